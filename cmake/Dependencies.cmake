@@ -1,0 +1,32 @@
+# Every library comes from Debian's packages (scripts/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# The C++ build of Lua 5.1: a script error unwinds C++ frames instead of longjmp-ing over them.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile)
+pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+
+# Debian's TinyXML is built with TIXML_USE_STL; compile against it the same way.
+find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(nx2_tinyxml INTERFACE)
+target_include_directories(nx2_tinyxml INTERFACE ${TINYXML_INCLUDE_DIR})
+target_link_libraries(nx2_tinyxml INTERFACE ${TINYXML_LIBRARY})
+target_compile_definitions(nx2_tinyxml INTERFACE TIXML_USE_STL)
+
+if(NX2_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(NX2_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
