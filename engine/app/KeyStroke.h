@@ -1,0 +1,20 @@
+#pragma once
+// One key event as the window reports it: the character typed (if any), its text,
+// the engine key code and where the key sits on the keyboard.
+
+#include "engine/app/utf8string.h"
+
+#include <cstdint>
+
+namespace NX2 {
+
+struct KeyStroke {
+    uint32_t character = 0;
+    utf8string text;
+    uint32_t key = 0;
+    bool repeat = false;
+    uint32_t location = 0;
+    uint32_t specificKey = 0;
+};
+
+} // namespace NX2
