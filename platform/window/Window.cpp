@@ -1,0 +1,162 @@
+#include "platform/window/Window.h"
+
+#include "platform/window/SdlVideo.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+
+namespace NX2::platform {
+
+namespace {
+
+SDL_SystemCursor sdlCursorOf(SystemCursor cursor)
+{
+    switch (cursor) {
+    case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
+    case SystemCursor::TextBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+    case SystemCursor::ArrowWait: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case SystemCursor::NotAllowed: return SDL_SYSTEM_CURSOR_NO;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+} // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
+    bool fullscreen = false;
+};
+
+std::unique_ptr<Window> Window::create(const WindowOptions& options)
+{
+    if (!acquireVideo())
+        return nullptr;
+
+    if (options.openGL) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.openGL)
+        flags |= SDL_WINDOW_OPENGL;
+    if (options.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width > 0 ? options.width : 1, options.height > 0 ? options.height : 1,
+                                          flags);
+    if (!window) {
+        std::fprintf(stderr, "Window: could not create the window: %s\n", SDL_GetError());
+        releaseVideo();
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->window = window;
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+Window::~Window()
+{
+    for (SDL_Cursor* cursor : m_impl->cursors)
+        if (cursor)
+            SDL_FreeCursor(cursor);
+    SDL_DestroyWindow(m_impl->window);
+    releaseVideo();
+}
+
+uint32_t Window::id() const { return SDL_GetWindowID(m_impl->window); }
+void* Window::nativeHandle() const { return m_impl->window; }
+
+void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
+std::string Window::title() const { return SDL_GetWindowTitle(m_impl->window); }
+
+void Window::show() { SDL_ShowWindow(m_impl->window); }
+void Window::hide() { SDL_HideWindow(m_impl->window); }
+void Window::minimise() { SDL_MinimizeWindow(m_impl->window); }
+void Window::restore() { SDL_RestoreWindow(m_impl->window); }
+
+void Window::raise()
+{
+    if (isMinimised())
+        SDL_RestoreWindow(m_impl->window);
+    SDL_RaiseWindow(m_impl->window);
+}
+
+bool Window::setFullscreen(bool fullscreen)
+{
+    // A maximised window would come back maximised and ask for full screen again.
+    if (fullscreen && (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MAXIMIZED))
+        SDL_RestoreWindow(m_impl->window);
+    if (SDL_SetWindowFullscreen(m_impl->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "Window: could not switch full screen: %s\n", SDL_GetError());
+        return false;
+    }
+    m_impl->fullscreen = fullscreen;
+    return true;
+}
+
+bool Window::isFullscreen() const { return m_impl->fullscreen; }
+bool Window::isMinimised() const { return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void Window::clientSize(int& width, int& height) const { SDL_GetWindowSize(m_impl->window, &width, &height); }
+void Window::setClientSize(int width, int height) { SDL_SetWindowSize(m_impl->window, width, height); }
+void Window::position(int& x, int& y) const { SDL_GetWindowPosition(m_impl->window, &x, &y); }
+void Window::setPosition(int x, int y) { SDL_SetWindowPosition(m_impl->window, x, y); }
+void Window::setResizable(bool resizable) { SDL_SetWindowResizable(m_impl->window, resizable ? SDL_TRUE : SDL_FALSE); }
+
+void Window::setCursor(SystemCursor cursor)
+{
+    if (cursor == SystemCursor::Hidden) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    const SDL_SystemCursor id = sdlCursorOf(cursor);
+    SDL_Cursor*& made = m_impl->cursors[id];
+    if (!made)
+        made = SDL_CreateSystemCursor(id);
+    if (made && SDL_GetCursor() != made)
+        SDL_SetCursor(made);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void Window::setMouseCapture(bool captured) { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+
+void Window::cursorPosition(int& x, int& y) const
+{
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(m_impl->window, &windowX, &windowY);
+    if (SDL_GetMouseFocus() == m_impl->window || (globalX == 0 && globalY == 0)) {
+        // Drivers without a global pointer (the off-screen one) only know the focused window's.
+        SDL_GetMouseState(&x, &y);
+        return;
+    }
+    x = globalX - windowX;
+    y = globalY - windowY;
+}
+
+bool primaryScreenSize(int& width, int& height)
+{
+    if (!acquireVideo())
+        return false;
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (known) {
+        width = mode.w;
+        height = mode.h;
+    }
+    releaseVideo();
+    return known;
+}
+
+} // namespace NX2::platform
