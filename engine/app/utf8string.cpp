@@ -353,7 +353,9 @@ std::u16string utf8string::toWide() const
     for (int32_t i = 0; i < n;) {
         uint32_t c = codePointAt(i);
         do { ++i; } while (i < n && !isLeadByte(static_cast<unsigned char>(m_bytes[i])));
-        if (c >= 0x10000) {
+        if (c > 0x10FFFF) {
+            out.push_back(static_cast<char16_t>(0xFFFD)); // no UTF-16 form: the replacement character
+        } else if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));

@@ -1,0 +1,16 @@
+#pragma once
+// Small numeric helpers shared by the graphics settings, modifiers and drag scrolling.
+
+namespace NX2 {
+
+// x reduced by whole multiples of m so that the result has the sign of m:
+// in [0, m) for m above 0, in (m, 0] for m below 0.
+float wrapValue(float x, float m);
+
+// One step of ms milliseconds moving position towards target: accelerates up to maxSpeed,
+// brakes with deceleration once the braking distance exceeds what is left, and lands on the
+// target with velocity 0 instead of overshooting it. Speeds are per second.
+void approachValue(int ms, float& position, float& velocity, float maxSpeed, float acceleration,
+                   float deceleration, float target);
+
+} // namespace NX2
