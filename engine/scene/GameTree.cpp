@@ -1,0 +1,221 @@
+#include "engine/scene/GameTree.h"
+
+#include "engine/app/Log.h"
+
+namespace NX2 {
+
+GameTree::GameTree() : GameNode(utf8string())
+{
+}
+
+void GameTree::setObsolete(bool obsolete)
+{
+    if (!obsolete)
+        GameNode::setObsolete(false);
+}
+
+bool GameTree::canLinkUnder(const GameNode* newParent, const GameNode* node, const char* operation)
+{
+    if (!newParent || !node)
+        return false;
+    if (node->isAncestorOf(newParent)) {
+        logf("GameTree::%s: refused to link node '%s' into its own subtree.\n", operation, node->getName().c_str());
+        return false;
+    }
+    return true;
+}
+
+void GameTree::unlink(GameNode* node)
+{
+    GameNode* parent = node->m_parent;
+    if (parent->m_firstChild == node) {
+        parent->m_firstChild = node->m_next;
+    } else {
+        GameNode* previous = parent->m_firstChild;
+        while (previous && previous->m_next != node)
+            previous = previous->m_next;
+        if (previous)
+            previous->m_next = node->m_next;
+    }
+    node->m_parent = nullptr;
+    node->m_next = nullptr;
+}
+
+void GameTree::remove(GameNode* node)
+{
+    node->setObsolete(false);
+    if (!node->m_parent)
+        node->addRef();
+    else
+        unlink(node);
+}
+
+void GameTree::addChild(GameNode* parent, GameNode* node)
+{
+    if (!canLinkUnder(parent, node, "addChild"))
+        return;
+    remove(node);
+    node->m_parent = parent;
+    if (GameNode* last = parent->getLastChild())
+        last->m_next = node;
+    else
+        parent->m_firstChild = node;
+    node->setObsolete(false);
+}
+
+void GameTree::addChildFirst(GameNode* parent, GameNode* node)
+{
+    if (!canLinkUnder(parent, node, "addChildFirst"))
+        return;
+    remove(node);
+    node->m_parent = parent;
+    node->m_next = parent->m_firstChild;
+    parent->m_firstChild = node;
+    node->setObsolete(false);
+}
+
+void GameTree::insertAfter(GameNode* sibling, GameNode* node)
+{
+    if (!sibling || !node || sibling->m_next == node || sibling == node)
+        return;
+    if (!sibling->m_parent) {
+        logf("GameTree::insertAfter: the sibling of '%s' has no parent.\n", node->getName().c_str());
+        return;
+    }
+    if (!canLinkUnder(sibling->m_parent, node, "insertAfter"))
+        return;
+    remove(node);
+    node->m_parent = sibling->m_parent;
+    node->m_next = sibling->m_next;
+    sibling->m_next = node;
+    node->setObsolete(false);
+}
+
+void GameTree::insertBefore(GameNode* sibling, GameNode* node)
+{
+    if (!sibling || !node || node->m_next == sibling || sibling == node)
+        return;
+    if (!sibling->m_parent) {
+        logf("GameTree::insertBefore: the sibling of '%s' has no parent.\n", node->getName().c_str());
+        return;
+    }
+    if (!canLinkUnder(sibling->m_parent, node, "insertBefore"))
+        return;
+    remove(node);
+    GameNode* parent = sibling->m_parent;
+    node->m_parent = parent;
+    node->m_next = sibling;
+    node->setObsolete(false);
+    if (parent->m_firstChild == sibling) {
+        parent->m_firstChild = node;
+    } else {
+        GameNode* previous = parent->m_firstChild;
+        while (previous->m_next != sibling)
+            previous = previous->m_next;
+        previous->m_next = node;
+    }
+}
+
+void GameTree::reparent(GameNode* newParent, GameNode* node, bool first)
+{
+    if (!canLinkUnder(newParent, node, "reparent"))
+        return;
+    const float x = node->getScreenX() - newParent->getScreenX();
+    const float y = node->getScreenY() - newParent->getScreenY();
+    node->setX(x);
+    node->setY(y);
+    if (first)
+        addChildFirst(newParent, node);
+    else
+        addChild(newParent, node);
+}
+
+void GameTree::reparentKeepingTransform(GameNode* newParent, GameNode* node)
+{
+    if (!canLinkUnder(newParent, node, "reparentKeepingTransform"))
+        return;
+    GameNode* common = findCommonAncestor(node, newParent);
+    Matrix3x3 toCommon;
+    node->getLocalToGlobalMatrix(toCommon, common, false);
+    Matrix3x3 fromCommon;
+    newParent->getGlobalToLocalMatrix(fromCommon, common, true);
+    const Matrix3x3 matrix = Matrix3x3::product(fromCommon, toCommon);
+    const Point_t<float> location = node->getLocation();
+    Point_t<float> mapped;
+    matrix.transformPoint(location.x, location.y, mapped.x, mapped.y);
+    node->setLocation(mapped.x, mapped.y);
+    addChild(newParent, node);
+}
+
+void GameTree::releaseChildren(GameNode* node)
+{
+    while (GameNode* first = node->m_firstChild) {
+        GameNode* last = first;
+        GameNode* previous = nullptr;
+        while (last->m_next) {
+            previous = last;
+            last = last->m_next;
+        }
+        if (previous)
+            previous->m_next = nullptr;
+        else
+            node->m_firstChild = nullptr;
+        last->m_parent = nullptr;
+        last->release();
+    }
+}
+
+GameNode* GameTree::findNode(GameNode* start, const Predicate& predicate)
+{
+    if (!start)
+        return nullptr;
+    GameNode* current = start;
+    for (;;) {
+        const int answer = predicate(current);
+        if (answer == FIND_STOP)
+            return current;
+        if (answer != FIND_SKIP_CHILDREN && current->m_firstChild) {
+            current = current->m_firstChild;
+            continue;
+        }
+        if (current == start)
+            return nullptr;
+        while (!current->m_next) {
+            current = current->m_parent;
+            if (!current || current == start)
+                return nullptr;
+        }
+        current = current->m_next;
+    }
+}
+
+GameNode* GameTree::findCommonAncestor(GameNode* a, GameNode* b)
+{
+    for (GameNode* node = a; node; node = node->m_parent) {
+        if (node->isAncestorOf(b))
+            return node;
+    }
+    return nullptr;
+}
+
+void GameTree::purgeObsolete(GameNode* node)
+{
+    if (!node)
+        return;
+    for (GameNode* child = node->m_firstChild; child;) {
+        GameNode* next = child->m_next;
+        purgeObsolete(child);
+        child = next;
+    }
+    if (!node->m_obsolete)
+        return;
+    // Only an attached node carries a reference of the tree; a detached one only loses its mark.
+    const bool attached = node->m_parent != nullptr;
+    if (attached)
+        unlink(node);
+    node->setObsolete(false);
+    if (attached)
+        node->release();
+}
+
+} // namespace NX2

@@ -1,0 +1,11 @@
+#include "engine/scene/RefCount.h"
+
+namespace NX2 {
+
+void releaseWeakBlock(WeakBlock* block)
+{
+    if (block && --block->count <= 0)
+        delete block;
+}
+
+} // namespace NX2

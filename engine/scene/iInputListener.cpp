@@ -1,0 +1,81 @@
+#include "engine/scene/iInputListener.h"
+
+#include "engine/scene/GameNode.h"
+
+#include <algorithm>
+
+namespace NX2 {
+
+namespace {
+
+void loseInputBelow(GameNode* node)
+{
+    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
+        child->onInputLost();
+        loseInputBelow(child);
+    }
+}
+
+void collectNode(GameNode* node, std::vector<iInputListener*>& out)
+{
+    if (node->isObsolete() || !node->isVisible()) {
+        node->onInputLost();
+        loseInputBelow(node);
+        return;
+    }
+    if (node->isInputListener()) {
+        if (auto* listener = dynamic_cast<iInputListener*>(node)) {
+            if (listener->isModal()) {
+                for (iInputListener* behind : out)
+                    behind->resetInputState();
+                out.clear();
+            }
+            if (listener->isSelfInputActive()) {
+                out.erase(std::remove(out.begin(), out.end(), listener), out.end());
+                out.push_back(listener);
+            }
+            if (!listener->isChildrenInputActive()) {
+                loseInputBelow(node);
+                return;
+            }
+        }
+    }
+    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+        collectNode(child, out);
+}
+
+} // namespace
+
+iInputListener::~iInputListener()
+{
+}
+
+void iInputListener::resetInputFlags()
+{
+    m_selfInputActive = true;
+    m_childrenInputActive = true;
+    m_modal = false;
+}
+
+void iInputListener::setSelfInputActive(bool active)
+{
+    if (m_selfInputActive == active)
+        return;
+    m_selfInputActive = active;
+    if (!active)
+        resetInputState();
+}
+
+void iInputListener::setInputActive(bool active)
+{
+    setSelfInputActive(active);
+    m_childrenInputActive = active;
+}
+
+void iInputListener::collectFromTree(GameNode* root, std::vector<iInputListener*>& out)
+{
+    if (root)
+        collectNode(root, out);
+}
+
+} // namespace NX2
