@@ -1,17 +1,23 @@
 #pragma once
-// Small geometric value types shared by the scene graph and the drawing pipeline.
-
-#include <algorithm>
-#include <limits>
+// Plain geometry values shared by nodes, quads, clipping and input: points, rectangles
+// (origin and extent, which may be negative) and boxes (edges).
 
 namespace NX2 {
+
+class LuaVar;
 
 template <typename T>
 struct Point_t {
     T x{};
     T y{};
 
-    friend bool operator==(const Point_t& a, const Point_t& b) { return a.x == b.x && a.y == b.y; }
+    Point_t() = default;
+    constexpr Point_t(T px, T py) : x(px), y(py) {}
+
+    Point_t operator+(const Point_t& o) const { return {x + o.x, y + o.y}; }
+    Point_t operator-(const Point_t& o) const { return {x - o.x, y - o.y}; }
+    bool operator==(const Point_t& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const Point_t& o) const { return !(*this == o); }
 };
 
 template <typename T>
@@ -21,36 +27,48 @@ struct Rectangle_t {
     T width{};
     T height{};
 
-    friend bool operator==(const Rectangle_t& a, const Rectangle_t& b)
+    Rectangle_t() = default;
+    constexpr Rectangle_t(T rx, T ry, T w, T h) : x(rx), y(ry), width(w), height(h) {}
+
+    bool operator==(const Rectangle_t& o) const
     {
-        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        return x == o.x && y == o.y && width == o.width && height == o.height;
     }
+    bool operator!=(const Rectangle_t& o) const { return !(*this == o); }
+
+    // Reads a rectangle description ("x", "y", "width|w", "height|h" or positions 1 to 4,
+    // then "minX", "minY", "maxX", "maxY") into r; absent keys keep r's values.
+    static void read(const LuaVar& table, Rectangle_t& r);
 };
 
-// Minimum and maximum corners. The empty box is inside out, so that its union with any box is that box.
 template <typename T>
 struct Box_t {
-    T left = std::numeric_limits<T>::max();
-    T top = std::numeric_limits<T>::max();
-    T right = -std::numeric_limits<T>::max();
-    T bottom = -std::numeric_limits<T>::max();
+    T left{};
+    T top{};
+    T right{};
+    T bottom{};
 
-    static Box_t empty() { return Box_t(); }
     bool isEmpty() const { return left > right || top > bottom; }
-
-    Box_t& unite(const Box_t& other)
+    // Smaller left and top, larger right and bottom.
+    Box_t& unite(const Box_t& o)
     {
-        left = std::min(left, other.left);
-        top = std::min(top, other.top);
-        right = std::max(right, other.right);
-        bottom = std::max(bottom, other.bottom);
+        left = o.left < left ? o.left : left;
+        top = o.top < top ? o.top : top;
+        right = o.right > right ? o.right : right;
+        bottom = o.bottom > bottom ? o.bottom : bottom;
         return *this;
     }
-
-    friend bool operator==(const Box_t& a, const Box_t& b)
+    bool operator==(const Box_t& o) const
     {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
 };
+
+using PointF = Point_t<float>;
+using RectangleF = Rectangle_t<float>;
+using BoxF = Box_t<float>;
+
+// The empty box: its union with any box is that box.
+inline constexpr BoxF EMPTY_BOX{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
 
 } // namespace NX2

@@ -100,7 +100,7 @@ bool GameNode::getTransform(Matrix3x3& matrix) const
 
 Box_t<float> GameNode::getBoundsIn(const Matrix3x3&) const
 {
-    return Box_t<float>::empty();
+    return EMPTY_BOX;
 }
 
 bool GameNode::isInside(float, float) const
@@ -260,7 +260,7 @@ Box_t<float> GameNode::getTreeBounds(bool includeSelf, const GameNode* relativeT
 
 Box_t<float> GameNode::treeBoundsStep(const Matrix3x3& matrix, bool includeSelf) const
 {
-    Box_t<float> box;
+    Box_t<float> box = EMPTY_BOX;
     if (includeSelf)
         box.unite(getBoundsIn(matrix));
     else if (!m_firstChild)
