@@ -1,0 +1,4 @@
+# Fuzz targets of the resource readers, replayed over their corpora as ctest cases.
+set(resources_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/resources/fuzz)
+nx2_fuzz_target(package CORPUS ${resources_fuzz}/corpus/package SOURCES ${resources_fuzz}/PackageFuzz.cc)
+nx2_fuzz_target(zip CORPUS ${resources_fuzz}/corpus/zip SOURCES ${resources_fuzz}/ZipFuzz.cc)
