@@ -1,0 +1,606 @@
+#include "engine/script/LuaState.h"
+
+#include "engine/app/Log.h"
+#include "engine/app/MessageBox.h"
+#include "engine/script/LuaVar.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace NX2 {
+
+namespace {
+
+// Address used as the registry key of the owning LuaState.
+const char g_stateKey = 0;
+
+utf8string currentDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? utf8string() : utf8string(path.string());
+}
+
+int doNothing(lua_State*)
+{
+    return 0;
+}
+
+// The small bodies run under lua_pcall by the table operations that may reach a metamethod.
+int protectedGetTable(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int protectedSetTable(lua_State* L)
+{
+    lua_settable(L, 1);
+    return 0;
+}
+
+int protectedEqual(lua_State* L)
+{
+    lua_pushboolean(L, lua_equal(L, 1, 2));
+    return 1;
+}
+
+int protectedNext(lua_State* L)
+{
+    return lua_next(L, 1) ? 2 : 0;
+}
+
+const char* const g_messageBoxStyles[] = {"ok", "ok_cancel", "yes_no", "yes_no_cancel", "abort_retry_ignore", nullptr};
+
+int luaMessageBox(lua_State* L)
+{
+    LuaState* state = LuaState::fromLua(L);
+    utf8string caption = "Lua message";
+    utf8string text;
+    int kind = 0;
+    if (state && lua_gettop(L) >= 1) {
+        LuaStackGuard guard(state);
+        lua_pushvalue(L, 1);
+        LuaVar arg;
+        arg.reset(state);
+        arg.takeFromStack(-1);
+        if (arg.isString()) {
+            text = arg.toString();
+        } else if (arg.isTable()) {
+            if (!arg.readString("msg", text))
+                arg.tryGetStringAt(1, text);
+            if (!arg.readString("head", caption))
+                arg.tryGetStringAt(2, caption);
+            kind = arg.getEnumField("style", g_messageBoxStyles);
+            if (kind < 0)
+                kind = 0;
+        }
+    }
+    const int answer = showMessageBox(text, caption, kind);
+    lua_pushinteger(L, answer);
+    return 1;
+}
+
+int luaLoadFile(lua_State* L)
+{
+    LuaState* state = LuaState::fromLua(L);
+    if (!state)
+        return 0;
+    utf8string name;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t len = 0;
+        const char* bytes = lua_tolstring(L, 1, &len);
+        name = utf8string(bytes, len);
+    }
+    bool mustExist = true;
+    if (lua_type(L, 2) == LUA_TBOOLEAN)
+        mustExist = lua_toboolean(L, 2) != 0;
+    const LuaVar result = state->runFile(name, 0, mustExist);
+    result.push();
+    return 1;
+}
+
+int luaTraceback(lua_State* L)
+{
+    LuaState* state = LuaState::fromLua(L);
+    const utf8string text = state ? state->dumpStack() : utf8string();
+    lua_pushlstring(L, text.c_str(), text.byteLength());
+    return 1;
+}
+
+int makeRegistryFunction(lua_State* L, lua_CFunction function)
+{
+    lua_pushcfunction(L, function);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function)
+{
+    lua_pushcfunction(L, function);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+} // namespace
+
+LuaState::LuaState()
+{
+    init();
+}
+
+LuaState::~LuaState()
+{
+    if (m_lua) {
+        lua_close(m_lua);
+        m_lua = nullptr;
+    }
+    m_scripts.clear();
+    m_runThisPass.clear();
+}
+
+bool LuaState::init()
+{
+    m_lua = luaL_newstate();
+    if (!m_lua)
+        return false;
+    lua_State* L = m_lua;
+
+    lua_pushlightuserdata(L, const_cast<char*>(&g_stateKey));
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    setGlobalFunction(L, "_ALERT", &LuaState::onAlert);
+    lua_atpanic(L, &LuaState::onPanic);
+    luaL_openlibs(L);
+
+    m_onErrorRef = makeRegistryFunction(L, &LuaState::onError);
+    m_getTableRef = makeRegistryFunction(L, protectedGetTable);
+    m_setTableRef = makeRegistryFunction(L, protectedSetTable);
+    m_equalRef = makeRegistryFunction(L, protectedEqual);
+    m_nextRef = makeRegistryFunction(L, protectedNext);
+
+    // Script output is discarded.
+    setGlobalFunction(L, "print", doNothing);
+    lua_pushlightuserdata(L, nullptr);
+    lua_setfield(L, LUA_GLOBALSINDEX, "null");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, LUA_GLOBALSINDEX, "isDebug");
+    lua_pushboolean(L, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "Windows");
+    setGlobalFunction(L, "allowBreakHere", doNothing);
+    setGlobalFunction(L, "breakHere", doNothing);
+
+    LuaVar nxf = getNxfTable();
+    LuaStackGuard guard(this);
+    nxf.push();
+    lua_pushcfunction(L, luaMessageBox);
+    lua_setfield(L, -2, "messageBox");
+    lua_pushcfunction(L, luaLoadFile);
+    lua_setfield(L, -2, "loadfile");
+    lua_pushcfunction(L, luaTraceback);
+    lua_setfield(L, -2, "traceback");
+    return true;
+}
+
+LuaState* LuaState::fromLua(lua_State* L)
+{
+    if (!L)
+        return nullptr;
+    lua_pushlightuserdata(L, const_cast<char*>(&g_stateKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    LuaState* state = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return state;
+}
+
+LuaVar LuaState::getGlobals()
+{
+    LuaVar globals;
+    globals.reset(this);
+    if (m_lua) {
+        lua_pushvalue(m_lua, LUA_GLOBALSINDEX);
+        globals.takeFromStack(-1);
+    }
+    return globals;
+}
+
+LuaVar LuaState::getNxfTable()
+{
+    LuaVar globals = getGlobals();
+    LuaVar nxf = globals.rawGet("nxf");
+    if (!nxf.isTable()) {
+        nxf = newTable();
+        globals.rawSet("nxf", nxf);
+    }
+    return nxf;
+}
+
+LuaVar LuaState::newTable()
+{
+    LuaVar table;
+    table.reset(this);
+    table.setNewTable();
+    return table;
+}
+
+LuaVar newLuaTable(LuaState* state)
+{
+    return state ? state->newTable() : LuaVar();
+}
+
+LuaVar LuaState::getClass(const utf8string& className)
+{
+    const LuaVar getClassFunction = getGlobals()["getClass"].toLuaVar();
+    if (!getClassFunction.isCallable()) {
+        LuaVar nil;
+        nil.reset(this);
+        nil.setNil();
+        return nil;
+    }
+    return getClassFunction.call(className);
+}
+
+utf8string LuaState::typeName(int typeCode)
+{
+    switch (typeCode) {
+    case -1: return "no variable";
+    case 0: return "nil";
+    case 1: return "boolean";
+    case 2: return "light user data";
+    case 3: return "number";
+    case 4: return "string";
+    case 5: return "table";
+    case 6: return "function";
+    case 7: return "user data";
+    case 8: return "thread";
+    default: return "unknown";
+    }
+}
+
+int LuaState::getTop() const
+{
+    return m_lua ? lua_gettop(m_lua) : 0;
+}
+
+void LuaState::setTop(int index)
+{
+    if (m_lua)
+        lua_settop(m_lua, index);
+}
+
+int LuaState::collectGarbage()
+{
+    if (!m_lua)
+        return 0;
+    const int before = lua_gc(m_lua, LUA_GCCOUNT, 0);
+    lua_gc(m_lua, LUA_GCCOLLECT, 0);
+    const int after = lua_gc(m_lua, LUA_GCCOUNT, 0);
+    return before - after;
+}
+
+utf8string LuaState::dumpStack()
+{
+    if (!m_lua)
+        return utf8string();
+    lua_State* L = m_lua;
+    const int count = lua_gettop(L);
+    utf8string text;
+    if (count == 0) {
+        text = "No items on the stack. (# = 0)";
+    } else {
+        text = "Items on the stack: (# = " + utf8string(std::to_string(count)) + ")\n";
+        for (int i = 1; i <= count; ++i) {
+            if (i > 1)
+                text += "\r\n";
+            lua_pushvalue(L, i);
+            LuaVar slot;
+            slot.reset(this);
+            slot.takeFromStack(-1);
+            text += "\t" + utf8string(std::to_string(i)) + ": " + slot.toDebugString("\t");
+        }
+    }
+    text += getTraceback(L, utf8string());
+    return text;
+}
+
+utf8string LuaState::getTraceback(lua_State* L, const utf8string& message)
+{
+    const int base = lua_gettop(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        lua_settop(L, base);
+        return "<no traceback available>\n";
+    }
+    lua_getfield(L, -1, "traceback");
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_settop(L, base);
+        return "<no traceback available>\n";
+    }
+    lua_pushlstring(L, message.c_str(), message.byteLength());
+    lua_pushinteger(L, 1);
+    // A script may have replaced debug.traceback; its failure must not raise from here.
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_settop(L, base);
+        return "<no traceback available>\n";
+    }
+    utf8string raw;
+    if (lua_isstring(L, -1)) {
+        size_t len = 0;
+        const char* bytes = lua_tolstring(L, -1, &len);
+        raw = utf8string(bytes, len);
+    }
+    lua_settop(L, base);
+
+    std::vector<utf8string> lines;
+    raw.split(lines, "\n", false);
+    std::string out;
+    const std::string cwd = currentDirectory().str();
+    for (utf8string& lineText : lines) {
+        out += "\n";
+        lineText.trimWhitespace(true);
+        std::string line = lineText.str();
+        for (char& c : line)
+            if (c == '/')
+                c = '\\';
+        const size_t c1 = line.find(':');
+        const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
+        if (c2 != std::string::npos && line[c1 + 1] != '\\') {
+            out += cwd;
+            out += "\\";
+            out += cleanChunkName(line.substr(0, c1)).str();
+            out += "(";
+            out += line.substr(c1 + 1, c2 - c1 - 1);
+            out += ") :";
+            out += line.substr(c2 + 1);
+        } else {
+            out += line;
+        }
+    }
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    return utf8string(std::move(out));
+}
+
+utf8string LuaState::cleanChunkName(const utf8string& text)
+{
+    // The markers are ASCII, so byte positions find the same places as character positions.
+    static const std::string opening = "[string \"";
+    const std::string& bytes = text.str();
+    const size_t s = bytes.find(opening);
+    if (s == std::string::npos)
+        return text;
+    const size_t e = bytes.find("\"]", s + 1);
+    if (e == std::string::npos || e < s + opening.size())
+        return text;
+    return utf8string(bytes.substr(0, s) + bytes.substr(s + opening.size(), e - s - opening.size()) + bytes.substr(e + 2));
+}
+
+int LuaState::onError(lua_State* L)
+{
+    // The error text itself goes to the log; the traceback (for a fixed message) to standard output.
+    if (lua_isstring(L, 1))
+        log(utf8string("LuaState error: ") + lua_tostring(L, 1) + "\n", "Lua");
+    getTraceback(L, "\r\n");
+    return 0;
+}
+
+int LuaState::onAlert(lua_State* L)
+{
+    getTraceback(L, "\r\n");
+    return 0;
+}
+
+int LuaState::onPanic(lua_State* L)
+{
+    return onError(L);
+}
+
+void LuaState::pushString(const char* text)
+{
+    if (text)
+        lua_pushstring(m_lua, text);
+    else
+        lua_pushnil(m_lua);
+}
+
+void LuaState::pushStdString(const std::string& text)
+{
+    // Text ends at its first zero byte, as a C string would.
+    lua_pushstring(m_lua, text.c_str());
+}
+
+void LuaState::pushInteger(int value)
+{
+    lua_pushinteger(m_lua, value);
+}
+
+void LuaState::pushNumber(double value)
+{
+    lua_pushnumber(m_lua, value);
+}
+
+void LuaState::pushBool(bool value)
+{
+    lua_pushboolean(m_lua, value ? 1 : 0);
+}
+
+int LuaState::pushRegistryFunction(int ref) const
+{
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, ref);
+    return lua_gettop(m_lua);
+}
+
+bool LuaState::protectedCall(int argCount, int resultCount)
+{
+    lua_State* L = m_lua;
+    const int functionIndex = lua_gettop(L) - argCount;
+    pushRegistryFunction(m_onErrorRef);
+    lua_insert(L, functionIndex);
+    const int status = lua_pcall(L, argCount, resultCount < 0 ? LUA_MULTRET : resultCount, functionIndex);
+    if (status != 0) {
+        lua_settop(L, functionIndex - 1);
+        return false;
+    }
+    lua_remove(L, functionIndex);
+    return true;
+}
+
+void LuaState::getTable(int tableIndex)
+{
+    lua_State* L = m_lua;
+    const int t = tableIndex < 0 ? lua_gettop(L) + tableIndex + 1 : tableIndex;
+    const int type = lua_type(L, t);
+    if (type == LUA_TTABLE) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, t);
+        // A present field never consults __index; neither does a table without a metatable.
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, t)) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_getfield(L, -1, "__index");
+        const bool plain = lua_isnil(L, -1);
+        lua_pop(L, 3);
+        if (plain) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+    } else if (type == LUA_TUSERDATA || type == LUA_TSTRING || type == LUA_TLIGHTUSERDATA) {
+        if (!lua_getmetatable(L, t)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pop(L, 1);
+    } else {
+        // Numbers, booleans, functions and nil cannot be indexed by engine code.
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    pushRegistryFunction(m_getTableRef);
+    lua_pushvalue(L, t);
+    lua_pushvalue(L, -3);
+    if (protectedCall(2, 1)) {
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+bool LuaState::setTable(int tableIndex)
+{
+    lua_State* L = m_lua;
+    const int t = tableIndex < 0 ? lua_gettop(L) + tableIndex + 1 : tableIndex;
+    const int type = lua_type(L, t);
+    bool raw = false;
+    if (type == LUA_TTABLE) {
+        raw = true;
+        if (lua_getmetatable(L, t)) {
+            lua_getfield(L, -1, "__newindex");
+            const bool hasNewIndex = !lua_isnil(L, -1);
+            lua_pop(L, 2);
+            if (hasNewIndex) {
+                // __newindex is consulted only for keys the table does not hold yet.
+                lua_pushvalue(L, -2);
+                lua_rawget(L, t);
+                raw = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+            }
+        }
+    } else if (type == LUA_TUSERDATA || type == LUA_TSTRING || type == LUA_TLIGHTUSERDATA) {
+        if (!lua_getmetatable(L, t)) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_pop(L, 1);
+    } else {
+        lua_pop(L, 2);
+        return false;
+    }
+    if (raw) {
+        const int keyType = lua_type(L, -2);
+        const bool badKey = keyType == LUA_TNIL || (keyType == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2));
+        if (badKey) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_rawset(L, t);
+        return true;
+    }
+    pushRegistryFunction(m_setTableRef);
+    lua_pushvalue(L, t);
+    lua_pushvalue(L, -4);
+    lua_pushvalue(L, -4);
+    const bool ok = protectedCall(3, 0);
+    lua_pop(L, 2);
+    return ok;
+}
+
+bool LuaState::equal(int index1, int index2)
+{
+    lua_State* L = m_lua;
+    const int a = index1 < 0 ? lua_gettop(L) + index1 + 1 : index1;
+    const int b = index2 < 0 ? lua_gettop(L) + index2 + 1 : index2;
+    const int type = lua_type(L, a);
+    if (type != lua_type(L, b))
+        return false;
+    if (lua_rawequal(L, a, b))
+        return true;
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA)
+        return false;
+    pushRegistryFunction(m_equalRef);
+    lua_pushvalue(L, a);
+    lua_pushvalue(L, b);
+    if (!protectedCall(2, 1))
+        return false;
+    const bool result = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return result;
+}
+
+bool LuaState::next(int tableIndex)
+{
+    lua_State* L = m_lua;
+    const int t = tableIndex < 0 ? lua_gettop(L) + tableIndex + 1 : tableIndex;
+    if (lua_type(L, t) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const int base = lua_gettop(L) - 1;
+    pushRegistryFunction(m_nextRef);
+    lua_pushvalue(L, t);
+    lua_pushvalue(L, -3);
+    if (!protectedCall(2, -1) || lua_gettop(L) - base < 3) {
+        lua_settop(L, base);
+        return false;
+    }
+    lua_remove(L, base + 1);
+    return true;
+}
+
+LuaStackGuard::LuaStackGuard(LuaState* state, bool restore)
+    : m_state(state)
+    , m_savedCount(state ? state->getTop() : 0)
+    , m_restore(restore)
+{
+}
+
+LuaStackGuard::~LuaStackGuard()
+{
+    if (!m_restore || !m_state || !m_state->getLuaState())
+        return;
+    lua_State* L = m_state->getLuaState();
+    const int difference = lua_gettop(L) - m_savedCount;
+    if (difference > 0) {
+        lua_pop(L, difference);
+    } else {
+        for (int i = difference; i < 0; ++i)
+            lua_pushnil(L);
+    }
+}
+
+} // namespace NX2

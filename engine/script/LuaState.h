@@ -1,0 +1,122 @@
+#pragma once
+// The one embedded Lua 5.1 interpreter: creation, engine globals, protected calls and their
+// message handler, tracebacks, garbage collection. Every LuaVar names the state it lives in.
+
+#include "engine/app/utf8string.h"
+#include "engine/script/BaseObject.h"
+
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+namespace NX2 {
+
+class LuaVar;
+
+class LuaState : public BaseObject {
+public:
+    // A script run with the remember option; rerun in this order when a level loads.
+    struct ScriptRecord {
+        utf8string name;
+        int kind = 0; // 0 a file, 1 a code string
+        bool mustExist = false;
+    };
+
+    LuaState();
+    ~LuaState() override;
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    bool init();
+
+    lua_State* getLuaState() const { return m_lua; }
+    // The LuaState that owns an interpreter (null for one made elsewhere).
+    static LuaState* fromLua(lua_State* L);
+
+    LuaVar getGlobals();
+    LuaVar getNxfTable();
+    LuaVar newTable();
+    LuaVar getClass(const utf8string& className);
+
+    static utf8string typeName(int typeCode);
+
+    int getTop() const;
+    void setTop(int index);
+    int collectGarbage();
+
+    utf8string dumpStack();
+    static utf8string getTraceback(lua_State* L, const utf8string& message);
+    static utf8string cleanChunkName(const utf8string& text);
+
+    static int onError(lua_State* L);
+    static int onAlert(lua_State* L);
+    static int onPanic(lua_State* L);
+
+    // Pushing native values. Strings end at their first zero byte; a null C string pushes nil.
+    void pushString(const char* text);
+    void pushStdString(const std::string& text);
+    void pushInteger(int value);
+    void pushNumber(double value);
+    void pushBool(bool value);
+
+    // Calls the function sitting below its argCount arguments on the stack with onError as message
+    // handler. On success the results (resultCount, or all of them for -1) replace the function and
+    // its arguments; on an error both are gone and nothing is left. No error ever escapes.
+    bool protectedCall(int argCount, int resultCount);
+
+    // Reads t[k] honouring metamethods, with t at tableIndex and k on top: k is replaced by the
+    // value. A value that cannot be indexed, or an error in a metamethod, gives nil.
+    void getTable(int tableIndex);
+    // Writes t[k] = v honouring metamethods, with t at tableIndex and k, v on top (both popped).
+    // Returns false (and writes nothing) when t cannot be indexed or a metamethod fails.
+    bool setTable(int tableIndex);
+    // Lua equality with __eq for the values at the two indexes; a failing metamethod gives false.
+    bool equal(int index1, int index2);
+    // lua_next that cannot raise: false at the end or on an invalid key (the key is then popped).
+    bool next(int tableIndex);
+
+    // Script files.
+    LuaVar run(const utf8string& text, int mode);
+    LuaVar runFile(const utf8string& fileName, int remember, bool mustExist);
+    LuaVar runString(utf8string& code);
+    bool isValidBuffer(utf8string& code);
+    void rerunScripts();
+
+    const std::vector<ScriptRecord>& getScripts() const { return m_scripts; }
+    const std::vector<utf8string>& getRunThisPass() const { return m_runThisPass; }
+
+private:
+    int pushRegistryFunction(int ref) const;
+
+    lua_State* m_lua = nullptr;
+    std::vector<ScriptRecord> m_scripts;
+    std::vector<utf8string> m_runThisPass;
+    // Registry references of the small C functions behind the protected table operations.
+    int m_onErrorRef = -2;
+    int m_getTableRef = -2;
+    int m_setTableRef = -2;
+    int m_equalRef = -2;
+    int m_nextRef = -2;
+};
+
+// A new empty table in the given state.
+LuaVar newLuaTable(LuaState* state);
+
+// Restores the stack height on scope exit: pops what was pushed, or pushes nils when values were removed.
+class LuaStackGuard {
+public:
+    explicit LuaStackGuard(LuaState* state, bool restore = true);
+    ~LuaStackGuard();
+    LuaStackGuard(const LuaStackGuard&) = delete;
+    LuaStackGuard& operator=(const LuaStackGuard&) = delete;
+
+    int getSavedCount() const { return m_savedCount; }
+
+private:
+    LuaState* m_state;
+    int m_savedCount;
+    bool m_restore;
+};
+
+} // namespace NX2

@@ -1,0 +1,1162 @@
+#include "engine/script/LuaVar.h"
+
+#include "engine/script/LuaObject.h"
+
+#include <lua.hpp>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace NX2 {
+
+namespace {
+
+utf8string stringAt(lua_State* L, int index)
+{
+    size_t len = 0;
+    const char* bytes = lua_tolstring(L, index, &len);
+    return bytes ? utf8string(bytes, len) : utf8string();
+}
+
+int truncateToInt(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int>(value);
+    return INT_MIN;
+}
+
+// Lua's own test: a table whose metatable holds a callable "__call".
+bool isCallableAt(lua_State* L, int index, int depth)
+{
+    const int type = lua_type(L, index);
+    if (type == LUA_TFUNCTION)
+        return true;
+    if (type != LUA_TTABLE || depth > 4 || !lua_getmetatable(L, index))
+        return false;
+    lua_getfield(L, -1, "__call");
+    const bool callable = isCallableAt(L, lua_gettop(L), depth + 1);
+    lua_pop(L, 2);
+    return callable;
+}
+
+} // namespace
+
+// ---- lifetime -------------------------------------------------------------------------------
+
+LuaVar::LuaVar(const LuaVar& other)
+    : m_state(other.m_state)
+{
+    if (other.hasInterpreter()) {
+        other.push();
+        m_ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+    }
+}
+
+LuaVar::LuaVar(LuaVar&& other) noexcept
+    : m_state(other.m_state)
+{
+    if (other.hasInterpreter()) {
+        m_ref = other.m_ref == NoValue ? NilRef : other.m_ref;
+        other.m_ref = NoValue;
+    }
+}
+
+LuaVar::LuaVar(const LuaTableRef& slot)
+    : m_state(slot.getTable().getState())
+{
+    if (slot.getTable().hasInterpreter()) {
+        slot.push();
+        m_ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+    }
+}
+
+LuaVar::LuaVar(LuaState* state, int value)
+    : m_state(state)
+{
+    if (hasInterpreter()) {
+        lua_pushinteger(state->getLuaState(), value);
+        setFromTop();
+    }
+}
+
+LuaVar::LuaVar(LuaState* state, double value)
+    : m_state(state)
+{
+    if (hasInterpreter()) {
+        lua_pushnumber(state->getLuaState(), value);
+        setFromTop();
+    }
+}
+
+LuaVar::LuaVar(LuaState* state, bool value)
+    : m_state(state)
+{
+    if (hasInterpreter()) {
+        lua_pushboolean(state->getLuaState(), value ? 1 : 0);
+        setFromTop();
+    }
+}
+
+LuaVar::LuaVar(LuaState* state, const utf8string& value)
+    : m_state(state)
+{
+    if (hasInterpreter()) {
+        lua_pushlstring(state->getLuaState(), value.c_str(), value.byteLength());
+        setFromTop();
+    }
+}
+
+LuaVar::LuaVar(LuaState* state, const char* value)
+    : m_state(state)
+{
+    if (hasInterpreter()) {
+        state->pushString(value);
+        setFromTop();
+    }
+}
+
+LuaVar::~LuaVar()
+{
+    release();
+}
+
+void LuaVar::release()
+{
+    if (m_ref >= 1 && hasInterpreter())
+        luaL_unref(m_state->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+    m_ref = NoValue;
+}
+
+void LuaVar::setFromTop()
+{
+    const int ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+    release();
+    m_ref = ref;
+}
+
+LuaVar& LuaVar::operator=(const LuaVar& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.hasInterpreter()) {
+        if (m_state != other.m_state) {
+            release();
+            m_state = other.m_state;
+        }
+        other.push();
+        setFromTop();
+    } else if (m_state) {
+        setNil();
+    }
+    return *this;
+}
+
+LuaVar& LuaVar::operator=(LuaVar&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (other.hasInterpreter()) {
+        release();
+        m_state = other.m_state;
+        m_ref = other.m_ref == NoValue ? NilRef : other.m_ref;
+        other.m_ref = NoValue;
+    } else if (m_state) {
+        setNil();
+    }
+    return *this;
+}
+
+LuaVar& LuaVar::operator=(const LuaTableRef& slot)
+{
+    return *this = LuaVar(slot);
+}
+
+LuaVar& LuaVar::operator=(bool value)
+{
+    if (hasInterpreter()) {
+        lua_pushboolean(m_state->getLuaState(), value ? 1 : 0);
+        setFromTop();
+    }
+    return *this;
+}
+
+LuaVar& LuaVar::operator=(const char* value)
+{
+    if (hasInterpreter()) {
+        m_state->pushString(value);
+        setFromTop();
+    }
+    return *this;
+}
+
+void LuaVar::reset(LuaState* state)
+{
+    release();
+    m_state = state;
+}
+
+void LuaVar::setNil()
+{
+    if (m_ref == NilRef)
+        return;
+    release();
+    m_ref = NilRef;
+}
+
+LuaVar LuaVar::nilValue() const
+{
+    LuaVar nil;
+    nil.m_state = m_state;
+    nil.m_ref = NilRef;
+    return nil;
+}
+
+void LuaVar::push() const
+{
+    if (!hasInterpreter())
+        return;
+    if (m_ref < 0)
+        lua_pushnil(m_state->getLuaState());
+    else
+        lua_rawgeti(m_state->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+}
+
+void LuaVar::takeFromStack(int index)
+{
+    if (!hasInterpreter())
+        return;
+    lua_State* L = m_state->getLuaState();
+    if (index != -1) {
+        lua_pushvalue(L, index);
+        const int absolute = index < 0 ? lua_gettop(L) + index : index;
+        lua_remove(L, absolute);
+    }
+    setFromTop();
+}
+
+LuaVar LuaVar::getGlobals() const
+{
+    return m_state ? m_state->getGlobals() : LuaVar();
+}
+
+LuaVar LuaVar::newTable() const
+{
+    return newLuaTable(m_state);
+}
+
+void LuaVar::setNewTable()
+{
+    if (hasInterpreter()) {
+        lua_newtable(m_state->getLuaState());
+        setFromTop();
+    }
+}
+
+void LuaVar::ensureTable()
+{
+    if (!isTable())
+        setNewTable();
+}
+
+// ---- types -----------------------------------------------------------------------------------
+
+int LuaVar::type() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return LUA_TNIL;
+    lua_State* L = m_state->getLuaState();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+    const int t = lua_type(L, -1);
+    lua_pop(L, 1);
+    return t;
+}
+
+utf8string LuaVar::typeName() const
+{
+    return LuaState::typeName(type());
+}
+
+bool LuaVar::isBoolean() const { return type() == LUA_TBOOLEAN; }
+bool LuaVar::isLightUserdata() const { return type() == LUA_TLIGHTUSERDATA; }
+bool LuaVar::isNumber() const { return type() == LUA_TNUMBER; }
+bool LuaVar::isString() const { return type() == LUA_TSTRING; }
+bool LuaVar::isTable() const { return type() == LUA_TTABLE; }
+bool LuaVar::isFunction() const { return type() == LUA_TFUNCTION; }
+bool LuaVar::isUserdata() const { return type() == LUA_TUSERDATA; }
+
+bool LuaVar::isCFunction() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_state);
+    push();
+    return lua_iscfunction(m_state->getLuaState(), -1) != 0;
+}
+
+bool LuaVar::isCallable() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    return isCallableAt(L, lua_gettop(L), 0);
+}
+
+// ---- truth and conversions -------------------------------------------------------------------
+
+bool LuaVar::isTrue() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_state);
+    push();
+    return lua_toboolean(m_state->getLuaState(), -1) != 0;
+}
+
+bool LuaVar::toBool() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, -1) != 0;
+    case LUA_TNUMBER: return lua_tonumber(L, -1) != 0; // NaN counts as true
+    case LUA_TSTRING: return stringAt(L, -1) == "true";
+    default: return false;
+    }
+}
+
+double LuaVar::toNumber() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return 0;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    const int t = lua_type(L, -1);
+    if (t != LUA_TNUMBER && t != LUA_TSTRING)
+        return 0;
+    return lua_tonumber(L, -1);
+}
+
+int LuaVar::toInt() const
+{
+    return truncateToInt(toNumber());
+}
+
+double LuaVar::toDouble() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return 0;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, -1) ? 1 : 0;
+    case LUA_TNUMBER: return lua_tonumber(L, -1);
+    case LUA_TSTRING: {
+        // A leading decimal number is enough; hexadecimal and "inf"/"nan" words read as 0, as the
+        // desktop build's scanf did.
+        std::string text = stringAt(L, -1).str();
+        text.resize(text.find_first_not_of(" \t\n\r\f\v+-0123456789.eE") == std::string::npos
+                ? text.size()
+                : text.find_first_not_of(" \t\n\r\f\v+-0123456789.eE"));
+        double value = 0;
+        if (!text.empty() && std::sscanf(text.c_str(), "%lf", &value) == 1)
+            return value;
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+utf8string LuaVar::toString() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return utf8string();
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    const int t = lua_type(L, -1);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER)
+        return utf8string();
+    // Converts the pushed copy; the held value stays a number.
+    return stringAt(L, -1);
+}
+
+const char* LuaVar::toCString() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return nullptr;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    if (lua_type(L, -1) != LUA_TSTRING)
+        return nullptr;
+    // The registry keeps the string alive as long as this value holds it.
+    return lua_tostring(L, -1);
+}
+
+utf8string LuaVar::toDisplayString() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return utf8string();
+    LuaStackGuard guard(m_state);
+    push();
+    lua_State* L = m_state->getLuaState();
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, -1) ? "true" : "false";
+    case LUA_TNUMBER: {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%lf", static_cast<double>(lua_tonumber(L, -1)));
+        std::string text = buffer;
+        if (text.find('.') != std::string::npos) {
+            while (!text.empty() && text.back() == '0')
+                text.pop_back();
+            if (!text.empty() && text.back() == '.')
+                text.pop_back();
+        }
+        return utf8string(std::move(text));
+    }
+    case LUA_TSTRING: return stringAt(L, -1);
+    default: return utf8string();
+    }
+}
+
+int LuaVar::toEnumIndex(const char* const* names) const
+{
+    if (!isString() || !names)
+        return -1;
+    const utf8string text = toString();
+    for (int i = 0; names[i]; ++i)
+        if (text == names[i])
+            return i;
+    return -1;
+}
+
+int LuaVar::length() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return 0;
+    LuaStackGuard guard(m_state);
+    push();
+    return static_cast<int>(lua_objlen(m_state->getLuaState(), -1));
+}
+
+int LuaVar::countEntries() const
+{
+    if (!isTable())
+        return 0;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        ++count;
+        lua_pop(L, 1);
+    }
+    return count;
+}
+
+utf8string LuaVar::toDebugString(const utf8string& indent) const
+{
+    switch (type()) {
+    case LUA_TBOOLEAN: return toBool() ? "true" : "false";
+    case LUA_TNUMBER: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%lg", toNumber());
+        return buffer;
+    }
+    case LUA_TSTRING: return "\"" + toString() + "\"";
+    case LUA_TFUNCTION: return isCFunction() ? "<C function>" : "<Lua function>";
+    case LUA_TTABLE: {
+        const utf8string deeper = indent + "\t";
+        utf8string text = "{\n";
+        for (const iterator& pair : *this) {
+            text += deeper;
+            text += pair.key.isTable() ? utf8string("{table}") : pair.key.toDebugString(deeper);
+            text += " = ";
+            if (pair.value.isTable() && !indent.empty())
+                text += "{..table..}";
+            else
+                text += pair.value.toDebugString(deeper);
+            text += "\n";
+        }
+        text += indent + "}";
+        return text;
+    }
+    default: return "<" + LuaState::typeName(type()) + ">";
+    }
+}
+
+// ---- equality --------------------------------------------------------------------------------
+
+bool LuaVar::operator==(const LuaVar& other) const
+{
+    LuaState* state = m_state ? m_state : other.m_state;
+    if (!state || !state->getLuaState())
+        return isNil() && other.isNil();
+    LuaStackGuard guard(state);
+    lua_State* L = state->getLuaState();
+    if (hasInterpreter())
+        push();
+    else
+        lua_pushnil(L);
+    if (other.hasInterpreter() && other.m_state == state)
+        other.push();
+    else
+        lua_pushnil(L);
+    return state->equal(-2, -1);
+}
+
+bool LuaVar::operator==(const utf8string& text) const
+{
+    return *this == LuaVar(m_state, text);
+}
+
+bool LuaVar::operator==(const char* text) const
+{
+    return *this == LuaVar(m_state, text);
+}
+
+bool LuaVar::operator==(bool value) const
+{
+    return *this == LuaVar(m_state, value);
+}
+
+bool LuaVar::operator==(int value) const
+{
+    return *this == LuaVar(m_state, value);
+}
+
+// ---- indexing --------------------------------------------------------------------------------
+
+LuaTableRef LuaVar::makeTableRef(const LuaVar& key)
+{
+    if (hasInterpreter() && m_ref < 0)
+        setNewTable();
+    return LuaTableRef(*this, key);
+}
+
+LuaTableRef LuaVar::operator[](int key) { return makeTableRef(LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const utf8string& key) { return makeTableRef(LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const char* key) { return makeTableRef(LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const LuaVar& key) { return makeTableRef(key); }
+LuaTableRef LuaVar::operator[](int key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const utf8string& key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const char* key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](const LuaVar& key) const { return LuaTableRef(*this, key); }
+
+LuaVar LuaVar::lookup(const LuaVar& key) const
+{
+    LuaVar result;
+    result.m_state = m_state;
+    LuaStackGuard guard(m_state);
+    push();
+    key.push();
+    m_state->getTable(-2);
+    result.setFromTop();
+    return result;
+}
+
+LuaVar LuaVar::lookup(const char* key) const
+{
+    LuaVar result;
+    result.m_state = m_state;
+    LuaStackGuard guard(m_state);
+    push();
+    lua_pushstring(m_state->getLuaState(), key);
+    m_state->getTable(-2);
+    result.setFromTop();
+    return result;
+}
+
+LuaVar LuaVar::at(int index) const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return LuaVar();
+    return lookup(LuaVar(m_state, index));
+}
+
+LuaVar LuaVar::getFirstOf(const utf8string& key) const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return LuaVar();
+    LuaVar whole = lookup(key.c_str());
+    if (!whole.isNil())
+        return whole;
+    const std::string& bytes = key.str();
+    if (bytes.find('|') == std::string::npos)
+        return whole;
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find('|', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start) {
+            LuaVar piece = lookup(bytes.substr(start, end - start).c_str());
+            if (!piece.isNil())
+                return piece;
+        }
+        start = end + 1;
+    }
+    return nilValue();
+}
+
+int LuaVar::getEnumField(const utf8string& key, const char* const* names) const
+{
+    return getFirstOf(key).toEnumIndex(names);
+}
+
+// ---- typed readers ---------------------------------------------------------------------------
+
+bool LuaVar::readInt(const utf8string& key, int& out) const
+{
+    const LuaVar value = getFirstOf(key);
+    if (!value.isNumber())
+        return false;
+    out = truncateToInt(value.toNumber());
+    return true;
+}
+
+bool LuaVar::readFloat(const utf8string& key, float& out) const
+{
+    const LuaVar value = getFirstOf(key);
+    if (!value.isNumber())
+        return false;
+    out = static_cast<float>(value.toNumber());
+    return true;
+}
+
+bool LuaVar::readDouble(const utf8string& key, double& out) const
+{
+    const LuaVar value = getFirstOf(key);
+    if (!value.isNumber())
+        return false;
+    out = value.toNumber();
+    return true;
+}
+
+bool LuaVar::readBool(const utf8string& key, bool& out) const
+{
+    const LuaVar value = getFirstOf(key);
+    if (!value.isBoolean())
+        return false;
+    out = value.isTrue();
+    return true;
+}
+
+bool LuaVar::readString(const utf8string& key, utf8string& out) const
+{
+    return getFirstOf(key).tryGetString(out);
+}
+
+bool LuaVar::getIntAt(int index, int& out) const
+{
+    const LuaVar value = at(index);
+    if (!value.isNumber())
+        return false;
+    out = truncateToInt(value.toNumber());
+    return true;
+}
+
+bool LuaVar::readFloatAt(int index, float& out) const
+{
+    const LuaVar value = at(index);
+    if (!value.isNumber())
+        return false;
+    out = static_cast<float>(value.toNumber());
+    return true;
+}
+
+bool LuaVar::getBoolAt(int index, bool& out) const
+{
+    const LuaVar value = at(index);
+    if (!value.isBoolean())
+        return false;
+    out = value.isTrue();
+    return true;
+}
+
+bool LuaVar::tryGetStringAt(int index, utf8string& out) const
+{
+    return at(index).tryGetString(out);
+}
+
+bool LuaVar::tryGetString(utf8string& out) const
+{
+    if (!isString())
+        return false;
+    out = toString();
+    return true;
+}
+
+// ---- native links and metatables -------------------------------------------------------------
+
+void* LuaVar::getCppPointer() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return nullptr;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_pushstring(L, "__cpp");
+        m_state->getTable(-2);
+    }
+    const int t = lua_type(L, -1);
+    if (t == LUA_TLIGHTUSERDATA || t == LUA_TUSERDATA)
+        return lua_touserdata(L, -1);
+    return nullptr;
+}
+
+LuaVar LuaVar::rawGet(const char* key) const
+{
+    if (!isTable())
+        return LuaVar();
+    LuaVar result;
+    result.m_state = m_state;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    result.setFromTop();
+    return result;
+}
+
+void LuaVar::rawSet(const char* key, const LuaVar& value)
+{
+    if (!isTable())
+        return;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    lua_pushstring(L, key);
+    if (value.hasInterpreter() && value.m_state == m_state)
+        value.push();
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+}
+
+LuaVar LuaVar::getRawCpp() const
+{
+    return rawGet("__cpp");
+}
+
+LuaVar LuaVar::rawGetOrCreate(const char* key)
+{
+    LuaVar field = rawGet(key);
+    if (isTable() && field.isNil()) {
+        field.setNewTable();
+        rawSet(key, field);
+    }
+    return field;
+}
+
+LuaVar LuaVar::getGetters()
+{
+    return rawGetOrCreate("__getters");
+}
+
+LuaVar LuaVar::getSetters()
+{
+    return rawGetOrCreate("__setters");
+}
+
+void* LuaVar::getClosureWrapper() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return nullptr;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    if (!lua_iscfunction(L, -1) || !lua_getupvalue(L, -1, 1))
+        return nullptr;
+    const int t = lua_type(L, -1);
+    if (t == LUA_TLIGHTUSERDATA || t == LUA_TUSERDATA)
+        return lua_touserdata(L, -1);
+    return nullptr;
+}
+
+LuaVar LuaVar::getMetatable() const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return LuaVar();
+    LuaStackGuard guard(m_state);
+    push();
+    if (!lua_getmetatable(m_state->getLuaState(), -1))
+        return LuaVar();
+    LuaVar metatable;
+    metatable.m_state = m_state;
+    metatable.setFromTop();
+    return metatable;
+}
+
+LuaVar LuaVar::getOrCreateMetatable()
+{
+    LuaVar metatable = getMetatable();
+    const int t = type();
+    if (metatable.isNil() && (t == LUA_TTABLE || t == LUA_TUSERDATA)) {
+        metatable = newTable();
+        setMetatable(metatable);
+    }
+    return metatable;
+}
+
+void LuaVar::setMetatable(const LuaVar& metatable)
+{
+    // Only tables and full userdata have metatables of their own; other types share one per type.
+    const int t = type();
+    if (t != LUA_TTABLE && t != LUA_TUSERDATA)
+        return;
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    if (metatable.isTable() && metatable.m_state == m_state)
+        metatable.push();
+    else
+        lua_pushnil(L);
+    lua_setmetatable(L, -2);
+}
+
+// ---- arrays and copies -----------------------------------------------------------------------
+
+void LuaVar::append(const LuaVar& value)
+{
+    if (!hasInterpreter())
+        return;
+    if (isNil())
+        setNewTable();
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    lua_pushinteger(L, static_cast<lua_Integer>(lua_objlen(L, -1)) + 1);
+    if (value.hasInterpreter() && value.m_state == m_state)
+        value.push();
+    else
+        lua_pushnil(L);
+    m_state->setTable(-3);
+}
+
+void LuaVar::append(const utf8string& value)
+{
+    append(LuaVar(m_state, value));
+}
+
+LuaVar LuaVar::appendNewTable()
+{
+    if (!hasInterpreter())
+        return LuaVar();
+    if (isNil())
+        setNewTable();
+    const LuaVar table = newTable();
+    append(table);
+    return table;
+}
+
+LuaVar LuaVar::clone(int depth) const
+{
+    LuaVar copy;
+    copy.assign(*this, depth, false);
+    return copy;
+}
+
+void LuaVar::assign(const LuaVar& source, int depth, bool flag)
+{
+    if (depth == 0 || !source.isTable()) {
+        *this = source;
+        return;
+    }
+    reset(source.m_state);
+    setNewTable();
+    copyTableInto(source, depth, flag);
+}
+
+LuaVar LuaVar::copyTableInto(const LuaVar& source, int depth, bool flag)
+{
+    if (!hasInterpreter())
+        return LuaVar();
+    const LuaVar copyInto = getGlobals()["table"]["copy_into"].toLuaVar();
+    return copyInto.call(*this, source, depth, flag, false);
+}
+
+LuaVar LuaVar::runWithSelf(const utf8string& code)
+{
+    if (!hasInterpreter())
+        return LuaVar();
+    LuaVar globals = getGlobals();
+    globals.rawSet("_this", *this);
+    utf8string text = "local _wrapper_func = function(self)\t" + code
+        + "\t\t\t\t\t\t\tend\t\t\t\t\t\t\t\t\tlocal _this = _G._this;\t\t\t\t_G._this = nil;\t\t\t\t\t\treturn _wrapper_func(_this)\t\t\t";
+    LuaVar result = m_state->runString(text);
+    // A failed run leaves the global behind; nothing else should see it.
+    globals.rawSet("_this", nilValue());
+    return result;
+}
+
+// ---- calls -----------------------------------------------------------------------------------
+
+LuaVar LuaVar::callMethod(const utf8string& key, const LuaObject* object) const
+{
+    if (!hasInterpreter())
+        return LuaVar();
+    const LuaVar function = lookup(key.c_str());
+    return function.call(*this, object);
+}
+
+LuaVar LuaVar::callPushed(int argCount, int baseHeight) const
+{
+    m_state->protectedCall(argCount, -1);
+    return collectResults(baseHeight);
+}
+
+LuaVar LuaVar::collectResults(int baseHeight) const
+{
+    lua_State* L = m_state->getLuaState();
+    const int count = lua_gettop(L) - baseHeight;
+    LuaVar result;
+    result.m_state = m_state;
+    if (count <= 0) {
+        result.m_ref = NilRef;
+    } else if (count == 1) {
+        result.setFromTop();
+    } else {
+        lua_createtable(L, count, 0);
+        for (int i = 1; i <= count; ++i) {
+            lua_pushvalue(L, baseHeight + i);
+            lua_rawseti(L, -2, i);
+        }
+        result.setFromTop();
+        lua_settop(L, baseHeight);
+    }
+    return result;
+}
+
+void LuaVar::pushArg(LuaState* state, const LuaVar& value)
+{
+    if (value.hasInterpreter() && value.m_state == state)
+        value.push();
+    else
+        lua_pushnil(state->getLuaState());
+}
+
+void LuaVar::pushArg(LuaState* state, const LuaTableRef& slot)
+{
+    pushArg(state, slot.toLuaVar());
+}
+
+void LuaVar::pushArg(LuaState* state, const utf8string& value) { state->pushStdString(value.str()); }
+void LuaVar::pushArg(LuaState* state, const std::string& value) { state->pushStdString(value); }
+void LuaVar::pushArg(LuaState* state, const char* value) { state->pushString(value); }
+void LuaVar::pushArg(LuaState* state, int value) { state->pushInteger(value); }
+void LuaVar::pushArg(LuaState* state, unsigned value) { state->pushNumber(value); }
+void LuaVar::pushArg(LuaState* state, float value) { state->pushNumber(value); }
+void LuaVar::pushArg(LuaState* state, double value) { state->pushNumber(value); }
+void LuaVar::pushArg(LuaState* state, bool value) { state->pushBool(value); }
+void LuaVar::pushArg(LuaState* state, std::nullptr_t) { lua_pushnil(state->getLuaState()); }
+
+void LuaVar::pushArg(LuaState* state, const LuaObject* object)
+{
+    if (object)
+        pushArg(state, object->getLuaTable());
+    else
+        lua_pushnil(state->getLuaState());
+}
+
+// ---- iteration -------------------------------------------------------------------------------
+
+LuaVar::iterator LuaVar::begin() const
+{
+    iterator it{*this, nilValue(), nilValue()};
+    ++it;
+    return it;
+}
+
+LuaVar::iterator LuaVar::end() const
+{
+    return iterator{nilValue(), nilValue(), nilValue()};
+}
+
+LuaVar::iterator& LuaVar::iterator::operator++()
+{
+    if (table.isNil() || !table.hasInterpreter())
+        return *this;
+    LuaState* state = table.getState();
+    LuaStackGuard guard(state);
+    table.push();
+    key.push();
+    if (state->next(-2)) {
+        value.takeFromStack(-1);
+        key.takeFromStack(-1);
+    } else {
+        table.setNil();
+        key.setNil();
+        value.setNil();
+    }
+    return *this;
+}
+
+bool LuaVar::iterator::operator==(const iterator& other) const
+{
+    const bool ended = table.isNil();
+    const bool otherEnded = other.table.isNil();
+    if (ended || otherEnded)
+        return ended == otherEnded;
+    return table == other.table && key == other.key;
+}
+
+// ---- slots -----------------------------------------------------------------------------------
+
+void LuaTableRef::push() const
+{
+    LuaState* state = m_table.getState();
+    if (!m_table.hasInterpreter())
+        return;
+    m_table.push();
+    LuaVar::pushArg(state, m_key);
+    state->getTable(-2);
+    lua_remove(state->getLuaState(), -2);
+}
+
+LuaTableRef& LuaTableRef::operator=(const LuaVar& value)
+{
+    if (!m_table.hasInterpreter())
+        return *this;
+    LuaVar::pushArg(m_table.getState(), value);
+    assignFromStack();
+    return *this;
+}
+
+LuaTableRef& LuaTableRef::operator=(const LuaTableRef& other)
+{
+    if (this == &other)
+        return *this;
+    return *this = other.toLuaVar();
+}
+
+LuaTableRef& LuaTableRef::operator=(bool value)
+{
+    if (m_table.hasInterpreter()) {
+        m_table.getState()->pushBool(value);
+        assignFromStack();
+    }
+    return *this;
+}
+
+LuaTableRef& LuaTableRef::operator=(int value)
+{
+    if (m_table.hasInterpreter()) {
+        m_table.getState()->pushInteger(value);
+        assignFromStack();
+    }
+    return *this;
+}
+
+LuaTableRef& LuaTableRef::operator=(double value)
+{
+    if (m_table.hasInterpreter()) {
+        m_table.getState()->pushNumber(value);
+        assignFromStack();
+    }
+    return *this;
+}
+
+LuaTableRef& LuaTableRef::operator=(const utf8string& value)
+{
+    if (m_table.hasInterpreter()) {
+        lua_pushlstring(m_table.getState()->getLuaState(), value.c_str(), value.byteLength());
+        assignFromStack();
+    }
+    return *this;
+}
+
+LuaTableRef& LuaTableRef::operator=(const char* value)
+{
+    if (m_table.hasInterpreter()) {
+        m_table.getState()->pushString(value);
+        assignFromStack();
+    }
+    return *this;
+}
+
+void LuaTableRef::assignFromStack()
+{
+    if (!m_table.hasInterpreter())
+        return;
+    LuaState* state = m_table.getState();
+    lua_State* L = state->getLuaState();
+    const int valueIndex = lua_gettop(L);
+    m_table.push();
+    LuaVar::pushArg(state, m_key);
+    lua_pushvalue(L, valueIndex);
+    state->setTable(-3);
+    lua_pop(L, 2); // the table, then the caller's value
+}
+
+void LuaTableRef::setNil()
+{
+    *this = LuaVar();
+}
+
+void LuaTableRef::setNewTable()
+{
+    if (m_table.hasInterpreter())
+        *this = m_table.newTable();
+}
+
+void LuaTableRef::ensureTable()
+{
+    if (m_table.hasInterpreter() && isNil())
+        setNewTable();
+}
+
+void LuaTableRef::setPointer(const void* pointer)
+{
+    if (!m_table.hasInterpreter())
+        return;
+    if (pointer)
+        lua_pushlightuserdata(m_table.getState()->getLuaState(), const_cast<void*>(pointer));
+    else
+        lua_pushnil(m_table.getState()->getLuaState());
+    assignFromStack();
+}
+
+LuaTableRef LuaTableRef::operator[](const LuaVar& key)
+{
+    LuaVar inner = toLuaVar();
+    if (inner.hasInterpreter() && inner.isNil()) {
+        inner = m_table.newTable();
+        *this = inner;
+    }
+    return LuaTableRef(inner, key);
+}
+
+LuaTableRef LuaTableRef::operator[](int key) { return (*this)[LuaVar(m_table.getState(), key)]; }
+LuaTableRef LuaTableRef::operator[](const utf8string& key) { return (*this)[LuaVar(m_table.getState(), key)]; }
+LuaTableRef LuaTableRef::operator[](const char* key) { return (*this)[LuaVar(m_table.getState(), key)]; }
+
+LuaVar LuaTableRef::callMethod() const
+{
+    return toLuaVar().call(m_table);
+}
+
+void evaluateLuaExpression(LuaVar& table, const char* key)
+{
+    LuaVar value = table.rawGet(key);
+    if (value.isString()) {
+        utf8string code = "return " + value.toString();
+        value = table.getState()->runString(code);
+    }
+    if (value.isCallable())
+        table.rawSet(key, value);
+}
+
+} // namespace NX2

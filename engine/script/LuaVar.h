@@ -1,0 +1,271 @@
+#pragma once
+// A Lua value held by native code: the owning state and a registry reference.
+// -2 is "no value", -1 is nil; both push nil. Copies take their own reference.
+// Every operation leaves the Lua stack as it found it, and none lets a Lua error escape.
+
+#include "engine/app/utf8string.h"
+#include "engine/script/LuaState.h"
+
+#include <string>
+
+namespace NX2 {
+
+class LuaObject;
+class LuaTableRef;
+
+class LuaVar {
+public:
+    static constexpr int NoValue = -2;
+    static constexpr int NilRef = -1;
+
+    LuaVar() = default;
+    LuaVar(const LuaVar& other);
+    LuaVar(LuaVar&& other) noexcept;
+    LuaVar(const LuaTableRef& slot);
+    LuaVar(LuaState* state, int value);
+    LuaVar(LuaState* state, double value);
+    LuaVar(LuaState* state, bool value);
+    LuaVar(LuaState* state, const utf8string& value);
+    LuaVar(LuaState* state, const char* value);
+    ~LuaVar();
+
+    LuaVar& operator=(const LuaVar& other);
+    LuaVar& operator=(LuaVar&& other) noexcept;
+    LuaVar& operator=(const LuaTableRef& slot);
+    LuaVar& operator=(bool value);
+    LuaVar& operator=(const char* value);
+    LuaVar& operator=(const utf8string& value) { return *this = value.c_str(); }
+
+    LuaState* getState() const { return m_state; }
+    int getRef() const { return m_ref; }
+    bool hasInterpreter() const { return m_state && m_state->getLuaState(); }
+
+    void reset(LuaState* state);
+    void setNil();
+    LuaVar nilValue() const;
+    void push() const;
+    void takeFromStack(int index);
+    LuaVar getGlobals() const;
+    LuaVar newTable() const;
+    void setNewTable();
+    void ensureTable();
+
+    // Type tests: false for no value and for nil.
+    bool isNil() const { return m_ref < 0; }
+    bool isBoolean() const;
+    bool isLightUserdata() const;
+    bool isNumber() const;
+    bool isString() const;
+    bool isTable() const;
+    bool isFunction() const;
+    bool isUserdata() const;
+    bool isCFunction() const;
+    bool isCallable() const;
+    int type() const;
+    utf8string typeName() const;
+
+    // Truth and conversions; the wrong type gives 0, the empty text or false.
+    bool isTrue() const;
+    bool toBool() const;
+    double toNumber() const;
+    int toInt() const;
+    float toFloat() const { return static_cast<float>(toNumber()); }
+    double toDouble() const;
+    utf8string toString() const;
+    operator utf8string() const { return toString(); }
+    // Bytes of a string value, valid while this value holds it; null for anything else, numbers
+    // included (their text would have nowhere to live).
+    const char* toCString() const;
+    utf8string toDisplayString() const;
+    int toEnumIndex(const char* const* names) const;
+    int length() const;
+    int countEntries() const;
+    utf8string toDebugString(const utf8string& indent = utf8string()) const;
+
+    bool operator==(const LuaVar& other) const;
+    bool operator==(const utf8string& text) const;
+    bool operator==(const char* text) const;
+    bool operator==(bool value) const;
+    bool operator==(int value) const;
+
+    // Index operators. The non-const forms turn nil into a new table first, so nested writes build tables.
+    LuaTableRef operator[](int key);
+    LuaTableRef operator[](const utf8string& key);
+    LuaTableRef operator[](const char* key);
+    LuaTableRef operator[](const LuaVar& key);
+    LuaTableRef operator[](int key) const;
+    LuaTableRef operator[](const utf8string& key) const;
+    LuaTableRef operator[](const char* key) const;
+    LuaTableRef operator[](const LuaVar& key) const;
+    LuaTableRef makeTableRef(const LuaVar& key);
+    LuaVar at(int index) const;
+
+    // Field lookup with alternatives ("duration|time"): the whole key, then each piece in order.
+    LuaVar getFirstOf(const utf8string& key) const;
+    int getEnumField(const utf8string& key, const char* const* names) const;
+
+    // Typed readers: change out only when the value has the expected type.
+    bool readInt(const utf8string& key, int& out) const;
+    bool readFloat(const utf8string& key, float& out) const;
+    bool readDouble(const utf8string& key, double& out) const;
+    bool readBool(const utf8string& key, bool& out) const;
+    bool readString(const utf8string& key, utf8string& out) const;
+    bool getIntAt(int index, int& out) const;
+    bool readFloatAt(int index, float& out) const;
+    bool getBoolAt(int index, bool& out) const;
+    bool tryGetStringAt(int index, utf8string& out) const;
+    bool tryGetString(utf8string& out) const;
+
+    // Native-object links and metatables.
+    void* getCppPointer() const;
+    LuaVar getRawCpp() const;
+    LuaVar getGetters();
+    LuaVar getSetters();
+    void* getClosureWrapper() const;
+    LuaVar getMetatable() const;
+    LuaVar getOrCreateMetatable();
+    void setMetatable(const LuaVar& metatable);
+    LuaVar rawGet(const char* key) const;
+    void rawSet(const char* key, const LuaVar& value);
+
+    // Arrays.
+    void append(const LuaVar& value);
+    void append(const utf8string& value);
+    LuaVar appendNewTable();
+
+    // Deep copies through table.copy_into of the engine scripts.
+    LuaVar clone(int depth) const;
+    void assign(const LuaVar& source, int depth, bool flag);
+    LuaVar copyTableInto(const LuaVar& source, int depth, bool flag);
+
+    LuaVar runWithSelf(const utf8string& code);
+
+    // Calls. Every call is protected: an error prints the traceback and gives nil. One result is
+    // returned as is; several arrive as an array {[1], [2], ...}.
+    template <typename... Args>
+    LuaVar call(const Args&... args) const
+    {
+        if (!hasInterpreter())
+            return LuaVar();
+        LuaStackGuard guard(m_state);
+        push();
+        (pushArg(m_state, args), ...);
+        return callPushed(static_cast<int>(sizeof...(Args)), guard.getSavedCount());
+    }
+    template <typename... Args>
+    LuaVar operator()(const Args&... args) const { return call(args...); }
+    // t[key](t, object): a method call on the table this value holds.
+    LuaVar callMethod(const utf8string& key, const LuaObject* object) const;
+    LuaVar callPushed(int argCount, int baseHeight) const;
+    LuaVar collectResults(int baseHeight) const;
+
+    static void pushArg(LuaState* state, const LuaVar& value);
+    static void pushArg(LuaState* state, const LuaTableRef& slot);
+    static void pushArg(LuaState* state, const utf8string& value);
+    static void pushArg(LuaState* state, const std::string& value);
+    static void pushArg(LuaState* state, const char* value);
+    static void pushArg(LuaState* state, int value);
+    static void pushArg(LuaState* state, unsigned value);
+    static void pushArg(LuaState* state, float value);
+    static void pushArg(LuaState* state, double value);
+    static void pushArg(LuaState* state, bool value);
+    static void pushArg(LuaState* state, const LuaObject* object);
+    static void pushArg(LuaState* state, LuaObject* object) { pushArg(state, static_cast<const LuaObject*>(object)); }
+    static void pushArg(LuaState* state, std::nullptr_t);
+
+    class iterator;
+    iterator begin() const;
+    iterator end() const;
+
+private:
+    void release();
+    void setFromTop();
+    LuaVar lookup(const LuaVar& key) const;
+    LuaVar lookup(const char* key) const;
+    LuaVar rawGetOrCreate(const char* key);
+
+    LuaState* m_state = nullptr;
+    int m_ref = NoValue;
+};
+
+// Walks a table's pairs in Lua's next order; each step sees the table as it then stands.
+class LuaVar::iterator {
+public:
+    LuaVar table;
+    LuaVar key;
+    LuaVar value;
+
+    iterator& operator++();
+    bool operator==(const iterator& other) const;
+    bool operator!=(const iterator& other) const { return !(*this == other); }
+    const iterator& operator*() const { return *this; }
+    const iterator* operator->() const { return this; }
+};
+
+// A slot of a table: reading and writing it honour metamethods.
+class LuaTableRef {
+public:
+    LuaTableRef(const LuaVar& table, const LuaVar& key) : m_table(table), m_key(key) {}
+    LuaTableRef(const LuaTableRef& other) = default;
+    ~LuaTableRef() = default;
+
+    const LuaVar& getTable() const { return m_table; }
+    const LuaVar& getKey() const { return m_key; }
+
+    void push() const;
+    LuaVar toLuaVar() const { return LuaVar(*this); }
+    utf8string toString() const { return toLuaVar().toString(); }
+    int toInt() const { return toLuaVar().toInt(); }
+    float toFloat() const { return toLuaVar().toFloat(); }
+    bool toBool() const { return toLuaVar().toBool(); }
+
+    bool isNil() const { return toLuaVar().isNil(); }
+    bool isTrue() const { return toLuaVar().isTrue(); }
+    bool isFalse() const { return !isTrue(); }
+    bool isNumber() const { return toLuaVar().isNumber(); }
+    bool isString() const { return toLuaVar().isString(); }
+    bool isTable() const { return toLuaVar().isTable(); }
+    bool isCallable() const { return toLuaVar().isCallable(); }
+
+    LuaTableRef& operator=(const LuaVar& value);
+    LuaTableRef& operator=(const LuaTableRef& other);
+    LuaTableRef& operator=(bool value);
+    LuaTableRef& operator=(int value);
+    LuaTableRef& operator=(unsigned value) { return *this = static_cast<double>(value); }
+    LuaTableRef& operator=(float value) { return *this = static_cast<double>(value); }
+    LuaTableRef& operator=(double value);
+    LuaTableRef& operator=(const utf8string& value);
+    LuaTableRef& operator=(const char* value);
+    // Pops the value the caller pushed and stores it.
+    void assignFromStack();
+    void setNil();
+    void setNewTable();
+    void ensureTable();
+    void setPointer(const void* pointer);
+
+    // Nested slot: a nil field first becomes a new table.
+    LuaTableRef operator[](const LuaVar& key);
+    LuaTableRef operator[](int key);
+    LuaTableRef operator[](const utf8string& key);
+    LuaTableRef operator[](const char* key);
+
+    bool operator==(const LuaVar& value) const { return toLuaVar() == value; }
+
+    template <typename... Args>
+    LuaVar call(const Args&... args) const { return toLuaVar().call(args...); }
+    // t[key](t)
+    LuaVar callMethod() const;
+    // t[key](t, argument)
+    template <typename Arg>
+    LuaVar callWith(const Arg& argument) const { return toLuaVar().call(m_table, argument); }
+
+private:
+    LuaVar m_table;
+    LuaVar m_key;
+};
+
+// Turns a description field holding an expression text (a function's name) into the value it names,
+// when that value is callable.
+void evaluateLuaExpression(LuaVar& table, const char* key);
+
+} // namespace NX2

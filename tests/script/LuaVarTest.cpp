@@ -1,0 +1,310 @@
+#include "ScriptFixture.h"
+
+#include <lua.hpp>
+
+#include <climits>
+#include <cmath>
+
+namespace NX2::test {
+namespace {
+
+using LuaVarTest = ScriptTest;
+
+TEST_F(LuaVarTest, EmptyNilAndCopies)
+{
+    LuaVar empty;
+    EXPECT_EQ(empty.getRef(), LuaVar::NoValue);
+    EXPECT_EQ(LuaVar(empty).getRef(), LuaVar::NoValue);
+
+    LuaVar emptyWithState;
+    emptyWithState.reset(state.get());
+    const LuaVar copy(emptyWithState);
+    EXPECT_EQ(copy.getRef(), LuaVar::NilRef);
+    EXPECT_EQ(copy.getState(), state.get());
+
+    LuaVar table = state->newTable();
+    table = LuaVar();
+    EXPECT_EQ(table.getRef(), LuaVar::NilRef);
+
+    LuaVar shared = state->newTable();
+    LuaVar alias = shared;
+    alias["x"] = 3;
+    EXPECT_EQ(shared["x"].toInt(), 3);
+    EXPECT_NE(alias.getRef(), shared.getRef());
+
+    for (const LuaVar* value : {static_cast<const LuaVar*>(&empty), &copy}) {
+        EXPECT_FALSE(value->isTable());
+        EXPECT_FALSE(value->isTrue());
+        EXPECT_FALSE(value->isNumber());
+        EXPECT_EQ(value->length(), 0);
+        EXPECT_EQ(value->countEntries(), 0);
+        EXPECT_FALSE(value->getFirstOf("a").isTrue());
+    }
+}
+
+TEST_F(LuaVarTest, TruthAndConversions)
+{
+    struct Case {
+        const char* expression;
+        bool isTrue;
+        bool toBool;
+        double toNumber;
+        double toDouble;
+        const char* toString;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"0", true, false, 0, 0, "0", "0"},
+        {"-1", true, true, -1, -1, "-1", "-1"},
+        {"''", true, false, 0, 0, "", ""},
+        {"'true'", true, true, 0, 0, "true", "true"},
+        {"'yes'", true, false, 0, 0, "yes", "yes"},
+        {"'0x10'", true, false, 16, 0, "0x10", "0x10"},
+        {"' 12 '", true, false, 12, 12, " 12 ", " 12 "},
+        {"'12abc'", true, false, 0, 12, "12abc", "12abc"},
+        {"true", true, true, 0, 1, "", "true"},
+        {"false", false, false, 0, 0, "", "false"},
+        {"nil", false, false, 0, 0, "", ""},
+        {"{}", true, false, 0, 0, "", ""},
+        {"2.5", true, true, 2.5, 2.5, "2.5", "2.5"},
+        {"100", true, true, 100, 100, "100", "100"},
+        {"1/3", true, true, 1.0 / 3, 1.0 / 3, "0.33333333333333", "0.333333"},
+        {"0/0", true, true, NAN, NAN, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const LuaVar value = run(("return " + std::string(c.expression)).c_str());
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(value.isTrue(), c.isTrue);
+        EXPECT_EQ(value.toBool(), c.toBool);
+        if (std::isnan(c.toNumber)) {
+            EXPECT_TRUE(std::isnan(value.toNumber()));
+            EXPECT_EQ(value.toInt(), INT_MIN);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(value.toNumber(), c.toNumber);
+        EXPECT_DOUBLE_EQ(value.toDouble(), c.toDouble);
+        EXPECT_EQ(value.toString(), c.toString);
+        EXPECT_EQ(value.toDisplayString(), c.display);
+    }
+    EXPECT_EQ(run("return 1e12").toInt(), INT_MIN);
+    EXPECT_EQ(run("return -7.9").toInt(), -7);
+    // The number stays a number after being read as text.
+    const LuaVar number = run("return 42");
+    EXPECT_EQ(number.toString(), "42");
+    EXPECT_TRUE(number.isNumber());
+    EXPECT_EQ(number.toCString(), nullptr);
+    const LuaVar text = run("return 'abc'");
+    EXPECT_STREQ(text.toCString(), "abc");
+}
+
+TEST_F(LuaVarTest, TypeTests)
+{
+    EXPECT_TRUE(run("return 'x'").isString());
+    EXPECT_FALSE(run("return 1").isString());
+    EXPECT_FALSE(run("return '1'").isNumber());
+    EXPECT_TRUE(run("return print").isCFunction());
+    EXPECT_FALSE(run("return function() end").isCFunction());
+    EXPECT_TRUE(run("return function() end").isCallable());
+    EXPECT_TRUE(run("return setmetatable({}, {__call = function() return 1 end})").isCallable());
+    EXPECT_FALSE(run("return setmetatable({}, {__call = 5})").isCallable());
+    EXPECT_FALSE(run("return {}").isCallable());
+    EXPECT_EQ(run("return 'x'").typeName(), "string");
+    EXPECT_EQ(run("return nil").typeName(), "nil");
+}
+
+TEST_F(LuaVarTest, Equality)
+{
+    const LuaVar one = run("return 1");
+    EXPECT_TRUE(one == 1);
+    EXPECT_FALSE(one == "1");
+    EXPECT_TRUE(run("return 'a'") == "a");
+    EXPECT_TRUE(run("return true") == true);
+    EXPECT_TRUE(run("return nil") == LuaVar());
+    run("mt = {__eq = function() return true end} a = setmetatable({}, mt) b = setmetatable({}, mt)");
+    EXPECT_TRUE(global("a") == global("b"));
+    run("bad = {__eq = function() error('no') end} c = setmetatable({}, bad) d = setmetatable({}, bad)");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(global("c") == global("d"));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(LuaVarTest, KeysWithAlternatives)
+{
+    const LuaVar onlyTime = run("return {time = 5}");
+    EXPECT_EQ(onlyTime.getFirstOf("duration|time").toInt(), 5);
+    const LuaVar both = run("return {time = 5, duration = 7}");
+    EXPECT_EQ(both.getFirstOf("duration|time").toInt(), 7);
+    const LuaVar literal = run("return {time = 5, duration = 7, ['duration|time'] = 9}");
+    EXPECT_EQ(literal.getFirstOf("duration|time").toInt(), 9);
+    const LuaVar neither = run("return {other = 1}");
+    EXPECT_TRUE(neither.getFirstOf("|duration||time|").isNil());
+    EXPECT_EQ(neither.getFirstOf("|duration||other|").toInt(), 1);
+
+    const char* const styles[] = {"ok", "yes_no", nullptr};
+    EXPECT_EQ(run("return {style = 'yes_no'}").getEnumField("kind|style", styles), 1);
+    EXPECT_EQ(run("return {style = 'YES_NO'}").getEnumField("style", styles), -1);
+}
+
+TEST_F(LuaVarTest, TypedReadersKeepDefaults)
+{
+    const LuaVar t = run("return {n = 7.9, s = '7', b = false, list = {3, 'x', true, 2.5}}");
+    int i = -1;
+    EXPECT_FALSE(t.readInt("s", i));
+    EXPECT_EQ(i, -1);
+    EXPECT_TRUE(t.readInt("n", i));
+    EXPECT_EQ(i, 7);
+    utf8string s = "default";
+    EXPECT_FALSE(t.readString("n", s));
+    EXPECT_EQ(s, "default");
+    EXPECT_TRUE(t.readString("s", s));
+    EXPECT_EQ(s, "7");
+    bool b = true;
+    EXPECT_FALSE(t.readBool("missing", b));
+    EXPECT_TRUE(t.readBool("b", b));
+    EXPECT_FALSE(b);
+    float f = 0;
+    EXPECT_TRUE(t.readFloat("missing|n", f));
+    EXPECT_FLOAT_EQ(f, 7.9f);
+
+    const LuaVar list = t["list"].toLuaVar();
+    EXPECT_TRUE(list.getIntAt(1, i));
+    EXPECT_EQ(i, 3);
+    EXPECT_FALSE(list.getIntAt(2, i));
+    EXPECT_TRUE(list.tryGetStringAt(2, s));
+    EXPECT_EQ(s, "x");
+    EXPECT_TRUE(list.getBoolAt(3, b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(list.readFloatAt(4, f));
+    EXPECT_FLOAT_EQ(f, 2.5f);
+    EXPECT_FALSE(list.readFloatAt(9, f));
+}
+
+TEST_F(LuaVarTest, IndexingBuildsNestedTables)
+{
+    LuaVar value;
+    value.reset(state.get());
+    value.setNil();
+    value["a"]["b"] = 5;
+    EXPECT_TRUE(value.isTable());
+    EXPECT_TRUE(value["a"].isTable());
+    EXPECT_EQ(value["a"]["b"].toInt(), 5);
+
+    LuaVar number = run("return 3");
+    number["x"] = 1;
+    EXPECT_TRUE(number.isNumber());
+    EXPECT_TRUE(number["x"].isNil());
+
+    // Const access creates nothing.
+    const LuaVar nil = run("return nil");
+    EXPECT_TRUE(nil["x"].isNil());
+    EXPECT_TRUE(nil.isNil());
+    EXPECT_TRUE(nil.at(1).getState() == nullptr);
+
+    value[1] = "one";
+    value.append(utf8string("two"));
+    LuaVar inner = value.appendNewTable();
+    inner["deep"] = true;
+    EXPECT_EQ(value.length(), 3);
+    EXPECT_EQ(value.at(2).toString(), "two");
+    EXPECT_TRUE(value[3]["deep"].isTrue());
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+TEST_F(LuaVarTest, MetamethodErrorsNeverEscape)
+{
+    run("hostile = setmetatable({}, {__index = function() error('read') end, __newindex = function() error('write') end})"
+        " proxy = setmetatable({}, {__index = function(t, k) return k .. '!' end})");
+    LuaVar hostile = global("hostile");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(hostile["x"].isNil());
+    hostile["y"] = 5;
+    EXPECT_TRUE(hostile.getFirstOf("a|b").isNil());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // One for the read, one for the write, three for the whole key and its two pieces.
+    EXPECT_EQ(countOf(printed, "stack traceback:"), 5);
+    EXPECT_EQ(global("proxy")["k"].toString(), "k!");
+    EXPECT_TRUE(run("return true").getFirstOf("x").isNil());
+    EXPECT_EQ(run("return 'abc'")["len"].toLuaVar().isFunction(), true);
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+TEST_F(LuaVarTest, Iteration)
+{
+    const LuaVar nil = run("return nil");
+    EXPECT_TRUE(nil.begin() == nil.end());
+    int pairs = 0;
+    for (const auto& pair : nil) {
+        (void)pair;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 0);
+
+    const LuaVar t = run("return {a = 1, b = 2, 3}");
+    int sum = 0;
+    for (const auto& pair : t) {
+        sum += pair.value.toInt();
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 3);
+    EXPECT_EQ(sum, 6);
+    EXPECT_EQ(t.countEntries(), 3);
+    EXPECT_TRUE(run("return 5").begin() == t.end());
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+TEST_F(LuaVarTest, DebugStringShowsTwoLevels)
+{
+    const LuaVar t = run("return {inner = {deepest = {}}}");
+    EXPECT_EQ(t.toDebugString(), "{\n\t\"inner\" = {\n\t\t\"deepest\" = {..table..}\n\t}\n}");
+    EXPECT_EQ(run("return {[{}] = 1.5}").toDebugString(), "{\n\t{table} = 1.5\n}");
+    EXPECT_EQ(run("return print").toDebugString(), "<C function>");
+    EXPECT_EQ(run("return function() end").toDebugString(), "<Lua function>");
+    EXPECT_EQ(run("return null").toDebugString(), "<light user data>");
+    EXPECT_EQ(run("return nil").toDebugString(), "<nil>");
+    EXPECT_EQ(run("return 'x'").toDebugString(), "\"x\"");
+}
+
+TEST_F(LuaVarTest, MetatablesAndNativeLinks)
+{
+    LuaVar t = state->newTable();
+    EXPECT_EQ(t.getMetatable().getState(), nullptr);
+    LuaVar mt = t.getOrCreateMetatable();
+    EXPECT_TRUE(mt.isTable());
+    EXPECT_TRUE(t.getMetatable() == mt);
+    t.setMetatable(LuaVar());
+    EXPECT_TRUE(t.getMetatable().isNil());
+
+    // Numbers share one metatable per type: never set one from here.
+    LuaVar number = run("return 1");
+    number.setMetatable(mt);
+    EXPECT_TRUE(run("return getmetatable(1) == nil").isTrue());
+
+    int object = 0;
+    t["__cpp"].setPointer(&object);
+    EXPECT_EQ(t.getCppPointer(), &object);
+    EXPECT_TRUE(t.getRawCpp().isLightUserdata());
+    t["__cpp"].setPointer(nullptr);
+    EXPECT_EQ(t.getCppPointer(), nullptr);
+
+    LuaVar getters = t.getGetters();
+    EXPECT_TRUE(getters.isTable());
+    EXPECT_TRUE(t.getGetters() == getters);
+}
+
+TEST_F(LuaVarTest, ExpressionsAndRunWithSelf)
+{
+    run("module = {hook = function() return 'hooked' end}");
+    LuaVar desc = run("return {onShow = 'module.hook', onHide = '1 + 1', onClose = 'no such'}");
+    evaluateLuaExpression(desc, "onShow");
+    evaluateLuaExpression(desc, "onHide");
+    EXPECT_TRUE(desc["onShow"].isCallable());
+    EXPECT_EQ(desc["onHide"].toString(), "1 + 1");
+
+    LuaVar self = state->newTable();
+    const LuaVar function = self.runWithSelf("return function() return self end");
+    EXPECT_TRUE(function.call() == self);
+    EXPECT_TRUE(global("_this").isNil());
+}
+
+} // namespace
+} // namespace NX2::test
