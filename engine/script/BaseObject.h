@@ -1,14 +1,11 @@
 #pragma once
-// Roots of the engine's class tree: interfaces and objects held by std::shared_ptr.
+// Root of the objects held by std::shared_ptr.
+
+#include "engine/app/Interface.h"
 
 #include <memory>
 
 namespace NX2 {
-
-class Interface {
-public:
-    virtual ~Interface() = default;
-};
 
 // Objects held by shared pointers keep a weak self-reference so they can hand out owning pointers to themselves.
 class BaseObject : public Interface, public std::enable_shared_from_this<BaseObject> {

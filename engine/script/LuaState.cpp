@@ -1,7 +1,7 @@
 #include "engine/script/LuaState.h"
 
 #include "engine/app/Log.h"
-#include "engine/app/MessageBox.h"
+#include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaVar.h"
 
 #include <lua.hpp>

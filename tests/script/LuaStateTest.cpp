@@ -30,9 +30,9 @@ TEST_F(LuaStateTest, InitInstallsEngineGlobals)
 
 TEST_F(LuaStateTest, MessageBoxArgumentsReachTheHook)
 {
+    EXPECT_EQ(run("return nxf.messageBox('plain')").toInt(), 1);
     boxAnswer = 4;
-    EXPECT_EQ(run("return nxf.messageBox('plain')").toInt(), 4);
-    run("nxf.messageBox{msg = 'text', head = 'caption', style = 'yes_no'}");
+    EXPECT_EQ(run("return nxf.messageBox{msg = 'text', head = 'caption', style = 'yes_no'}").toInt(), 4);
     run("nxf.messageBox{'first', 'second', style = 'sideways'}");
     run("nxf.messageBox{msg = 5, head = 'h', style = 'abort_retry_ignore'}");
     run("nxf.messageBox(12)");

@@ -1,7 +1,7 @@
 #pragma once
 // A live Lua state for one test, with message boxes recorded instead of shown.
 
-#include "engine/app/MessageBox.h"
+#include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 
@@ -22,8 +22,8 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setMessageBoxHook([this](const utf8string& text, const utf8string& caption, int kind) {
-            boxes.push_back({text, caption, kind});
+        setMessageBoxHook([this](const MessageBoxRequest& request) {
+            boxes.push_back({request.text, request.caption, request.kind});
             return boxAnswer;
         });
         state = std::make_unique<LuaState>();
