@@ -149,8 +149,13 @@ bool Archive::readPackageIndex()
         }
         return false;
     }
+    uint64_t length = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long end = std::ftell(f);
+        length = end > 0 ? uint64_t(end) : 0;
+    }
     m_index = std::move(index);
-    m_packageFile = std::make_shared<PackageFile>(f);
+    m_packageFile = std::make_shared<PackageFile>(f, length);
     return true;
 }
 
@@ -205,7 +210,10 @@ std::shared_ptr<ArchiveFile> Archive::openFile(const utf8string& name)
         file = std::make_shared<ArchiveFile>(this, entryName, ArchiveFile::PackageSlice);
         file->m_package = m_packageFile;
         file->m_offset = entry->offset;
-        file->m_size = entry->size;
+        // A damaged record may claim up to 4 GiB past the end of the package: the slice holds
+        // only what the package has, so reading it whole never allocates for bytes that do not exist.
+        const uint64_t available = m_packageFile->length() > entry->offset ? m_packageFile->length() - entry->offset : 0;
+        file->m_size = uint32_t(std::min<uint64_t>(entry->size, available));
         break;
     }
     }

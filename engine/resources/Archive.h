@@ -19,17 +19,19 @@ class ZipIndex;
 // number of open slices costs one descriptor and no slice disturbs another's position.
 class PackageFile {
 public:
-    explicit PackageFile(std::FILE* file) : m_file(file) {}
+    PackageFile(std::FILE* file, uint64_t length) : m_file(file), m_length(length) {}
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
     // Bytes copied (fewer at the end of the file).
     size_t readAt(uint64_t offset, void* destination, size_t count);
+    uint64_t length() const { return m_length; }
 
 private:
     std::mutex m_mutex;
     std::FILE* m_file;
+    uint64_t m_length;
 };
 
 class Archive {

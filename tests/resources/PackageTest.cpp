@@ -160,3 +160,24 @@ TEST(PackageArchive, WriterRoundTripAndWrongTag)
     EXPECT_FALSE(wrongTag->holds("anything"));
     EXPECT_FALSE(wrongTag->openFile("anything"));
 }
+
+TEST(PackageArchive, SlicesHoldOnlyWhatThePackageHas)
+{
+    NX2Test::TempFolder dir;
+    Records records;
+    records.file("huge", 0, 0xFFFFFFFFu).file("beyond", 1000, 10).end();
+    const std::string bytes = records.bytes + "tail";
+    auto archive = NX2::Archive::mount("p", dir.write("p.dat", bytes), false, "");
+    auto huge = archive->openFile("huge");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->size(), bytes.size());
+    const uint8_t* all = huge->readAll();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(all), huge->size()), bytes);
+
+    auto beyond = archive->openFile("beyond");
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->size(), 0u);
+    char byte;
+    EXPECT_EQ(beyond->read(&byte, 1), 0);
+}
