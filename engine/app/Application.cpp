@@ -1,5 +1,7 @@
 #include "engine/app/Application.h"
 
+#include "engine/resources/ArchiveFile.h"
+
 namespace NX2 {
 
 namespace {
@@ -22,6 +24,13 @@ Application* Application::getInstance()
 void Application::setInstance(Application* app)
 {
     g_instance = app;
+}
+
+std::shared_ptr<ArchiveFile> Application::readFile(const utf8string& name)
+{
+    if (Application* app = getInstance())
+        return app->openFile(name);
+    return ArchiveFile::openStandalone(name);
 }
 
 } // namespace NX2

@@ -1,3 +1,4 @@
+#include "engine/app/Application.h"
 #include "engine/resources/Archive.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ArchiveManager.h"
@@ -347,4 +348,20 @@ TEST(ZipArchive, OversizedAndShortEntriesFailToRead)
     auto shortFile = shortManager.openFile("s.bin");
     ASSERT_TRUE(shortFile);
     EXPECT_EQ(shortFile->data(), nullptr);
+}
+
+TEST(ApplicationReadFile, ArchivesWithAnApplicationTheDiskWithout)
+{
+    TempFolder dir;
+    dir.write("data/a.txt", "mounted");
+    ASSERT_EQ(NX2::Application::getInstance(), nullptr);
+    EXPECT_EQ(readAllText(NX2::Application::readFile(dir.str("data/a.txt"))), "mounted");
+    EXPECT_FALSE(NX2::Application::readFile(dir.str("data")));
+
+    NX2::Application app;
+    NX2::Application::setInstance(&app);
+    app.addArchive("work", dir.str("data"));
+    EXPECT_EQ(readAllText(NX2::Application::readFile("a.txt")), "mounted");
+    EXPECT_FALSE(NX2::Application::readFile(dir.str("data/a.txt")));
+    NX2::Application::setInstance(nullptr);
 }
