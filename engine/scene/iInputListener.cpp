@@ -1,5 +1,6 @@
 #include "engine/scene/iInputListener.h"
 
+#include "engine/app/InputHandler.h"
 #include "engine/scene/GameNode.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void collectNode(GameNode* node, std::vector<iInputListener*>& out)
 
 iInputListener::~iInputListener()
 {
+    InputHandler::listenerDestroyed(this);
 }
 
 void iInputListener::resetInputFlags()

@@ -1,0 +1,75 @@
+#pragma once
+// Brings the window's mouse and keyboard messages to the objects that take input. Messages are
+// queued as they arrive; once per frame the active listeners are collected from the node tree in
+// draw order and each message is offered to them front-most first until one consumes it.
+
+#include "engine/app/GameWindow.h"
+#include "engine/app/Lockable.h"
+#include "engine/app/Message.h"
+#include "engine/app/MessageSender.h"
+#include "engine/scene/RefCount.h"
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace NX2 {
+
+class GameNode;
+class iInputListener;
+
+class InputHandler : public iMessageListener {
+public:
+    InputHandler(GameWindow* window, const SmartPtr<GameNode>& root);
+    ~InputHandler() override;
+
+    InputHandler(const InputHandler&) = delete;
+    InputHandler& operator=(const InputHandler&) = delete;
+
+    const utf8string& getName() const { return m_name; }
+
+    void onMessage(const Message& message) override;
+    // The frame's dispatch.
+    void update(int ms);
+
+    // A listener that is not a node of the tree (the cheat manager): it goes to the front of the
+    // registered listeners, which are offered every message before the tree's.
+    void addInputListener(iInputListener* listener);
+    void removeInputListener(iInputListener* listener);
+
+    // Input is dropped, not delayed, while the returned holder lives.
+    LockHolder lockInput();
+    const std::shared_ptr<Lockable>& getInputLock() const { return m_inputLock; }
+
+    // Every node below node forgets its pressed and hover state.
+    void notifyNodeTree(GameNode* node);
+
+    // The position of the last mouse message dispatched this frame; (-9999, -9999) before one.
+    GamePoint getFrameMousePosition() const { return m_frameMousePosition; }
+    size_t queuedMessageCount() const { return m_queue.size(); }
+
+    // Offers made-up mouse moves every frame so hover states follow nodes moving under a still mouse.
+    bool hoverPolling = false;
+
+    // Called by every listener's destructor: it is offered nothing more by any handler.
+    static void listenerDestroyed(iInputListener* listener);
+
+private:
+    void collectListeners();
+    bool offer(const Message& message);
+    GamePoint cursorPosition() const;
+
+    utf8string m_name = "InputHandler";
+    GameWindow* m_window;
+    std::deque<Message> m_queue;
+    // Held while messages are queued and through a whole frame's dispatch; a listener that pumps
+    // window messages while it is called files them from inside the dispatch.
+    std::recursive_mutex m_lock;
+    std::shared_ptr<Lockable> m_inputLock;
+    SmartPtr<GameNode> m_root;
+    std::vector<iInputListener*> m_collected;
+    std::vector<iInputListener*> m_registered;
+    GamePoint m_frameMousePosition{-9999.0f, -9999.0f};
+};
+
+} // namespace NX2
