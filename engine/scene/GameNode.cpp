@@ -18,18 +18,21 @@ bool isNegligible(float x, float y)
 
 } // namespace
 
-GameNode::GameNode(const utf8string& name) : m_name(name)
+GameNode::GameNode(const utf8string& nodeName)
 {
+    name = nodeName;
 }
 
 GameNode::GameNode(const GameNode& other)
-    : iRefCountImpl(other),
+    : BaseObject(),
+      ToStringable(other),
+      iRefCountImpl(other),
+      LuaObject(),
       m_x(other.m_x),
       m_y(other.m_y),
       m_tag(other.m_tag),
       m_suspended(other.m_suspended),
-      m_visible(other.m_visible),
-      m_name(other.m_name)
+      m_visible(other.m_visible)
 {
 }
 
@@ -40,7 +43,7 @@ GameNode::~GameNode()
 
 void GameNode::reset()
 {
-    m_name.clear();
+    name.clear();
     m_x = 0.0f;
     m_y = 0.0f;
     m_tag = 0;
@@ -48,6 +51,66 @@ void GameNode::reset()
     m_suspended = false;
     m_visible = true;
     m_checkOnTick = true;
+    if (luaTable.isTable())
+        luaTable["onTick"].setNil();
+}
+
+void GameNode::saveDescription(LuaVar& description)
+{
+    if (!description.isTable()) {
+        if (!description.hasInterpreter())
+            description.reset(luaTable.getState());
+        description.setNewTable();
+    }
+    if (luaTable.isTrue()) {
+        const LuaVar luaClass = luaTable["class"].toLuaVar();
+        if (luaClass.isTable())
+            description["class"] = luaClass["className"].toLuaVar();
+    }
+    if (!name.empty())
+        description["name"] = name;
+    if (getX() != 0.0f)
+        description["x"] = getX();
+    if (getY() != 0.0f)
+        description["y"] = getY();
+    if (m_suspended)
+        description["suspended"] = true;
+    if (!m_visible)
+        description["visible"] = false;
+    if (getTag() != 0)
+        description["tag"] = getTag();
+}
+
+void GameNode::setup(const LuaVar& description)
+{
+    LuaObject::setup(description);
+    utf8string newName;
+    if (description.readString("name", newName))
+        setName(newName);
+    float value = 0.0f;
+    if (description.readFloat("x", value))
+        setX(value);
+    if (description.readFloat("y", value))
+        setY(value);
+    description.readBool("suspended", m_suspended);
+    bool visible = true;
+    if (description.readBool("visible", visible))
+        setVisible(visible);
+    int tag = 0;
+    if (description.readInt("tag", tag))
+        setTag(tag);
+    const LuaVar hook = description["onTick"].toLuaVar();
+    if (hook.isCallable()) {
+        m_checkOnTick = true;
+        luaTable["onTick"] = hook;
+    }
+}
+
+utf8string GameNode::toString() const
+{
+    if (name.empty())
+        return ToStringable::toString();
+    return ToStringable::toString() + " \"" + name + "\"";
 }
 
 const std::shared_ptr<Fans_t>& GameNode::getClipShape() const
@@ -116,19 +179,40 @@ GameNode* GameNode::addChild(GameNode* child)
     return child;
 }
 
+void GameNode::handleCommand(const utf8string&, BaseObject*)
+{
+}
+
 void GameNode::tick(int)
 {
 }
 
 void GameNode::update(int ms)
 {
+    if (m_checkOnTick) {
+        if (luaTable.isTrue()) {
+            const LuaVar hook = luaTable["onTick"].toLuaVar();
+            if (!hook.isNil()) {
+                hook.call(luaTable, ms);
+                return;
+            }
+        }
+        m_checkOnTick = false;
+    }
     tick(ms);
 }
 
-void GameNode::setName(const utf8string& name)
+void GameNode::setOnTick(const LuaVar& hook)
 {
-    if (&name != &m_name)
-        m_name = name;
+    m_checkOnTick = !hook.isNil();
+    if (luaTable.isTrue())
+        luaTable["onTick"] = hook;
+}
+
+void GameNode::setName(const utf8string& newName)
+{
+    if (&newName != &name)
+        name = newName;
 }
 
 GameNode* GameNode::getLastChild() const
@@ -139,15 +223,15 @@ GameNode* GameNode::getLastChild() const
     return child;
 }
 
-GameNode* GameNode::findChild(const utf8string& name, bool recursive) const
+GameNode* GameNode::findChild(const utf8string& childName, bool recursive) const
 {
     for (GameNode* child = m_firstChild; child; child = child->m_next) {
         if (child->m_obsolete)
             continue;
-        if (child->m_name == name)
+        if (child->name == childName)
             return child;
         if (recursive) {
-            if (GameNode* found = child->findChild(name, true))
+            if (GameNode* found = child->findChild(childName, true))
                 return found;
         }
     }

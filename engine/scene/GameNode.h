@@ -6,6 +6,9 @@
 #include "engine/render/Geometry.h"
 #include "engine/render/Matrix3x3.h"
 #include "engine/scene/RefCount.h"
+#include "engine/script/BaseObject.h"
+#include "engine/script/LuaObject.h"
+#include "engine/script/ToStringable.h"
 
 #include <memory>
 
@@ -14,15 +17,17 @@ namespace NX2 {
 class Graphics;
 struct Fans_t;
 
-class GameNode : public iRefCountImpl {
+class GameNode : public BaseObject, public ToStringable, public iRefCountImpl, public LuaObject {
 public:
-    explicit GameNode(const utf8string& name = utf8string());
+    explicit GameNode(const utf8string& nodeName = utf8string());
     // A copy takes the node's state but none of its links, counts or script hooks.
     GameNode(const GameNode& other);
     GameNode& operator=(const GameNode&) = delete;
     ~GameNode() override;
 
     virtual void reset();
+    // Writes the keys setup reads, only where they differ from a new node's.
+    virtual void saveDescription(LuaVar& description);
     virtual const std::shared_ptr<Fans_t>& getClipShape() const;
     virtual void draw(Graphics& graphics);
 
@@ -59,13 +64,20 @@ public:
     // A node that answers true is also an iInputListener.
     virtual bool isInputListener() const { return false; }
     virtual void onInputLost() {}
+    virtual void handleCommand(const utf8string& command, BaseObject* sender);
     virtual void tick(int ms);
 
-    // The per-frame entry of the tick walk.
-    void update(int ms);
+    void setup(const LuaVar& description) override;
+    utf8string toString() const override;
 
-    void setName(const utf8string& name);
-    const utf8string& getName() const { return m_name; }
+    // The per-frame entry of the tick walk: the script's onTick(self, ms) when the table has one,
+    // else the native tick. A miss is remembered until the hook is set again.
+    void update(int ms);
+    // Installs (or, with nil, removes) the script hook.
+    void setOnTick(const LuaVar& hook);
+
+    void setName(const utf8string& newName);
+    const utf8string& getName() const { return name; }
     void setSuspended(bool suspended) { m_suspended = suspended; }
     bool isSuspended() const { return m_suspended; }
     bool isVisible() const { return m_visible; }
@@ -77,7 +89,7 @@ public:
     GameNode* getLastChild() const;
 
     // First non-obsolete match in pre-order below this node (the node itself is not compared).
-    GameNode* findChild(const utf8string& name, bool recursive = true) const;
+    GameNode* findChild(const utf8string& childName, bool recursive = true) const;
     template <typename T>
     T* findChild(const utf8string& name) const
     {
@@ -124,7 +136,6 @@ private:
     bool m_obsolete = false;
     bool m_suspended = false;
     bool m_visible = true;
-    utf8string m_name;
     bool m_checkOnTick = true;
 };
 
