@@ -2,6 +2,7 @@
 
 #include "engine/app/InputHandler.h"
 #include "engine/scene/GameNode.h"
+#include "engine/script/LuaVar.h"
 
 #include <algorithm>
 
@@ -57,6 +58,31 @@ void iInputListener::resetInputFlags()
     m_selfInputActive = true;
     m_childrenInputActive = true;
     m_modal = false;
+}
+
+void iInputListener::loadDescription(const LuaVar& description)
+{
+    bool value = false;
+    if (description.readBool("inputActive", value))
+        setInputActive(value);
+    if (description.readBool("selfInputActive", value))
+        setSelfInputActive(value);
+    description.readBool("childrenInputActive", m_childrenInputActive);
+    description.readBool("modal", m_modal);
+}
+
+void iInputListener::saveDescription(LuaVar& description)
+{
+    if (!m_selfInputActive && !m_childrenInputActive) {
+        description["inputActive"] = false;
+    } else {
+        if (!m_selfInputActive)
+            description["selfInputActive"] = false;
+        if (!m_childrenInputActive)
+            description["childrenInputActive"] = false;
+    }
+    if (m_modal)
+        description["modal"] = true;
 }
 
 void iInputListener::setSelfInputActive(bool active)

@@ -8,6 +8,7 @@
 namespace NX2 {
 
 class GameNode;
+class LuaVar;
 class KeyboardMessageData;
 class MouseMessageData;
 class ScrollMessageData;
@@ -22,6 +23,10 @@ public:
     virtual ~iInputListener();
 
     virtual void resetInputFlags();
+    // Keys "inputActive", "selfInputActive", "childrenInputActive", "modal", each only as a boolean.
+    virtual void loadDescription(const LuaVar& description);
+    // Writes only what differs from the defaults.
+    virtual void saveDescription(LuaVar& description);
 
     virtual bool onKeyDown(KeyboardMessageData*) { return false; }
     virtual bool onKeyUp(KeyboardMessageData*) { return false; }

@@ -2,6 +2,7 @@
 #include "SceneTestSupport.h"
 
 #include "engine/app/Log.h"
+#include "engine/scene/iInputListener.h"
 #include "script/ScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,41 @@ TEST_F(NodeScript, TextFormQuotesTheName)
     EXPECT_EQ(named.substr(named.size() - 4), " \"n\"");
     GameNode unnamed;
     EXPECT_EQ(unnamed.toString().str().find('"'), std::string::npos);
+}
+
+namespace {
+
+class ResettingListener : public NX2::iInputListener {
+public:
+    void resetInputState() override { ++resets; }
+    int resets = 0;
+};
+
+} // namespace
+
+TEST_F(NodeScript, InputListenerDescriptions)
+{
+    ResettingListener listener;
+    LuaVar saved = state->newTable();
+    listener.saveDescription(saved);
+    EXPECT_EQ(saved.countEntries(), 0);
+
+    // Keys apply in order: off with one reset, then the children back on.
+    listener.loadDescription(run("return {inputActive = false, childrenInputActive = true, modal = 1}"));
+    EXPECT_FALSE(listener.isSelfInputActive());
+    EXPECT_TRUE(listener.isChildrenInputActive());
+    EXPECT_FALSE(listener.isModal());
+    EXPECT_EQ(listener.resets, 1);
+
+    listener.setModal(true);
+    listener.saveDescription(saved);
+    EXPECT_TRUE(run("return function(t) return t.selfInputActive == false and t.childrenInputActive == nil "
+                    "and t.inputActive == nil and t.modal == true end")
+                    .call(saved).toBool());
+
+    listener.setChildrenInputActive(false);
+    LuaVar both = state->newTable();
+    listener.saveDescription(both);
+    EXPECT_TRUE(run("return function(t) return t.inputActive == false and t.selfInputActive == nil end")
+                    .call(both).toBool());
 }
