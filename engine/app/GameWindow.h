@@ -101,6 +101,12 @@ public:
     virtual void moveWindow() {}
     virtual PixelRect getWindowRect() const { return getClientRect(); }
 
+    // Takes one pending desktop event through the window procedure; false when none is pending
+    // (always, for a window without a desktop window).
+    virtual bool dispatchOneEvent() { return false; }
+    // Restores and raises the window (a second copy of the program hands over to this one).
+    virtual void raise() {}
+
     // The window procedure: one platform event in, engine messages out (posted to the sender).
     void windowProc(const platform::WindowEvent& event);
     // Answers whether the event was a mouse event (and then posts its message).

@@ -29,10 +29,8 @@ public:
     void moveWindow() override;
     PixelRect getClientRect() const override;
 
-    // Takes one pending window event through the window procedure; false when none is pending.
-    bool dispatchOneEvent();
-    // Restores and raises the window (a second copy of the program hands over to this one).
-    void raise();
+    bool dispatchOneEvent() override;
+    void raise() override;
 
     // The desktop window, for the graphics device; null without one.
     platform::Window* getPlatformWindow() const { return m_window.get(); }

@@ -141,7 +141,7 @@ void InputHandler::onMessage(const Message& message)
 {
     if (m_inputLock && m_inputLock->isLocked())
         return;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ScopedLock guard(&m_lock);
     if (message.id == MSG_MOUSE_MOVED) {
         if (!m_window || m_window->isActive())
             m_queue.push_back(message);
@@ -190,7 +190,7 @@ bool InputHandler::offer(const Message& message)
 
 void InputHandler::update(int ms)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ScopedLock guard(&m_lock);
     if (!m_queue.empty() || hoverPolling)
         collectListeners();
 

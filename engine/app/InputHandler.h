@@ -7,10 +7,10 @@
 #include "engine/app/Lockable.h"
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
+#include "engine/app/Mutex.h"
 #include "engine/scene/RefCount.h"
 
 #include <deque>
-#include <mutex>
 #include <vector>
 
 namespace NX2 {
@@ -64,7 +64,7 @@ private:
     std::deque<Message> m_queue;
     // Held while messages are queued and through a whole frame's dispatch; a listener that pumps
     // window messages while it is called files them from inside the dispatch.
-    std::recursive_mutex m_lock;
+    MutexWin32 m_lock{"InputHandler"};
     std::shared_ptr<Lockable> m_inputLock;
     SmartPtr<GameNode> m_root;
     std::vector<iInputListener*> m_collected;
