@@ -23,6 +23,14 @@ public:
     // A content file from the first mounted archive that holds it; without an application,
     // the name is opened on disk. Empty when it cannot be opened.
     static std::shared_ptr<ArchiveFile> readFile(const utf8string& name);
+
+    // The game's id from the application script: it names the saved-data folder and the
+    // single-instance lock.
+    const utf8string& getName() const { return m_name; }
+    void setName(const utf8string& name) { m_name = name; }
+
+private:
+    utf8string m_name = "<untitled>";
 };
 
 } // namespace NX2

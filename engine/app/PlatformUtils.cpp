@@ -1,8 +1,12 @@
 #include "engine/app/PlatformUtils.h"
 
 #include "engine/app/Log.h"
+#include "platform/os/Desktop.h"
+#include "platform/os/KeyValueStore.h"
+#include "platform/os/SystemInfo.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace NX2 {
 
@@ -12,6 +16,71 @@ MessageBoxHook& messageBoxHook()
 {
     static MessageBoxHook hook;
     return hook;
+}
+
+const char* buttonLabel(int answer)
+{
+    switch (answer) {
+    case MessageBoxOk: return "OK";
+    case MessageBoxCancel: return "Cancel";
+    case MessageBoxYes: return "Yes";
+    case MessageBoxNo: return "No";
+    case MessageBoxAbort: return "Abort";
+    case MessageBoxRetry: return "Retry";
+    case MessageBoxIgnore: return "Ignore";
+    }
+    return "";
+}
+
+ClipboardHooks& clipboardHooks()
+{
+    static ClipboardHooks hooks;
+    return hooks;
+}
+
+LaunchHook& launchHook()
+{
+    static LaunchHook hook;
+    return hook;
+}
+
+// Decodes one UTF-8 sequence strictly (shortest form, no surrogates, at most U+10FFFF);
+// false when the bytes at i do not start a valid one.
+bool decodeStrict(const std::string& s, size_t& i, uint32_t& out)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    int extra;
+    uint32_t c;
+    if (b < 0x80) {
+        out = b;
+        ++i;
+        return true;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        return false;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size())
+        return false;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char next = byte(i + static_cast<size_t>(k));
+        if ((next & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+        return false;
+    out = c;
+    i += static_cast<size_t>(extra) + 1;
+    return true;
 }
 
 } // namespace
@@ -35,16 +104,218 @@ void setMessageBoxHook(MessageBoxHook hook)
 int showMessageBox(const utf8string& text, const utf8string& caption, int kind)
 {
     const MessageBoxRequest request{text, caption, kind, messageBoxButtons(kind)};
-    int answer;
+    const std::vector<int>& offered = request.buttons;
+    int answer = -1;
     if (const MessageBoxHook& hook = messageBoxHook()) {
         answer = hook(request);
     } else {
-        log("Message box \"" + caption + "\" shown without a display: " + text + "\n");
-        answer = request.buttons.front();
+        std::vector<os::MessageBoxButton> buttons;
+        for (int id : offered)
+            buttons.push_back({id, buttonLabel(id)});
+        const bool offersCancel = std::find(offered.begin(), offered.end(), MessageBoxCancel) != offered.end();
+        if (!os::showMessageBox(text.str(), caption.str(), buttons, offersCancel ? MessageBoxCancel : -1, answer)) {
+            // Nobody can answer: never wait for one.
+            log(caption + ": " + text + "\n", "MessageBox");
+            answer = offered.front();
+        }
     }
-    if (std::find(request.buttons.begin(), request.buttons.end(), answer) == request.buttons.end())
+    if (std::find(offered.begin(), offered.end(), answer) == offered.end())
         return MessageBoxCancel;
     return answer;
+}
+
+std::u16string utf8ToWide(const utf8string& text)
+{
+    std::u16string out;
+    const std::string& s = text.str();
+    for (size_t i = 0; i < s.size();) {
+        uint32_t c;
+        if (!decodeStrict(s, i, c)) {
+            c = 0xFFFD;
+            ++i;
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+                ++i;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+utf8string wideToUtf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone half of a pair
+        }
+        out += utf8string::fromCodePoint(c);
+    }
+    return utf8string(std::move(out));
+}
+
+utf8string ansiToUtf8(const std::string& bytes)
+{
+    bool valid = true;
+    for (size_t i = 0; i < bytes.size() && valid;) {
+        uint32_t c;
+        valid = decodeStrict(bytes, i, c);
+    }
+    if (valid)
+        return utf8string(bytes);
+    // Windows-1252 differs from Latin-1 in 0x80..0x9F; its five holes stay as they are.
+    static const uint16_t cp1252[32] = {
+        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
+        0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178,
+    };
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (b == 0)
+            break;
+        out += utf8string::fromCodePoint(b >= 0x80 && b < 0xA0 ? cp1252[b - 0x80] : b);
+    }
+    return utf8string(std::move(out));
+}
+
+utf8string getDateTimeStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (!gmtime_r(&now, &utc))
+        return utf8string();
+    char buffer[32];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H-%M-%S", &utc);
+    return utf8string(buffer, n);
+}
+
+utf8string getExecutableVersion()
+{
+    return utf8string();
+}
+
+utf8string getPlatformName()
+{
+    return utf8string("WIN");
+}
+
+utf8string getComputerName()
+{
+    const std::string name = os::computerName();
+    return name.empty() ? utf8string("UNKNOWN") : utf8string(name);
+}
+
+uint32_t getOSName(utf8string* name, uint32_t* buildNumber)
+{
+    const std::string system = os::osName();
+    if (name)
+        *name = system.empty() ? utf8string("Unknown") : utf8string(system);
+    if (buildNumber)
+        *buildNumber = 0;
+    return 0x20000000;
+}
+
+uint32_t getCPUSpeedMHz()
+{
+    return os::cpuSpeedMHz();
+}
+
+uint32_t getCPUFeatures()
+{
+    return os::cpuFeatures();
+}
+
+uint32_t getDirectXVersion()
+{
+    return 0x900;
+}
+
+uint32_t getPhysicalMemoryMB()
+{
+    return static_cast<uint32_t>(os::physicalMemoryBytes() >> 20);
+}
+
+utf8string splitRegistryPath(const utf8string& path, utf8string& valueName)
+{
+    utf8string keyPath = path;
+    keyPath.replaceAll("/", "\\");
+    if (keyPath.endsWith("\\"))
+        keyPath = utf8string(keyPath.str().substr(0, keyPath.byteLength() - 1));
+    const size_t cut = keyPath.str().rfind('\\');
+    if (cut == std::string::npos) {
+        valueName = keyPath;
+        return utf8string();
+    }
+    valueName = utf8string(keyPath.str().substr(cut + 1));
+    return utf8string(keyPath.str().substr(0, cut));
+}
+
+// The store keeps one entry per key path and value name, joined the way the path was written.
+bool writeRegistryString(const utf8string& path, const utf8string& value)
+{
+    utf8string valueName;
+    const utf8string keyPath = splitRegistryPath(path, valueName);
+    return os::writeStoredValue((keyPath + "\\" + valueName).str(), value.str());
+}
+
+utf8string readRegistryString(const utf8string& path)
+{
+    utf8string valueName;
+    const utf8string keyPath = splitRegistryPath(path, valueName);
+    return utf8string(os::readStoredValue((keyPath + "\\" + valueName).str()).value_or(std::string()));
+}
+
+void setClipboardHooks(ClipboardHooks hooks)
+{
+    clipboardHooks() = std::move(hooks);
+}
+
+utf8string getClipboardText(GameWindow* /*window*/)
+{
+    if (const ClipboardHooks& hooks = clipboardHooks(); hooks.getText)
+        return hooks.getText();
+    return utf8string(os::clipboardText());
+}
+
+void setClipboardText(const utf8string& text)
+{
+    if (const ClipboardHooks& hooks = clipboardHooks(); hooks.setText) {
+        hooks.setText(text);
+        return;
+    }
+    os::setClipboardText(text.str());
+}
+
+void setLaunchHook(LaunchHook hook)
+{
+    launchHook() = std::move(hook);
+}
+
+bool shellOpen(GameWindow* /*window*/, const utf8string& file, const utf8string& /*directory*/,
+               const utf8string& /*parameters*/)
+{
+    // Only web addresses leave the program: a local path or another scheme handed to the
+    // desktop's opener could start any program the content names.
+    const utf8string scheme = caseFold(file.substr(0, 8));
+    const bool web = scheme.startsWith("http://") || scheme.startsWith("https://");
+    bool printable = true;
+    for (unsigned char c : file.str())
+        printable = printable && c > 0x20 && c != 0x7F;
+    if (!web || !printable) {
+        log("Not opened (only http and https addresses are): \"" + file + "\"\n");
+        return false;
+    }
+    if (const LaunchHook& hook = launchHook())
+        return hook(file);
+    return os::launchDesktopOpener(file.str()) != 0;
 }
 
 } // namespace NX2

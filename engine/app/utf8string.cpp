@@ -1,5 +1,7 @@
 #include "engine/app/utf8string.h"
 
+#include "engine/app/PlatformUtils.h"
+
 #include <algorithm>
 
 namespace NX2 {
@@ -348,22 +350,7 @@ void splitWords(const utf8string& text, std::vector<utf8string>& out, const utf8
 
 std::u16string utf8string::toWide() const
 {
-    std::u16string out;
-    const int32_t n = static_cast<int32_t>(m_bytes.size());
-    for (int32_t i = 0; i < n;) {
-        uint32_t c = codePointAt(i);
-        do { ++i; } while (i < n && !isLeadByte(static_cast<unsigned char>(m_bytes[i])));
-        if (c > 0x10FFFF) {
-            out.push_back(static_cast<char16_t>(0xFFFD)); // no UTF-16 form: the replacement character
-        } else if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
+    return utf8ToWide(*this);
 }
 
 std::string utf8string::fromCodePoint(uint32_t c)
