@@ -202,25 +202,25 @@ float GameWindow::getScale() const
     return used / m_unitHeight;
 }
 
-GamePoint GameWindow::windowToGame(float x, float y) const
+PointF GameWindow::windowToGame(float x, float y) const
 {
     const float scale = getScale();
     return {x / scale, y / scale};
 }
 
-GamePoint GameWindow::clientToGame(int x, int y) const
+PointF GameWindow::clientToGame(int x, int y) const
 {
     return windowToGame(inputFactorX * static_cast<float>(x) - inputOffsetX,
                         inputFactorY * static_cast<float>(y) - inputOffsetY);
 }
 
-GamePoint GameWindow::getCursorPosition() const
+PointF GameWindow::getCursorPosition() const
 {
     const PixelPoint client = cursorClientPosition();
     return clientToGame(client.x, client.y);
 }
 
-bool GameWindow::isInsideGameArea(GamePoint point) const
+bool GameWindow::isInsideGameArea(PointF point) const
 {
     return point.x >= 0.0f && point.x < m_unitWidth && point.y >= 0.0f && point.y < m_unitHeight;
 }
@@ -265,7 +265,7 @@ void GameWindow::updateCursor()
             // A custom cursor starts its animation when it becomes the current one.
             if (auto cursor = getCustomCursor()) {
                 cursor->elapsed = 0;
-                cursor->frame = 0;
+                cursor->frameIndex = 0;
             }
             post(MSG_CURSOR_CHANGED);
         }
@@ -277,19 +277,14 @@ void GameWindow::updateCursor()
     applyCursor(isCustomCursorShown() ? ShownCursor::Hidden : m_shownCursor);
 }
 
-void GameWindow::setCustomCursor(int id, std::shared_ptr<Image> image, int frameCount, PixelPoint hotSpot,
-                                 int frameTime)
+void GameWindow::setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime,
+                                 int frameCount)
 {
-    auto cursor = std::make_shared<CustomCursor>();
-    cursor->image = std::move(image);
-    cursor->frameCount = frameCount;
-    cursor->hotSpot = hotSpot;
-    cursor->frameTime = frameTime;
-    m_customCursors[id] = cursor;
+    m_customCursors[id] = std::make_shared<CursorAnimation>(std::move(image), hotSpot, frameTime, frameCount);
     post(MSG_CURSOR_CHANGED);
 }
 
-std::shared_ptr<CustomCursor> GameWindow::getCustomCursor() const
+std::shared_ptr<CursorAnimation> GameWindow::getCustomCursor() const
 {
     if (m_currentCursorId < CURSOR_CUSTOM_FIRST)
         return nullptr;
@@ -300,24 +295,12 @@ std::shared_ptr<CustomCursor> GameWindow::getCustomCursor() const
 bool GameWindow::isCustomCursorShown() const
 {
     auto cursor = getCustomCursor();
-    return cursor && cursor->frameCount > 0 && isInsideGameArea(getCursorPosition());
+    return cursor && cursor->frameIndex < cursor->getFrameCount() && isInsideGameArea(getCursorPosition());
 }
 
 void GameWindow::advanceCustomCursor(int ms)
 {
-    if (!isCustomCursorShown())
-        return;
-    auto cursor = getCustomCursor();
-    if (cursor->frameTime < 1)
-        return;
-    cursor->elapsed += ms;
-    bool changed = false;
-    while (cursor->elapsed >= cursor->frameTime) {
-        cursor->elapsed -= cursor->frameTime;
-        cursor->frame = (cursor->frame + 1) % cursor->frameCount;
-        changed = true;
-    }
-    if (changed)
+    if (isCustomCursorShown() && getCustomCursor()->advance(ms))
         post(MSG_CURSOR_CHANGED);
 }
 
@@ -361,7 +344,7 @@ bool GameWindow::handleMouse(const platform::WindowEvent& event)
         data->buttons |= MOUSE_CONTROL;
     const float x = limitToClient(inputFactorX * static_cast<float>(event.x) - inputOffsetX, m_width);
     const float y = limitToClient(inputFactorY * static_cast<float>(event.y) - inputOffsetY, m_height);
-    const GamePoint game = windowToGame(x, y);
+    const PointF game = windowToGame(x, y);
     data->x = game.x;
     data->y = game.y;
     data->doubleClick = event.doubleClick;

@@ -8,6 +8,8 @@
 // into engine messages.
 
 #include "engine/app/utf8string.h"
+#include "engine/render/Geometry.h"
+#include "engine/widgets/CursorAnimation.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +22,6 @@ namespace platform {
 struct WindowEvent;
 }
 
-class Image;
 class MessageSender;
 
 // Cursor ids: requests for these, and for 1000 and above (custom cursors the engine draws).
@@ -40,34 +41,9 @@ enum CursorId : int {
 // What the window shows of the system's cursors; Hidden while none (or a custom one) is shown.
 enum class ShownCursor { Arrow, Hand, TextBeam, Wait, ArrowWait, NotAllowed, Hidden };
 
-// A point in game units.
-struct GamePoint {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-struct PixelPoint {
-    int x = 0;
-    int y = 0;
-};
-
+using PixelPoint = Point_t<int>;
 // {x, y, width, height} in pixels.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-struct CustomCursor {
-    std::shared_ptr<Image> image;
-    int frameCount = 0;         // frames of image the cursor steps through
-    PixelPoint hotSpot;
-    int frameTime = 0;          // ms per frame; below 1 the cursor does not animate
-    int elapsed = 0;            // ms spent in the current frame
-    int frame = 0;
-};
-
+using PixelRect = Rectangle_t<int>;
 
 class GameWindow {
 public:
@@ -81,17 +57,18 @@ public:
     virtual void show();
     virtual void setMinimised(bool minimised);
     virtual void setFullscreen(bool fullscreen);
-    virtual GamePoint windowToGame(float x, float y) const;
+    virtual PointF windowToGame(float x, float y) const;
     virtual void setTitle(const utf8string& title);
     virtual bool fitsOnScreen() const;
     virtual bool canMaximise() const { return true; }
     virtual void updateGameArea();
-    virtual void setCustomCursor(int id, std::shared_ptr<Image> image, int frameCount, PixelPoint hotSpot,
-                                 int frameTime);
+    // frameCount: the frames of image the cursor steps through.
+    virtual void setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime,
+                                 int frameCount);
     virtual void setCustomCursorsEnabled(bool enabled) { m_customCursorsEnabled = enabled; }
     virtual bool isCustomCursorShown() const;
     virtual void advanceCustomCursor(int ms);
-    virtual std::shared_ptr<CustomCursor> getCustomCursor() const;
+    virtual std::shared_ptr<CursorAnimation> getCustomCursor() const;
     virtual void updateCursor();
     virtual PixelRect getClientRect() const;
     virtual void setAcceptFiles(bool) {}
@@ -127,7 +104,7 @@ public:
     void setBuiltFor(int width, int height);
 
     // Where the pointer is in game units (client pixels through the input factor and offset).
-    GamePoint getCursorPosition() const;
+    PointF getCursorPosition() const;
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -176,8 +153,8 @@ protected:
 
     void post(uint32_t id);
     void postBool(uint32_t id, bool value);
-    GamePoint clientToGame(int x, int y) const;
-    bool isInsideGameArea(GamePoint point) const;
+    PointF clientToGame(int x, int y) const;
+    bool isInsideGameArea(PointF point) const;
     int requestedCursorId() const;
     void clampUnitSize();
 
@@ -209,7 +186,7 @@ protected:
     ShownCursor m_shownCursor = ShownCursor::Arrow;
     ShownCursor m_appliedCursor = ShownCursor::Arrow;
     PixelPoint m_cursorClientPosition{-1, -1};
-    std::unordered_map<int, std::shared_ptr<CustomCursor>> m_customCursors;
+    std::unordered_map<int, std::shared_ptr<CursorAnimation>> m_customCursors;
     std::unordered_map<int, std::vector<const void*>> m_cursorRequests;
 
     friend class GameWindowTestAccess;

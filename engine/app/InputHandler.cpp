@@ -21,7 +21,7 @@ bool isQueuedInput(uint32_t id)
            id == MSG_KEY_DOWN || id == MSG_KEY_UP || id == MSG_CHAR;
 }
 
-std::shared_ptr<MouseMessageData> madeUpMove(GamePoint position)
+std::shared_ptr<MouseMessageData> madeUpMove(PointF position)
 {
     auto move = std::make_shared<MouseMessageData>();
     move->x = position.x;
@@ -132,9 +132,9 @@ LockHolder InputHandler::lockInput()
     return LockHolder(m_inputLock, 1);
 }
 
-GamePoint InputHandler::cursorPosition() const
+PointF InputHandler::cursorPosition() const
 {
-    return m_window ? m_window->getCursorPosition() : GamePoint{-9999.0f, -9999.0f};
+    return m_window ? m_window->getCursorPosition() : PointF{-9999.0f, -9999.0f};
 }
 
 void InputHandler::onMessage(const Message& message)

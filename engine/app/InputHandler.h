@@ -45,7 +45,7 @@ public:
     void notifyNodeTree(GameNode* node);
 
     // The position of the last mouse message dispatched this frame; (-9999, -9999) before one.
-    GamePoint getFrameMousePosition() const { return m_frameMousePosition; }
+    PointF getFrameMousePosition() const { return m_frameMousePosition; }
     size_t queuedMessageCount() const { return m_queue.size(); }
 
     // Offers made-up mouse moves every frame so hover states follow nodes moving under a still mouse.
@@ -57,7 +57,7 @@ public:
 private:
     void collectListeners();
     bool offer(const Message& message);
-    GamePoint cursorPosition() const;
+    PointF cursorPosition() const;
 
     utf8string m_name = "InputHandler";
     GameWindow* m_window;
@@ -69,7 +69,7 @@ private:
     SmartPtr<GameNode> m_root;
     std::vector<iInputListener*> m_collected;
     std::vector<iInputListener*> m_registered;
-    GamePoint m_frameMousePosition{-9999.0f, -9999.0f};
+    PointF m_frameMousePosition{-9999.0f, -9999.0f};
 };
 
 } // namespace NX2

@@ -87,7 +87,7 @@ TEST_F(GameWindowTest, FixedWidthGameAreaFollowsTheWindowShape)
     window.updateGameArea();
     EXPECT_FLOAT_EQ(window.getUnitHeight(), 576.0f);
     EXPECT_FLOAT_EQ(window.getScale(), 1.25f);
-    const GamePoint p = window.windowToGame(1280, 720);
+    const PointF p = window.windowToGame(1280, 720);
     EXPECT_FLOAT_EQ(p.x, 1024.0f);
     EXPECT_FLOAT_EQ(p.y, 576.0f);
 }
@@ -143,13 +143,13 @@ TEST_F(GameWindowTest, CursorRequestsHighestIdWinsInsideTheGameArea)
     window.updateCursor();
     EXPECT_EQ(window.getCurrentCursorId(), CURSOR_HAND);
     window.setCustomCursorsEnabled(true);
-    window.setCustomCursor(1000, nullptr, 2, {3, 4}, 100);
+    window.setCustomCursor(1000, nullptr, {3, 4}, 100, 2);
     window.updateCursor();
     EXPECT_EQ(window.getCurrentCursorId(), 1000);
     EXPECT_TRUE(window.isCustomCursorShown());
     EXPECT_EQ(window.applied(), ShownCursor::Hidden);
     window.advanceCustomCursor(250);
-    EXPECT_EQ(window.getCustomCursor()->frame, 0);   // two steps wrap around two frames
+    EXPECT_EQ(window.getCustomCursor()->frameIndex, 0);   // two steps wrap around two frames
     EXPECT_EQ(window.getCustomCursor()->elapsed, 50);
 
     // Outside the game area (1280 pixels = 1024 units wide) the arrow shows whatever is asked for.
