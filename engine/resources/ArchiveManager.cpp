@@ -4,6 +4,7 @@
 #include "engine/resources/Archive.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ZipIndex.h"
+#include "engine/script/LuaVar.h"
 
 namespace NX2 {
 
@@ -17,6 +18,18 @@ ArchiveManager::~ArchiveManager() = default;
 utf8string ArchiveManager::userLanguage() const
 {
     return "English";
+}
+
+void ArchiveManager::init(const LuaVar& entry)
+{
+    const LuaVar archives = entry["archives"].toLuaVar();
+    if (!archives.isTable())
+        return;
+    for (const auto& item : archives) {
+        if (!item.value.isTable())
+            continue;
+        addArchive(item.value["id"].toString(), item.value["path"].toString(), item.value["enc"].isTrue(), utf8string());
+    }
 }
 
 void ArchiveManager::addArchive(const utf8string& id, const utf8string& path, bool enc, const utf8string& prefix)

@@ -11,6 +11,7 @@ namespace NX2 {
 
 class Archive;
 class ArchiveFile;
+class LuaVar;
 
 class ArchiveManager {
 public:
@@ -18,6 +19,10 @@ public:
     virtual ~ArchiveManager();
     ArchiveManager(const ArchiveManager&) = delete;
     ArchiveManager& operator=(const ArchiveManager&) = delete;
+
+    // The application script's "ArchiveManager" entry: mounts every {path, id, enc} of its
+    // table "archives", in table order.
+    virtual void init(const LuaVar& entry);
 
     // Mounts one archive. "%l" becomes the language name + ".lproj"; a path with "%L" mounts
     // twice: with "%L" removed (searched first) and, as id + "_loc", with "%L" replaced by "_"

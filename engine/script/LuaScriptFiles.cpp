@@ -1,34 +1,124 @@
-// Running script files and code strings.
+// Running script files and code strings. Files come through the archives; a text that does
+// not compile is taken to be scrambled, descrambled and compiled once more.
 #include "engine/script/LuaState.h"
 
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/resources/ArchiveFile.h"
+#include "engine/resources/Scrambler.h"
 #include "engine/script/LuaVar.h"
 
 #include <lua.hpp>
 
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace NX2 {
 
 namespace {
 
-bool readWholeFile(const utf8string& fileName, std::string& bytes)
+bool startsWithByteOrderMark(const char* bytes, size_t size)
 {
-    std::ifstream file(fileName.str(), std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return size >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB
+        && static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
 // The buffer loader skips a leading UTF-8 byte-order mark.
-int loadBuffer(lua_State* L, const std::string& bytes, const char* chunkName)
+int loadBuffer(lua_State* L, const char* bytes, size_t size, const char* chunkName)
 {
-    size_t offset = 0;
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB
-        && static_cast<unsigned char>(bytes[2]) == 0xBF)
-        offset = 3;
-    return luaL_loadbuffer(L, bytes.data() + offset, bytes.size() - offset, chunkName);
+    const size_t offset = startsWithByteOrderMark(bytes, size) ? 3 : 0;
+    return luaL_loadbuffer(L, bytes + offset, size - offset, chunkName);
+}
+
+// The reader lua_load pulls a file through, 512 bytes at a time; a byte-order mark is skipped
+// only at the very start of the file.
+struct FileChunkReader {
+    std::shared_ptr<ArchiveFile> file;
+    char buffer[512];
+    bool first = true;
+};
+
+const char* readFileChunk(lua_State*, void* data, size_t* size)
+{
+    auto* reader = static_cast<FileChunkReader*>(data);
+    const int32_t n = reader->file->read(reader->buffer, sizeof reader->buffer);
+    const bool first = reader->first;
+    reader->first = false;
+    if (n <= 0) {
+        *size = 0;
+        return nullptr;
+    }
+    if (first && startsWithByteOrderMark(reader->buffer, size_t(n))) {
+        *size = size_t(n) - 3;
+        return reader->buffer + 3;
+    }
+    *size = size_t(n);
+    return reader->buffer;
+}
+
+utf8string popMessage(lua_State* L)
+{
+    size_t len = 0;
+    const char* text = lua_tolstring(L, -1, &len);
+    utf8string message = text ? utf8string(text, len) : utf8string("(no message)");
+    lua_pop(L, 1);
+    return message;
+}
+
+void logSyntaxError(const utf8string& message)
+{
+    logf("Lua syntax error: %s\n", message.c_str());
+}
+
+// Loads a file and, after a syntax error, its descrambled bytes; leaves the chunk on the stack and
+// answers 0, or answers the failing status with nothing pushed.
+int loadFile(lua_State* L, const std::shared_ptr<ArchiveFile>& file, const char* chunkName, bool logErrors)
+{
+    file->size();
+    file->seek(0, 0);
+    FileChunkReader reader;
+    reader.file = file;
+    int status = lua_load(L, readFileChunk, &reader, chunkName);
+    if (status != LUA_ERRSYNTAX || !file->isScrambled()) {
+        if (status != 0) {
+            const utf8string message = popMessage(L);
+            if (status == LUA_ERRSYNTAX && logErrors)
+                logSyntaxError(message);
+        }
+        return status;
+    }
+    const utf8string firstMessage = popMessage(L);
+    if (!file->toggleScramble() || !file->data())
+        return LUA_ERRFILE;
+    file->seek(0, 0);
+    status = loadBuffer(L, reinterpret_cast<const char*>(file->data()), file->size(), chunkName);
+    if (status != 0) {
+        lua_pop(L, 1);
+        // The plain text's message is the one that explains a real syntax error.
+        if (status == LUA_ERRSYNTAX && logErrors)
+            logSyntaxError(firstMessage);
+    }
+    return status;
+}
+
+// Loads a code string and, after a syntax error, a descrambled copy of it: the caller's text is
+// never changed.
+int loadString(lua_State* L, const utf8string& code, const char* chunkName, const char* decryptedName, bool logErrors)
+{
+    int status = loadBuffer(L, code.c_str(), code.byteLength(), chunkName);
+    if (status != 0 && status != LUA_ERRSYNTAX)
+        lua_pop(L, 1);
+    if (status != LUA_ERRSYNTAX)
+        return status;
+    const utf8string firstMessage = popMessage(L);
+    std::string copy = code.str();
+    scrambleBuffer(copy.data(), int64_t(copy.size()));
+    status = loadBuffer(L, copy.data(), copy.size(), decryptedName);
+    if (status != 0) {
+        lua_pop(L, 1);
+        if (status == LUA_ERRSYNTAX && logErrors)
+            logSyntaxError(firstMessage);
+    }
+    return status;
 }
 
 } // namespace
@@ -47,12 +137,12 @@ LuaVar LuaState::run(const utf8string& text, int mode)
     int status = 0;
     if (mode == 0) {
         m_runThisPass.push_back(text);
-        std::string bytes;
-        if (!readWholeFile(text, bytes))
+        const std::shared_ptr<ArchiveFile> file = Application::readFile(text);
+        if (!file)
             return result;
-        status = loadBuffer(L, bytes, text.c_str());
+        status = loadFile(L, file, text.c_str(), true);
     } else {
-        status = loadBuffer(L, text.str(), "Run From String");
+        status = loadString(L, text, "Run From String", "Run From String (Decrypted)", true);
     }
     if (status != 0)
         return result;
@@ -82,12 +172,26 @@ LuaVar LuaState::runString(utf8string& code)
     return run(code, 1);
 }
 
+bool LuaState::isValidFile(const utf8string& fileName)
+{
+    if (!m_lua)
+        return false;
+    const std::shared_ptr<ArchiveFile> file = Application::readFile(fileName);
+    if (!file)
+        return false;
+    // Package contents were checked when the package was built.
+    if (file->kind() == ArchiveFile::PackageSlice)
+        return true;
+    LuaStackGuard guard(this);
+    return loadFile(m_lua, file, "", false) == 0;
+}
+
 bool LuaState::isValidBuffer(utf8string& code)
 {
     if (!m_lua)
         return false;
     LuaStackGuard guard(this);
-    return loadBuffer(m_lua, code.str(), "Valid Buffer Check") == 0;
+    return loadString(m_lua, code, "Valid Buffer Check", "Valid Buffer Check (Decrypted)", false) == 0;
 }
 
 void LuaState::rerunScripts()

@@ -79,7 +79,10 @@ public:
     // Script files.
     LuaVar run(const utf8string& text, int mode);
     LuaVar runFile(const utf8string& fileName, int remember, bool mustExist);
+    // A code string that does not compile is tried once more descrambled; the caller's text is never changed.
     LuaVar runString(utf8string& code);
+    // Whether the file exists and compiles (plain or scrambled); it is not run.
+    bool isValidFile(const utf8string& fileName);
     bool isValidBuffer(utf8string& code);
     void rerunScripts();
 

@@ -4,8 +4,10 @@
 #include "engine/resources/ArchiveManager.h"
 #include "engine/resources/Package.h"
 #include "engine/resources/Scrambler.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
 
-#include "ResourceFixtures.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -364,4 +366,25 @@ TEST(ApplicationReadFile, ArchivesWithAnApplicationTheDiskWithout)
     EXPECT_EQ(readAllText(NX2::Application::readFile("a.txt")), "mounted");
     EXPECT_FALSE(NX2::Application::readFile(dir.str("data/a.txt")));
     NX2::Application::setInstance(nullptr);
+}
+
+TEST(ArchiveManager, ArchivesTableOfTheApplicationScript)
+{
+    TempFolder dir;
+    dir.write("first/f.txt", "first");
+    std::string stored = "second";
+    NX2::scrambleBuffer(stored.data(), int64_t(stored.size()));
+    NX2Test::writeZip(dir.str("second.zip"), {{"f.txt", stored}});
+    NX2::LuaState lua;
+    NX2::utf8string code = "return { archives = { { id = 'one', path = [[" + dir.str("first") + "]] },"
+                           " { id = 'two', path = [[" + dir.str("second.zip") + "]], enc = 1 },"
+                           " { id = 'none', path = [[" + dir.str("missing") + "]] } } }";
+    const NX2::LuaVar entry = lua.runString(code);
+    ASSERT_TRUE(entry.isTable());
+    ArchiveManager manager;
+    manager.init(entry);
+    EXPECT_EQ(ids(manager), (std::vector<std::string>{"two", "one", "root"}));
+    EXPECT_TRUE(manager.archives()[0]->enc());
+    EXPECT_FALSE(manager.archives()[1]->enc());
+    EXPECT_EQ(readAllText(manager.openFile("f.txt")), "second");
 }

@@ -2,7 +2,7 @@
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/Package.h"
 
-#include "ResourceFixtures.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
 

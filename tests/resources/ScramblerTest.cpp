@@ -1,6 +1,6 @@
 #include "engine/resources/Scrambler.h"
 
-#include "ResourceFixtures.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
 

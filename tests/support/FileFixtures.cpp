@@ -1,4 +1,4 @@
-#include "ResourceFixtures.h"
+#include "support/FileFixtures.h"
 
 #include <minizip/zip.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small fixtures for the resource tests: a private temporary folder per test and writers for
+// File fixtures: a private temporary folder per test and writers for
 // the archives the tests read (zip through minizip's writer, packages through our writer).
 
 #include <cstdint>
