@@ -1,19 +1,44 @@
 #pragma once
-// The one application object: owner of every engine manager and the central message sender.
+// The one application object: it builds the engine's managers from the application script,
+// runs the main loop on the window thread and shuts the program down in a fixed order. The
+// game derives its own application and overrides some of the virtual operations.
 
 #include "engine/app/MessageSender.h"
 #include "engine/resources/ArchiveManager.h"
+#include "engine/scene/GameTree.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace NX2 {
 
+class AnimTree;
 class ArchiveFile;
+class CheatManager;
+class DataGatherer;
+class DataManager;
+class GameSettings;
+class GameWindow;
+class InputHandler;
+class LabelInput;
+class LuaState;
+class LuaVar;
+class ObjectFactory;
+class ParticleManager;
+class PlayerManager;
+class Renderer;
+class ResourceManager;
+class SceneManager;
+class SoundManager;
+class TaskManager;
+class TaskPurge;
+class TaskRender;
+class TaskTickUpdate;
 
 // The application is the archive manager: every content file is read through its mounts.
 class Application : public ArchiveManager, public MessageSender {
 public:
-    Application();
+    explicit Application(const utf8string& scriptPath = "script/Application.lua");
     ~Application() override;
 
     // Null before the program entry stores the application and after it is deleted.
@@ -24,13 +49,115 @@ public:
     // the name is opened on disk. Empty when it cannot be opened.
     static std::shared_ptr<ArchiveFile> readFile(const utf8string& name);
 
+    // The whole life of the program: start-up, the main loop and shutdown, then the tear-down.
+    virtual void run();
+    virtual void init();
+    virtual void finish();
+    virtual void requestHostValue(int /*code*/, const utf8string& /*key*/) {}
+    virtual bool hasHostSession() { return false; }
+    virtual void registerFactories() {}
+    // Makes the first candidate folder that holds fileName the current folder and the data folder.
+    virtual bool findDataFolder(const utf8string& fileName);
+    virtual bool createSubsystems();
+    virtual void createSubsystem(const LuaVar& entry);
+    virtual void startTasks();
+    virtual void registerEngineNatives();
+    virtual void mountPackages();
+    virtual void startGame() {}
+    virtual void mainLoop();
+    virtual void onTasksStarted() {}
+    virtual void shutdown();
+    virtual void destroySubsystems();
+    virtual void createTaskManager(const LuaVar& entry);
+    virtual void createDataManager(const LuaVar& entry);
+    virtual void createPlayerManager(const LuaVar& entry);
+    virtual void createResourceManager(const LuaVar& entry);
+    virtual void createGameSettings(const LuaVar& entry);
+    virtual bool acceptsEntry(const LuaVar& /*entry*/) { return true; }
+
+    // Delivers as every sender does; after a resize (0x207) the whole node tree lays itself out again.
+    void sendMessage(const Message& message) override;
+
+    // Both take effect at the next check of the flag.
+    void setRunning(bool running) { m_running = running; }
+    void quit() { m_running = false; }
+    bool isRunning() const { return m_running; }
+
+    PlayerManager* getPlayerManager() const { return m_playerManager.get(); }
+    ObjectFactory* getObjectFactory() const { return m_objectFactory.get(); }
+    ResourceManager* getResourceManager() const { return m_resourceManager.get(); }
+    TaskManager* getTaskManager() const { return m_taskManager.get(); }
+    GameWindow* getGameWindow() const { return m_gameWindow.get(); }
+    InputHandler* getInputHandler() const { return m_inputHandler.get(); }
+    SoundManager* getSoundManager() const { return m_soundManager.get(); }
+    GameSettings* getGameSettings() const { return m_gameSettings.get(); }
+    Renderer* getRenderer() const { return m_renderer.get(); }
+    CheatManager* getCheatManager() const { return m_cheatManager.get(); }
+    ParticleManager* getParticleManager() const { return m_particleManager.get(); }
+    SceneManager* getSceneManager() const { return m_sceneManager.get(); }
+    TaskRender* getRenderTask() const { return m_renderTask.get(); }
+    TaskTickUpdate* getUpdateTask() const { return m_updateTask.get(); }
+    TaskPurge* getPurgeTask() const { return m_purgeTask.get(); }
+    LuaState* getLuaState() const { return m_luaState.get(); }
+    const std::shared_ptr<LuaState>& getLuaStatePtr() const { return m_luaState; }
+    DataGatherer* getDataGatherer() const { return m_dataGatherer.get(); }
+    DataManager* getDataManager() const { return m_dataManager.get(); }
+    AnimTree* getAnimTree() const { return m_animTree.get(); }
+    GameTree* getGameTree() const { return m_gameTree.get(); }
+    LabelInput* getFocusedInput() const { return m_focusedInput; }
+    void setFocusedInput(LabelInput* input) { m_focusedInput = input; }
+
+    const utf8string& getDataFolder() const { return m_dataFolder; }
+    const utf8string& getScriptPath() const { return m_scriptPath; }
     // The game's id from the application script: it names the saved-data folder and the
     // single-instance lock.
     const utf8string& getName() const { return m_name; }
     void setName(const utf8string& name) { m_name = name; }
+    bool isFullscreen() const { return m_fullscreen; }
+    bool isWidescreenContent() const { return m_widescreenContent; }
+    int getBuiltForWidth() const { return m_builtForWidth; }
+    int getBuiltForHeight() const { return m_builtForHeight; }
+    void setBuiltFor(int width, int height)
+    {
+        m_builtForWidth = width;
+        m_builtForHeight = height;
+    }
 
-private:
+protected:
+    // Takes one pending window event through the window procedure; false when none is pending.
+    virtual bool dispatchWindowMessage();
+    // The folder the program was started from (where the data folder search looks second).
+    virtual utf8string getExecutableFolder() const;
+
+    std::shared_ptr<PlayerManager> m_playerManager;
+    std::shared_ptr<ObjectFactory> m_objectFactory;
+    std::shared_ptr<ResourceManager> m_resourceManager;
+    std::shared_ptr<TaskManager> m_taskManager;
+    std::shared_ptr<GameWindow> m_gameWindow;
+    std::shared_ptr<InputHandler> m_inputHandler;
+    std::shared_ptr<SoundManager> m_soundManager;
+    std::shared_ptr<GameSettings> m_gameSettings;
+    std::shared_ptr<Renderer> m_renderer;
+    std::shared_ptr<CheatManager> m_cheatManager;
+    std::shared_ptr<ParticleManager> m_particleManager;
+    std::shared_ptr<SceneManager> m_sceneManager;
+    std::shared_ptr<TaskRender> m_renderTask;
+    std::shared_ptr<TaskTickUpdate> m_updateTask;
+    std::shared_ptr<TaskPurge> m_purgeTask;
+    std::shared_ptr<LuaState> m_luaState;
+    std::shared_ptr<DataGatherer> m_dataGatherer;
+    LabelInput* m_focusedInput = nullptr;
+    std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<AnimTree> m_animTree;
+    SmartPtr<GameTree> m_gameTree;
+    utf8string m_dataFolder;
+    utf8string m_scriptPath;
     utf8string m_name = "<untitled>";
+    bool m_fullscreen = true;
+    bool m_widescreenContent = false;
+    bool m_running = true;
+    int m_builtForWidth = 0;
+    int m_builtForHeight = 0;
 };
 
 } // namespace NX2

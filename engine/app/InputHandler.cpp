@@ -92,7 +92,7 @@ bool deliver(iInputListener& listener, const Message& message)
 } // namespace
 
 InputHandler::InputHandler(GameWindow* window, const SmartPtr<GameNode>& root)
-    : m_window(window), m_inputLock(std::make_shared<Lockable>()), m_root(root)
+    : iTask("InputHandler"), m_window(window), m_inputLock(std::make_shared<Lockable>()), m_root(root)
 {
     liveHandlers().push_back(this);
 }

@@ -8,6 +8,7 @@
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
 #include "engine/app/Mutex.h"
+#include "engine/app/Task.h"
 #include "engine/scene/RefCount.h"
 
 #include <deque>
@@ -18,7 +19,7 @@ namespace NX2 {
 class GameNode;
 class iInputListener;
 
-class InputHandler : public iMessageListener {
+class InputHandler : public iTask, public iMessageListener {
 public:
     InputHandler(GameWindow* window, const SmartPtr<GameNode>& root);
     ~InputHandler() override;
@@ -26,11 +27,9 @@ public:
     InputHandler(const InputHandler&) = delete;
     InputHandler& operator=(const InputHandler&) = delete;
 
-    const utf8string& getName() const { return m_name; }
-
     void onMessage(const Message& message) override;
     // The frame's dispatch.
-    void update(int ms);
+    void update(int ms) override;
 
     // A listener that is not a node of the tree (the cheat manager): it goes to the front of the
     // registered listeners, which are offered every message before the tree's.
@@ -59,7 +58,6 @@ private:
     bool offer(const Message& message);
     PointF cursorPosition() const;
 
-    utf8string m_name = "InputHandler";
     GameWindow* m_window;
     std::deque<Message> m_queue;
     // Held while messages are queued and through a whole frame's dispatch; a listener that pumps
