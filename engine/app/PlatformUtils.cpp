@@ -1,11 +1,14 @@
 #include "engine/app/PlatformUtils.h"
 
+#include "engine/app/Files.h"
 #include "engine/app/Log.h"
 #include "platform/os/Desktop.h"
 #include "platform/os/KeyValueStore.h"
 #include "platform/os/SystemInfo.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <ctime>
 
 namespace NX2 {
@@ -42,6 +45,13 @@ LaunchHook& launchHook()
 {
     static LaunchHook hook;
     return hook;
+}
+
+bool runProgram(const std::vector<std::string>& argv, bool wait)
+{
+    if (const LaunchHook& hook = launchHook())
+        return hook(argv);
+    return os::runDesktopProgram(argv, wait);
 }
 
 // Decodes one UTF-8 sequence strictly (shortest form, no surrogates, at most U+10FFFF);
@@ -299,7 +309,7 @@ void setLaunchHook(LaunchHook hook)
     launchHook() = std::move(hook);
 }
 
-bool shellOpen(GameWindow* /*window*/, const utf8string& file, const utf8string& /*directory*/,
+bool shellOpen(GameWindow* window, const utf8string& file, const utf8string& /*directory*/,
                const utf8string& /*parameters*/)
 {
     // Only web addresses leave the program: a local path or another scheme handed to the
@@ -313,9 +323,45 @@ bool shellOpen(GameWindow* /*window*/, const utf8string& file, const utf8string&
         log("Not opened (only http and https addresses are): \"" + file + "\"\n");
         return false;
     }
-    if (const LaunchHook& hook = launchHook())
-        return hook(file);
-    return os::launchDesktopOpener(file.str()) != 0;
+    if (window && window->isFullscreen())
+        window->setMinimised(true);
+    return runProgram({"xdg-open", file.str()}, false);
+}
+
+PointF getCursorPosition(const GameWindow* window)
+{
+    if (window)
+        return window->getCursorPosition();
+    int x = 0, y = 0;
+    os::globalCursorPosition(x, y);
+    return PointF{static_cast<float>(x), static_cast<float>(y)};
+}
+
+bool setDesktopWallpaper(const utf8string& imagePath)
+{
+    std::string path = imagePath.str();
+    if (path.empty())
+        return false;
+    if (path[0] != '/')
+        path = getCurrentDirectory().str() + "/" + path;
+    std::string uri = "file://";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    const char* schema = "org.gnome.desktop.background";
+    const bool set = runProgram({"gsettings", "set", schema, "picture-options", "centered"}, true) &&
+                     runProgram({"gsettings", "set", schema, "picture-uri", uri}, true);
+    // Older desktops have no dark-style picture; the wallpaper is set without it.
+    if (set)
+        runProgram({"gsettings", "set", schema, "picture-uri-dark", uri}, true);
+    return set;
 }
 
 } // namespace NX2

@@ -5,6 +5,7 @@
 // Message boxes, the clipboard and launches have hooks so that tests and headless runs observe
 // them instead of reaching the desktop.
 
+#include "engine/app/GameWindow.h"
 #include "engine/app/KeyCodes.h"
 #include "engine/app/utf8string.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace NX2 {
-
-class GameWindow;
 
 // Message boxes. Kinds: 1 OK/Cancel, 2 Yes/No, 3 Yes/No/Cancel, 4 Abort/Retry/Ignore, other OK.
 enum MessageBoxAnswer : int {
@@ -76,12 +75,22 @@ void setClipboardHooks(ClipboardHooks hooks);
 utf8string getClipboardText(GameWindow* window);
 void setClipboardText(const utf8string& text);
 
-// Opening web addresses: only http and https addresses reach the desktop's opener (as one
-// argument, never through a shell); anything else is logged and ignored. A full-screen game
-// window is minimised first. parameters and directory have no meaning for an address.
-using LaunchHook = std::function<bool(const utf8string& address)>;
+// Desktop programs (the web opener, the wallpaper setting) run with an argument vector, never
+// through a shell. A hook sees each argument vector instead and answers for the program.
+using LaunchHook = std::function<bool(const std::vector<std::string>& argv)>;
 void setLaunchHook(LaunchHook hook);
+
+// Opens a web address in the user's browser: only http and https addresses reach the desktop's
+// opener ("xdg-open"); anything else is logged and ignored. A full-screen game window is
+// minimised first. parameters and directory have no meaning for an address.
 bool shellOpen(GameWindow* window, const utf8string& file, const utf8string& directory,
                const utf8string& parameters);
+
+// The pointer in game units of the window; without a window, on the screen in pixels.
+PointF getCursorPosition(const GameWindow* window);
+
+// Makes the image the desktop's wallpaper, centred and not tiled (through the desktop's
+// settings tool); false when that cannot be done.
+bool setDesktopWallpaper(const utf8string& imagePath);
 
 } // namespace NX2

@@ -25,8 +25,12 @@ bool showMessageBox(const std::string& text, const std::string& caption,
 std::string clipboardText();
 bool setClipboardText(const std::string& text);
 
-// Starts the desktop's opener ("xdg-open") with target as its one argument: an argument
-// vector, never a shell. The child is reaped in the background. Returns its process id, 0 on failure.
-int launchDesktopOpener(const std::string& target);
+// Runs a desktop program (argv[0] looked up in PATH) with an argument vector, never through a
+// shell. wait: waits for its end and answers whether it succeeded; otherwise answers whether it
+// started, and the child is reaped in the background.
+bool runDesktopProgram(const std::vector<std::string>& argv, bool wait);
+
+// The pointer on the screen in pixels; false without a video system.
+bool globalCursorPosition(int& x, int& y);
 
 } // namespace NX2::os

@@ -1,4 +1,5 @@
 #include "engine/app/Log.h"
+#include "engine/app/MessageSender.h"
 #include "engine/app/PlatformUtils.h"
 #include "platform/os/KeyValueStore.h"
 #include "platform/window/VirtualKeys.h"
@@ -199,13 +200,27 @@ TEST(Clipboard, HooksStandInForTheSystem)
     EXPECT_EQ(NX2::getClipboardText(nullptr), "");
 }
 
+namespace {
+
+// Records every desktop program the engine would start.
+class LaunchCapture {
+public:
+    explicit LaunchCapture(bool answer = true)
+    {
+        NX2::setLaunchHook([this, answer](const std::vector<std::string>& argv) {
+            runs.push_back(argv);
+            return answer;
+        });
+    }
+    ~LaunchCapture() { NX2::setLaunchHook(nullptr); }
+    std::vector<std::vector<std::string>> runs;
+};
+
+} // namespace
+
 TEST(ShellOpen, OnlyWebAddressesAreLaunched)
 {
-    std::vector<std::string> launched;
-    NX2::setLaunchHook([&](const utf8string& address) {
-        launched.push_back(address.str());
-        return true;
-    });
+    LaunchCapture launches;
     LogCapture capture;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(NX2::shellOpen(nullptr, "https://example.org/a?b=1&c=$(x)", "", ""));
@@ -214,7 +229,47 @@ TEST(ShellOpen, OnlyWebAddressesAreLaunched)
                                 "https://a b", "http://x\n--help"})
         EXPECT_FALSE(NX2::shellOpen(nullptr, refused, "", "")) << refused;
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/a?b=1&c=$(x)", "HTTP://example.org"}));
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(launches.runs, (std::vector<Argv>{{"xdg-open", "https://example.org/a?b=1&c=$(x)"}, {"xdg-open", "HTTP://example.org"}}));
     EXPECT_EQ(capture.lines.size(), 8u);
-    NX2::setLaunchHook(nullptr);
+}
+
+TEST(ShellOpen, MinimisesAFullScreenWindowFirst)
+{
+    LaunchCapture launches;
+    NX2::MessageSender sender;
+    NX2::GameWindow window(&sender);
+    NX2::shellOpen(&window, "https://example.org", "", "");
+    EXPECT_FALSE(window.isMinimised());
+    window.setFullscreenFlag(true);
+    NX2::shellOpen(&window, "https://example.org", "", "");
+    EXPECT_TRUE(window.isMinimised());
+    EXPECT_EQ(launches.runs.size(), 2u);
+}
+
+TEST(Wallpaper, SetThroughTheDesktopSettingsCentred)
+{
+    using Argv = std::vector<std::string>;
+    {
+        LaunchCapture launches;
+        EXPECT_TRUE(NX2::setDesktopWallpaper("/home/me/My Pictures/love #1.png"));
+        const std::string uri = "file:///home/me/My%20Pictures/love%20%231.png";
+        const char* schema = "org.gnome.desktop.background";
+        EXPECT_EQ(launches.runs, (std::vector<Argv>{{"gsettings", "set", schema, "picture-options", "centered"},
+                                                    {"gsettings", "set", schema, "picture-uri", uri},
+                                                    {"gsettings", "set", schema, "picture-uri-dark", uri}}));
+    }
+    {
+        LaunchCapture refusing(false);
+        EXPECT_FALSE(NX2::setDesktopWallpaper("/x.png"));
+        EXPECT_EQ(refusing.runs.size(), 1u);
+        EXPECT_FALSE(NX2::setDesktopWallpaper(""));
+    }
+}
+
+TEST(CursorPosition, WithoutAWindowOrVideoSystem)
+{
+    const NX2::PointF p = NX2::getCursorPosition(nullptr);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
 }
