@@ -14,6 +14,8 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+# Reading a window back as the X display shows it (the real-window smoke test).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 # Debian's TinyXML is built with TIXML_USE_STL; compile against it the same way.
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)

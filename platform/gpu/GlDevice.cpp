@@ -1,0 +1,1047 @@
+// The device over OpenGL: fixed-function states kept here and turned into one small shader
+// program; the back buffer is an off-screen colour buffer copied to the window on present, so
+// its content survives presents as the engine expects.
+#include "platform/gpu/GlDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace NX2::gpu {
+
+namespace {
+
+const char* const vertexShaderSource = R"(#version 130
+in vec4 aPosition;
+in vec4 aColour;
+in vec2 aUV;
+uniform mat4 uMatrix;
+uniform vec4 uViewport;
+uniform bool uPreTransformed;
+uniform bool uLit;
+out vec4 vColour;
+out vec2 vUV;
+void main()
+{
+    // Packed colours arrive as their bytes B, G, R, A.
+    vColour = aColour.bgra;
+    // Lighting without lights leaves only the (black) ambient term.
+    if (uLit)
+        vColour.rgb = vec3(0.0);
+    vUV = aUV;
+    if (uPreTransformed) {
+        // Screen pixels with centres on integers; rows grow downwards like GL's framebuffer rows.
+        vec2 p = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+        gl_Position = vec4(p, aPosition.z * 2.0 - 1.0, 1.0);
+    } else {
+        vec4 p = uMatrix * vec4(aPosition.xyz, 1.0);
+        // Row 0 is the top, and pixel centres sit on integer coordinates: flip y, shift half a pixel.
+        p.y = -p.y;
+        p.xy += p.w / uViewport.zw;
+        p.z = p.z * 2.0 - p.w;
+        gl_Position = p;
+    }
+}
+)";
+
+const char* const fragmentShaderSource = R"(#version 130
+in vec4 vColour;
+in vec2 vUV;
+uniform sampler2D uTexture;
+uniform bool uHasTexture;
+uniform int uColorOp;
+uniform int uColorArg1;
+uniform int uColorArg2;
+uniform int uAlphaOp;
+uniform int uAlphaArg1;
+uniform int uAlphaArg2;
+out vec4 fragColour;
+vec4 argument(int which, vec4 texel)
+{
+    return which == 2 ? texel : vColour;
+}
+vec4 combine(int op, vec4 a1, vec4 a2)
+{
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 4) return a1 * a2;
+    return vColour;
+}
+void main()
+{
+    // A stage without a texture reads it as opaque white.
+    vec4 texel = uHasTexture ? texture(uTexture, vUV) : vec4(1.0);
+    vec4 c = combine(uColorOp, argument(uColorArg1, texel), argument(uColorArg2, texel));
+    vec4 a = combine(uAlphaOp, argument(uAlphaArg1, texel), argument(uAlphaArg2, texel));
+    fragColour = vec4(c.rgb, a.a);
+}
+)";
+
+GLenum glBlendFactor(uint32_t blend)
+{
+    switch (blend) {
+    case BlendZero: return GL_ZERO;
+    case BlendOne: return GL_ONE;
+    case BlendSrcColor: return GL_SRC_COLOR;
+    case BlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendSrcAlpha: return GL_SRC_ALPHA;
+    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendDestAlpha: return GL_DST_ALPHA;
+    case BlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendDestColor: return GL_DST_COLOR;
+    case BlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLenum glBlendEquationOf(uint32_t op)
+{
+    switch (op) {
+    case BlendOpSubtract: return GL_FUNC_SUBTRACT;
+    case BlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOpMin: return GL_MIN;
+    case BlendOpMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLint glFilter(uint32_t filter)
+{
+    return filter == FilterLinear ? GL_LINEAR : GL_NEAREST;
+}
+
+GLint glAddress(uint32_t address)
+{
+    switch (address) {
+    case AddressMirror: return GL_MIRRORED_REPEAT;
+    case AddressClamp: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+GLuint compileShader(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        std::fprintf(stderr, "gpu: shader does not compile: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+Matrix multiply(const Matrix& a, const Matrix& b)
+{
+    Matrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+int verticesFor(PrimitiveType type, int primitives)
+{
+    switch (type) {
+    case PrimitiveType::TriangleList: return primitives * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return primitives + 2;
+    case PrimitiveType::LineList: return primitives * 2;
+    case PrimitiveType::LineStrip: return primitives + 1;
+    }
+    return 0;
+}
+
+GLenum glMode(PrimitiveType type)
+{
+    switch (type) {
+    case PrimitiveType::TriangleList: return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    case PrimitiveType::LineList: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    }
+    return GL_TRIANGLES;
+}
+
+int strideOf(VertexLayout layout)
+{
+    return layout == VertexLayout::Engine ? 24 : 28;
+}
+
+void clearColour(uint32_t colour)
+{
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                 ((colour >> 24) & 0xFF) / 255.0f);
+}
+
+bool clipRect(const Rect* rect, int width, int height, Rect& out)
+{
+    out = rect ? *rect : Rect{0, 0, width, height};
+    out.left = std::max(out.left, 0);
+    out.top = std::max(out.top, 0);
+    out.right = std::min(out.right, width);
+    out.bottom = std::min(out.bottom, height);
+    return out.left < out.right && out.top < out.bottom;
+}
+
+GlSurface* asSurface(Surface* surface)
+{
+    return static_cast<GlSurface*>(surface);
+}
+
+GlTexture* asTexture(Texture* texture)
+{
+    return static_cast<GlTexture*>(texture);
+}
+
+} // namespace
+
+Matrix Matrix::identity()
+{
+    Matrix m;
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
+    return m;
+}
+
+GlDevice::GlDevice(Factory* factory, const AdapterInfo& adapter) : factory_(factory), adapter_(adapter)
+{
+    factory_->addRef();
+}
+
+GlDevice::~GlDevice()
+{
+    if (context_) {
+        makeCurrent();
+        rebind(renderTarget_, static_cast<GlSurface*>(nullptr));
+        rebind(texture_, static_cast<GlTexture*>(nullptr));
+        rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
+        rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
+        releaseBackBuffer();
+        if (program_)
+            glDeleteProgram(program_);
+        glDeleteVertexArrays(1, &vao_);
+        glDeleteSamplers(1, &sampler_);
+        glDeleteBuffers(1, &indexStream_);
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (cursor_) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(cursor_);
+    }
+    if (ownWindow_)
+        SDL_DestroyWindow(ownWindow_);
+    factory_->release();
+}
+
+int GlDevice::release()
+{
+    const int left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+template <typename Object>
+void GlDevice::rebind(Object*& slot, Object* value)
+{
+    if (slot == value)
+        return;
+    if (value)
+        value->hold();
+    Object* old = std::exchange(slot, value);
+    if (old)
+        old->drop();
+}
+
+void GlDevice::makeCurrent()
+{
+    if (context_ && SDL_GL_GetCurrentContext() != context_)
+        SDL_GL_MakeCurrent(window_, context_);
+}
+
+Result GlDevice::init(const PresentParameters& params)
+{
+    if (!startVideo())
+        return Result::NotAvailable;
+    window_ = windowOf(params.window);
+    if (!window_) {
+        // Nothing to show: a hidden window of our own carries the context.
+        ownWindow_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window_ = ownWindow_;
+    }
+    if (!window_ || !createContext(window_, context_))
+        return Result::NotAvailable;
+    makeCurrent();
+    if (!buildProgram())
+        return Result::NotAvailable;
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenSamplers(1, &sampler_);
+    glBindSampler(0, sampler_);
+    glGenBuffers(1, &indexStream_);
+    params_ = params;
+    const Result made = createBackBuffer();
+    if (!succeeded(made))
+        return made;
+    setDefaultStates();
+    return Result::Ok;
+}
+
+bool GlDevice::buildProgram()
+{
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
+    if (!vs || !fs)
+        return false;
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glBindAttribLocation(program_, 0, "aPosition");
+    glBindAttribLocation(program_, 1, "aColour");
+    glBindAttribLocation(program_, 2, "aUV");
+    glBindFragDataLocation(program_, 0, "fragColour");
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok)
+        return false;
+    glUseProgram(program_);
+    auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
+    uniforms_ = {at("uMatrix"),   at("uViewport"),  at("uPreTransformed"), at("uLit"),
+                 at("uHasTexture"), at("uColorOp"), at("uColorArg1"),      at("uColorArg2"),
+                 at("uAlphaOp"),  at("uAlphaArg1"), at("uAlphaArg2"),      at("uTexture")};
+    glUniform1i(uniforms_.texture, 0);
+    return true;
+}
+
+Result GlDevice::createBackBuffer()
+{
+    int width = params_.backBufferWidth;
+    int height = params_.backBufferHeight;
+    if (width <= 0 || height <= 0) {
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        params_.backBufferWidth = width = std::max(width, 1);
+        params_.backBufferHeight = height = std::max(height, 1);
+    }
+    if (!isColourFormat(params_.backBufferFormat))
+        params_.backBufferFormat = Format::X8R8G8B8;
+    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+
+    backBuffer_ = new GlSurface(this, nullptr, 0, width, height, params_.backBufferFormat, Pool::Default,
+                                UsageRenderTarget, true);
+    backBuffer_->hold();
+    backBuffer_->framebuffer();
+    if (params_.autoDepthStencil) {
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        backBuffer_->attachDepth(depth_);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return Result::NotAvailable;
+    rebind(renderTarget_, backBuffer_);
+    viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+    // The content of a new back buffer is black, as a fresh swap chain shows.
+    clearColour(0);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return Result::Ok;
+}
+
+void GlDevice::releaseBackBuffer()
+{
+    if (renderTarget_ == backBuffer_)
+        rebind(renderTarget_, static_cast<GlSurface*>(nullptr));
+    if (backBuffer_) {
+        std::exchange(backBuffer_, nullptr)->drop();
+    }
+    if (depth_) {
+        glDeleteRenderbuffers(1, &depth_);
+        depth_ = 0;
+    }
+}
+
+void GlDevice::setDefaultStates()
+{
+    auto rs = [this](RenderState s, uint32_t v) { renderStates_[static_cast<size_t>(s)] = v; };
+    rs(RenderState::ZEnable, params_.autoDepthStencil ? 1 : 0);
+    rs(RenderState::Lighting, 1);
+    rs(RenderState::AlphaBlendEnable, 0);
+    rs(RenderState::SrcBlend, BlendOne);
+    rs(RenderState::DestBlend, BlendZero);
+    rs(RenderState::BlendOp, BlendOpAdd);
+    rs(RenderState::SeparateAlphaBlendEnable, 0);
+    rs(RenderState::SrcBlendAlpha, BlendOne);
+    rs(RenderState::DestBlendAlpha, BlendZero);
+    rs(RenderState::BlendOpAlpha, BlendOpAdd);
+    rs(RenderState::CullMode, CullCounterClockwise);
+    samplerStates_ = {FilterPoint, FilterPoint, AddressWrap, AddressWrap};
+    stageStates_ = {OpModulate, ArgTexture, ArgCurrent, OpSelectArg1, ArgTexture, ArgCurrent};
+    transforms_.fill(Matrix::identity());
+    rebind(texture_, static_cast<GlTexture*>(nullptr));
+    rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
+    rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
+    streamOffset_ = streamStride_ = 0;
+    layout_ = VertexLayout::Engine;
+    if (backBuffer_) {
+        rebind(renderTarget_, backBuffer_);
+        viewport_ = {0, 0, backBuffer_->width(), backBuffer_->height(), 0.0f, 1.0f};
+    }
+    inScene_ = false;
+}
+
+// ---- loss and reset ----
+
+void GlDevice::injectDeviceLoss(int lostQueries)
+{
+    lost_ = LostState::Lost;
+    lostQueries_ = std::max(lostQueries, 0);
+}
+
+Result GlDevice::testCooperativeLevel()
+{
+    switch (lost_) {
+    case LostState::None: return Result::Ok;
+    case LostState::Lost:
+        if (lostQueries_ > 0) {
+            --lostQueries_;
+            return Result::DeviceLost;
+        }
+        lost_ = LostState::NotReset;
+        return Result::DeviceNotReset;
+    case LostState::NotReset: return Result::DeviceNotReset;
+    }
+    return Result::Ok;
+}
+
+Result GlDevice::reset(const PresentParameters& params)
+{
+    if (lost_ == LostState::Lost)
+        return Result::DeviceLost;
+    // Default-pool objects and back-buffer references must be gone, as a real reset needs.
+    if (liveObjects(Pool::Default) > 0 || (backBuffer_ && backBuffer_->userRefs() > 0)) {
+        lost_ = LostState::NotReset;
+        return Result::InvalidCall;
+    }
+    makeCurrent();
+    rebind(texture_, static_cast<GlTexture*>(nullptr));
+    releaseBackBuffer();
+    PresentParameters next = params;
+    if (!next.window)
+        next.window = params_.window;
+    params_ = next;
+    const Result made = createBackBuffer();
+    if (!succeeded(made)) {
+        lost_ = LostState::NotReset;
+        return made;
+    }
+    setDefaultStates();
+    for (GlTexture* texture : textures_)
+        if (texture->pool() == Pool::Managed)
+            texture->evict();
+    lost_ = LostState::None;
+    return Result::Ok;
+}
+
+// ---- frame ----
+
+Result GlDevice::beginScene()
+{
+    if (inScene_)
+        return Result::InvalidCall;
+    inScene_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::endScene()
+{
+    if (!inScene_)
+        return Result::InvalidCall;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+Result GlDevice::present()
+{
+    if (isLost())
+        return Result::DeviceLost;
+    makeCurrent();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const int bw = backBuffer_->width(), bh = backBuffer_->height();
+    // The window's rows run bottom-up, the back buffer's top-down.
+    glBlitFramebuffer(0, 0, bw, bh, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+    ++counters_.presents;
+    return Result::Ok;
+}
+
+bool GlDevice::readWindow(std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    makeCurrent();
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+    glFinish();
+    if (readWindowFromDisplay(window_, pixels, width, height))
+        return true;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadBuffer(GL_FRONT);
+    if (glGetError() != GL_NO_ERROR)
+        glReadBuffer(GL_BACK);
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    glReadBuffer(GL_BACK);
+    pixels.resize(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], &rows[static_cast<size_t>(height - 1 - y) * width],
+                    static_cast<size_t>(width) * 4);
+    return glGetError() == GL_NO_ERROR;
+}
+
+Result GlDevice::clear(uint32_t flags, uint32_t colour, float z)
+{
+    if ((flags & ClearZBuffer) && !params_.autoDepthStencil)
+        return Result::InvalidCall;
+    if (isLost() || !renderTarget_)
+        return Result::Ok;
+    if (fault(FaultOp::Clear))
+        return Result::Failed;
+    makeCurrent();
+    renderTarget_->framebuffer();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    GLbitfield mask = 0;
+    if (flags & ClearTarget) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        clearColour(colour);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & ClearZBuffer) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (mask)
+        glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    ++counters_.clears;
+    return Result::Ok;
+}
+
+Result GlDevice::colorFill(Surface* surface, const Rect* rect, uint32_t colour)
+{
+    GlSurface* target = asSurface(surface);
+    if (!target || target->pool() != Pool::Default)
+        return Result::InvalidCall;
+    if (fault(FaultOp::ColorFill))
+        return Result::Failed;
+    Rect r;
+    if (isLost() || !clipRect(rect, target->width(), target->height(), r))
+        return Result::Ok;
+    makeCurrent();
+    target->framebuffer();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    clearColour(colour);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return Result::Ok;
+}
+
+// ---- render targets and copies ----
+
+Result GlDevice::getBackBuffer(Surface*& out)
+{
+    out = backBuffer_;
+    if (!out)
+        return Result::InvalidCall;
+    out->addRef();
+    return Result::Ok;
+}
+
+Result GlDevice::getRenderTarget(int index, Surface*& out)
+{
+    out = nullptr;
+    if (index != 0 || !renderTarget_)
+        return Result::InvalidCall;
+    if (fault(FaultOp::GetRenderTarget))
+        return Result::Failed;
+    out = renderTarget_;
+    out->addRef();
+    return Result::Ok;
+}
+
+Result GlDevice::setRenderTarget(int index, Surface* surface)
+{
+    GlSurface* target = asSurface(surface);
+    if (index != 0 || !target || !target->isRenderTarget())
+        return Result::InvalidCall;
+    ++counters_.renderTargetSwitches;
+    rebind(renderTarget_, target);
+    viewport_ = {0, 0, target->width(), target->height(), 0.0f, 1.0f};
+    return Result::Ok;
+}
+
+Result GlDevice::getRenderTargetData(Surface* renderTarget, Surface* systemSurface)
+{
+    GlSurface* from = asSurface(renderTarget);
+    GlSurface* to = asSurface(systemSurface);
+    if (!from || !to || !from->isRenderTarget() || to->pool() != Pool::SystemMem ||
+        from->width() != to->width() || from->height() != to->height())
+        return Result::InvalidCall;
+    if (fault(FaultOp::GetRenderTargetData))
+        return Result::Failed;
+    makeCurrent();
+    from->readPixels(to->pixels());
+    return Result::Ok;
+}
+
+Result GlDevice::updateSurface(Surface* source, const Rect* sourceRect, Surface* destination, int destX, int destY)
+{
+    GlSurface* from = asSurface(source);
+    GlSurface* to = asSurface(destination);
+    if (!from || !to || from->pool() != Pool::SystemMem || to->pool() != Pool::Default ||
+        from->format() != to->format())
+        return Result::InvalidCall;
+    Rect r = sourceRect ? *sourceRect : Rect{0, 0, from->width(), from->height()};
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (r.left < 0 || r.top < 0 || r.right > from->width() || r.bottom > from->height() || w <= 0 || h <= 0 ||
+        destX < 0 || destY < 0 || destX + w > to->width() || destY + h > to->height())
+        return Result::InvalidCall;
+    if (fault(FaultOp::UpdateSurface))
+        return Result::Failed;
+    makeCurrent();
+    glBindTexture(GL_TEXTURE_2D, to->glTexture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, from->width());
+    const uint32_t* first = from->pixels().data() + static_cast<size_t>(r.top) * from->width() + r.left;
+    glTexSubImage2D(GL_TEXTURE_2D, to->level(), destX, destY, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return Result::Ok;
+}
+
+Result GlDevice::updateTexture(Texture* source, Texture* destination)
+{
+    GlTexture* from = asTexture(source);
+    GlTexture* to = asTexture(destination);
+    if (!from || !to || from->pool() != Pool::SystemMem || to->pool() != Pool::Default ||
+        from->width() != to->width() || from->height() != to->height() || from->levelCount() < to->levelCount() ||
+        from->format() != to->format())
+        return Result::InvalidCall;
+    if (fault(FaultOp::UpdateTexture))
+        return Result::Failed;
+    makeCurrent();
+    for (int level = 0; level < to->levelCount(); ++level) {
+        GlSurface* src = from->level(level);
+        glBindTexture(GL_TEXTURE_2D, to->glTexture());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, src->width(), src->height(), GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, src->pixels().data());
+    }
+    return Result::Ok;
+}
+
+// ---- states ----
+
+Result GlDevice::setRenderState(RenderState state, uint32_t value)
+{
+    if (state >= RenderState::Count)
+        return Result::InvalidCall;
+    ++counters_.stateChanges;
+    renderStates_[static_cast<size_t>(state)] = value;
+    return Result::Ok;
+}
+
+uint32_t GlDevice::getRenderState(RenderState state) const
+{
+    return state < RenderState::Count ? renderStates_[static_cast<size_t>(state)] : 0;
+}
+
+Result GlDevice::setSamplerState(int sampler, SamplerState state, uint32_t value)
+{
+    if (sampler != 0 || state >= SamplerState::Count)
+        return Result::InvalidCall;
+    ++counters_.stateChanges;
+    samplerStates_[static_cast<size_t>(state)] = value;
+    return Result::Ok;
+}
+
+uint32_t GlDevice::getSamplerState(int sampler, SamplerState state) const
+{
+    return sampler == 0 && state < SamplerState::Count ? samplerStates_[static_cast<size_t>(state)] : 0;
+}
+
+Result GlDevice::setTextureStageState(int stage, StageState state, uint32_t value)
+{
+    if (stage != 0 || state >= StageState::Count)
+        return Result::InvalidCall;
+    ++counters_.stateChanges;
+    stageStates_[static_cast<size_t>(state)] = value;
+    return Result::Ok;
+}
+
+uint32_t GlDevice::getTextureStageState(int stage, StageState state) const
+{
+    return stage == 0 && state < StageState::Count ? stageStates_[static_cast<size_t>(state)] : 0;
+}
+
+Result GlDevice::setTransform(TransformKind kind, const Matrix& matrix)
+{
+    transforms_[static_cast<size_t>(kind)] = matrix;
+    return Result::Ok;
+}
+
+Matrix GlDevice::getTransform(TransformKind kind) const
+{
+    return transforms_[static_cast<size_t>(kind)];
+}
+
+Result GlDevice::setViewport(const Viewport& viewport)
+{
+    if (!renderTarget_ || viewport.x < 0 || viewport.y < 0 || viewport.width <= 0 || viewport.height <= 0 ||
+        viewport.x + viewport.width > renderTarget_->width() || viewport.y + viewport.height > renderTarget_->height())
+        return Result::InvalidCall;
+    viewport_ = viewport;
+    return Result::Ok;
+}
+
+Result GlDevice::setTexture(int stage, Texture* texture)
+{
+    GlTexture* bound = asTexture(texture);
+    if (stage != 0 || (bound && bound->pool() == Pool::SystemMem))
+        return Result::InvalidCall;
+    ++counters_.textureBinds;
+    rebind(texture_, bound);
+    return Result::Ok;
+}
+
+Result GlDevice::setVertexLayout(VertexLayout layout)
+{
+    layout_ = layout;
+    return Result::Ok;
+}
+
+Result GlDevice::setStreamSource(VertexBuffer* buffer, int offset, int stride)
+{
+    if (offset < 0 || (buffer && stride <= 0))
+        return Result::InvalidCall;
+    rebind(stream_, static_cast<GlVertexBuffer*>(buffer));
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return Result::Ok;
+}
+
+Result GlDevice::setIndices(IndexBuffer* buffer)
+{
+    rebind(indices_, static_cast<GlIndexBuffer*>(buffer));
+    return Result::Ok;
+}
+
+// ---- drawing ----
+
+void GlDevice::applyState()
+{
+    auto rs = [this](RenderState s) { return renderStates_[static_cast<size_t>(s)]; };
+    renderTarget_->framebuffer();
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glDepthRange(viewport_.minZ, viewport_.maxZ);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+
+    if (rs(RenderState::AlphaBlendEnable)) {
+        glEnable(GL_BLEND);
+        const GLenum src = glBlendFactor(rs(RenderState::SrcBlend));
+        const GLenum dst = glBlendFactor(rs(RenderState::DestBlend));
+        const GLenum op = glBlendEquationOf(rs(RenderState::BlendOp));
+        if (rs(RenderState::SeparateAlphaBlendEnable)) {
+            glBlendFuncSeparate(src, dst, glBlendFactor(rs(RenderState::SrcBlendAlpha)),
+                                glBlendFactor(rs(RenderState::DestBlendAlpha)));
+            glBlendEquationSeparate(op, glBlendEquationOf(rs(RenderState::BlendOpAlpha)));
+        } else {
+            glBlendFunc(src, dst);
+            glBlendEquation(op);
+        }
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    // Rows run top-down in GL's framebuffer rows, so a clockwise triangle on screen is GL's front face.
+    switch (rs(RenderState::CullMode)) {
+    case CullNone: glDisable(GL_CULL_FACE); break;
+    case CullClockwise: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    }
+    glFrontFace(GL_CCW);
+
+    if (rs(RenderState::ZEnable) && depth_ && renderTarget_ == backBuffer_) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    const Matrix combined = multiply(multiply(transforms_[0], transforms_[1]), transforms_[2]);
+    glUniformMatrix4fv(uniforms_.matrix, 1, GL_FALSE, &combined.m[0][0]);
+    glUniform4f(uniforms_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    glUniform1i(uniforms_.preTransformed, layout_ == VertexLayout::PreTransformed);
+    glUniform1i(uniforms_.lit, layout_ == VertexLayout::Engine && rs(RenderState::Lighting) != 0);
+    glUniform1i(uniforms_.colorOp, static_cast<GLint>(stageStates_[0]));
+    glUniform1i(uniforms_.colorArg1, static_cast<GLint>(stageStates_[1]));
+    glUniform1i(uniforms_.colorArg2, static_cast<GLint>(stageStates_[2]));
+    glUniform1i(uniforms_.alphaOp, static_cast<GLint>(stageStates_[3]));
+    glUniform1i(uniforms_.alphaArg1, static_cast<GLint>(stageStates_[4]));
+    glUniform1i(uniforms_.alphaArg2, static_cast<GLint>(stageStates_[5]));
+
+    glActiveTexture(GL_TEXTURE0);
+    if (texture_) {
+        texture_->makeResident();
+        glBindTexture(GL_TEXTURE_2D, texture_->glTexture());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glUniform1i(uniforms_.hasTexture, texture_ != nullptr);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, glFilter(samplerStates_[0]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, glFilter(samplerStates_[1]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, glAddress(samplerStates_[2]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, glAddress(samplerStates_[3]));
+}
+
+Result GlDevice::prepareDraw(int vertexBytes, int firstVertex, int vertexCount)
+{
+    const int stride = strideOf(layout_);
+    if (!stream_ || streamStride_ != stride || firstVertex < 0 || vertexCount <= 0 ||
+        streamOffset_ + (firstVertex + vertexCount) * stride > vertexBytes)
+        return Result::InvalidCall;
+    makeCurrent();
+    applyState();
+    stream_->upload(streamOffset_ + firstVertex * stride, streamOffset_ + (firstVertex + vertexCount) * stride);
+    const auto at = [this](int offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(streamOffset_ + offset)); };
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    if (layout_ == VertexLayout::Engine) {
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(16));
+    } else {
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(20));
+    }
+    return Result::Ok;
+}
+
+Result GlDevice::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount)
+{
+    if (primitiveCount <= 0)
+        return Result::InvalidCall;
+    if (isLost())
+        return Result::Ok;
+    const int count = verticesFor(type, primitiveCount);
+    const Result ready = prepareDraw(stream_ ? stream_->size() : 0, startVertex, count);
+    if (!succeeded(ready))
+        return ready;
+    glDrawArrays(glMode(type), startVertex, count);
+    ++counters_.draws;
+    return Result::Ok;
+}
+
+Result GlDevice::drawIndexedPrimitive(PrimitiveType type, int baseVertex, int minVertex, int vertexCount,
+                                      int startIndex, int primitiveCount)
+{
+    if (primitiveCount <= 0 || !indices_ || minVertex < 0 || vertexCount <= 0 || startIndex < 0 || baseVertex < 0)
+        return Result::InvalidCall;
+    if (isLost())
+        return Result::Ok;
+    const int count = verticesFor(type, primitiveCount);
+    const std::vector<uint16_t>& all = indices_->indices();
+    if (startIndex + count > static_cast<int>(all.size()))
+        return Result::InvalidCall;
+    // Every index must name a vertex of the declared range; a stray one is refused, never read.
+    const uint16_t* first = all.data() + startIndex;
+    const auto [low, high] = std::minmax_element(first, first + count);
+    if (*low < minVertex || *high >= minVertex + vertexCount)
+        return Result::InvalidCall;
+    const Result ready = prepareDraw(stream_ ? stream_->size() : 0, baseVertex + minVertex, vertexCount);
+    if (!succeeded(ready))
+        return ready;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexStream_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * 2, first, GL_STREAM_DRAW);
+    glDrawElementsBaseVertex(glMode(type), count, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    ++counters_.draws;
+    return Result::Ok;
+}
+
+// ---- creation ----
+
+bool GlDevice::fault(FaultOp op)
+{
+    int& left = faults_[static_cast<size_t>(op)];
+    if (left == 0)
+        return false;
+    if (left > 0)
+        --left;
+    return true;
+}
+
+void GlDevice::injectFault(FaultOp op, int times)
+{
+    if (op < FaultOp::Count)
+        faults_[static_cast<size_t>(op)] = times;
+}
+
+Result GlDevice::checkCreate(Pool pool, FaultOp op)
+{
+    if (fault(op))
+        return Result::Failed;
+    if (pool == Pool::Default && outOfVideoMemory_ != 0) {
+        if (outOfVideoMemory_ > 0)
+            --outOfVideoMemory_;
+        return Result::OutOfVideoMemory;
+    }
+    return Result::Ok;
+}
+
+Result GlDevice::createTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
+                               Texture*& out)
+{
+    out = nullptr;
+    const Caps& caps = adapter_.caps;
+    const auto powerOfTwo = [](int v) { return (v & (v - 1)) == 0; };
+    if (width <= 0 || height <= 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight ||
+        !isColourFormat(format) || levels < 0 || ((usage & UsageRenderTarget) && pool != Pool::Default) ||
+        (caps.powerOfTwoTextures && (!powerOfTwo(width) || !powerOfTwo(height))) ||
+        (caps.squareOnlyTextures && width != height))
+        return Result::InvalidCall;
+    const int fullChain = static_cast<int>(std::floor(std::log2(std::max(width, height)))) + 1;
+    if (levels == 0)
+        levels = fullChain;
+    if (levels > fullChain)
+        return Result::InvalidCall;
+    const FaultOp op = pool == Pool::Default   ? FaultOp::CreateDefaultTexture
+                       : pool == Pool::Managed ? FaultOp::CreateManagedTexture
+                                               : FaultOp::CreateSystemTexture;
+    const Result allowed = checkCreate(pool, op);
+    if (!succeeded(allowed))
+        return allowed;
+    makeCurrent();
+    out = new GlTexture(this, width, height, levels, usage, format, pool);
+    return Result::Ok;
+}
+
+Result GlDevice::createOffscreenPlainSurface(int width, int height, Format format, Pool pool, Surface*& out)
+{
+    out = nullptr;
+    if (width <= 0 || height <= 0 || !isColourFormat(format) || pool == Pool::Managed)
+        return Result::InvalidCall;
+    const Result allowed = checkCreate(pool, FaultOp::CreateSurface);
+    if (!succeeded(allowed))
+        return allowed;
+    makeCurrent();
+    out = new GlSurface(this, nullptr, 0, width, height, format, pool, 0, false);
+    return Result::Ok;
+}
+
+Result GlDevice::createVertexBuffer(int bytes, uint32_t, Pool pool, VertexBuffer*& out)
+{
+    out = nullptr;
+    if (bytes <= 0)
+        return Result::InvalidCall;
+    const Result allowed = checkCreate(pool, FaultOp::CreateVertexBuffer);
+    if (!succeeded(allowed))
+        return allowed;
+    makeCurrent();
+    out = new GlVertexBuffer(this, bytes, pool);
+    return Result::Ok;
+}
+
+Result GlDevice::createIndexBuffer(int bytes, uint32_t, Pool pool, IndexBuffer*& out)
+{
+    out = nullptr;
+    if (bytes <= 0)
+        return Result::InvalidCall;
+    const Result allowed = checkCreate(pool, FaultOp::CreateIndexBuffer);
+    if (!succeeded(allowed))
+        return allowed;
+    out = new GlIndexBuffer(this, bytes, pool);
+    return Result::Ok;
+}
+
+Result GlDevice::evictManagedResources()
+{
+    for (GlTexture* texture : textures_)
+        if (texture->pool() == Pool::Managed)
+            texture->evict();
+    return Result::Ok;
+}
+
+// ---- cursor ----
+
+Result GlDevice::setCursorProperties(int hotX, int hotY, Surface* image)
+{
+    GlSurface* source = asSurface(image);
+    if (!source || !source->hasPixels() || source->format() != Format::A8R8G8B8 || hotX < 0 || hotY < 0 ||
+        hotX >= source->width() || hotY >= source->height())
+        return Result::InvalidCall;
+    cursorInfo_.width = source->width();
+    cursorInfo_.height = source->height();
+    cursorInfo_.hotX = hotX;
+    cursorInfo_.hotY = hotY;
+    cursorInfo_.pixels = source->pixels();
+    cursorInfo_.reachedWindow = false;
+
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, source->width(), source->height(), 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!picture)
+        return Result::Ok;
+    for (int y = 0; y < source->height(); ++y)
+        std::memcpy(static_cast<uint8_t*>(picture->pixels) + static_cast<size_t>(y) * picture->pitch,
+                    source->pixels().data() + static_cast<size_t>(y) * source->width(),
+                    static_cast<size_t>(source->width()) * 4);
+    SDL_Cursor* made = SDL_CreateColorCursor(picture, hotX, hotY);
+    SDL_FreeSurface(picture);
+    if (made) {
+        SDL_SetCursor(made);
+        if (cursor_)
+            SDL_FreeCursor(cursor_);
+        cursor_ = made;
+        cursorInfo_.reachedWindow = SDL_GetCursor() == made;
+    }
+    return Result::Ok;
+}
+
+bool GlDevice::showCursor(bool show)
+{
+    const bool was = cursorInfo_.shown;
+    cursorInfo_.shown = show;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    return was;
+}
+
+} // namespace NX2::gpu

@@ -1,0 +1,306 @@
+// Internal to platform/gpu: the OpenGL implementation of the device layer.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
+
+namespace NX2::gpu {
+
+class GlDevice;
+class GlTexture;
+
+// Counting shared by every object: user references (handed out, given back with release) and
+// device bindings (what the device holds while something is bound). An object lives while either
+// is above zero; only user references decide what counts as alive for a reset.
+class GlObject {
+public:
+    GlObject(GlDevice* device, Pool pool, bool counted, int initialRefs);
+    virtual ~GlObject() = default;
+    int addUserRef();
+    int releaseUserRef();
+    // Device bindings; a texture level binds its texture.
+    virtual void hold() { ++binds_; }
+    virtual void drop();
+    int userRefs() const { return refs_; }
+    GlDevice* device() const { return device_; }
+
+protected:
+    GlDevice* device_;
+    Pool pool_;
+
+private:
+    int refs_;
+    int binds_ = 0;
+    bool counted_;
+};
+
+int bytesPerPixel(Format format);
+bool isColourFormat(Format format);
+
+// A surface: standalone (back buffer, offscreen plain) or one level of a texture, whose count it shares.
+class GlSurface final : public Surface, public GlObject {
+public:
+    GlSurface(GlDevice* device, GlTexture* container, int level, int width, int height, Format format, Pool pool,
+              uint32_t usage, bool backBuffer);
+    ~GlSurface() override;
+
+    int addRef() override;
+    int release() override;
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    Format format() const override { return format_; }
+    Pool pool() const override { return pool_; }
+    uint32_t usage() const override { return usage_; }
+    Result lockRect(LockedRect& out, const Rect* rect, uint32_t flags) override;
+    Result unlockRect() override;
+
+    bool isRenderTarget() const { return (usage_ & UsageRenderTarget) || backBuffer_; }
+    bool isBackBuffer() const { return backBuffer_; }
+    bool hasPixels() const { return !pixels_.empty(); }
+    std::vector<uint32_t>& pixels() { return pixels_; }
+    GLuint glTexture() const;
+    int level() const { return level_; }
+    GlTexture* container() const { return container_; }
+    GLuint framebuffer();  // made on first use; binds it to GL_FRAMEBUFFER
+    void attachDepth(GLuint renderbuffer);
+    void hold() override;
+    void drop() override;
+    void uploadPixels();   // the CPU copy into the GL storage
+    void readPixels(std::vector<uint32_t>& out);  // the GL storage into `out`
+    bool isLocked() const { return locked_; }
+
+private:
+    GlTexture* container_;
+    int level_;
+    int width_, height_;
+    Format format_;
+    uint32_t usage_;
+    bool backBuffer_;
+    std::vector<uint32_t> pixels_;  // managed and system memory keep their pixels here
+    GLuint ownTexture_ = 0;         // standalone default-pool storage
+    GLuint fbo_ = 0;
+    bool locked_ = false;
+    bool lockWrites_ = false;
+};
+
+class GlTexture final : public Texture, public GlObject {
+public:
+    GlTexture(GlDevice* device, int width, int height, int levels, uint32_t usage, Format format, Pool pool);
+    ~GlTexture() override;
+
+    int addRef() override { return addUserRef(); }
+    int release() override { return releaseUserRef(); }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    int levelCount() const override { return static_cast<int>(levels_.size()); }
+    Format format() const override { return format_; }
+    Pool pool() const override { return pool_; }
+    uint32_t usage() const override { return usage_; }
+    Result getSurfaceLevel(int level, Surface*& out) override;
+    Result lockRect(int level, LockedRect& out, const Rect* rect, uint32_t flags) override;
+    Result unlockRect(int level) override;
+    void addDirtyRect(const Rect* rect) override;
+
+    GLuint glTexture() const { return texture_; }
+    GlSurface* level(int index) { return levels_[index].get(); }
+    bool isLocked() const;
+    // Managed textures are re-uploaded from their CPU copy after eviction or a reset.
+    void evict() { resident_ = false; }
+    void makeResident();
+
+private:
+    int width_, height_;
+    uint32_t usage_;
+    Format format_;
+    GLuint texture_ = 0;
+    bool resident_ = true;
+    std::vector<std::unique_ptr<GlSurface>> levels_;
+};
+
+class GlVertexBuffer final : public VertexBuffer, public GlObject {
+public:
+    GlVertexBuffer(GlDevice* device, int bytes, Pool pool);
+    ~GlVertexBuffer() override;
+    int addRef() override { return addUserRef(); }
+    int release() override { return releaseUserRef(); }
+    int size() const override { return static_cast<int>(data_.size()); }
+    Result lock(int offset, int size, void*& data, uint32_t flags) override;
+    Result unlock() override;
+
+    GLuint glBuffer() const { return buffer_; }
+    // Sends the written bytes of [begin, end) to GL before a draw reads them.
+    void upload(int begin, int end);
+
+private:
+    std::vector<uint8_t> data_;
+    GLuint buffer_ = 0;
+    int dirtyBegin_ = 0, dirtyEnd_ = 0;
+    bool locked_ = false;
+};
+
+class GlIndexBuffer final : public IndexBuffer, public GlObject {
+public:
+    GlIndexBuffer(GlDevice* device, int bytes, Pool pool);
+    int addRef() override { return addUserRef(); }
+    int release() override { return releaseUserRef(); }
+    int size() const override { return static_cast<int>(data_.size() * 2); }
+    Result lock(int offset, int size, void*& data, uint32_t flags) override;
+    Result unlock() override;
+    const std::vector<uint16_t>& indices() const { return data_; }
+
+private:
+    std::vector<uint16_t> data_;
+    bool locked_ = false;
+};
+
+// What the factory hands a device about its adapter.
+struct AdapterInfo {
+    int adapter = 0;
+    Caps caps;
+};
+
+class GlDevice final : public Device {
+public:
+    GlDevice(Factory* factory, const AdapterInfo& adapter);
+    ~GlDevice() override;
+    Result init(const PresentParameters& params);
+
+    int addRef() override { return ++refs_; }
+    int release() override;
+
+    Result testCooperativeLevel() override;
+    Result reset(const PresentParameters& params) override;
+    const PresentParameters& presentParameters() const override { return params_; }
+    Result present() override;
+    Result beginScene() override;
+    Result endScene() override;
+    Result clear(uint32_t flags, uint32_t colour, float z) override;
+    Result colorFill(Surface* surface, const Rect* rect, uint32_t colour) override;
+    Result getBackBuffer(Surface*& out) override;
+    Result getRenderTarget(int index, Surface*& out) override;
+    Result setRenderTarget(int index, Surface* surface) override;
+    Result getRenderTargetData(Surface* renderTarget, Surface* systemSurface) override;
+    Result updateSurface(Surface* source, const Rect* sourceRect, Surface* destination, int destX, int destY) override;
+    Result updateTexture(Texture* source, Texture* destination) override;
+    Result setRenderState(RenderState state, uint32_t value) override;
+    uint32_t getRenderState(RenderState state) const override;
+    Result setSamplerState(int sampler, SamplerState state, uint32_t value) override;
+    uint32_t getSamplerState(int sampler, SamplerState state) const override;
+    Result setTextureStageState(int stage, StageState state, uint32_t value) override;
+    uint32_t getTextureStageState(int stage, StageState state) const override;
+    Result setTransform(TransformKind kind, const Matrix& matrix) override;
+    Matrix getTransform(TransformKind kind) const override;
+    Result setViewport(const Viewport& viewport) override;
+    Viewport getViewport() const override { return viewport_; }
+    Result setTexture(int stage, Texture* texture) override;
+    Result setVertexLayout(VertexLayout layout) override;
+    Result setStreamSource(VertexBuffer* buffer, int offset, int stride) override;
+    Result setIndices(IndexBuffer* buffer) override;
+    Result drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount) override;
+    Result drawIndexedPrimitive(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
+                                int primitiveCount) override;
+    Result createTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
+                         Texture*& out) override;
+    Result createOffscreenPlainSurface(int width, int height, Format format, Pool pool, Surface*& out) override;
+    Result createVertexBuffer(int bytes, uint32_t usage, Pool pool, VertexBuffer*& out) override;
+    Result createIndexBuffer(int bytes, uint32_t usage, Pool pool, IndexBuffer*& out) override;
+    Result setCursorProperties(int hotX, int hotY, Surface* image) override;
+    bool showCursor(bool show) override;
+    CursorInfo cursor() const override { return cursorInfo_; }
+    Result evictManagedResources() override;
+    int adapter() const override { return adapter_.adapter; }
+    Caps caps() const override { return adapter_.caps; }
+    void injectDeviceLoss(int lostQueries) override;
+    void injectFault(FaultOp op, int times) override;
+    void injectOutOfVideoMemory(int times) override { outOfVideoMemory_ = times; }
+    Counters& counters() override { return counters_; }
+    int liveObjects(Pool pool) const override { return live_[static_cast<int>(pool)]; }
+    bool readWindow(std::vector<uint32_t>& pixels, int& width, int& height) override;
+
+    // For the objects.
+    bool fault(FaultOp op);
+    void makeCurrent();
+    void countLive(Pool pool, int delta) { live_[static_cast<int>(pool)] += delta; }
+    void addTexture(GlTexture* texture) { textures_.insert(texture); }
+    void removeTexture(GlTexture* texture) { textures_.erase(texture); }
+    bool isLost() const { return lost_ != LostState::None; }
+
+private:
+    enum class LostState { None, Lost, NotReset };
+
+    Result createBackBuffer();
+    void releaseBackBuffer();
+    void setDefaultStates();
+    bool buildProgram();
+    void applyState();
+    Result prepareDraw(int vertexBytes, int firstVertex, int vertexCount);
+    Result checkCreate(Pool pool, FaultOp op);
+    template <typename Object>
+    void rebind(Object*& slot, Object* value);
+
+    int refs_ = 1;
+    Factory* factory_;
+    AdapterInfo adapter_;
+    PresentParameters params_;
+    SDL_Window* window_ = nullptr;
+    SDL_Window* ownWindow_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    SDL_Cursor* cursor_ = nullptr;
+    CursorInfo cursorInfo_;
+
+    GLuint program_ = 0;
+    GLuint vao_ = 0;
+    GLuint sampler_ = 0;
+    GLuint indexStream_ = 0;
+    GLuint depth_ = 0;
+    struct Uniforms {
+        GLint matrix, viewport, preTransformed, lit, hasTexture, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1,
+            alphaArg2, texture;
+    } uniforms_{};
+
+    GlSurface* backBuffer_ = nullptr;
+    GlSurface* renderTarget_ = nullptr;
+    GlTexture* texture_ = nullptr;
+    GlVertexBuffer* stream_ = nullptr;
+    int streamOffset_ = 0;
+    int streamStride_ = 0;
+    GlIndexBuffer* indices_ = nullptr;
+    VertexLayout layout_ = VertexLayout::Engine;
+
+    std::array<uint32_t, static_cast<size_t>(RenderState::Count)> renderStates_{};
+    std::array<uint32_t, static_cast<size_t>(SamplerState::Count)> samplerStates_{};
+    std::array<uint32_t, static_cast<size_t>(StageState::Count)> stageStates_{};
+    std::array<Matrix, 3> transforms_{};
+    Viewport viewport_;
+    bool stateDirty_ = true;
+    bool inScene_ = false;
+
+    LostState lost_ = LostState::None;
+    int lostQueries_ = 0;
+    std::array<int, static_cast<size_t>(FaultOp::Count)> faults_{};
+    int outOfVideoMemory_ = 0;
+    Counters counters_;
+    std::array<int, 3> live_{};
+    std::set<GlTexture*> textures_;
+    std::vector<uint16_t> indexScratch_;
+};
+
+// The SDL video subsystem, started once for every user of it in this layer.
+bool startVideo();
+// Runs `body` with a hidden window's GL context current (for adapter probing).
+SDL_Window* windowOf(NativeWindow* window);
+NativeWindow* nativeOf(SDL_Window* window);
+Format formatOfSdl(uint32_t sdlFormat);
+bool createContext(SDL_Window* window, SDL_GLContext& context);
+bool readWindowFromDisplay(SDL_Window* window, std::vector<uint32_t>& pixels, int width, int height);
+
+} // namespace NX2::gpu

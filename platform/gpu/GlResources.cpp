@@ -1,0 +1,397 @@
+// Surfaces, textures and buffers of the OpenGL device.
+#include "platform/gpu/GlDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace NX2::gpu {
+
+namespace {
+
+GLenum internalFormat(Format format)
+{
+    // X8 storage without alpha makes GL read its alpha as 1, as the device promises for X8 formats.
+    return format == Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+}
+
+// Lays out 0xAARRGGBB words as they sit in memory on a little-endian machine (B, G, R, A).
+constexpr GLenum pixelFormat = GL_BGRA;
+constexpr GLenum pixelType = GL_UNSIGNED_INT_8_8_8_8_REV;
+
+GLuint makeGlTexture(int width, int height, int levels, Format format)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    for (int level = 0; level < levels; ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, internalFormat(format), std::max(1, width >> level),
+                     std::max(1, height >> level), 0, pixelFormat, pixelType, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+} // namespace
+
+int bytesPerPixel(Format format)
+{
+    switch (format) {
+    case Format::A8R8G8B8:
+    case Format::X8R8G8B8: return 4;
+    case Format::R5G6B5:
+    case Format::X1R5G5B5:
+    case Format::D16: return 2;
+    case Format::P8: return 1;
+    case Format::Unknown: break;
+    }
+    return 0;
+}
+
+bool isColourFormat(Format format)
+{
+    return format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
+}
+
+// ---- counting ----
+
+GlObject::GlObject(GlDevice* device, Pool pool, bool counted, int initialRefs)
+    : device_(device), pool_(pool), refs_(initialRefs), counted_(counted)
+{
+    if (refs_ > 0) {
+        device_->addRef();
+        if (counted_)
+            device_->countLive(pool_, 1);
+    }
+}
+
+int GlObject::addUserRef()
+{
+    if (refs_++ == 0) {
+        device_->addRef();
+        if (counted_)
+            device_->countLive(pool_, 1);
+    }
+    return refs_;
+}
+
+int GlObject::releaseUserRef()
+{
+    if (refs_ <= 0)
+        return 0;
+    const int left = --refs_;
+    if (left == 0) {
+        GlDevice* device = device_;
+        if (counted_)
+            device->countLive(pool_, -1);
+        if (binds_ == 0)
+            delete this;
+        device->release();
+    }
+    return left;
+}
+
+void GlObject::drop()
+{
+    if (--binds_ == 0 && refs_ == 0)
+        delete this;
+}
+
+// ---- surfaces ----
+
+GlSurface::GlSurface(GlDevice* device, GlTexture* container, int level, int width, int height, Format format,
+                     Pool pool, uint32_t usage, bool backBuffer)
+    : GlObject(device, pool, !container && !backBuffer, container || backBuffer ? 0 : 1),
+      container_(container), level_(level), width_(width), height_(height), format_(format), usage_(usage),
+      backBuffer_(backBuffer)
+{
+    if (pool == Pool::Default) {
+        if (!container)
+            ownTexture_ = makeGlTexture(width, height, 1, format);
+    } else {
+        pixels_.assign(static_cast<size_t>(width) * height, 0);
+    }
+}
+
+GlSurface::~GlSurface()
+{
+    if (fbo_ || ownTexture_) {
+        device_->makeCurrent();
+        if (fbo_)
+            glDeleteFramebuffers(1, &fbo_);
+        if (ownTexture_)
+            glDeleteTextures(1, &ownTexture_);
+    }
+}
+
+int GlSurface::addRef()
+{
+    return container_ ? container_->addRef() : addUserRef();
+}
+
+int GlSurface::release()
+{
+    return container_ ? container_->release() : releaseUserRef();
+}
+
+void GlSurface::hold()
+{
+    if (container_)
+        container_->hold();
+    else
+        GlObject::hold();
+}
+
+void GlSurface::drop()
+{
+    if (container_)
+        container_->drop();
+    else
+        GlObject::drop();
+}
+
+Result GlSurface::lockRect(LockedRect& out, const Rect* rect, uint32_t flags)
+{
+    out = {};
+    if (pixels_.empty() || locked_)
+        return Result::InvalidCall;
+    if (device_->fault(container_ ? FaultOp::LockTexture : FaultOp::LockSurface))
+        return Result::Failed;
+    Rect whole{0, 0, width_, height_};
+    const Rect r = rect ? *rect : whole;
+    if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left >= r.right || r.top >= r.bottom)
+        return Result::InvalidCall;
+    locked_ = true;
+    lockWrites_ = !(flags & LockReadOnly) && !(flags & LockNoDirtyUpdate);
+    out.pitch = width_ * 4;
+    out.bits = pixels_.data() + static_cast<size_t>(r.top) * width_ + r.left;
+    return Result::Ok;
+}
+
+Result GlSurface::unlockRect()
+{
+    if (!locked_)
+        return Result::InvalidCall;
+    locked_ = false;
+    if (device_->fault(container_ ? FaultOp::UnlockTexture : FaultOp::LockSurface))
+        return Result::Failed;
+    if (lockWrites_ && container_)
+        container_->addDirtyRect(nullptr);
+    return Result::Ok;
+}
+
+GLuint GlSurface::glTexture() const
+{
+    return container_ ? container_->glTexture() : ownTexture_;
+}
+
+GLuint GlSurface::framebuffer()
+{
+    if (!fbo_) {
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glTexture(), level_);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    }
+    return fbo_;
+}
+
+void GlSurface::attachDepth(GLuint renderbuffer)
+{
+    framebuffer();
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+}
+
+void GlSurface::uploadPixels()
+{
+    const GLuint texture = glTexture();
+    if (!texture || pixels_.empty())
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, level_, 0, 0, width_, height_, pixelFormat, pixelType, pixels_.data());
+}
+
+void GlSurface::readPixels(std::vector<uint32_t>& out)
+{
+    out.resize(static_cast<size_t>(width_) * height_);
+    if (!pixels_.empty()) {
+        out = pixels_;
+        return;
+    }
+    framebuffer();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width_, height_, pixelFormat, pixelType, out.data());
+}
+
+// ---- textures ----
+
+GlTexture::GlTexture(GlDevice* device, int width, int height, int levels, uint32_t usage, Format format, Pool pool)
+    : GlObject(device, pool, true, 1), width_(width), height_(height), usage_(usage), format_(format)
+{
+    if (pool != Pool::SystemMem)
+        texture_ = makeGlTexture(width, height, levels, format);
+    for (int level = 0; level < levels; ++level) {
+        // Levels of a GL-backed texture point at its storage; managed and system levels also keep pixels.
+        auto surface = std::make_unique<GlSurface>(device, this, level, std::max(1, width >> level),
+                                                   std::max(1, height >> level), format, pool, usage, false);
+        levels_.push_back(std::move(surface));
+    }
+    device->addTexture(this);
+}
+
+GlTexture::~GlTexture()
+{
+    device_->removeTexture(this);
+    levels_.clear();
+    if (texture_) {
+        device_->makeCurrent();
+        glDeleteTextures(1, &texture_);
+    }
+}
+
+Result GlTexture::getSurfaceLevel(int level, Surface*& out)
+{
+    out = nullptr;
+    if (level < 0 || level >= levelCount())
+        return Result::InvalidCall;
+    if (device_->fault(FaultOp::GetSurfaceLevel))
+        return Result::Failed;
+    out = levels_[level].get();
+    out->addRef();
+    return Result::Ok;
+}
+
+Result GlTexture::lockRect(int level, LockedRect& out, const Rect* rect, uint32_t flags)
+{
+    if (level < 0 || level >= levelCount()) {
+        out = {};
+        return Result::InvalidCall;
+    }
+    return levels_[level]->lockRect(out, rect, flags);
+}
+
+Result GlTexture::unlockRect(int level)
+{
+    if (level < 0 || level >= levelCount())
+        return Result::InvalidCall;
+    return levels_[level]->unlockRect();
+}
+
+void GlTexture::addDirtyRect(const Rect*)
+{
+    if (pool_ == Pool::Managed)
+        resident_ = false;
+}
+
+bool GlTexture::isLocked() const
+{
+    return std::any_of(levels_.begin(), levels_.end(), [](const auto& level) { return level->isLocked(); });
+}
+
+void GlTexture::makeResident()
+{
+    if (resident_)
+        return;
+    for (auto& level : levels_)
+        level->uploadPixels();
+    resident_ = true;
+}
+
+// ---- buffers ----
+
+GlVertexBuffer::GlVertexBuffer(GlDevice* device, int bytes, Pool pool)
+    : GlObject(device, pool, true, 1), data_(static_cast<size_t>(bytes), 0)
+{
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+}
+
+GlVertexBuffer::~GlVertexBuffer()
+{
+    device_->makeCurrent();
+    glDeleteBuffers(1, &buffer_);
+}
+
+Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t)
+{
+    data = nullptr;
+    const int total = this->size();
+    if (locked_ || offset < 0 || size < 0 || offset + size > total)
+        return Result::InvalidCall;
+    if (device_->fault(FaultOp::LockBuffer))
+        return Result::Failed;
+    if (size == 0)
+        size = total - offset;
+    // Discard and no-overwrite only promise what the caller will not read back; the CPU copy
+    // keeps every byte, and draws send GL only what they read.
+    if (dirtyBegin_ == dirtyEnd_) {
+        dirtyBegin_ = offset;
+        dirtyEnd_ = offset + size;
+    } else {
+        dirtyBegin_ = std::min(dirtyBegin_, offset);
+        dirtyEnd_ = std::max(dirtyEnd_, offset + size);
+    }
+    locked_ = true;
+    data = data_.data() + offset;
+    return Result::Ok;
+}
+
+Result GlVertexBuffer::unlock()
+{
+    if (!locked_)
+        return Result::InvalidCall;
+    locked_ = false;
+    if (device_->fault(FaultOp::UnlockBuffer))
+        return Result::Failed;
+    return Result::Ok;
+}
+
+void GlVertexBuffer::upload(int begin, int end)
+{
+    const int from = std::max(begin, dirtyBegin_);
+    const int to = std::min(end, dirtyEnd_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    if (from >= to)
+        return;
+    glBufferSubData(GL_ARRAY_BUFFER, from, to - from, data_.data() + from);
+    if (from == dirtyBegin_)
+        dirtyBegin_ = to;
+    else if (to == dirtyEnd_)
+        dirtyEnd_ = from;
+    if (dirtyBegin_ >= dirtyEnd_)
+        dirtyBegin_ = dirtyEnd_ = 0;
+}
+
+GlIndexBuffer::GlIndexBuffer(GlDevice* device, int bytes, Pool pool)
+    : GlObject(device, pool, true, 1), data_(static_cast<size_t>(bytes) / 2, 0)
+{
+}
+
+Result GlIndexBuffer::lock(int offset, int size, void*& data, uint32_t)
+{
+    data = nullptr;
+    const int total = this->size();
+    if (locked_ || offset < 0 || size < 0 || offset + size > total || offset % 2)
+        return Result::InvalidCall;
+    if (device_->fault(FaultOp::LockBuffer))
+        return Result::Failed;
+    locked_ = true;
+    data = reinterpret_cast<uint8_t*>(data_.data()) + offset;
+    return Result::Ok;
+}
+
+Result GlIndexBuffer::unlock()
+{
+    if (!locked_)
+        return Result::InvalidCall;
+    locked_ = false;
+    if (device_->fault(FaultOp::UnlockBuffer))
+        return Result::Failed;
+    return Result::Ok;
+}
+
+} // namespace NX2::gpu

@@ -1,0 +1,61 @@
+// A real window on a real (virtual) X display: draw, present, read the window back.
+// Runs from tests.cmake under xvfb-run; skipped in the headless run.
+#include "GpuFixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace NX2::gpu::test {
+namespace {
+
+TEST(GpuRealWindow, DrawsPresentsAndReadsTheWindowBack)
+{
+    if (!std::getenv("NX2_REAL_WINDOW"))
+        GTEST_SKIP() << "needs a real display (run through xvfb-run)";
+    std::unique_ptr<PlainWindow> window = PlainWindow::open(160, 120, "gpu smoke", true);
+    ASSERT_TRUE(window);
+    Ref<Factory> factory(createFactory());
+    ASSERT_TRUE(factory);
+    PresentParameters params;
+    params.window = window->native();
+    Ref<Device> device;
+    ASSERT_EQ(factory->createDevice(factory->adapterOfWindow(window->native()), params, device.out()), Result::Ok);
+    EXPECT_EQ(device->presentParameters().backBufferWidth, 160);
+
+    Ref<VertexBuffer> vertices;
+    ASSERT_EQ(device->createVertexBuffer(4 * 24, UsageDynamic, Pool::Default, vertices.out()), Result::Ok);
+    const EngineVertex square[] = {{20, 10, 0, 0xFFFF8000, 0, 0}, {60, 10, 0, 0xFFFF8000, 0, 0},
+                                   {20, 50, 0, 0xFFFF8000, 0, 0}, {60, 50, 0, 0xFFFF8000, 0, 0}};
+    void* data = nullptr;
+    ASSERT_EQ(vertices->lock(0, 0, data, LockDiscard), Result::Ok);
+    std::memcpy(data, square, sizeof(square));
+    vertices->unlock();
+
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(device->beginScene(), Result::Ok);
+        if (frame == 0) {
+            device->clear(ClearTarget, 0xFF204080, 1.0f);
+            device->setRenderState(RenderState::Lighting, 0);
+            device->setRenderState(RenderState::CullMode, CullNone);
+            device->setTextureStageState(0, StageState::ColorOp, OpSelectArg1);
+            device->setTextureStageState(0, StageState::ColorArg1, ArgDiffuse);
+            device->setTransform(TransformKind::Projection, engineProjection(160, 120));
+            device->setStreamSource(vertices.get(), 0, 24);
+            ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+        }
+        ASSERT_EQ(device->endScene(), Result::Ok);
+        ASSERT_EQ(device->present(), Result::Ok);
+    }
+
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(device->readWindow(shown, width, height));
+    ASSERT_EQ(width, 160);
+    ASSERT_EQ(height, 120);
+    EXPECT_TRUE(near(shown[30 * 160 + 40] | 0xFF000000u, 0xFFFF8000, 0));
+    EXPECT_TRUE(near(shown[100 * 160 + 100] | 0xFF000000u, 0xFF204080, 0));
+    EXPECT_TRUE(near(shown[10 * 160 + 19] | 0xFF000000u, 0xFF204080, 0));
+}
+
+} // namespace
+} // namespace NX2::gpu::test
