@@ -92,6 +92,11 @@ PixelRect GameWindowSDL::getClientRect() const
     return rect;
 }
 
+void GameWindowSDL::setAcceptFiles(bool accept)
+{
+    platform::setFileDropAccepted(accept);
+}
+
 bool GameWindowSDL::dispatchOneEvent()
 {
     platform::WindowEvent event;

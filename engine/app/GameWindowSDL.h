@@ -28,6 +28,7 @@ public:
     bool createWindow() override;
     void moveWindow() override;
     PixelRect getClientRect() const override;
+    void setAcceptFiles(bool accept) override;
 
     bool dispatchOneEvent() override;
     void raise() override;

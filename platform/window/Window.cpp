@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/window/SdlVideo.h"
+#include "platform/window/WindowEvent.h"
 
 #include <SDL.h>
 
@@ -58,6 +59,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options)
         releaseVideo();
         return nullptr;
     }
+    // Like the desktop's windows, ours take no dropped files until asked to.
+    setFileDropAccepted(false);
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     return std::unique_ptr<Window>(new Window(std::move(impl)));

@@ -404,6 +404,15 @@ void postCommandLine(const std::string& commandLine)
         delete static_cast<std::string*>(e.user.data1);
 }
 
+void setFileDropAccepted(bool accepted)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return;
+    const int state = accepted ? SDL_ENABLE : SDL_DISABLE;
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_EventState(type, state);
+}
+
 bool isVirtualKeyDown(uint32_t virtualKey)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))

@@ -65,6 +65,9 @@ bool waitForEvent(int timeoutMs);
 // Hands a command line to the window thread as a CommandLine event; callable from any thread.
 void postCommandLine(const std::string& commandLine);
 
+// Files dropped on a window are reported only while accepted (off until asked for).
+void setFileDropAccepted(bool accepted);
+
 // Whether the key with this virtual-key number is held now.
 bool isVirtualKeyDown(uint32_t virtualKey);
 

@@ -1,8 +1,11 @@
 // The game window on SDL's off-screen driver: a real window, and events pushed into SDL's
 // queue coming out as engine messages.
 #include "engine/app/GameWindowSDL.h"
+#include "engine/app/InputHandler.h"
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
+#include "engine/scene/GameTree.h"
+#include "engine/scene/iInputListener.h"
 #include "platform/window/Window.h"
 #include "support/MessageRecorder.h"
 
@@ -71,6 +74,42 @@ TEST_F(GameWindowSDLTest, PushedEventsArriveAsEngineMessages)
     EXPECT_FLOAT_EQ(mouse->y, 100.0f);
     EXPECT_EQ(mouse->buttons & MOUSE_LEFT, MOUSE_LEFT);
     EXPECT_EQ(recorder.withId(MSG_CHAR).size(), 2u);
+}
+
+TEST_F(GameWindowSDLTest, PushedClickReachesAnInputListenerInTheTree)
+{
+    struct ClickNode : GameNode, iInputListener {
+        bool isInputListener() const override { return true; }
+        bool onMouseLeftDown(MouseMessageData* mouse) override
+        {
+            clicks.push_back({mouse->x, mouse->y});
+            return true;
+        }
+        std::vector<PointF> clicks;
+    };
+    GameTree root;
+    root.addRef();
+    SmartPtr<ClickNode> node(new ClickNode);
+    root.addChild(node.get());
+    InputHandler handler(window.get(), SmartPtr<GameNode>(&root));
+    sender.addListener(&handler);
+
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = SDL_GetWindowID(sdlWindow());
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.clicks = 1;
+    click.button.x = 500;
+    click.button.y = 250;
+    ASSERT_EQ(SDL_PushEvent(&click), 1);
+    while (window->dispatchOneEvent()) {
+    }
+    handler.update(16);
+    ASSERT_EQ(node->clicks.size(), 1u);
+    EXPECT_FLOAT_EQ(node->clicks[0].x, 400.0f);
+    EXPECT_FLOAT_EQ(node->clicks[0].y, 200.0f);
+    sender.removeListener(&handler);
 }
 
 TEST_F(GameWindowSDLTest, FullScreenKeepsTheWindowAndPostsOnce)

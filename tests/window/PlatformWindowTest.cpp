@@ -183,8 +183,9 @@ TEST_F(PlatformWindow, CommandLineArrivesFromAnotherThread)
     EXPECT_EQ(events[0].text, "--level 3");
 }
 
-TEST_F(PlatformWindow, DroppedFilesArriveTogether)
+TEST_F(PlatformWindow, DroppedFilesArriveTogetherOnceAccepted)
 {
+    setFileDropAccepted(true);
     SDL_Event begin{};
     begin.type = SDL_DROPBEGIN;
     begin.drop.windowID = window->id();
@@ -203,6 +204,8 @@ TEST_F(PlatformWindow, DroppedFilesArriveTogether)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, EventKind::FilesDropped);
     EXPECT_EQ(events[0].files, (std::vector<std::string>{"/tmp/a.png", "/tmp/b.png"}));
+    setFileDropAccepted(false);
+    EXPECT_EQ(SDL_EventState(SDL_DROPFILE, SDL_QUERY), SDL_DISABLE);
 }
 
 } // namespace
