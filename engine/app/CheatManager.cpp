@@ -4,6 +4,8 @@
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
 #include "engine/scene/GameNode.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
 
 #include <algorithm>
 
@@ -41,15 +43,15 @@ void CheatManager::removeCheats(GameNode* owner)
 
 GameNode* CheatManager::currentScene() const
 {
-    // Scenes come with the scene manager; until one is given no scene is current.
-    return nullptr;
+    return m_sceneManager ? m_sceneManager->getCurrentScene().get() : nullptr;
 }
 
-bool CheatManager::isScene(GameNode*) const
+bool CheatManager::isScene(GameNode* node) const
 {
-    return false;
+    return dynamic_cast<Scene*>(node) != nullptr;
 }
 
+// Scenes list their dialogs once dialogs exist; until then no dialog is in any scene.
 bool CheatManager::sceneHoldsDialog(GameNode*, GameNode*) const
 {
     return false;

@@ -1,5 +1,6 @@
 #include "engine/app/GameWindow.h"
 
+#include "engine/app/Application.h"
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
@@ -429,6 +430,8 @@ void GameWindow::windowProc(const platform::WindowEvent& event)
             return;
         hideWindow();
         m_closeAccepted = true;
+        if (Application* app = Application::getInstance())
+            app->quit();
         return;
     }
     if (handleMouse(event) || handleKey(event))

@@ -1,4 +1,5 @@
 // The game window's logic and its window procedure, fed with synthetic platform events.
+#include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
@@ -299,19 +300,30 @@ TEST_F(GameWindowTest, AltEnterTogglesFullScreenAndStillPostsTheKey)
     EXPECT_EQ(recorder.withId(MSG_PRINT_KEY).size(), 1u);
 }
 
-TEST_F(GameWindowTest, CloseAskedOfTheListeners)
+TEST(GameWindowClose, AskedOfTheListenersAndEndsTheMainLoop)
 {
-    recorder.onReceive = [](const Message& m) {
+    Application app;
+    Application::setInstance(&app);
+    test::MessageRecorder vetoing;
+    vetoing.onReceive = [](const Message& m) {
         if (auto cancel = m.getData<CancelMessage>())
             cancel->cancelled = true;
     };
-    window.windowProc(event(EventKind::Close));
-    EXPECT_EQ(recorder.withId(MSG_CLOSE_REQUESTED).size(), 1u);
+    app.addListener(&vetoing);
+    ProbeWindow window(&app);
+    WindowEvent close;
+    close.kind = EventKind::Close;
+    window.windowProc(close);
+    EXPECT_EQ(vetoing.withId(MSG_CLOSE_REQUESTED).size(), 1u);
     EXPECT_FALSE(window.isCloseAccepted());
+    EXPECT_TRUE(app.isRunning());
 
-    recorder.onReceive = nullptr;
-    window.windowProc(event(EventKind::Close));
+    vetoing.onReceive = nullptr;
+    window.windowProc(close);
     EXPECT_TRUE(window.isCloseAccepted());
+    EXPECT_FALSE(app.isRunning());
+    app.removeListener(&vetoing);
+    Application::setInstance(nullptr);
 }
 
 TEST_F(GameWindowTest, MaximiseSwitchesToFullScreen)
