@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace NX2::gpu {
 
@@ -45,38 +46,51 @@ void main()
 }
 )";
 
+// Texture stage 0 as weights, with no branch per pixel: each operand is
+// one × w.x + diffuse × w.y + texel × w.z, and the stage's result is operand 1 × operand 2.
 const char* const fragmentShaderSource = R"(#version 130
 in vec4 vColour;
 in vec2 vUV;
 uniform sampler2D uTexture;
-uniform bool uHasTexture;
-uniform int uColorOp;
-uniform int uColorArg1;
-uniform int uColorArg2;
-uniform int uAlphaOp;
-uniform int uAlphaArg1;
-uniform int uAlphaArg2;
+uniform vec3 uColour1;
+uniform vec3 uColour2;
+uniform vec3 uAlpha1;
+uniform vec3 uAlpha2;
 out vec4 fragColour;
-vec4 argument(int which, vec4 texel)
-{
-    return which == 2 ? texel : vColour;
-}
-vec4 combine(int op, vec4 a1, vec4 a2)
-{
-    if (op == 2) return a1;
-    if (op == 3) return a2;
-    if (op == 4) return a1 * a2;
-    return vColour;
-}
 void main()
 {
-    // A stage without a texture reads it as opaque white.
-    vec4 texel = uHasTexture ? texture(uTexture, vUV) : vec4(1.0);
-    vec4 c = combine(uColorOp, argument(uColorArg1, texel), argument(uColorArg2, texel));
-    vec4 a = combine(uAlphaOp, argument(uAlphaArg1, texel), argument(uAlphaArg2, texel));
-    fragColour = vec4(c.rgb, a.a);
+    vec4 texel = texture(uTexture, vUV);
+    vec3 c = (uColour1.x + uColour1.y * vColour.rgb + uColour1.z * texel.rgb) *
+             (uColour2.x + uColour2.y * vColour.rgb + uColour2.z * texel.rgb);
+    float a = (uAlpha1.x + uAlpha1.y * vColour.a + uAlpha1.z * texel.a) *
+              (uAlpha2.x + uAlpha2.y * vColour.a + uAlpha2.z * texel.a);
+    fragColour = vec4(c, a);
 }
 )";
+
+struct Weights {
+    float one, diffuse, texel;
+};
+
+// A stage argument as weights; a texture argument without a texture reads as opaque white.
+Weights argumentWeights(uint32_t argument, bool hasTexture)
+{
+    if (argument == ArgTexture)
+        return hasTexture ? Weights{0, 0, 1} : Weights{1, 0, 0};
+    return {0, 1, 0};
+}
+
+// The two operands whose product is the stage's result.
+std::pair<Weights, Weights> stageWeights(uint32_t op, uint32_t arg1, uint32_t arg2, bool hasTexture)
+{
+    const Weights one{1, 0, 0};
+    switch (op) {
+    case OpSelectArg1: return {argumentWeights(arg1, hasTexture), one};
+    case OpSelectArg2: return {argumentWeights(arg2, hasTexture), one};
+    case OpModulate: return {argumentWeights(arg1, hasTexture), argumentWeights(arg2, hasTexture)};
+    default: return {Weights{0, 1, 0}, one};  // disabled: the diffuse colour passes
+    }
+}
 
 GLenum glBlendFactor(uint32_t blend)
 {
@@ -271,8 +285,6 @@ void GlDevice::makeCurrent()
 
 Result GlDevice::init(const PresentParameters& params)
 {
-    if (!startVideo())
-        return Result::NotAvailable;
     window_ = windowOf(params.window);
     if (!window_) {
         // Nothing to show: a hidden window of our own carries the context.
@@ -320,9 +332,8 @@ bool GlDevice::buildProgram()
         return false;
     glUseProgram(program_);
     auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-    uniforms_ = {at("uMatrix"),   at("uViewport"),  at("uPreTransformed"), at("uLit"),
-                 at("uHasTexture"), at("uColorOp"), at("uColorArg1"),      at("uColorArg2"),
-                 at("uAlphaOp"),  at("uAlphaArg1"), at("uAlphaArg2"),      at("uTexture")};
+    uniforms_ = {at("uMatrix"),  at("uViewport"), at("uPreTransformed"), at("uLit"), at("uColour1"),
+                 at("uColour2"), at("uAlpha1"),   at("uAlpha2"),         at("uTexture")};
     glUniform1i(uniforms_.texture, 0);
     return true;
 }
@@ -811,21 +822,21 @@ void GlDevice::applyState()
                 static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
     glUniform1i(uniforms_.preTransformed, layout_ == VertexLayout::PreTransformed);
     glUniform1i(uniforms_.lit, layout_ == VertexLayout::Engine && rs(RenderState::Lighting) != 0);
-    glUniform1i(uniforms_.colorOp, static_cast<GLint>(stageStates_[0]));
-    glUniform1i(uniforms_.colorArg1, static_cast<GLint>(stageStates_[1]));
-    glUniform1i(uniforms_.colorArg2, static_cast<GLint>(stageStates_[2]));
-    glUniform1i(uniforms_.alphaOp, static_cast<GLint>(stageStates_[3]));
-    glUniform1i(uniforms_.alphaArg1, static_cast<GLint>(stageStates_[4]));
-    glUniform1i(uniforms_.alphaArg2, static_cast<GLint>(stageStates_[5]));
+    const bool textured = texture_ != nullptr;
+    const auto [colour1, colour2] = stageWeights(stageStates_[0], stageStates_[1], stageStates_[2], textured);
+    const auto [alpha1, alpha2] = stageWeights(stageStates_[3], stageStates_[4], stageStates_[5], textured);
+    glUniform3f(uniforms_.colour1, colour1.one, colour1.diffuse, colour1.texel);
+    glUniform3f(uniforms_.colour2, colour2.one, colour2.diffuse, colour2.texel);
+    glUniform3f(uniforms_.alpha1, alpha1.one, alpha1.diffuse, alpha1.texel);
+    glUniform3f(uniforms_.alpha2, alpha2.one, alpha2.diffuse, alpha2.texel);
 
     glActiveTexture(GL_TEXTURE0);
-    if (texture_) {
+    if (textured) {
         texture_->makeResident();
         glBindTexture(GL_TEXTURE_2D, texture_->glTexture());
     } else {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    glUniform1i(uniforms_.hasTexture, texture_ != nullptr);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, glFilter(samplerStates_[0]));
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, glFilter(samplerStates_[1]));
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, glAddress(samplerStates_[2]));

@@ -144,6 +144,7 @@ private:
     std::vector<uint8_t> data_;
     GLuint buffer_ = 0;
     int dirtyBegin_ = 0, dirtyEnd_ = 0;
+    bool orphaned_ = false;
     bool locked_ = false;
 };
 
@@ -263,8 +264,7 @@ private:
     GLuint indexStream_ = 0;
     GLuint depth_ = 0;
     struct Uniforms {
-        GLint matrix, viewport, preTransformed, lit, hasTexture, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1,
-            alphaArg2, texture;
+        GLint matrix, viewport, preTransformed, lit, colour1, colour2, alpha1, alpha2, texture;
     } uniforms_{};
 
     GlSurface* backBuffer_ = nullptr;
@@ -294,9 +294,6 @@ private:
     std::vector<uint16_t> indexScratch_;
 };
 
-// The SDL video subsystem, started once for every user of it in this layer.
-bool startVideo();
-// Runs `body` with a hidden window's GL context current (for adapter probing).
 SDL_Window* windowOf(NativeWindow* window);
 NativeWindow* nativeOf(SDL_Window* window);
 Format formatOfSdl(uint32_t sdlFormat);

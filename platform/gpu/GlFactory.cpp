@@ -1,22 +1,13 @@
 // Adapters: the displays SDL knows (one adapter a display), or a configured set for tests.
 #include "platform/gpu/GlDevice.h"
 
+#include "platform/window/SdlVideo.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 namespace NX2::gpu {
-
-bool startVideo()
-{
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "gpu: no video: %s\n", SDL_GetError());
-        return false;
-    }
-    return true;
-}
 
 SDL_Window* windowOf(NativeWindow* window)
 {
@@ -68,8 +59,11 @@ bool createContext(SDL_Window* window, SDL_GLContext& context)
 
 namespace {
 
+// Holds the video system for as long as it, or a device made by it, lives.
 class FactoryBase : public Factory {
 public:
+    FactoryBase() = default;
+    ~FactoryBase() override { platform::releaseVideo(); }
     int addRef() override { return ++refs_; }
     int release() override
     {
@@ -314,14 +308,14 @@ private:
 
 Factory* createFactory()
 {
-    if (!startVideo())
+    if (!platform::acquireVideo())
         return nullptr;
     return new SdlFactory;
 }
 
 Factory* createFixtureFactory(const FixtureConfig& config)
 {
-    if (!startVideo())
+    if (!platform::acquireVideo())
         return nullptr;
     return new FixtureFactory(config);
 }

@@ -316,7 +316,7 @@ GlVertexBuffer::~GlVertexBuffer()
     glDeleteBuffers(1, &buffer_);
 }
 
-Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t)
+Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t flags)
 {
     data = nullptr;
     const int total = this->size();
@@ -326,9 +326,13 @@ Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t)
         return Result::Failed;
     if (size == 0)
         size = total - offset;
-    // Discard and no-overwrite only promise what the caller will not read back; the CPU copy
-    // keeps every byte, and draws send GL only what they read.
-    if (dirtyBegin_ == dirtyEnd_) {
+    // Draws send GL only the written bytes they read. A discarding lock gives GL fresh storage,
+    // so filling the next batch never waits for draws still reading the last one.
+    if (flags & LockDiscard) {
+        orphaned_ = true;
+        dirtyBegin_ = 0;
+        dirtyEnd_ = total;
+    } else if (dirtyBegin_ == dirtyEnd_) {
         dirtyBegin_ = offset;
         dirtyEnd_ = offset + size;
     } else {
@@ -355,6 +359,10 @@ void GlVertexBuffer::upload(int begin, int end)
     const int from = std::max(begin, dirtyBegin_);
     const int to = std::min(end, dirtyEnd_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    if (orphaned_) {
+        glBufferData(GL_ARRAY_BUFFER, size(), nullptr, GL_STREAM_DRAW);
+        orphaned_ = false;
+    }
     if (from >= to)
         return;
     glBufferSubData(GL_ARRAY_BUFFER, from, to - from, data_.data() + from);

@@ -18,8 +18,9 @@
 
 namespace NX2::gpu {
 
-// The window a device presents into (the present target of the window layer). Opaque here.
+// The window a device presents into: the native handle of platform::Window. Opaque here.
 struct NativeWindow;
+inline NativeWindow* nativeWindow(void* handle) { return static_cast<NativeWindow*>(handle); }
 
 enum class Result {
     Ok,

@@ -11,7 +11,7 @@ using GpuDevice = GpuTest;
 TEST_F(GpuDevice, RealAdaptersDescribeTheDisplay)
 {
     ASSERT_GE(factory->adapterCount(), 1);
-    EXPECT_EQ(factory->adapterOfWindow(window->native()), 0);
+    EXPECT_EQ(factory->adapterOfWindow(native()), 0);
     DisplayMode desktop;
     ASSERT_EQ(factory->adapterDisplayMode(0, desktop), Result::Ok);
     EXPECT_GT(desktop.width, 0);
@@ -47,7 +47,7 @@ TEST_F(GpuDevice, FixtureAdaptersAnswerAsConfiguredAndFailOnRequest)
     Ref<Factory> fixture(createFixtureFactory(config));
     ASSERT_TRUE(fixture);
     EXPECT_EQ(fixture->adapterCount(), 2);
-    EXPECT_EQ(fixture->adapterOfWindow(window->native()), 1);
+    EXPECT_EQ(fixture->adapterOfWindow(native()), 1);
     Caps caps;
     EXPECT_EQ(fixture->deviceCaps(0, caps), Result::Failed);
     ASSERT_EQ(fixture->deviceCaps(1, caps), Result::Ok);
@@ -58,7 +58,7 @@ TEST_F(GpuDevice, FixtureAdaptersAnswerAsConfiguredAndFailOnRequest)
     EXPECT_EQ(mode.width, 1280);
 
     PresentParameters params;
-    params.window = window->native();
+    params.window = native();
     Ref<Device> made;
     EXPECT_NE(fixture->createDevice(1, params, made.out()), Result::Ok);
     EXPECT_NE(fixture->createDevice(1, params, made.out()), Result::Ok);

@@ -38,7 +38,7 @@ uint8_t channel(uint32_t pixel, int shift)
 
 void GpuTest::SetUp()
 {
-    window = PlainWindow::open(64, 64, "gpu test", false);
+    window = platform::Window::create({"gpu test", 64, 64, true, false, true});
     ASSERT_TRUE(window);
     factory = Ref<Factory>(createFactory());
     ASSERT_TRUE(factory);
@@ -66,7 +66,7 @@ void GpuTest::makeDevice(int width, int height, Format format, bool depth)
     params.backBufferHeight = height;
     params.backBufferFormat = format;
     params.autoDepthStencil = depth;
-    params.window = window->native();
+    params.window = native();
     ASSERT_EQ(factory->createDevice(0, params, device.out()), Result::Ok);
     ASSERT_EQ(device->createVertexBuffer(4000 * 24, UsageDynamic | UsageWriteOnly, Pool::Default, vertices.out()),
               Result::Ok);

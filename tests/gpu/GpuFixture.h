@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
-#include "platform/gpu/PlainWindow.h"
+#include "platform/window/Window.h"
 
 namespace NX2::gpu::test {
 
@@ -40,7 +40,8 @@ protected:
     std::vector<uint32_t> read(Surface* target);
     std::vector<uint32_t> readBackBuffer();
 
-    std::unique_ptr<PlainWindow> window;
+    std::unique_ptr<platform::Window> window;
+    NativeWindow* native() const { return nativeWindow(window->nativeHandle()); }
     Ref<Factory> factory;
     Ref<Device> device;
     Ref<VertexBuffer> vertices;

@@ -12,14 +12,14 @@ TEST(GpuRealWindow, DrawsPresentsAndReadsTheWindowBack)
 {
     if (!std::getenv("NX2_REAL_WINDOW"))
         GTEST_SKIP() << "needs a real display (run through xvfb-run)";
-    std::unique_ptr<PlainWindow> window = PlainWindow::open(160, 120, "gpu smoke", true);
+    std::unique_ptr<platform::Window> window = platform::Window::create({"gpu smoke", 160, 120, true, false, false});
     ASSERT_TRUE(window);
     Ref<Factory> factory(createFactory());
     ASSERT_TRUE(factory);
     PresentParameters params;
-    params.window = window->native();
+    params.window = nativeWindow(window->nativeHandle());
     Ref<Device> device;
-    ASSERT_EQ(factory->createDevice(factory->adapterOfWindow(window->native()), params, device.out()), Result::Ok);
+    ASSERT_EQ(factory->createDevice(factory->adapterOfWindow(params.window), params, device.out()), Result::Ok);
     EXPECT_EQ(device->presentParameters().backBufferWidth, 160);
 
     Ref<VertexBuffer> vertices;
