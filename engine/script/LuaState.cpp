@@ -2,10 +2,12 @@
 
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +17,8 @@ namespace {
 
 // Address used as the registry key of the owning LuaState.
 const char g_stateKey = 0;
+
+LuaState* g_mainState = nullptr;
 
 utf8string currentDirectory()
 {
@@ -54,60 +58,25 @@ int protectedNext(lua_State* L)
 
 const char* const g_messageBoxStyles[] = {"ok", "ok_cancel", "yes_no", "yes_no_cancel", "abort_retry_ignore", nullptr};
 
-int luaMessageBox(lua_State* L)
+int scriptMessageBox(LuaVar argument)
 {
-    LuaState* state = LuaState::fromLua(L);
     utf8string caption = "Lua message";
     utf8string text;
     int kind = 0;
-    if (state && lua_gettop(L) >= 1) {
-        LuaStackGuard guard(state);
-        lua_pushvalue(L, 1);
-        LuaVar arg;
-        arg.reset(state);
-        arg.takeFromStack(-1);
-        if (arg.isString()) {
-            text = arg.toString();
-        } else if (arg.isTable()) {
-            if (!arg.readString("msg", text))
-                arg.tryGetStringAt(1, text);
-            if (!arg.readString("head", caption))
-                arg.tryGetStringAt(2, caption);
-            kind = arg.getEnumField("style", g_messageBoxStyles);
-            if (kind < 0)
-                kind = 0;
-        }
+    if (argument.isString()) {
+        text = argument.toString();
+    } else if (argument.isTable()) {
+        if (!argument.readString("msg", text))
+            argument.tryGetStringAt(1, text);
+        if (!argument.readString("head", caption))
+            argument.tryGetStringAt(2, caption);
+        kind = std::max(0, argument.getEnumField("style", g_messageBoxStyles));
     }
-    const int answer = showMessageBox(text, caption, kind);
-    lua_pushinteger(L, answer);
-    return 1;
+    return showMessageBox(text, caption, kind);
 }
 
-int luaLoadFile(lua_State* L)
+void doNothingNative()
 {
-    LuaState* state = LuaState::fromLua(L);
-    if (!state)
-        return 0;
-    utf8string name;
-    if (lua_type(L, 1) == LUA_TSTRING) {
-        size_t len = 0;
-        const char* bytes = lua_tolstring(L, 1, &len);
-        name = utf8string(bytes, len);
-    }
-    bool mustExist = true;
-    if (lua_type(L, 2) == LUA_TBOOLEAN)
-        mustExist = lua_toboolean(L, 2) != 0;
-    const LuaVar result = state->runFile(name, 0, mustExist);
-    result.push();
-    return 1;
-}
-
-int luaTraceback(lua_State* L)
-{
-    LuaState* state = LuaState::fromLua(L);
-    const utf8string text = state ? state->dumpStack() : utf8string();
-    lua_pushlstring(L, text.c_str(), text.byteLength());
-    return 1;
 }
 
 int makeRegistryFunction(lua_State* L, lua_CFunction function)
@@ -127,10 +96,14 @@ void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function)
 LuaState::LuaState()
 {
     init();
+    if (!g_mainState)
+        g_mainState = this;
 }
 
 LuaState::~LuaState()
 {
+    if (g_mainState == this)
+        g_mainState = nullptr;
     if (m_lua) {
         lua_close(m_lua);
         m_lua = nullptr;
@@ -168,19 +141,27 @@ bool LuaState::init()
     lua_setfield(L, LUA_GLOBALSINDEX, "isDebug");
     lua_pushboolean(L, 1);
     lua_setfield(L, LUA_GLOBALSINDEX, "Windows");
-    setGlobalFunction(L, "allowBreakHere", doNothing);
-    setGlobalFunction(L, "breakHere", doNothing);
+    LuaVar globals = getGlobals();
+    LuaBinder(globals).method("allowBreakHere", &doNothingNative);
+    LuaBinder(globals).method("breakHere", &doNothingNative);
 
-    LuaVar nxf = getNxfTable();
-    LuaStackGuard guard(this);
-    nxf.push();
-    lua_pushcfunction(L, luaMessageBox);
-    lua_setfield(L, -2, "messageBox");
-    lua_pushcfunction(L, luaLoadFile);
-    lua_setfield(L, -2, "loadfile");
-    lua_pushcfunction(L, luaTraceback);
-    lua_setfield(L, -2, "traceback");
+    LuaBinder nxf(getNxfTable());
+    nxf.method("messageBox", &scriptMessageBox);
+    nxf.method("loadfile", [this](LuaVar name, LuaVar mustExist) {
+        return runFile(name.isString() ? name.toString() : utf8string(), 0, mustExist.isBoolean() ? mustExist.isTrue() : true);
+    });
+    nxf.method("traceback", [this]() { return dumpStack(); });
     return true;
+}
+
+LuaState* LuaState::getMain()
+{
+    return g_mainState;
+}
+
+void LuaState::setMain(LuaState* state)
+{
+    g_mainState = state;
 }
 
 LuaState* LuaState::fromLua(lua_State* L)

@@ -31,6 +31,10 @@ public:
     bool init();
 
     lua_State* getLuaState() const { return m_lua; }
+    // The state that script objects make their tables in: the application's. The first state made
+    // becomes it until destroyed; setMain chooses another (or none).
+    static LuaState* getMain();
+    static void setMain(LuaState* state);
     // The LuaState that owns an interpreter (null for one made elsewhere).
     static LuaState* fromLua(lua_State* L);
 

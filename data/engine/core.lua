@@ -1,0 +1,146 @@
+-- The engine's script class library and the table helpers that native code calls by name.
+--
+-- Every native class that scripts can use is a class table here, chained to its base. Objects
+-- carry their class table as metatable; fields without an accessor are plain fields of the
+-- object's own table, properties go through the "__getters" and "__setters" tables that the
+-- native bindings fill in each class table.
+
+local rawget, rawset, pairs, type = rawget, rawset, pairs, type
+local getmetatable, setmetatable = getmetatable, setmetatable
+
+local classes = {}
+
+-- Lua finds metamethods with a raw look-up in the metatable, so every class carries its own copy
+-- of those its base has.
+local inheritedMetamethods = { "__tostring", "__eq", "__call" }
+
+local function findAccessor(class, kind, key)
+	while class do
+		local accessors = rawget(class, kind)
+		if accessors then
+			local accessor = rawget(accessors, key)
+			if accessor ~= nil then
+				return accessor
+			end
+		end
+		class = rawget(class, "__base")
+	end
+	return nil
+end
+
+-- Takes a description's fields over into an object (the script part of setting an object up).
+-- Properties reach their native setters; "class", "setup" and "init" are read by native code.
+function copySetupTable(object, description)
+	if type(object) ~= "table" or type(description) ~= "table" then
+		return
+	end
+	for key, value in pairs(description) do
+		if key ~= "class" and key ~= "setup" and key ~= "init" then
+			object[key] = value
+		end
+	end
+end
+
+local function installMetamethods(class)
+	rawset(class, "__index", function(object, key)
+		local getter = findAccessor(class, "__getters", key)
+		if getter ~= nil then
+			return getter(object)
+		end
+		return class[key]
+	end)
+	rawset(class, "__newindex", function(object, key, value)
+		local setter = findAccessor(class, "__setters", key)
+		if setter ~= nil then
+			setter(object, value)
+		else
+			rawset(object, key, value)
+		end
+	end)
+	local base = rawget(class, "__base")
+	if base then
+		for _, name in pairs(inheritedMetamethods) do
+			local metamethod = base[name]
+			if metamethod ~= nil then
+				rawset(class, name, metamethod)
+			end
+		end
+	end
+	if rawget(class, "copySetupTable") == nil then
+		rawset(class, "copySetupTable", copySetupTable)
+	end
+end
+
+local function declare(name, isCpp)
+	local class = classes[name]
+	if not class then
+		class = {}
+		classes[name] = class
+	end
+	rawset(class, "__className", name)
+	if isCpp or rawget(class, "__isCpp") == nil then
+		rawset(class, "__isCpp", isCpp and true or false)
+	end
+	return class
+end
+
+-- The class table of a declared class; nil for a name never declared.
+function getClass(name)
+	return classes[name]
+end
+
+-- Declares the class of a native class. Declaring again keeps the table and its bindings.
+function createCppClass(name)
+	return declare(name, true)
+end
+
+-- Links a class to its base (none when baseName is nil or unknown) and returns the class table.
+function setupMetatable(name, baseName)
+	local class = classes[name] or declare(name, false)
+	local base = baseName and classes[baseName] or nil
+	rawset(class, "__base", base)
+	setmetatable(class, { __index = base })
+	installMetamethods(class)
+	return class
+end
+
+-- Declares a class written in Lua, derived from a native class or another Lua class.
+function createClass(name, baseName)
+	declare(name, false)
+	return setupMetatable(name, baseName)
+end
+
+-- The native class at the end of a class's base chain; nil for a name that is not declared.
+function getTopMostCppClassName(name)
+	local class = classes[name]
+	while class and not rawget(class, "__isCpp") do
+		class = rawget(class, "__base")
+	end
+	return class and rawget(class, "__className") or nil
+end
+
+-- Copies the pairs of source into dest. depth counts the table levels copied: 1 shares every
+-- sub-table, a negative depth copies all the way down (shared sub-tables stay shared, cycles stay
+-- cycles). With keepExisting, keys dest already holds are left alone.
+function table.copy_into(dest, source, depth, keepExisting, copies)
+	if type(dest) ~= "table" or type(source) ~= "table" then
+		return dest
+	end
+	depth = depth or -1
+	copies = copies or {}
+	copies[source] = dest
+	for key, value in pairs(source) do
+		if not (keepExisting and rawget(dest, key) ~= nil) then
+			if type(value) == "table" and depth ~= 1 and depth ~= 0 then
+				local copy = copies[value]
+				if not copy then
+					copy = {}
+					table.copy_into(copy, value, depth - 1, false, copies)
+				end
+				value = copy
+			end
+			rawset(dest, key, value)
+		end
+	end
+	return dest
+end

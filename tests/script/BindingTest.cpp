@@ -1,0 +1,168 @@
+#include "ClassFixture.h"
+
+#include <lua.hpp>
+
+namespace NX2::test {
+namespace {
+
+using BindingTest = ClassTest;
+using RegistrationTest = ScriptTest;
+
+TEST_F(RegistrationTest, BasesAreDeclaredFirst)
+{
+    state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+    run("calls = {}"
+        "local create, setup = createCppClass, setupMetatable "
+        "createCppClass = function(name) calls[#calls + 1] = 'create ' .. name return create(name) end "
+        "setupMetatable = function(...) calls[#calls + 1] = 'setup ' .. table.concat({...}, ',') .. ' #' .. select('#', ...) "
+        "  return setup(...) end");
+    struct Registrations {
+        static void modifier(LuaState* s) { registerLuaClass(s, "Modifier", "LuaObject", &LuaObject::registerClass, nullptr); }
+        static void fraction(LuaState* s) { registerLuaClass(s, "ModifierFraction", "Modifier", &modifier, nullptr); }
+        static void alpha(LuaState* s) { registerLuaClass(s, "ModifierAlpha", "ModifierFraction", &fraction, nullptr); }
+        static void tooltip(LuaState* s) { registerLuaClass(s, "Tooltip", "", nullptr, nullptr); }
+    };
+    Registrations::alpha(state.get());
+    Registrations::tooltip(state.get());
+    const LuaVar calls = global("calls");
+    const char* expected[] = {"create LuaObject", "setup LuaObject #1", "create Modifier", "setup Modifier,LuaObject #2",
+        "create ModifierFraction", "setup ModifierFraction,Modifier #2", "create ModifierAlpha",
+        "setup ModifierAlpha,ModifierFraction #2", "create Tooltip", "setup Tooltip #1"};
+    ASSERT_EQ(calls.length(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(calls.at(i + 1).toString(), expected[i]) << i;
+    // A class already known is not declared again as a base.
+    run("calls = {}");
+    Registrations::fraction(state.get());
+    EXPECT_EQ(global("calls").length(), 2);
+    EXPECT_TRUE(run("return getClass('ModifierAlpha').setup == getClass('LuaObject').setup").isTrue());
+}
+
+TEST_F(BindingTest, PropertiesRouteThroughAccessors)
+{
+    auto probe = makeProbe();
+    auto other = makeProbe();
+    probe->parent = other.get();
+    LuaVar t = probe->getLuaTable();
+    state->getGlobals()["obj"] = t;
+    state->getGlobals()["other"] = other->getLuaTable();
+
+    run("obj.value = 12");
+    EXPECT_FLOAT_EQ(probe->value, 12);
+    EXPECT_TRUE(t.rawGet("value").isNil());
+    probe->value = 4;
+    EXPECT_EQ(run("return obj.value").toInt(), 4);
+    run("obj.anchorPosition = 'left' obj2anchor = obj.anchor");
+    EXPECT_EQ(probe->anchor, "left");
+    run("obj.anchor = 'right'");
+    EXPECT_EQ(probe->anchor, "right");
+    run("obj.parent = obj");
+    EXPECT_EQ(probe->parent, other.get());
+    EXPECT_TRUE(run("return obj.parent == other").isTrue());
+    run("obj.plain = 5");
+    EXPECT_EQ(t.rawGet("plain").toInt(), 5);
+    run("obj:copySetupTable{value = 30, class = 'Other', extra = 'kept'}");
+    EXPECT_FLOAT_EQ(probe->value, 30);
+    EXPECT_EQ(t.rawGet("extra").toString(), "kept");
+    EXPECT_TRUE(t.rawGet("class").isNil());
+}
+
+TEST_F(BindingTest, ParametersByPositionOrName)
+{
+    auto probe = makeProbe();
+    state->getGlobals()["obj"] = probe->getLuaTable();
+    EXPECT_EQ(run("return obj:toLocal(5, 7)").toInt(), 507);
+    EXPECT_EQ(run("return obj:toLocal{x = 5, y = 7}").toInt(), 507);
+    EXPECT_EQ(run("return obj:toLocal{y = 7, x = 5}").toInt(), 507);
+    EXPECT_EQ(run("return obj:toLocal{5, 7}").toInt(), 700);
+    EXPECT_EQ(run("return obj.toLocal{obj, 1, 2}").toInt(), 102);
+    // Without self nothing happens and the result type's default comes back; a table whose named
+    // fields are found is not taken for the object.
+    EXPECT_EQ(run("return obj.toLocal{__cpp = obj.__cpp, x = 1, y = 2}").toInt(), 0);
+    EXPECT_EQ(run("return obj.toLocal(5, 7, 9)").toInt(), 0);
+    EXPECT_EQ(run("return obj.getValue()").toInt(), 0);
+    EXPECT_TRUE(run("return obj.getValue()").isNumber());
+    EXPECT_TRUE(run("return obj.getParent()").isNil());
+    // Two parameters with more arguments: the rest arrive as one table.
+    EXPECT_EQ(run("return obj:count(1, 2, 3)").toInt(), 3);
+    EXPECT_EQ(run("return obj:count({1, 2})").toInt(), 2);
+    EXPECT_EQ(run("return obj:count(5)").toInt(), -1);
+    // Three parameters, one plain argument: nothing is fetched, as a call without the object.
+    EXPECT_EQ(run("return obj:three(5)").toInt(), 0);
+    EXPECT_EQ(run("return obj:three(5, 6)").toInt(), 11);
+    // A declared default fills a named-argument table that lacks the name.
+    EXPECT_EQ(run("return obj:scaled{}").toInt(), 42);
+    EXPECT_EQ(run("return obj:scaled{f = 2}").toInt(), 4);
+    EXPECT_EQ(run("return obj:scaled{factor = 2, offset = 1}").toInt(), 5);
+    EXPECT_EQ(run("return obj:scaled('4', 1)").toInt(), 9);
+    EXPECT_EQ(run("return obj:scaled(3)").toInt(), 0);
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+TEST_F(BindingTest, ForeignPointersAreRefused)
+{
+    auto probe = makeProbe();
+    state->getGlobals()["obj"] = probe->getLuaTable();
+    run("setValue = obj.setValue stolen = {__cpp = obj.__cpp}");
+    run("setValue(stolen, 3)");
+    EXPECT_FLOAT_EQ(probe->value, 3);
+    events().clear();
+    run("setValue(newproxy(), 4) setValue({__cpp = newproxy()}, 5) setValue({__cpp = 12}, 6) setValue(null, 7)"
+        "setValue(io.stdout, 8)");
+    EXPECT_FLOAT_EQ(probe->value, 3);
+    // An object of another class is refused by the checked cast.
+    ProbeNode node;
+    state->getGlobals()["node"] = node.getLuaTable();
+    run("setValue(node, 9)");
+    EXPECT_TRUE(events().empty());
+
+    // After the object dies, copies of its link lead nowhere.
+    const LuaVar table = probe->getLuaTable();
+    probe.reset();
+    run("setValue(stolen, 10) setValue(obj, 11)");
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(luaObjectToString(table), "<deleted>");
+    EXPECT_TRUE(table.rawGet("__deleted").isTrue());
+    EXPECT_TRUE(table.getMetatable().isNil());
+}
+
+TEST_F(BindingTest, NativeFunctionsAndGarbage)
+{
+    struct Sentinel {
+        explicit Sentinel(bool* flag) : destroyed(flag) {}
+        ~Sentinel() { *destroyed = true; }
+        bool* destroyed;
+    };
+    bool destroyed = false;
+    {
+        auto sentinel = std::make_shared<Sentinel>(&destroyed);
+        LuaBinder(state->getGlobals()).method("probeFunction", [sentinel](utf8string a, int b) { return a + "/" + std::to_string(b); });
+    }
+    EXPECT_EQ(run("return probeFunction('a', '12')").toString(), "a/12");
+    EXPECT_EQ(run("return probeFunction{}").toString(), "/0");
+    EXPECT_TRUE(global("probeFunction").getClosureWrapper() != nullptr);
+    EXPECT_TRUE(global("print").getClosureWrapper() == nullptr);
+    run("probeFunction = nil");
+    state->collectGarbage();
+    EXPECT_TRUE(destroyed);
+
+    // An empty callable binds nil.
+    LuaBinder(state->getGlobals()).method("emptyFunction", std::function<void()>());
+    EXPECT_TRUE(global("emptyFunction").isNil());
+}
+
+TEST_F(BindingTest, LiveObjectPrintsThroughToString)
+{
+    run("getClass('Probe').__tostring = function(o) return 'probe' end");
+    auto probe = makeProbe();
+    state->getGlobals()["obj"] = probe->getLuaTable();
+    EXPECT_EQ(run("return tostring(obj)").toString(), "probe");
+    EXPECT_EQ(luaObjectToString(probe->getLuaTable()), "");
+    // A class declared later copies the metamethods of its base.
+    run("createClass('SubProbe', 'Probe') setmetatable(obj, getClass('SubProbe'))");
+    EXPECT_EQ(run("return tostring(obj)").toString(), "probe");
+    EXPECT_EQ(run("return obj.value").toInt(), 0);
+}
+
+} // namespace
+} // namespace NX2::test
