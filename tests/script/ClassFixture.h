@@ -76,8 +76,8 @@ public:
     Probe* parent = nullptr;
 };
 
-// A scene-graph node that is also a script object.
-class ProbeNode : public GameNode, public LuaObject {
+// A scene-graph node (every node is a script object).
+class ProbeNode : public GameNode {
 public:
     ProbeNode() { setLuaClass("ProbeNode"); }
     static void registerClass(LuaState* state)
