@@ -48,24 +48,23 @@ PushedState pushForChildren(GameNode* node, Graphics& graphics)
         return pushed;
     }
 
-    if (settings->hasFlag(GS_TRANSFORM_CHILDREN) && settings->hasTransform()) {
-        settings->updateMatrix();
+    if (settings->hasFlag(GraphicsSettings::TRANSFORM_CHILDREN) && settings->hasTransform()) {
         graphics.pushMatrix(settings->getMatrix());
         pushed.matrix = true;
     }
-    if (settings->hasFlag(GS_SHADER_CHILDREN)) {
-        if (settings->getVertexShader()) {
-            graphics.pushVertexShader(settings->getVertexShader());
+    if (settings->hasFlag(GraphicsSettings::SHADER_CHILDREN)) {
+        if (settings->getOwnVertexShader()) {
+            graphics.pushVertexShader(settings->getOwnVertexShader());
             pushed.vertexShader = true;
         }
-        if (settings->getPixelShader()) {
-            graphics.pushPixelShader(settings->getPixelShader());
+        if (settings->getOwnPixelShader()) {
+            graphics.pushPixelShader(settings->getOwnPixelShader());
             pushed.pixelShader = true;
         }
     }
     const Color& color = settings->getFullColor();
-    const bool colorChildren = settings->hasFlag(GS_COLOR_CHILDREN);
-    const bool alphaChildren = settings->hasFlag(GS_ALPHA_CHILDREN);
+    const bool colorChildren = settings->hasFlag(GraphicsSettings::COLOR_CHILDREN);
+    const bool alphaChildren = settings->hasFlag(GraphicsSettings::ALPHA_CHILDREN);
     const bool whiteRgb = color.red == 1.0f && color.green == 1.0f && color.blue == 1.0f;
     if (colorChildren && alphaChildren) {
         if (!(whiteRgb && color.alpha == 1.0f)) {
@@ -146,7 +145,7 @@ void TaskRender::renderTree(GameNode* node, Graphics& graphics, const Filter& fi
         return;
     const std::shared_ptr<Fans_t> clip = node->getClipShape();
     if (clip)
-        graphics.pushClipShape(clip);
+        graphics.pushClipShape(*clip);
     draw(node, graphics);
     if (node->getFirstChild()) {
         const PushedState pushed = pushForChildren(node, graphics);
@@ -195,7 +194,7 @@ void TaskPurge::update(int)
     if (m_animTree)
         Modifier::purgeTree(m_animTree);
     if (m_renderer && getManager())
-        m_renderer->releaseUnusedObjects(getManager()->getCurrentStamp());
+        m_renderer->purgeStale(getManager()->getCurrentStamp());
 }
 
 } // namespace NX2

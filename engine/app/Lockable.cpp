@@ -6,21 +6,29 @@ namespace NX2 {
 
 bool Lockable::lock(uint32_t flags)
 {
-    if ((flags & EXCLUSIVE) && m_lockCount > 0 && !(m_lockFlags & EXCLUSIVE))
+    if (flags == 0)
         return false;
-    ++m_lockCount;
-    m_lockFlags |= flags;
+    if (m_lockCount > 0) {
+        if ((flags & EXCLUSIVE) && !(m_lockFlags & EXCLUSIVE))
+            return false;
+        ++m_lockCount;
+        return true;
+    }
+    if (!doLock(flags))
+        return false;
+    m_lockCount = 1;
+    m_lockFlags = flags;
     return true;
 }
 
-void Lockable::unlock()
+bool Lockable::unlock()
 {
     if (m_lockCount <= 0)
-        return;
-    if (--m_lockCount == 0) {
-        m_lockFlags = 0;
-        onUnlocked();
-    }
+        return true;
+    if (--m_lockCount > 0)
+        return true;
+    onUnlocked();
+    return doUnlock();
 }
 
 LockHolder::LockHolder(std::shared_ptr<Lockable> target, uint32_t flags) : m_target(std::move(target)), m_flags(flags)

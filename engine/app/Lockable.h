@@ -1,6 +1,7 @@
 #pragma once
 // A count of locks with the flags of their holders. Input, texture data and tasks are locked
-// through it; a holder object releases its lock when it goes.
+// through it; a holder object releases its lock when it goes. Only the outermost lock and
+// unlock reach the class's own doLock and doUnlock; nested ones are counted.
 
 #include <cstdint>
 #include <memory>
@@ -9,15 +10,21 @@ namespace NX2 {
 
 class Lockable {
 public:
+    enum LockFlags : uint32_t {
+        LOCK_READ = 1,
+        LOCK_WRITE = 2,
+        LOCK_DISCARD = 4,
+    };
     // Lock flag that only holders who also carry it may share.
-    static constexpr uint32_t EXCLUSIVE = 2;
+    static constexpr uint32_t EXCLUSIVE = LOCK_WRITE;
 
     virtual ~Lockable() = default;
 
-    // Adds a lock; refused (false) when flags ask for EXCLUSIVE while the current holders lack it.
-    bool lock(uint32_t flags);
-    // Removes a lock; the last one calls onUnlocked.
-    void unlock();
+    // Adds a lock; refused (false) for flags 0, when flags ask for EXCLUSIVE while the current
+    // holders lack it, and when the outermost lock's doLock fails.
+    virtual bool lock(uint32_t flags);
+    // Removes a lock; the last one calls onUnlocked and answers doUnlock's result.
+    virtual bool unlock();
 
     int getLockCount() const { return m_lockCount; }
     uint32_t getLockFlags() const { return m_lockFlags; }
@@ -25,6 +32,11 @@ public:
 
 protected:
     virtual void onUnlocked() {}
+    // The class's own locking, for the outermost lock only; the flags are those of that lock.
+    virtual bool doLock(uint32_t) { return true; }
+    virtual bool doUnlock() { return true; }
+    // For owners that lose what was locked (a lost device) and must forget the lock.
+    void resetLockCount() { m_lockCount = 0; }
 
 private:
     int m_lockCount = 0;

@@ -258,24 +258,36 @@ void Fans_t::transform(const Matrix3x3& m)
 std::shared_ptr<Fans_t> Fans_t::intersect(const Fans_t& a, const Fans_t& b)
 {
     auto result = std::make_shared<Fans_t>();
+    intersectInto(a, b, *result);
+    return result;
+}
+
+void Fans_t::intersectInto(const Fans_t& a, const Fans_t& b, Fans_t& result)
+{
     if (a.rectangle && b.rectangle) {
         const RectangleF r = intersectRectangles(*a.rectangle, *b.rectangle);
         // Rectangles that do not meet leave nothing visible, not the gap between them.
-        result->setRectangle(r.width < 0.0f || r.height < 0.0f ? RectangleF(r.x, r.y, 0.0f, 0.0f) : r);
-        return result;
+        result.setRectangle(r.width < 0.0f || r.height < 0.0f ? RectangleF(r.x, r.y, 0.0f, 0.0f) : r);
+        return;
     }
-    if (a.fans.empty() || b.fans.empty())
-        return result;
-    forEachFanTriangle(a, [&](const PointTriangle& ta) {
-        forEachFanTriangle(b, [&](const PointTriangle& tb) {
-            if (result->fans.empty() || !result->fans.back().empty())
-                result->fans.emplace_back();
-            intersectTriangles(ta, tb, result->fans.back());
+    result.rectangle.reset();
+    // Fans are refilled in place, so a steady frame keeps their storage.
+    size_t used = 0;
+    if (!a.fans.empty() && !b.fans.empty()) {
+        forEachFanTriangle(a, [&](const PointTriangle& ta) {
+            forEachFanTriangle(b, [&](const PointTriangle& tb) {
+                if (used == 0 || !result.fans[used - 1].empty()) {
+                    if (used == result.fans.size())
+                        result.fans.emplace_back();
+                    result.fans[used++].clear();
+                }
+                intersectTriangles(ta, tb, result.fans[used - 1]);
+            });
         });
-    });
-    if (!result->fans.empty() && result->fans.back().empty())
-        result->fans.pop_back();
-    return result;
+        if (used > 0 && result.fans[used - 1].empty())
+            --used;
+    }
+    result.fans.resize(used);
 }
 
 // ---- ClipResult ----

@@ -34,6 +34,8 @@ public:
 
     // a ∩ b; a is the shape being pushed, b the current one.
     static std::shared_ptr<Fans_t> intersect(const Fans_t& a, const Fans_t& b);
+    // The same into an existing shape (neither a nor b), reusing its storage.
+    static void intersectInto(const Fans_t& a, const Fans_t& b, Fans_t& result);
 };
 
 // The result of clipping one quad: a quad when the result is one, else convex polygons.

@@ -211,6 +211,34 @@ void Quad::reset()
     m_boundsStale = m_rectangleStale = m_convexStale = false;
 }
 
+void Quad::insetForOutline()
+{
+    auto direction = [this](int edge) {
+        const Vertex& a = vertices[edge];
+        const Vertex& b = vertices[(edge + 1) % 4];
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        return length > 0.0f ? PointF(dx / length, dy / length) : PointF(0.0f, 0.0f);
+    };
+    auto moveEnds = [this](int edge, const PointF& d) {
+        // Only edges running left or straight down lie on the far side of the pixels they bound.
+        const bool left = d.x < -0.001f;
+        const bool down = std::fabs(d.x) <= 0.001f && d.y > 0.001f;
+        if (!left && !down)
+            return;
+        for (int corner : {edge, (edge + 1) % 4}) {
+            vertices[corner].x += -d.y;
+            vertices[corner].y += d.x;
+        }
+    };
+    const PointF first[3] = {direction(0), direction(1), direction(2)};
+    for (int edge = 0; edge < 3; ++edge)
+        moveEnds(edge, first[edge]);
+    moveEnds(3, direction(3));
+    markStale();
+}
+
 void Quad::setColor(const Color& c)
 {
     for (Vertex& corner : vertices)

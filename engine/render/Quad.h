@@ -73,6 +73,10 @@ public:
     // For callers that moved corners themselves.
     void markStale() { m_boundsStale = m_rectangleStale = m_convexStale = true; }
 
+    // Moves the corners inwards so that a one-pixel outline through them covers the shape's
+    // outermost pixels.
+    void insetForOutline();
+
     void setColor(const Color& c);
     void multiplyColor(const Color& c);
     void setTexCoords(const RectangleF& tile, bool flipHorizontal, bool flipVertical);
