@@ -1,7 +1,10 @@
 #include "engine/app/PlatformUtils.h"
 
+#include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/Log.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
 #include "platform/os/Desktop.h"
 #include "platform/os/KeyValueStore.h"
 #include "platform/os/SystemInfo.h"
@@ -215,6 +218,32 @@ utf8string getExecutableVersion()
 utf8string getPlatformName()
 {
     return utf8string("WIN");
+}
+
+namespace {
+
+// A global of the application's script state; no value without an application.
+LuaVar scriptGlobal(const char* name)
+{
+    const Application* app = Application::getInstance();
+    if (!app || !app->getLuaState())
+        return LuaVar();
+    const LuaVar globals = app->getLuaState()->getGlobals();
+    return LuaVar(globals[name]);
+}
+
+} // namespace
+
+utf8string getUserLanguage()
+{
+    const LuaVar language = scriptGlobal("language");
+    return language.isString() ? language.toString() : utf8string("English");
+}
+
+bool isFacebookEnabled()
+{
+    const LuaVar enabled = scriptGlobal("doFacebook");
+    return enabled.isBoolean() ? enabled.toBool() : true;
 }
 
 utf8string getComputerName()

@@ -52,6 +52,10 @@ utf8string getDateTimeStamp();
 utf8string getExecutableVersion(); // empty: the program carries no version record
 utf8string getPlatformName();      // "WIN": texts and telemetry key their platform variants on it
 utf8string getComputerName();      // "UNKNOWN" when it cannot be read
+// The script global "language" when it is a text, else "English".
+utf8string getUserLanguage();
+// The script global "doFacebook" when it is a boolean, else true.
+bool isFacebookEnabled();
 // The system's name (and build number) and its code (0x20000000 for systems the table does not name).
 uint32_t getOSName(utf8string* name = nullptr, uint32_t* buildNumber = nullptr);
 uint32_t getCPUSpeedMHz();

@@ -1,4 +1,6 @@
+#include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/script/LuaState.h"
 #include "engine/app/MessageSender.h"
 #include "engine/app/PlatformUtils.h"
 #include "platform/os/KeyValueStore.h"
@@ -131,6 +133,27 @@ TEST(SystemFacts, StampsNamesAndNumbers)
 #if defined(__x86_64__)
     EXPECT_NE(NX2::getCPUFeatures() & 0x4u, 0u); // every x86-64 has SSE2
 #endif
+}
+
+TEST(SystemFacts, LanguageAndSharingFromTheScript)
+{
+    EXPECT_EQ(NX2::getUserLanguage(), "English"); // no application
+    EXPECT_TRUE(NX2::isFacebookEnabled());
+
+    NX2::Application app;
+    NX2::Application::setInstance(&app);
+    NX2::LuaState& lua = *app.getLuaState();
+    EXPECT_EQ(NX2::getUserLanguage(), "English");
+    EXPECT_TRUE(NX2::isFacebookEnabled());
+    utf8string code = "language = 'German'; doFacebook = false";
+    lua.runString(code);
+    EXPECT_EQ(NX2::getUserLanguage(), "German");
+    EXPECT_FALSE(NX2::isFacebookEnabled());
+    code = "language = 12; doFacebook = 'no'";
+    lua.runString(code);
+    EXPECT_EQ(NX2::getUserLanguage(), "English");
+    EXPECT_TRUE(NX2::isFacebookEnabled());
+    NX2::Application::setInstance(nullptr);
 }
 
 TEST(Registry, SplitPath)
