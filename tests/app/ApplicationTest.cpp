@@ -9,11 +9,10 @@
 #include "engine/app/Task.h"
 #include "engine/media/SoundManager.h"
 #include "engine/modifiers/AnimTree.h"
-#include "engine/render/Graphics.h"
-#include "engine/render/Renderer.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneManager.h"
 #include "support/FakeClock.h"
+#include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -112,23 +111,27 @@ public:
     void onMessage(const Message&) override { note(" message"); }
 };
 
-class StubGraphics : public Graphics, Noter {
-public:
-    explicit StubGraphics(Journal& j) : Noter{&j, "render"} {}
-    void beginFrame() override { note(" frame"); }
-};
-
-class StubRenderer : public Renderer, public iMessageListener, Noter {
+class StubRenderer : public NX2::testing::RecordingRenderer, Noter {
 public:
     StubRenderer(Journal& j, GameWindow* window) : Noter{&j, "renderer"}
     {
         m_window = window;
-        m_graphics = std::make_shared<StubGraphics>(j);
+        init();
     }
     ~StubRenderer() override { note(" released"); }
     void onMessage(const Message&) override { note(" message"); }
-    void releaseAll() override { note(" releaseAll"); }
-    void releaseUnusedObjects(uint64_t) override { journal->push_back("purge frame"); }
+    void releaseAll() override
+    {
+        note(" releaseAll");
+        RecordingRenderer::releaseAll();
+    }
+};
+
+// Purged at the end of the first frame.
+class DoomedNode : public GameNode, Noter {
+public:
+    explicit DoomedNode(Journal& j) : Noter{&j, "purge"} {}
+    ~DoomedNode() override { note(" frame"); }
 };
 
 class StubWindow : public GameWindow, Noter {
@@ -156,6 +159,7 @@ public:
     explicit StubTree(Journal& j) : Noter{&j, "game tree"} {}
     ~StubTree() override { note(" released"); }
     void tick(int) override { journal->push_back("update frame"); }
+    void draw(Graphics&) override { journal->push_back("render frame"); }
 };
 
 // A task that ends the program from inside a frame, as the script function exitApp does.
@@ -184,6 +188,8 @@ public:
         m_gameWindow = std::make_shared<StubWindow>(journal, this);
         m_taskManager = std::make_shared<StubTaskManager>(journal);
         m_gameTree = new StubTree(journal);
+        GameTree::addChild(m_gameTree.get(), new DoomedNode(journal));
+        m_gameTree->getFirstChild()->setObsolete(true);
         m_animTree = std::make_shared<StubAnimTree>(journal);
         auto scenes = std::make_shared<StubSceneManager>(journal);
         scenes->setScenes(new StubScene(journal, "current"), new StubScene(journal, "pending"));
