@@ -2,6 +2,11 @@
 
 namespace NX2 {
 
+void deleteUnreferenced(RefCountable* object)
+{
+    delete object;
+}
+
 void releaseWeakBlock(WeakBlock* block)
 {
     if (block && --block->count <= 0)

@@ -19,6 +19,11 @@ struct WeakBlock {
 // cannot see that the count keeps the block alive and warns of a use after free.
 void releaseWeakBlock(WeakBlock* block);
 
+class RefCountable;
+// Deletes an object whose last reference went. Out of line for the same reason: inlined through a
+// base subobject, g++ warns that the (virtual) delete frees a pointer at a non-zero offset.
+void deleteUnreferenced(RefCountable* object);
+
 class RefCountable {
 public:
     virtual ~RefCountable() = default;
@@ -47,7 +52,7 @@ public:
     void release() override
     {
         if (m_refCount-- == 1)
-            delete this;
+            deleteUnreferenced(this);
     }
     WeakBlock* getWeakBlock() override
     {

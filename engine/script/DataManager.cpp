@@ -1,5 +1,6 @@
 #include "engine/script/DataManager.h"
 
+#include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 
@@ -42,7 +43,7 @@ bool DataManager::findText(const utf8string& key, utf8string& text) const
     // Plain look-ups: a key with "|" is a key like any other here.
     if (texts[key].toLuaVar().tryGetString(text))
         return true;
-    return texts[key + "_WIN"].toLuaVar().tryGetString(text);
+    return texts[key + "_" + getPlatformName()].toLuaVar().tryGetString(text);
 }
 
 bool DataManager::hasText(const utf8string& key) const

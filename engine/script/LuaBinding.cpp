@@ -344,6 +344,15 @@ void LuaWrapperBase::fetchParameters(lua_State* L, int count, int* slots)
     }
 }
 
+LuaTableRef& LuaTableRef::operator=(const std::function<void()>& callback)
+{
+    if (getTable().hasInterpreter()) {
+        pushLuaFunction(getTable().getState(), callback);
+        assignFromStack();
+    }
+    return *this;
+}
+
 // ---- binder and class exposure ---------------------------------------------------------------
 
 void LuaBinder::guard(std::initializer_list<const char*> properties)

@@ -1,5 +1,6 @@
 #include "engine/script/LuaState.h"
 
+#include "engine/app/Files.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaBinding.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace NX2 {
 
@@ -19,13 +19,6 @@ namespace {
 const char g_stateKey = 0;
 
 LuaState* g_mainState = nullptr;
-
-utf8string currentDirectory()
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::current_path(error);
-    return error ? utf8string() : utf8string(path.string());
-}
 
 int doNothing(lua_State*)
 {
@@ -316,7 +309,7 @@ utf8string LuaState::getTraceback(lua_State* L, const utf8string& message)
     std::vector<utf8string> lines;
     raw.split(lines, "\n", false);
     std::string out;
-    const std::string cwd = currentDirectory().str();
+    const std::string cwd = getCurrentDirectory().str();
     for (utf8string& lineText : lines) {
         out += "\n";
         lineText.trimWhitespace(true);

@@ -6,6 +6,7 @@
 #include "engine/app/utf8string.h"
 #include "engine/script/LuaState.h"
 
+#include <functional>
 #include <string>
 
 namespace NX2 {
@@ -236,6 +237,8 @@ public:
     LuaTableRef& operator=(double value);
     LuaTableRef& operator=(const utf8string& value);
     LuaTableRef& operator=(const char* value);
+    // A bound native function made from the callback; an empty callback writes nil.
+    LuaTableRef& operator=(const std::function<void()>& callback);
     // Pops the value the caller pushed and stores it.
     void assignFromStack();
     void setNil();

@@ -1,8 +1,8 @@
 #include "engine/script/ToStringable.h"
 
-#include <cstdio>
+#include "engine/app/Formatting.h"
+
 #include <cstdlib>
-#include <cstdint>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -16,15 +16,6 @@ utf8string demangledName(const std::type_info& type)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return status == 0 && text ? utf8string(text.get()) : utf8string(type.name());
-}
-
-// "0x" and the address divided by four as eight upper-case hexadecimal digits.
-utf8string addressText(const void* object)
-{
-    char buffer[32];
-    const auto quarter = static_cast<uint32_t>(reinterpret_cast<intptr_t>(object) >> 2);
-    std::snprintf(buffer, sizeof buffer, "0x%08X", quarter);
-    return buffer;
 }
 
 } // namespace
@@ -41,7 +32,7 @@ utf8string printableClassName(const char* className)
 
 utf8string ToStringable::toString() const
 {
-    return printableClassName(demangledName(typeid(*this)).c_str()) + " " + addressText(dynamic_cast<const void*>(this));
+    return printableClassName(demangledName(typeid(*this)).c_str()) + " " + pointerToString(dynamic_cast<const void*>(this));
 }
 
 } // namespace NX2

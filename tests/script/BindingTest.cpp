@@ -149,6 +149,13 @@ TEST_F(BindingTest, NativeFunctionsAndGarbage)
     // An empty callable binds nil.
     LuaBinder(state->getGlobals()).method("emptyFunction", std::function<void()>());
     EXPECT_TRUE(global("emptyFunction").isNil());
+    int calls = 0;
+    LuaVar globals = state->getGlobals();
+    globals["callback"] = std::function<void()>([&calls] { ++calls; });
+    run("callback() callback(1, 2)");
+    EXPECT_EQ(calls, 2);
+    globals["callback"] = std::function<void()>();
+    EXPECT_TRUE(global("callback").isNil());
 }
 
 TEST_F(BindingTest, LiveObjectPrintsThroughToString)
