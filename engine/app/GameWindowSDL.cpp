@@ -150,6 +150,9 @@ bool GameWindowSDL::switchFullscreen(bool fullscreen)
 {
     if (!m_window)
         return !fullscreen;
+    // Back in a window it returns where the player left it.
+    if (fullscreen && !m_window->isFullscreen())
+        m_window->position(m_x, m_y);
     if (!m_window->setFullscreen(fullscreen))
         return false;
     // Back in a window, the desktop may still report the full-screen size for a while.
