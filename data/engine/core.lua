@@ -144,3 +144,77 @@ function table.copy_into(dest, source, depth, keepExisting, copies)
 	end
 	return dest
 end
+
+-- JSON text of a value, for the telemetry service. Tables whose keys are exactly 1..n become
+-- arrays, other tables objects with their keys in sorted order (so equal data give equal text).
+-- Only a table's own pairs count: facts kept in its metatable stay out. Functions, userdata,
+-- NaN, infinities and tables met again inside themselves become null.
+local jsonEscapes = { ['"'] = '\\"', ['\\'] = '\\\\', ['\b'] = '\\b', ['\f'] = '\\f',
+	['\n'] = '\\n', ['\r'] = '\\r', ['\t'] = '\\t' }
+
+local function jsonString(text)
+	return '"' .. string.gsub(text, '[%c"\\]', function(c)
+		return jsonEscapes[c] or string.format("\\u%04x", string.byte(c))
+	end) .. '"'
+end
+
+local function jsonNumber(n)
+	if n ~= n or n == math.huge or n == -math.huge then
+		return "null"
+	end
+	if n == math.floor(n) and math.abs(n) < 2^53 then
+		return string.format("%.0f", n)
+	end
+	return string.format("%.14g", n)
+end
+
+local function jsonValue(value, open, out)
+	local kind = type(value)
+	if kind == "string" then
+		out[#out + 1] = jsonString(value)
+	elseif kind == "number" then
+		out[#out + 1] = jsonNumber(value)
+	elseif kind == "boolean" then
+		out[#out + 1] = tostring(value)
+	elseif kind == "table" and not open[value] then
+		open[value] = true
+		local count, keys, isArray = 0, {}, true
+		for key in next, value do
+			count = count + 1
+			keys[count] = key
+			isArray = isArray and type(key) == "number" and key >= 1 and key == math.floor(key)
+		end
+		-- Whole keys from 1 without a gap: count distinct keys all in 1..count.
+		for i = 1, isArray and count or 0 do
+			if rawget(value, i) == nil then isArray = false break end
+		end
+		if count > 0 and isArray then
+			out[#out + 1] = "["
+			for i = 1, count do
+				if i > 1 then out[#out + 1] = "," end
+				jsonValue(rawget(value, i), open, out)
+			end
+			out[#out + 1] = "]"
+		else
+			table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+			out[#out + 1] = "{"
+			for i, key in ipairs(keys) do
+				if i > 1 then out[#out + 1] = "," end
+				out[#out + 1] = jsonString(tostring(key))
+				out[#out + 1] = ":"
+				jsonValue(rawget(value, key), open, out)
+			end
+			out[#out + 1] = "}"
+		end
+		open[value] = nil
+	else
+		out[#out + 1] = "null"
+	end
+end
+
+-- pretty is accepted for the callers' sake; the text is always compact.
+function serializeToJSON(value, pretty)
+	local out = {}
+	jsonValue(value, {}, out)
+	return table.concat(out)
+end
