@@ -64,6 +64,10 @@ struct Box_t {
     }
 };
 
+// Defined with the script readers; declared here so every user links to the one definition.
+template <>
+void Rectangle_t<float>::read(const LuaVar& table, Rectangle_t<float>& r);
+
 using PointF = Point_t<float>;
 using RectangleF = Rectangle_t<float>;
 using BoxF = Box_t<float>;

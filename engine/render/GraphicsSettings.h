@@ -60,6 +60,11 @@ public:
 
     virtual void copyFrom(const GraphicsSettings& other);
     virtual void resetGraphics();
+    // The draw-state keys of a node description ("color32", "alpha", "color", "anchor", "pivot",
+    // "scale", "rotation" in degrees, "flip", "blendMode", "draw", the inheritance flags ...).
+    virtual void loadDescription(const LuaVar& description);
+    // Writes the keys the reader takes, each only when it differs from a new state's.
+    virtual void saveDescription(LuaVar& description) const;
 
     virtual void setColor(const Color& c);
     virtual void setColor32(uint32_t argb);
@@ -103,6 +108,8 @@ public:
     bool hasFlag(uint32_t mask) const { return (m_flags & mask) == mask; }
     uint32_t getFlags() const { return m_flags; }
     void setRoundPos(bool on) { setFlag(ROUND_POS, on); }
+    // Binds the properties that belong to the draw state alone ("roundPos", "aspectRatioCorrected").
+    static void exportToLua(LuaVar& classTable);
 
     void setQuadRect(const RectangleF& rect);
     void setQuad(const Quad& quad);

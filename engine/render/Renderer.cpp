@@ -7,12 +7,16 @@
 #include "engine/render/ImageData.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Shader.h"
+#include "engine/script/LuaBinding.h"
 
 #include <algorithm>
 
 namespace NX2 {
 
-Renderer::Renderer(GameWindow* window) : m_window(window) {}
+Renderer::Renderer(GameWindow* window) : m_window(window)
+{
+    setLuaClass("Renderer");
+}
 
 Renderer::~Renderer() = default;
 
@@ -179,6 +183,28 @@ void Renderer::setVertexCount(int32_t vertices)
         vertices = MAX_VERTICES;
     }
     m_vertices = vertices;
+}
+
+void Renderer::declareLuaClass(LuaState* state)
+{
+    registerLuaClass(state, "Renderer", "LuaObject", &LuaObject::registerClass, &Renderer::exportToLua);
+}
+
+void Renderer::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.propertySetter("alwaysPad", [](Renderer* renderer, bool on) {
+        if (renderer)
+            renderer->setAlwaysPad(on);
+    });
+    binder.propertySetter("vertices", [](Renderer* renderer, int32_t count) {
+        if (renderer)
+            renderer->setVertexCount(count);
+    });
+    binder.propertySetter("zBuffer", [](Renderer* renderer, bool on) {
+        if (renderer)
+            renderer->setZBuffer(on);
+    });
 }
 
 utf8string Renderer::describeDeviceError(int32_t code)

@@ -6,6 +6,7 @@
 #include "engine/app/MessageSender.h"
 #include "engine/app/utf8string.h"
 #include "engine/render/Color.h"
+#include "engine/script/LuaObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,9 @@ class VertexBuffer;
 class iRenderTarget;
 struct BatchEntry;
 
-class Renderer : public iMessageListener {
+// Script class "Renderer": the application script's "Renderer" entry sets "alwaysPad",
+// "vertices" and "zBuffer" through it before init reads them.
+class Renderer : public LuaObject, public iMessageListener {
 public:
     // 16-bit indices count vertices from the start of the shared buffer, so it never holds more.
     static constexpr int32_t MAX_VERTICES = 65536;
@@ -96,6 +99,9 @@ public:
     void fitTextureSize(int32_t& width, int32_t& height) const;
     bool isTextureSizeSupported(int32_t width, int32_t height) const;
     static utf8string describeDeviceError(int32_t code);
+
+    static void declareLuaClass(LuaState* state);
+    static void exportToLua(LuaVar& classTable);
 
     // Settings read by init.
     bool isAlwaysPad() const { return m_alwaysPad; }

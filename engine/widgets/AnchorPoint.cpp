@@ -1,5 +1,7 @@
 #include "engine/widgets/AnchorPoint.h"
 
+#include "engine/script/LuaVar.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +32,61 @@ void AnchorPoint::resolve(float w, float h)
     if (roundDown) {
         x = std::floor(x);
         y = std::floor(y);
+    }
+}
+
+AnchorPoint AnchorPoint::load(const LuaVar& value)
+{
+    AnchorPoint point;
+    if (value.isString()) {
+        const int32_t named = typeOfName(value.toString().c_str());
+        point.type = named >= 0 ? named : TOP_LEFT;
+        return point;
+    }
+    if (!value.isTable())
+        return point;
+    value.readBool("roundDown", point.roundDown);
+    const LuaVar type = value.getFirstOf("type");
+    if (type.isString()) {
+        const int32_t named = typeOfName(type.toString().c_str());
+        if (named >= 0)
+            point.type = named;
+        return point;
+    }
+    float x = 0.0f, y = 0.0f;
+    const bool hasX = value.readFloat("x", x) || value.readFloatAt(1, x);
+    if (hasX && (value.readFloat("y", y) || value.readFloatAt(2, y))) {
+        point.type = EXPLICIT;
+        point.x = x;
+        point.y = y;
+    }
+    return point;
+}
+
+void AnchorPoint::save(LuaVar& value) const
+{
+    value.ensureTable();
+    value["roundDown"] = roundDown;
+    if (isNamed())
+        value["type"] = TYPE_NAMES[type];
+    value["x"] = static_cast<double>(x);
+    value["y"] = static_cast<double>(y);
+}
+
+void AnchorPoint::saveIfSet(LuaVar& value) const
+{
+    if (isNamed() && roundDown) {
+        value = TYPE_NAMES[type];
+        return;
+    }
+    value.ensureTable();
+    if (!roundDown)
+        value["roundDown"] = false;
+    if (isNamed()) {
+        value["type"] = TYPE_NAMES[type];
+    } else {
+        value["x"] = static_cast<double>(x);
+        value["y"] = static_cast<double>(y);
     }
 }
 
