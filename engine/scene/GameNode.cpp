@@ -1,6 +1,9 @@
 #include "engine/scene/GameNode.h"
 
+#include "engine/app/Application.h"
 #include "engine/scene/GameTree.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/ObjectFactory.h"
 
 #include <cmath>
 
@@ -18,9 +21,183 @@ bool isNegligible(float x, float y)
 
 } // namespace
 
+// ---- registration ------------------------------------------------------------------------------
+
+void GameNode::registerClass(LuaState* state)
+{
+    registerLuaClass(state, "GameNode", "LuaObject", &LuaObject::registerClass, &GameNode::exportToLua);
+}
+
+// ---- binding -----------------------------------------------------------------------------------
+
+namespace {
+
+LuaVar pointTable(LuaState* state, const Point_t<float>& point)
+{
+    LuaVar table = state->newTable();
+    table["x"] = point.x;
+    table["y"] = point.y;
+    return table;
+}
+
+void reportInvalidSet(GameNode*, LuaVar)
+{
+    LuaWrapperBase::reportInvalidCall();
+}
+
+// The same check and text for every reordering among siblings.
+bool hasParentOrReport(const GameNode* node)
+{
+    if (node->getParent())
+        return true;
+    LuaWrapperBase::reportParameterError(1, "This node doesn't have a parent.");
+    return false;
+}
+
+GameNode* createChildFrom(GameNode* node, const LuaVar& description)
+{
+    Application* app = Application::getInstance();
+    ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
+    if (!factory)
+        return nullptr;
+    const SmartPtr<GameNode> child = factory->create(description);
+    return child ? node->addChildRef(child) : nullptr;
+}
+
+} // namespace
+
+void GameNode::exportToLua(LuaVar& classTable)
+{
+    LuaState* state = classTable.getState();
+    LuaBinder binder(classTable);
+
+    binder.setter("setX", &GameNode::setX, {"x"});
+    binder.setter("setY", &GameNode::setY, {"y"});
+    binder.setter("setName", &GameNode::setName, {"name"});
+    binder.setter("setLocation", [](GameNode* node, LuaVar value) {
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!value.readFloat("x", x))
+            value.readFloatAt(1, x);
+        if (!value.readFloat("y", y))
+            value.readFloatAt(2, y);
+        node->setLocation(x, y);
+    }, {"location"});
+    binder.setter("setSuspended", &GameNode::setSuspended, {"suspended"});
+    binder.setter("setVisible", &GameNode::setVisible, {"visible"});
+    binder.setter("setTag", &GameNode::setTag, {"tag"});
+    binder.setter("setParent", &reportInvalidSet, {"parent"});
+    binder.setter("setChild", &reportInvalidSet, {"child"});
+    binder.setter("setSibling", &reportInvalidSet, {"sibling"});
+    binder.setter("setTooltip", &reportInvalidSet, {"tooltip"});
+    binder.setter("setOnTick", &GameNode::setOnTick, {"onTick"});
+    binder.setter("setObsolete", &GameNode::setObsolete, {"obsolete"});
+
+    binder.getter("getX", &GameNode::getX, {"x"});
+    binder.getter("getY", &GameNode::getY, {"y"});
+    binder.getter("getName", [](GameNode* node) { return node->getName(); }, {"name"});
+    binder.getter("getParentX", &GameNode::getParentX, {"parentX"});
+    binder.getter("getParentY", &GameNode::getParentY, {"parentY"});
+    binder.getter("getScreenX", &GameNode::getScreenX, {"screenX"});
+    binder.getter("getScreenY", &GameNode::getScreenY, {"screenY"});
+    binder.getter("getLocation", [state](GameNode* node) { return pointTable(state, node->getLocation()); },
+        {"location"});
+    binder.getter("getScreenLocation",
+        [state](GameNode* node) { return pointTable(state, node->getScreenLocation()); }, {"screenLocation"});
+    binder.getter("isSuspended", &GameNode::isSuspended, {"suspended"});
+    binder.getter("isVisible", &GameNode::isVisible, {"visible"});
+    binder.getter("getTag", &GameNode::getTag, {"tag"});
+    binder.getter("getParent", &GameNode::getParent, {"parent"});
+    binder.getter("getSibling", &GameNode::getSibling, {"sibling"});
+    binder.getter("getNext", [](GameNode* node, GameNode* stop) { return node->getNext(stop); }, {"next"});
+    binder.getter("getTooltip", [state](GameNode*) { return state->newTable().nilValue(); }, {"tooltip"});
+    binder.getter("isObsolete", &GameNode::isObsolete, {"obsolete"});
+
+    binder.method("__tostring", &luaObjectToString);
+    binder.method("reset", &GameNode::reset);
+    binder.method("setup", [](GameNode* node, LuaVar description) { node->setup(description); });
+    binder.method("tick", &GameNode::tick);
+    binder.method("releaseChildren", [](GameNode* node) { GameTree::releaseChildren(node); });
+    binder.method("removeFromParent", [](GameNode* node) { node->setObsolete(true); });
+    binder.method("newChild", [](GameNode* node, LuaVar description) -> GameNode* {
+        if (!description.isTable()) {
+            LuaWrapperBase::reportParameterError(2, "Missing new child description.");
+            return nullptr;
+        }
+        return createChildFrom(node, description);
+    });
+    binder.method("addChild", [](GameNode* node, LuaVar value) -> GameNode* {
+        if (GameNode* child = dynamic_cast<GameNode*>(LuaObject::fromLink(value.getCppPointer())))
+            return node->addChild(child);
+        return value.isTable() ? createChildFrom(node, value) : nullptr;
+    });
+    binder.method("becomeChildOf", [](GameNode* node, GameNode* parent) {
+        if (!parent) {
+            LuaWrapperBase::reportParameterError(2, "Missing 'parent'.");
+            return;
+        }
+        GameTree::reparent(parent, node, false);
+    });
+    binder.method("bringToFront", [](GameNode* node) {
+        if (hasParentOrReport(node))
+            GameTree::addChild(node->getParent(), node);
+    });
+    binder.method("sendToBack", [](GameNode* node) {
+        if (hasParentOrReport(node))
+            GameTree::addChildFirst(node->getParent(), node);
+    });
+    binder.method("moveBehind", [](GameNode* node, GameNode* sibling) {
+        if (!sibling) {
+            LuaWrapperBase::reportParameterError(2, "Missing 'sibling'.");
+            return;
+        }
+        GameTree::insertBefore(sibling, node);
+    });
+    binder.method("moveInFrontOf", [](GameNode* node, GameNode* sibling) {
+        if (!sibling) {
+            LuaWrapperBase::reportParameterError(2, "Missing 'sibling'.");
+            return;
+        }
+        GameTree::insertAfter(sibling, node);
+    });
+    auto pointMethod = [&](const char* name, Point_t<float> (*map)(const GameNode*, float, float)) {
+        binder.method(name, [state, map](GameNode* node, float x, float y) { return pointTable(state, map(node, x, y)); })
+            ->setParameter("")
+            .setParameter("x")
+            .setParameter("y");
+    };
+    pointMethod("toNodeLocal", [](const GameNode* n, float x, float y) { return n->globalToLocal(x, y); });
+    pointMethod("toLocal", [](const GameNode* n, float x, float y) { return n->toLocal(x, y); });
+    pointMethod("toNodeGlobal", [](const GameNode* n, float x, float y) { return n->localToGlobal(x, y); });
+    pointMethod("toGlobal", [](const GameNode* n, float x, float y) { return n->toGlobal(x, y); });
+    binder.method("isInside", [](GameNode* node, float x, float y) { return node->isInside(x, y); })
+        ->setParameter("")
+        .setParameter("x")
+        .setParameter("y");
+    auto child = [](GameNode* node, LuaVar which) -> GameNode* {
+        if (which.isTable()) {
+            utf8string childName;
+            if (which.tryGetStringAt(1, childName)) {
+                const bool recursive = which.length() >= 2 ? which.at(2).isTrue() : true;
+                return node->findChild(childName, recursive);
+            }
+        }
+        utf8string childName;
+        if (which.tryGetString(childName))
+            return node->findChild(childName, true);
+        return node->getFirstChild();
+    };
+    binder.method("getChild", child);
+    binder.method("child", child);
+    binder.method("firstChild", &GameNode::getFirstChild);
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
 GameNode::GameNode(const utf8string& nodeName)
 {
     name = nodeName;
+    setLuaClass("GameNode");
 }
 
 GameNode::GameNode(const GameNode& other)
@@ -34,6 +211,7 @@ GameNode::GameNode(const GameNode& other)
       m_suspended(other.m_suspended),
       m_visible(other.m_visible)
 {
+    setLuaClass("GameNode");
 }
 
 GameNode::~GameNode()
@@ -52,7 +230,7 @@ void GameNode::reset()
     m_visible = true;
     m_checkOnTick = true;
     if (luaTable.isTable())
-        luaTable["onTick"].setNil();
+        storeOnTick(LuaVar());
 }
 
 void GameNode::saveDescription(LuaVar& description)
@@ -63,9 +241,15 @@ void GameNode::saveDescription(LuaVar& description)
         description.setNewTable();
     }
     if (luaTable.isTrue()) {
-        const LuaVar luaClass = luaTable["class"].toLuaVar();
-        if (luaClass.isTable())
-            description["class"] = luaClass["className"].toLuaVar();
+        // The class library may name the class through a "class" field or only through the metatable.
+        LuaVar luaClass = luaTable["class"].toLuaVar();
+        if (!luaClass.isTable())
+            luaClass = luaTable.getMetatable();
+        if (luaClass.isTable()) {
+            const LuaVar className = luaClass.getFirstOf("className|__className");
+            if (className.isString())
+                description["class"] = className;
+        }
     }
     if (!name.empty())
         description["name"] = name;
@@ -99,10 +283,17 @@ void GameNode::setup(const LuaVar& description)
     int tag = 0;
     if (description.readInt("tag", tag))
         setTag(tag);
+    const LuaVar children = description["children"].toLuaVar();
+    if (children.isTable()) {
+        for (const auto& entry : children) {
+            if (entry.value.isTable())
+                createChildFrom(this, entry.value);
+        }
+    }
     const LuaVar hook = description["onTick"].toLuaVar();
     if (hook.isCallable()) {
         m_checkOnTick = true;
-        luaTable["onTick"] = hook;
+        storeOnTick(hook);
     }
 }
 
@@ -206,7 +397,13 @@ void GameNode::setOnTick(const LuaVar& hook)
 {
     m_checkOnTick = !hook.isNil();
     if (luaTable.isTrue())
-        luaTable["onTick"] = hook;
+        storeOnTick(hook);
+}
+
+// Raw: a write through the metatable would reach the "onTick" property setter, which is this.
+void GameNode::storeOnTick(const LuaVar& hook)
+{
+    luaTable.rawSet("onTick", hook);
 }
 
 void GameNode::setName(const utf8string& newName)

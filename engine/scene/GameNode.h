@@ -25,6 +25,10 @@ public:
     GameNode& operator=(const GameNode&) = delete;
     ~GameNode() override;
 
+    // Declares the Lua class "GameNode" (and "LuaObject" first when missing) with its bindings.
+    static void registerClass(LuaState* state);
+    static void exportToLua(LuaVar& classTable);
+
     virtual void reset();
     // Writes the keys setup reads, only where they differ from a new node's.
     virtual void saveDescription(LuaVar& description);
@@ -125,6 +129,7 @@ protected:
 private:
     friend class GameTree;
 
+    void storeOnTick(const LuaVar& hook);
     Box_t<float> treeBoundsStep(const Matrix3x3& matrix, bool includeSelf) const;
 
     GameNode* m_parent = nullptr;

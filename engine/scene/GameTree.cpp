@@ -1,11 +1,19 @@
 #include "engine/scene/GameTree.h"
 
 #include "engine/app/Log.h"
+#include "engine/script/LuaBinding.h"
 
 namespace NX2 {
 
-GameTree::GameTree() : GameNode(utf8string())
+GameTree::GameTree(LuaState* state) : GameNode(utf8string())
 {
+    if (!state || !luaTable.isTable())
+        return;
+    state->getGlobals()["gameTree"] = luaTable;
+    // Diagnostics of the original tools; kept callable so scripts that use them run.
+    LuaBinder binder(luaTable);
+    binder.method("logVisibleSprites", [](LuaVar) {});
+    binder.method("logAll", [](GameTree*) {});
 }
 
 void GameTree::setObsolete(bool obsolete)

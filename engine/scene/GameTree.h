@@ -15,7 +15,8 @@ public:
     enum FindResult { FIND_CONTINUE = 0, FIND_STOP = 1, FIND_SKIP_CHILDREN = 2 };
     using Predicate = std::function<int(GameNode*)>;
 
-    GameTree();
+    // With a state, the tree's table becomes the script global "gameTree".
+    explicit GameTree(LuaState* state = nullptr);
 
     using GameNode::addChild;
 
