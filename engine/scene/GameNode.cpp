@@ -5,6 +5,8 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ObjectFactory.h"
 
+#include <lua.hpp>
+
 #include <cmath>
 
 namespace NX2 {
@@ -217,6 +219,39 @@ GameNode::GameNode(const GameNode& other)
 GameNode::~GameNode()
 {
     GameTree::releaseChildren(this);
+    leaveDeadTable();
+}
+
+// Scripts may keep a node's table after the node is gone. Such a table prints "<deleted>" and
+// every method called on it, or property set, does nothing, instead of raising script errors.
+void GameNode::leaveDeadTable()
+{
+    if (!luaTable.isTable())
+        return;
+    LuaState* state = luaTable.getState();
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(state);
+    lua_getfield(L, LUA_REGISTRYINDEX, "NX2.DeletedNode");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        static const char* const deadMetatable =
+            "local function nothing() end "
+            "return {__index = function() return nothing end, __newindex = nothing, "
+            "__tostring = function() return '<deleted>' end}";
+        if (luaL_loadstring(L, deadMetatable) != 0 || lua_pcall(L, 0, 1, 0) != 0 || !lua_istable(L, -1))
+            return;
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "NX2.DeletedNode");
+    }
+    LuaVar metatable;
+    metatable.reset(state);
+    metatable.takeFromStack(-1);
+    luaTable.rawSet("__cpp", LuaVar(state, "<deleted>"));
+    luaTable.rawSet("__deleted", LuaVar(state, true));
+    luaTable.setMetatable(metatable);
+    // The script object part then has nothing left to detach.
+    luaTable.setNil();
+    luaTable.reset(nullptr);
 }
 
 void GameNode::reset()

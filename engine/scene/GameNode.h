@@ -130,6 +130,7 @@ private:
     friend class GameTree;
 
     void storeOnTick(const LuaVar& hook);
+    void leaveDeadTable();
     Box_t<float> treeBoundsStep(const Matrix3x3& matrix, bool includeSelf) const;
 
     GameNode* m_parent = nullptr;
