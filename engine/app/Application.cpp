@@ -21,6 +21,8 @@
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaState.h"
 #include "platform/os/Clock.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/window/WindowEvent.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +68,17 @@ Application::Application(const utf8string& scriptPath)
     : m_luaState(std::make_shared<LuaState>()), m_scriptPath(scriptPath)
 {
     std::srand(os::timeStampMs());
+}
+
+bool Application::checkSingleInstance()
+{
+    bool otherRunning = false;
+    // The text arrives on the listener's thread; the window layer's event queue carries it to
+    // the window thread, where the game window posts it as engine message 0x404.
+    m_singleInstance = os::SingleInstance::claim(m_name.str(), os::processCommandLine(),
+                                                 [](const std::string& commandLine) { platform::postCommandLine(commandLine); },
+                                                 otherRunning);
+    return otherRunning;
 }
 
 Application::~Application()

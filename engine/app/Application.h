@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace NX2::os {
+class SingleInstance;
+}
+
 namespace NX2 {
 
 class AnimTree;
@@ -63,6 +67,10 @@ public:
     virtual void startTasks();
     virtual void registerEngineNatives();
     virtual void mountPackages();
+    // True when another copy of this game (by name) runs: it has been handed this copy's
+    // command line. The first copy keeps its claim until the application is destroyed and
+    // receives later copies' command lines as engine message 0x404.
+    virtual bool checkSingleInstance();
     virtual void startGame() {}
     virtual void mainLoop();
     virtual void onTasksStarted() {}
@@ -146,6 +154,7 @@ protected:
     std::shared_ptr<TaskPurge> m_purgeTask;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataGatherer> m_dataGatherer;
+    std::unique_ptr<os::SingleInstance> m_singleInstance;
     LabelInput* m_focusedInput = nullptr;
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<AnimTree> m_animTree;
