@@ -501,6 +501,12 @@ Result GlDevice::present()
                       bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     ++counters_.presents;
+    // A GL error means this layer misused GL: say so once a frame rather than draw wrong silently.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        std::fprintf(stderr, "gpu: OpenGL error 0x%x in the last frame\n", error);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
     return Result::Ok;
 }
 

@@ -306,8 +306,21 @@ private:
 
 } // namespace
 
+std::function<Factory*()>& factoryMaker()
+{
+    static std::function<Factory*()> maker;
+    return maker;
+}
+
+void setFactoryMaker(std::function<Factory*()> maker)
+{
+    factoryMaker() = std::move(maker);
+}
+
 Factory* createFactory()
 {
+    if (factoryMaker())
+        return factoryMaker()();
     if (!platform::acquireVideo())
         return nullptr;
     return new SdlFactory;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -379,6 +380,9 @@ public:
 
 // The real backend over the display; null when no display or OpenGL can be had.
 Factory* createFactory();
+// Tests put another maker in place of the real backend (a fixture, or null for a missing backend);
+// an empty function restores the real one.
+void setFactoryMaker(std::function<Factory*()> maker);
 // Adapters as configured; devices are still real, on the off-screen or real display.
 Factory* createFixtureFactory(const FixtureConfig& config);
 

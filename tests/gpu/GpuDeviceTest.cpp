@@ -68,6 +68,13 @@ TEST_F(GpuDevice, FixtureAdaptersAnswerAsConfiguredAndFailOnRequest)
     Ref<Texture> tooLarge;
     EXPECT_EQ(made->createTexture(1024, 16, 1, 0, Format::A8R8G8B8, Pool::Managed, tooLarge.out()), Result::InvalidCall);
 
+    // A maker put in place of the real backend answers for createFactory.
+    setFactoryMaker([] { return static_cast<Factory*>(nullptr); });
+    EXPECT_EQ(createFactory(), nullptr);
+    setFactoryMaker({});
+    Ref<Factory> real(createFactory());
+    EXPECT_TRUE(real);
+
     fixture->overrideCaps(Caps{256, 256, true, true, false, false});
     ASSERT_EQ(fixture->deviceCaps(1, caps), Result::Ok);
     EXPECT_TRUE(caps.powerOfTwoTextures);
