@@ -15,6 +15,11 @@ bool acquireVideo()
         std::fprintf(stderr, "Window: no video system: %s\n", SDL_GetError());
         return false;
     }
+    // The video system and its OpenGL driver stay loaded until the process ends: unloading the
+    // driver with the last window would cost every new window a reload, and Mesa's EGL driver
+    // leaves a block behind each time it goes.
+    static const bool keptForTheProcess = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)keptForTheProcess;
     return true;
 }
 
