@@ -190,7 +190,13 @@ void Application::createTaskManager(const LuaVar&)
 
 void Application::createDataManager(const LuaVar&) {}
 void Application::createPlayerManager(const LuaVar&) {}
-void Application::createResourceManager(const LuaVar&) {}
+void Application::createResourceManager(const LuaVar& entry)
+{
+    m_resourceManager = std::make_shared<ResourceManager>(m_luaState.get(), m_objectFactory.get());
+    utf8string sku;
+    if (entry.readString("sku", sku))
+        m_resourceManager->setSku(sku);
+}
 void Application::createGameSettings(const LuaVar&) {}
 
 void Application::startTasks()

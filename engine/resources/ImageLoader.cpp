@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/Log.h"
+#include "engine/render/ImageData.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/Mask.h"
 
@@ -436,6 +437,24 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
         }
     }
     return true;
+}
+
+bool ImageLoader::decodeInto(int32_t width, int32_t height, ImageData& data)
+{
+    if (m_format == FormatPkm)
+        return true;
+    if (!data.lock(Lockable::LOCK_WRITE))
+        return false;
+    auto* bits = static_cast<uint8_t*>(data.getBits());
+    if (!bits) {
+        log("Error: no buffer for image '" + m_path + "'.\n");
+        data.unlock();
+        return false;
+    }
+    // Never past the texture: its pitch bounds the columns, its allocated height the rows.
+    const bool ok = writePixels(bits, data.getPitch(), width, std::min(height, data.getTextureHeight()));
+    data.unlock();
+    return ok;
 }
 
 bool ImageLoader::decodeFirstChannel(int32_t width, int32_t height, uint8_t* out) const

@@ -14,6 +14,7 @@
 namespace NX2 {
 
 class ArchiveFile;
+class ImageData;
 class Mask;
 
 class ImageLoader : public Loader {
@@ -46,6 +47,8 @@ public:
     bool isSameAs(const Loader& other) const override;
 
     bool getSize(int32_t& width, int32_t& height);
+    // Writes the prepared picture into the locked texture memory of the data.
+    bool decodeInto(int32_t width, int32_t height, ImageData& data);
     // Writes the prepared picture into memory of rows pitch bytes apart (h rows of w pixels at most).
     bool writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32_t height) const;
     // One byte per pixel, the first byte of each decoded PNG pixel (alpha, grey, palette red or red).

@@ -1,6 +1,7 @@
 #include "engine/resources/ResourceObject.h"
 
 #include "engine/app/Files.h"
+#include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
 #include <string>
@@ -10,6 +11,11 @@ namespace NX2 {
 ResourceObject::ResourceObject(const utf8string& file)
 {
     setFile(file);
+}
+
+void ResourceObject::registerClass(LuaState* state)
+{
+    registerLuaClass(state, "ResourceObject", "", nullptr, nullptr);
 }
 
 void ResourceObject::setFile(const utf8string& file)

@@ -10,6 +10,7 @@
 
 namespace NX2 {
 
+class LuaState;
 class LuaVar;
 class ResourceManager;
 
@@ -44,6 +45,11 @@ public:
     ResourceObject() = default;
     explicit ResourceObject(const utf8string& file);
     ~ResourceObject() override = default;
+
+    // Declares the Lua class "ResourceObject" (no base); resource classes declare theirs on it.
+    static void registerClass(LuaState* state);
+    // The factory's set-up: the description's properties.
+    void setup(const LuaVar& description) { readProperties(description); }
 
     // "id" and "workDir" when strings; "file" when a string, normalised without a leading "/".
     virtual void readProperties(const LuaVar& description);

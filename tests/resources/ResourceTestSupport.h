@@ -1,0 +1,73 @@
+#pragma once
+// A live Lua state, an object factory with the resource classes and an application whose
+// archives, renderer and game window the resources use.
+
+#include "engine/app/Application.h"
+#include "engine/app/GameWindow.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "engine/script/ObjectFactory.h"
+
+#include "support/FileFixtures.h"
+#include "support/RecordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace NX2Test {
+
+class ResourceApp : public NX2::Application {
+public:
+    ResourceApp()
+    {
+        m_renderer = std::make_shared<NX2::testing::RecordingRenderer>();
+        m_gameWindow = std::make_shared<NX2::GameWindow>(this);
+        // The script class library that class declarations go through.
+        setInstance(this);
+        addArchive("engine", NX2_SOURCE_DIR "/data");
+        m_luaState->runFile("engine/core.lua", 0, true);
+        setInstance(nullptr);
+        m_objectFactory = std::make_shared<NX2::ObjectFactory>(m_luaState.get());
+        m_objectFactory->registerSharedFactory("Image", std::make_shared<NX2::SharedFactoryOf<NX2::ResourceImage>>());
+        m_dataFolder = "";
+    }
+    NX2::testing::RecordingRenderer* recorder() const
+    {
+        return static_cast<NX2::testing::RecordingRenderer*>(m_renderer.get());
+    }
+};
+
+class ResourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NX2::Application::setInstance(&app);
+        app.addArchive("work", dir.str());
+        manager = std::make_shared<NX2::ResourceManager>();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        NX2::Application::setInstance(nullptr);
+    }
+
+    NX2::LuaVar table(const std::string& code)
+    {
+        NX2::utf8string text = "return " + code;
+        return app.getLuaState()->runString(text);
+    }
+    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
+    // A resource list file plus its registration with the manager.
+    void addList(const std::string& name, const std::string& code)
+    {
+        write(name, code);
+        manager->addResourceFile(name);
+    }
+
+    TempFolder dir;
+    ResourceApp app;
+    std::shared_ptr<NX2::ResourceManager> manager;
+};
+
+} // namespace NX2Test
