@@ -3,7 +3,11 @@
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/GameWindow.h"
+#include "engine/resources/Font.h"
+#include "engine/resources/ResourceFont.h"
 #include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceMask.h"
+#include "engine/resources/ResourceParticle.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
@@ -212,6 +216,24 @@ std::shared_ptr<Image> ResourceManager::getImage(const utf8string& name)
 {
     const auto image = std::dynamic_pointer_cast<ResourceImage>(getLoadedResource(name));
     return image ? image->getImage() : nullptr;
+}
+
+std::shared_ptr<Mask> ResourceManager::getMask(const utf8string& name)
+{
+    const auto mask = std::dynamic_pointer_cast<ResourceMask>(getLoadedResource(name));
+    return mask ? mask->getMask() : nullptr;
+}
+
+std::shared_ptr<Font> ResourceManager::getFont(const utf8string& name)
+{
+    const auto font = std::dynamic_pointer_cast<ResourceFont>(getLoadedResource(name));
+    return font ? font->getFont() : nullptr;
+}
+
+std::shared_ptr<ParticleLibrary> ResourceManager::getParticleLibrary(const utf8string& name)
+{
+    const auto particles = std::dynamic_pointer_cast<ResourceParticle>(getLoadedResource(name));
+    return particles ? particles->getLibrary() : nullptr;
 }
 
 void ResourceManager::removeSection(const utf8string& name)

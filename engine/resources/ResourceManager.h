@@ -14,8 +14,11 @@
 
 namespace NX2 {
 
+class Font;
 class Image;
 class Loader;
+class Mask;
+class ParticleLibrary;
 class LuaState;
 class ObjectFactory;
 class ResourceObject;
@@ -63,6 +66,9 @@ public:
     // The resource, loaded first when needed; empty when absent or failed.
     std::shared_ptr<ResourceObject> getLoadedResource(const utf8string& name);
     std::shared_ptr<Image> getImage(const utf8string& name);
+    std::shared_ptr<Mask> getMask(const utf8string& name);
+    std::shared_ptr<Font> getFont(const utf8string& name);
+    std::shared_ptr<ParticleLibrary> getParticleLibrary(const utf8string& name);
 
     // Unloads the section's loaded resources and forgets the section.
     void removeSection(const utf8string& name);

@@ -32,6 +32,7 @@ public:
         m_objectFactory->registerSharedFactory("Image", std::make_shared<NX2::SharedFactoryOf<NX2::ResourceImage>>());
         m_dataFolder = "";
     }
+    void useResources(const std::shared_ptr<NX2::ResourceManager>& resources) { m_resourceManager = resources; }
     NX2::testing::RecordingRenderer* recorder() const
     {
         return static_cast<NX2::testing::RecordingRenderer*>(m_renderer.get());
@@ -45,9 +46,11 @@ protected:
         NX2::Application::setInstance(&app);
         app.addArchive("work", dir.str());
         manager = std::make_shared<NX2::ResourceManager>();
+        app.useResources(manager);
     }
     void TearDown() override
     {
+        app.useResources(nullptr);
         manager.reset();
         NX2::Application::setInstance(nullptr);
     }

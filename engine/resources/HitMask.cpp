@@ -1,0 +1,69 @@
+#include "engine/resources/HitMask.h"
+
+#include "engine/app/Application.h"
+#include "engine/resources/ImageFrame.h"
+#include "engine/resources/Mask.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/LuaVar.h"
+
+namespace NX2 {
+
+void iHitMask::readProperties(const LuaVar& description)
+{
+    const LuaVar value = description.getFirstOf("hitmask|hitMask");
+    if (value.isString()) {
+        utf8string key = value.toString();
+        utf8string section;
+        if (description.readString("section", section))
+            key += ":" + section;
+        ResourceManager* resources = Application::getInstance() ? Application::getInstance()->getResourceManager() : nullptr;
+        setMask(resources ? resources->getMask(key) : nullptr);
+    }
+    description.readInt("hitMaskFrame", m_frame);
+}
+
+void iHitMask::reset()
+{
+    m_mask.reset();
+    m_frame = 0;
+    m_threshold = -1.0f;
+}
+
+void iHitMask::writeProperties(LuaVar& description) const
+{
+    if (m_threshold >= 0.0f)
+        description["hitMaskThreshold"] = m_threshold;
+}
+
+int32_t iHitMask::hitTest(int32_t x, int32_t y)
+{
+    if (m_mask) {
+        // A mask read with no frames counts as one frame.
+        const int32_t frames = m_mask->getFrames() > 0 ? m_mask->getFrames() : 1;
+        const int32_t rowsPerFrame = m_mask->getHeight() / frames;
+        if (x < 0 || x >= m_mask->getWidth() || y < 0 || y >= rowsPerFrame)
+            return Miss;
+        return m_mask->bit(x, rowsPerFrame * m_frame + y) ? Hit : Miss;
+    }
+    if (m_threshold < 0.0f)
+        return NoOpinion;
+    const std::shared_ptr<ImageFrame> frame = getHitMaskFrame();
+    if (!frame)
+        return NoOpinion;
+    if (!frame->hasAlphaBits() && frame->texture)
+        frame->buildAlphaBits(m_threshold);
+    return frame->hitTestAlphaBits(x, y, 0) ? Hit : Miss;
+}
+
+bool iHitMask::isHit(float x, float y)
+{
+    return hitTest(int32_t(x), int32_t(y)) == Hit;
+}
+
+void iHitMask::setMask(const std::shared_ptr<Mask>& mask)
+{
+    m_mask = mask;
+    m_frame = 0;
+}
+
+} // namespace NX2

@@ -1,0 +1,268 @@
+#include "engine/resources/PropertyStore.h"
+
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/Log.h"
+#include "engine/resources/ArchiveFile.h"
+
+#include <tinyxml.h>
+
+#include <mutex>
+
+namespace NX2 {
+
+namespace {
+
+// TinyXML's white-space condensing is one setting for the whole process: parse under a lock so
+// two readers with different wishes never meet halfway.
+std::mutex& parseMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+bool isValueTag(const std::string& tag)
+{
+    return tag == "Integer" || tag == "Double" || tag == "Float" || tag == "Boolean" || tag == "String";
+}
+
+} // namespace
+
+AbstractProperty::AbstractProperty(int32_t kind, const utf8string& type, const utf8string& name)
+    : m_kind(kind)
+    , m_type(type)
+    , m_name(name)
+{
+}
+
+void AbstractProperty::assign(const AbstractProperty& other)
+{
+    m_kind = other.m_kind;
+    m_type = other.m_type;
+    m_name = other.m_name;
+}
+
+PropertyValue::PropertyValue(const utf8string& name, const utf8string& type, const utf8string& value)
+    : AbstractProperty(Value, type, name)
+    , m_value(value)
+{
+}
+
+PropertyValue::PropertyValue(const utf8string& name, const utf8string& value, bool untyped)
+    : AbstractProperty(Value, untyped ? utf8string() : utf8string("String"), name)
+    , m_value(value)
+{
+}
+
+PropertyValue::PropertyValue(const utf8string& text)
+    : AbstractProperty(Comment, utf8string(), text)
+    , m_value(text)
+{
+}
+
+std::shared_ptr<AbstractProperty> PropertyValue::clone() const
+{
+    auto copy = std::make_shared<PropertyValue>(m_name, m_type, m_value);
+    copy->m_kind = m_kind;
+    return copy;
+}
+
+void PropertyValue::assign(const AbstractProperty& other)
+{
+    AbstractProperty::assign(other);
+    if (const auto* value = dynamic_cast<const PropertyValue*>(&other))
+        m_value = value->m_value;
+}
+
+PropertyVector::PropertyVector(const utf8string& name)
+    : AbstractProperty(Vector, "Vector", name)
+{
+}
+
+std::shared_ptr<AbstractProperty> PropertyVector::clone() const
+{
+    auto copy = std::make_shared<PropertyVector>(m_name);
+    for (const auto& item : m_items)
+        copy->m_items.push_back(item->clone());
+    return copy;
+}
+
+void PropertyVector::assign(const AbstractProperty& other)
+{
+    AbstractProperty::assign(other);
+    if (const auto* vector = dynamic_cast<const PropertyVector*>(&other))
+        m_items = vector->m_items;
+}
+
+std::shared_ptr<AbstractProperty> PropertyVector::add(const std::shared_ptr<AbstractProperty>& item)
+{
+    if (item)
+        m_items.push_back(item);
+    return item;
+}
+
+PropertyNode::PropertyNode(const utf8string& name, const utf8string& type)
+    : AbstractProperty(Node, type, name)
+{
+}
+
+std::shared_ptr<AbstractProperty> PropertyNode::clone() const
+{
+    auto copy = std::make_shared<PropertyNode>(m_name, m_type);
+    for (const auto& child : m_children)
+        copy->m_children.push_back(child->clone());
+    return copy;
+}
+
+void PropertyNode::assign(const AbstractProperty& other)
+{
+    AbstractProperty::assign(other);
+    if (const auto* node = dynamic_cast<const PropertyNode*>(&other))
+        m_children = node->m_children;
+}
+
+std::shared_ptr<AbstractProperty> PropertyNode::add(const std::shared_ptr<AbstractProperty>& child)
+{
+    if (!child)
+        return child;
+    if (!child->getPropertyName().empty())
+        remove(child->getPropertyName());
+    m_children.push_back(child);
+    return child;
+}
+
+void PropertyNode::remove(const utf8string& name)
+{
+    for (auto it = m_children.begin(); it != m_children.end(); ++it)
+        if ((*it)->getPropertyName() == name) {
+            m_children.erase(it);
+            return;
+        }
+}
+
+std::shared_ptr<AbstractProperty> PropertyNode::find(const utf8string& name) const
+{
+    for (const auto& child : m_children)
+        if (child->getPropertyName() == name)
+            return child;
+    return nullptr;
+}
+
+std::shared_ptr<PropertyValue> PropertyNode::getValue(const utf8string& name) const
+{
+    return std::dynamic_pointer_cast<PropertyValue>(find(name));
+}
+
+std::shared_ptr<PropertyNode> PropertyNode::getNode(const utf8string& name) const
+{
+    return std::dynamic_pointer_cast<PropertyNode>(find(name));
+}
+
+std::shared_ptr<PropertyVector> PropertyNode::getVector(const utf8string& name) const
+{
+    return std::dynamic_pointer_cast<PropertyVector>(find(name));
+}
+
+utf8string PropertyNode::getText(const utf8string& name, const utf8string& fallback) const
+{
+    const auto value = getValue(name);
+    return value ? value->getValueText() : fallback;
+}
+
+PropertyStore::PropertyStore(const utf8string& path)
+    : PropertyNode(utf8string(), "root")
+    , m_path(path)
+{
+    if (!path.empty())
+        m_files.push_back(path);
+}
+
+std::shared_ptr<AbstractProperty> PropertyStore::clone() const
+{
+    auto copy = std::make_shared<PropertyStore>(m_path);
+    copy->m_files = m_files;
+    for (const auto& child : getChildren())
+        copy->add(child->clone());
+    return copy;
+}
+
+bool PropertyStore::load(const utf8string& path)
+{
+    const utf8string normalized = normalizePath(path);
+    const std::shared_ptr<ArchiveFile> file = Application::readFile(normalized);
+    if (!file)
+        return false;
+    const uint8_t* bytes = file->readAll();
+    if (!bytes) {
+        logf("The XML file '%s' couldn't be loaded.\n", normalized.c_str());
+        return false;
+    }
+    return loadText(std::string(reinterpret_cast<const char*>(bytes), file->size()));
+}
+
+bool PropertyStore::loadText(const std::string& text)
+{
+    TiXmlDocument document;
+    {
+        std::lock_guard<std::mutex> lock(parseMutex());
+        TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
+        document.Parse(text.c_str());
+    }
+    if (document.Error())
+        return false;
+    for (const TiXmlElement* element = document.FirstChildElement(); element; element = element->NextSiblingElement()) {
+        if (element->ValueStr() == "root") {
+            for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling())
+                add(readNode(*child));
+        } else {
+            add(readElement(*element));
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<AbstractProperty> PropertyStore::readNode(const TiXmlNode& node) const
+{
+    if (const TiXmlComment* comment = node.ToComment())
+        return m_keepComments ? std::make_shared<PropertyValue>(utf8string(comment->ValueStr())) : nullptr;
+    if (const TiXmlElement* element = node.ToElement())
+        return readElement(*element);
+    return nullptr;
+}
+
+std::shared_ptr<AbstractProperty> PropertyStore::readElement(const TiXmlElement& element) const
+{
+    const std::string& tag = element.ValueStr();
+    const char* idText = element.Attribute("id");
+    const utf8string id = idText ? idText : "";
+
+    if (tag == "Vector") {
+        auto vector = std::make_shared<PropertyVector>(id);
+        for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
+            vector->add(readNode(*child));
+        return vector;
+    }
+
+    const TiXmlNode* first = element.FirstChild();
+    const TiXmlText* text = first ? first->ToText() : nullptr;
+    if (isValueTag(tag)) {
+        auto value = std::make_shared<PropertyValue>(id, utf8string(tag), utf8string());
+        if (const char* attribute = element.Attribute("value"))
+            value->setValue(attribute);
+        if (text)
+            value->setValue(utf8string(text->ValueStr()));
+        return value;
+    }
+
+    auto node = std::make_shared<PropertyNode>(id, utf8string(tag));
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+        if (attribute->NameTStr() != "id")
+            node->add(std::make_shared<PropertyValue>(utf8string(attribute->NameTStr()), utf8string(attribute->ValueStr()), true));
+    if (text)
+        node->add(std::make_shared<PropertyValue>("value", "String", utf8string(text->ValueStr())));
+    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
+        node->add(readNode(*child));
+    return node;
+}
+
+} // namespace NX2
