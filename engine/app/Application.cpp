@@ -8,21 +8,31 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/GameWindowSDL.h"
 #include "engine/app/InputHandler.h"
+#include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
+#include "engine/app/PlatformUtils.h"
+#include "engine/app/WindowFitting.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/app/Random.h"
 #include "engine/app/Task.h"
+#include "engine/media/ParticleManager.h"
 #include "engine/media/SoundManager.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/render/HardwareCheck.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/script/DataManager.h"
+#include "engine/script/LuaBinding.h"
 #include "engine/script/LuaObject.h"
+#include "engine/script/LuaVar.h"
+#include "engine/script/ObjectFactory.h"
 #include "engine/script/LuaState.h"
 #include "platform/os/Clock.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/window/WindowEvent.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,14 +178,260 @@ bool Application::findDataFolder(const utf8string& fileName)
 
 bool Application::createSubsystems()
 {
-    return m_running;
+    const LuaVar entries = m_luaState->runFile(m_scriptPath, 1, false);
+    if (!entries.isTable())
+        return false;
+    for (const auto& item : entries) {
+        if (!acceptsEntry(item.value))
+            continue;
+        createSubsystem(item.value);
+        // The window made by an early entry keeps answering during the rest of start-up.
+        while (m_running && dispatchWindowMessage()) {
+        }
+        if (!m_running)
+            break;
+    }
+    return true;
 }
 
-void Application::createSubsystem(const LuaVar&) {}
+namespace {
+
+// An entry that cannot work without a part an earlier entry makes is skipped with a line saying so.
+bool requirePart(bool present, const utf8string& entry, const char* part)
+{
+    if (!present)
+        log("Application: entry '" + entry + "' needs " + part + " from an earlier entry; skipped\n");
+    return present;
+}
+
+} // namespace
+
+void Application::createSubsystem(const LuaVar& entry)
+{
+    utf8string name;
+    entry.readString("name", name);
+    LuaState* lua = m_luaState.get();
+
+    if (name == "Application") {
+        utf8string gameId;
+        entry.readString("gameId", gameId);
+        m_name = gameId;
+        m_widescreenContent = entry["widescreenContent"].isTrue();
+        if (lua) {
+            LuaVar globals = lua->getGlobals();
+            globals["language"] = entry["language"].toLuaVar();
+            const LuaVar version = entry["gameVersion"].toLuaVar();
+            if (version.isString())
+                globals["gameVersion"] = version;
+        }
+    } else if (name == "CheckInstance") {
+        if (checkSingleInstance())
+            m_running = false;
+    } else if (name == "GameTree") {
+        m_gameTree = new GameTree(lua);
+    } else if (name == "AnimTree") {
+        if (!requirePart(m_objectFactory != nullptr, name, "the object factory"))
+            return;
+        m_animTree = std::dynamic_pointer_cast<AnimTree>(m_objectFactory->createShared(utf8string("AnimTree")));
+        if (m_animTree && lua)
+            lua->getNxfTable()["animTree"] = m_animTree->getLuaTable();
+    } else if (name == "Random") {
+        uint64_t seed = os::timeStampMs();
+        const LuaVar seedTable = entry["seed"].toLuaVar();
+        if (seedTable.isTrue() && acceptsEntry(seedTable))
+            seed = static_cast<uint64_t>(static_cast<int64_t>(seedTable["value"].toLuaVar().toNumber()));
+        setRandom(std::make_shared<Random>(seed));
+    } else if (name == "InputHandler") {
+        m_inputHandler = std::make_shared<InputHandler>(m_gameWindow.get(), SmartPtr<GameNode>(m_gameTree.get()));
+    } else if (name == "SceneManager") {
+        m_sceneManager = std::make_shared<SceneManager>();
+    } else if (name == "SettingsManager") {
+        createGameSettings(entry);
+    } else if (name == "RunScripts") {
+        requirePart(m_resourceManager != nullptr, name, "the resource manager");
+    } else if (name == "PlayerManager") {
+        createPlayerManager(entry);
+    } else if (name == "CheatManager") {
+        if (requirePart(m_inputHandler && m_sceneManager, name, "the input handler and the scene manager"))
+            m_cheatManager = std::make_shared<CheatManager>(m_inputHandler.get(), m_sceneManager.get());
+    } else if (name == "activateScene") {
+        requirePart(m_sceneManager != nullptr, name, "the scene manager");
+    } else if (name == "TaskManager") {
+        createTaskManager(entry);
+    } else if (name == "HardwareCheck") {
+        HardwareCheck check(lua);
+        if (!check.run(entry["usingBuffering"].isTrue()))
+            m_running = false;
+    } else if (name == "ArchiveManager") {
+        ArchiveManager::init(entry);
+    } else if (name == "Lua") {
+        createDataManager(entry);
+        const LuaVar files = entry["files"].toLuaVar();
+        if (files.isTable() && lua) {
+            for (const auto& file : files) {
+                if (!acceptsEntry(file.value))
+                    continue;
+                utf8string fileName;
+                file.value.readString("file", fileName);
+                const bool reloadable = !(file.value["reloadable"].toLuaVar() == false);
+                lua->runFile(fileName, reloadable ? 1 : 0, false);
+            }
+        }
+    } else if (name == "ResourceManager") {
+        createResourceManager(entry);
+    } else if (name == "GameWindow") {
+        createWindowEntry(entry);
+    } else if (name == "Renderer") {
+        createRendererEntry();
+    } else if (name == "SoundManager") {
+        m_soundManager = std::make_shared<SoundManager>();
+        if (m_gameSettings) {
+            m_soundManager->setMusicVolume(readMusicVolume(*m_gameSettings));
+            m_soundManager->setSoundVolume(readSoundVolume(*m_gameSettings));
+        }
+    } else if (name == "ParticleManager") {
+        if (!requirePart(m_renderer != nullptr, name, "the renderer"))
+            return;
+        m_particleManager = std::make_shared<ParticleManager>();
+        m_particleManager->init(m_renderer.get());
+    } else if (name == "DataGatherer") {
+        m_dataGatherer = std::make_shared<DataGatherer>();
+    }
+}
+
+void Application::createWindowEntry(const LuaVar& entry)
+{
+    const utf8string name("GameWindow");
+    int width = 0;
+    int height = 0;
+    if (entry["width"].isNumber())
+        width = static_cast<int>(entry["width"].toLuaVar().toNumber());
+    if (entry["height"].isNumber())
+        height = static_cast<int>(entry["height"].toLuaVar().toNumber());
+    if (width <= 0 || height <= 0) {
+        log("Application: entry 'GameWindow' needs a positive width and height; skipped\n");
+        return;
+    }
+    int unitWidth = width;
+    int unitHeight = height;
+    entry.readInt("unitWidth", unitWidth);
+    entry.readInt("unitHeight", unitHeight);
+    float minAspect = 4.0f / 3.0f;
+    float maxAspect = 16.0f / 9.0f;
+    entry.readFloat("minAspectRatio", minAspect);
+    entry.readFloat("maxAspectRatio", maxAspect);
+
+    if (m_builtForWidth == 0 && m_builtForHeight == 0) {
+        m_builtForWidth = unitWidth;
+        m_builtForHeight = unitHeight;
+        entry.readInt("builtForWidth", m_builtForWidth);
+        entry.readInt("builtForHeight", m_builtForHeight);
+    }
+    if (m_gameSettings)
+        m_fullscreen = readFullscreen(*m_gameSettings);
+    else
+        entry.readBool("fullScreen", m_fullscreen);
+
+    int screenWidth = 0;
+    int screenHeight = 0;
+    getScreenSize(screenWidth, screenHeight);
+    const WindowSize size = screenWidth > 0 && screenHeight > 0
+                                ? fitWindowToScreen(width, height, screenWidth, screenHeight)
+                                : WindowSize{width, height};
+
+    utf8string title("Quillmark Application");
+    if (m_luaState) {
+        const LuaVar texts = m_luaState->getGlobals()["texts"].toLuaVar();
+        if (texts.isTable()) {
+            const LuaVar gameTitle = texts.rawGet("GAME_TITLE");
+            if (gameTitle.isString())
+                title = gameTitle.toString();
+        }
+    }
+
+    m_gameWindow = createGameWindow(title, size.width, size.height, unitWidth, unitHeight, m_builtForWidth,
+                                    m_builtForHeight);
+    if (!m_gameWindow)
+        return;
+    m_gameWindow->setAspectRatioLimits(minAspect, maxAspect);
+    if (m_luaState) {
+        LuaBinder nxf(m_luaState->getNxfTable());
+        nxf.method("getUnitWidth", [this]() -> float { return m_gameWindow ? m_gameWindow->getUnitWidth() : 0.0f; });
+        nxf.method("getUnitHeight", [this]() -> float { return m_gameWindow ? m_gameWindow->getUnitHeight() : 0.0f; });
+    }
+}
+
+void Application::createRendererEntry()
+{
+    std::shared_ptr<Renderer> renderer = createRenderer();
+    if (!requirePart(renderer != nullptr, "Renderer", "a graphics device"))
+        return;
+    m_renderer = renderer;
+    m_renderer->setWidescreenContent(m_widescreenContent);
+    const int32_t code = m_renderer->init();
+    if (code != 0) {
+        showMessageBox(Renderer::describeDeviceError(code) + " [" + toString(code) + "].",
+                       "Graphics initialization failed", 0);
+        m_running = false;
+    }
+}
+
+void Application::getScreenSize(int& width, int& height) const
+{
+    if (!platform::primaryScreenSize(width, height)) {
+        width = 0;
+        height = 0;
+    }
+}
+
+std::shared_ptr<GameWindow> Application::createGameWindow(const utf8string& title, int width, int height,
+                                                          int unitWidth, int unitHeight, int builtForWidth,
+                                                          int builtForHeight)
+{
+    return GameWindowSDL::create(this, title, width, height, unitWidth, unitHeight, builtForWidth, builtForHeight);
+}
+
+std::shared_ptr<Renderer> Application::createRenderer()
+{
+    return nullptr;
+}
 
 void Application::registerEngineNatives()
 {
+    if (m_luaState) {
+        LuaBinder nxf(m_luaState->getNxfTable());
+        nxf.method("getSavedDataDir", []() -> utf8string { return getSavedDataDir(); });
+        nxf.method("getTempDir", []() -> utf8string { return getTempDir(); });
+        nxf.method("exitApp", [this]() { setRunning(false); });
+        nxf.method("getFileNameOnly", [](const utf8string& path) -> utf8string { return getFileNameOnly(path); });
+        nxf.method("getFileNameOnlyWithoutExtension",
+                   [](const utf8string& path) -> utf8string { return getFileNameOnlyWithoutExtension(path); });
+        nxf.method("openInBrowser", [this](const LuaVar& address) {
+            shellOpen(m_gameWindow.get(), address.toString(), utf8string(), utf8string());
+        });
+    }
     mountPackages();
+    if (!fileExists("engine/core.lua")) {
+        m_running = false;
+        return;
+    }
+    if (!m_luaState)
+        return;
+    m_luaState->runFile("engine/core.lua", 1, false);
+    m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
+    m_objectFactory->registerLuaFunctions();
+    registerFactories();
+    m_luaState->runFile("engine/sprites.lua", 1, false);
+    m_luaState->runFile("engine/modifiers.lua", 1, false);
+    LuaObject::registerClass(m_luaState.get());
+}
+
+void Application::registerFactories()
+{
+    if (!m_objectFactory)
+        return;
+    m_objectFactory->registerSharedFactory("AnimTree", std::make_shared<SharedFactoryOf<AnimTree>>());
+    m_objectFactory->registerFactory("GameNode", std::make_shared<NodeFactoryOf<GameNode>>());
 }
 
 void Application::mountPackages()
@@ -183,13 +439,30 @@ void Application::mountPackages()
     mountStandardArchives(m_dataFolder);
 }
 
-void Application::createTaskManager(const LuaVar&)
+void Application::createTaskManager(const LuaVar& entry)
 {
-    m_taskManager = std::make_shared<TaskManagerTimed>();
+    auto manager = std::make_shared<TaskManagerTimed>();
+    const LuaVar maxFps = entry["maxFps"].toLuaVar();
+    if (maxFps.isTrue()) {
+        const int fps = static_cast<int>(maxFps.toNumber());
+        if (fps > 0)
+            manager->setMinFrameTime(1000 / fps);
+        else
+            log("Application: maxFps must be positive; the frame time stays 16 ms\n");
+    }
+    m_taskManager = manager;
 }
 
-void Application::createDataManager(const LuaVar&) {}
-void Application::createPlayerManager(const LuaVar&) {}
+void Application::createDataManager(const LuaVar&)
+{
+    m_dataManager = std::make_shared<DataManager>(m_objectFactory.get(), m_luaState.get());
+}
+
+void Application::createPlayerManager(const LuaVar&)
+{
+    m_playerManager = std::make_shared<PlayerManager>();
+}
+
 void Application::createResourceManager(const LuaVar& entry)
 {
     m_resourceManager = std::make_shared<ResourceManager>(m_luaState.get(), m_objectFactory.get());
@@ -197,7 +470,11 @@ void Application::createResourceManager(const LuaVar& entry)
     if (entry.readString("sku", sku))
         m_resourceManager->setSku(sku);
 }
-void Application::createGameSettings(const LuaVar&) {}
+
+void Application::createGameSettings(const LuaVar&)
+{
+    m_gameSettings = std::make_shared<GameSettings>();
+}
 
 void Application::startTasks()
 {
@@ -243,6 +520,24 @@ void Application::startTasks()
     if (m_soundManager && m_gameSettings) {
         m_soundManager->setMusicVolume(std::clamp(readMusicVolume(*m_gameSettings), 0.0f, 1.0f));
         m_soundManager->setSoundVolume(std::clamp(readSoundVolume(*m_gameSettings), 0.0f, 1.0f));
+    }
+    if (m_luaState) {
+        LuaVar nxfTable = m_luaState->getNxfTable();
+        LuaBinder nxf(nxfTable);
+        if (m_dataManager) {
+            DataManager* data = m_dataManager.get();
+            nxf.method("getText", [data](const utf8string& key) -> utf8string { return data->getText(key); });
+            nxf.method("hasText", [data](const utf8string& key) -> bool { return data->hasText(key); });
+        }
+        nxf.method("toNumberString", [](float value, const LuaVar& options) -> utf8string {
+            int32_t decimals = -1;
+            if (options.isNumber())
+                decimals = static_cast<int32_t>(options.toNumber());
+            else if (options.isBoolean() && options.toBool())
+                decimals = 0;
+            return toLocalizedNumberString(value, decimals);
+        });
+        nxfTable["computerName"] = getComputerName();
     }
     onTasksStarted();
 }

@@ -59,7 +59,8 @@ public:
     virtual void finish();
     virtual void requestHostValue(int /*code*/, const utf8string& /*key*/) {}
     virtual bool hasHostSession() { return false; }
-    virtual void registerFactories() {}
+    // The engine's classes, creatable by name from descriptions.
+    virtual void registerFactories();
     // Makes the first candidate folder that holds fileName the current folder and the data folder.
     virtual bool findDataFolder(const utf8string& fileName);
     virtual bool createSubsystems();
@@ -134,6 +135,14 @@ public:
 protected:
     // Takes one pending window event through the window procedure; false when none is pending.
     virtual bool dispatchWindowMessage();
+    // The screen the window is fitted to, in pixels.
+    virtual void getScreenSize(int& width, int& height) const;
+    // The platform window of the "GameWindow" entry.
+    virtual std::shared_ptr<GameWindow> createGameWindow(const utf8string& title, int width, int height, int unitWidth,
+                                                         int unitHeight, int builtForWidth, int builtForHeight);
+    // The device renderer of the "Renderer" entry, not yet started; empty when none can be made.
+    virtual std::shared_ptr<Renderer> createRenderer();
+
     // The folder the program was started from (where the data folder search looks second).
     virtual utf8string getExecutableFolder() const;
 
@@ -167,6 +176,10 @@ protected:
     bool m_running = true;
     int m_builtForWidth = 0;
     int m_builtForHeight = 0;
+
+private:
+    void createWindowEntry(const LuaVar& entry);
+    void createRendererEntry();
 };
 
 } // namespace NX2

@@ -1,0 +1,1 @@
+-- Script classes built on the engine's sprite classes.

@@ -1,0 +1,18 @@
+-- The engine parts, in the order they are built; later entries rely on earlier ones.
+return {
+	{ name = "Application", gameId = "Restaurant", language = "English", gameVersion = "0.1" },
+	{ name = "Random" },
+	{ name = "GameTree" },
+	{ name = "AnimTree" },
+	{ name = "SettingsManager" },
+	{ name = "TaskManager", maxFps = 60 },
+	{ name = "Lua", files = {
+		{ file = "script/demo.lua" },
+	} },
+	{ name = "GameWindow", width = 1024, height = 768, fullScreen = false },
+	{ name = "InputHandler" },
+	{ name = "SceneManager" },
+	{ name = "CheatManager" },
+	{ name = "SoundManager" },
+	{ name = "PlayerManager" },
+}

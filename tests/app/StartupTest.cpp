@@ -1,0 +1,293 @@
+#include "engine/app/Application.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/PlatformUtils.h"
+#include "engine/app/Task.h"
+#include "engine/app/WindowFitting.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "engine/script/ObjectFactory.h"
+#include "support/RecordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// A data folder of the test's own: the engine's core script and the given application script.
+class DataFolder {
+public:
+    explicit DataFolder(const std::string& applicationScript, bool withCore = true) : m_saved(fs::current_path())
+    {
+        std::string pattern = (fs::temp_directory_path() / "nx2start-XXXXXX").string();
+        root = fs::path(mkdtemp(pattern.data()));
+        fs::create_directories(root / "script");
+        fs::create_directories(root / "engine");
+        if (withCore)
+            fs::copy_file(fs::path(NX2_SOURCE_DIR) / "data/engine/core.lua", root / "engine/core.lua");
+        write("script/Application.lua", applicationScript);
+        fs::current_path(root);
+    }
+    ~DataFolder()
+    {
+        fs::current_path(m_saved);
+        fs::remove_all(root);
+    }
+    void write(const std::string& relative, const std::string& text) { std::ofstream(root / relative) << text; }
+
+    fs::path root;
+
+private:
+    fs::path m_saved;
+};
+
+class FailingRenderer : public NX2::testing::RecordingRenderer {
+public:
+    explicit FailingRenderer(int32_t code) : m_code(code) {}
+    int32_t init() override { return m_code ? m_code : RecordingRenderer::init(); }
+
+private:
+    int32_t m_code;
+};
+
+// The application with its platform parts replaced: a 1920 x 1080 screen, plain windows, a
+// recording renderer that fails its start with rendererCode when that is not 0.
+class StartApp : public Application {
+public:
+    explicit StartApp(const fs::path& folder) : m_folder(folder.string()) { setInstance(this); }
+    ~StartApp() override { setInstance(nullptr); }
+
+    void createSubsystem(const LuaVar& entry) override
+    {
+        entries.push_back(entry["name"].toString().str());
+        Application::createSubsystem(entry);
+    }
+
+    LuaVar nxf() { return getLuaState()->getNxfTable(); }
+
+    Journal entries;
+    std::vector<std::pair<int, int>> windowSizes;
+    Journal titles;
+    int32_t rendererCode = 0;
+
+protected:
+    utf8string getExecutableFolder() const override { return m_folder; }
+    void getScreenSize(int& width, int& height) const override
+    {
+        width = 1920;
+        height = 1080;
+    }
+    std::shared_ptr<GameWindow> createGameWindow(const utf8string& title, int width, int height, int, int, int,
+                                                 int) override
+    {
+        windowSizes.emplace_back(width, height);
+        titles.push_back(title.str());
+        return std::make_shared<GameWindow>(this);
+    }
+    std::shared_ptr<Renderer> createRenderer() override { return std::make_shared<FailingRenderer>(rendererCode); }
+
+private:
+    utf8string m_folder;
+};
+
+const char* const kMinimal = R"(return {
+    { name = "TaskManager" },
+    { name = "GameWindow", width = 1024, height = 768 },
+})";
+
+} // namespace
+
+TEST(WindowFitting, RequestsMeetTheScreen)
+{
+    struct Case {
+        int width, height;
+        WindowSize expected;
+    };
+    const Case cases[] = {
+        {1024, 768, {1024, 768}}, {2048, 1536, {1440, 1080}}, {1920, 1080, {1920, 1080}},
+        {2400, 600, {1920, 480}}, {1000, 1600, {675, 1080}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitWindowToScreen(c.width, c.height, 1920, 1080), c.expected) << c.width << "x" << c.height;
+}
+
+TEST(Startup, EntriesRunInTableOrderAndUnknownNamesDoNothing)
+{
+    DataFolder data(R"(return {
+        { name = "application", gameId = "lower" },
+        { name = "Application", gameId = "Demo", widescreenContent = true, gameVersion = "1.2" },
+        { name = "GameTree" },
+        { name = "AnimTree" },
+        { name = "TaskManager", maxFps = 30 },
+        { name = "Lua", files = {
+            { file = "script/missing.lua" },
+            { file = "script/once.lua", reloadable = false },
+            { file = "script/again.lua" },
+        } },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    data.write("script/once.lua", "onceRan = (onceRan or 0) + 1");
+    data.write("script/again.lua", "againRan = true");
+    StartApp app(data.root);
+    app.init();
+
+    ASSERT_TRUE(app.isRunning());
+    EXPECT_EQ(app.entries, (Journal{"application", "Application", "GameTree", "AnimTree", "TaskManager", "Lua",
+                                    "GameWindow"}));
+    EXPECT_EQ(app.getName(), "Demo");
+    EXPECT_TRUE(app.isWidescreenContent());
+    LuaVar globals = app.getLuaState()->getGlobals();
+    EXPECT_EQ(globals["gameVersion"].toString(), "1.2");
+    // A missing file does not stop the walk; a file that must not be rerun is not remembered.
+    EXPECT_TRUE(globals["againRan"].isTrue());
+    EXPECT_EQ(globals["onceRan"].toInt(), 1);
+    Journal remembered;
+    for (const auto& record : app.getLuaState()->getScripts())
+        remembered.push_back(record.name.str());
+    EXPECT_NE(std::find(remembered.begin(), remembered.end(), "script/again.lua"), remembered.end());
+    EXPECT_EQ(std::find(remembered.begin(), remembered.end(), "script/once.lua"), remembered.end());
+
+    EXPECT_EQ(app.getTaskManager()->getMinFrameTime(), 33);
+    ASSERT_NE(app.getAnimTree(), nullptr);
+    EXPECT_TRUE(app.nxf()["animTree"].isTable());
+    EXPECT_TRUE(globals["gameTree"].isTable());
+    const LuaVar classNames = app.nxf()["getCppClassNames"].toLuaVar().call();
+    EXPECT_TRUE(classNames["AnimTree"].isTrue());
+    EXPECT_TRUE(classNames["GameNode"].isTrue());
+    // No "Renderer" entry ran, so no image factory.
+    std::vector<MessageBoxRequest> boxes;
+    setMessageBoxHook([&](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return MessageBoxOk;
+    });
+    LuaVar description = app.getLuaState()->newTable();
+    description["class"] = "Image";
+    EXPECT_EQ(app.getObjectFactory()->createShared(description), nullptr);
+    setMessageBoxHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.str().find("Type not found"), std::string::npos);
+}
+
+TEST(Startup, FrameTimeFromMaxFps)
+{
+    struct Case {
+        const char* field;
+        int64_t expected;
+    };
+    for (const Case& c : {Case{"maxFps = 60", 16}, Case{"", 16}, Case{"maxFps = 0", 16}, Case{"maxFps = 30", 33}}) {
+        DataFolder data(std::string("return { { name = \"TaskManager\", ") + c.field +
+                        " }, { name = \"GameWindow\", width = 800, height = 600 } }");
+        StartApp app(data.root);
+        app.init();
+        ASSERT_NE(app.getTaskManager(), nullptr) << c.field;
+        EXPECT_EQ(app.getTaskManager()->getMinFrameTime(), c.expected) << c.field;
+    }
+}
+
+TEST(Startup, WindowEntryFitsKeepsTheFirstBuiltForSizeAndFindsItsTitle)
+{
+    DataFolder data(R"(
+        texts = { GAME_TITLE = "Our Restaurant" }
+        return {
+            { name = "TaskManager" },
+            { name = "GameWindow", width = 2048, height = 1536, unitWidth = 1024, unitHeight = 768, builtForWidth = 1280 },
+            { name = "GameWindow", width = 0, height = 600 },
+            { name = "GameWindow", width = 1000, height = 1600, builtForWidth = 640, builtForHeight = 480 },
+        })");
+    StartApp app(data.root);
+    app.init();
+    EXPECT_EQ(app.windowSizes, (std::vector<std::pair<int, int>>{{1440, 1080}, {675, 1080}}));
+    EXPECT_EQ(app.getBuiltForWidth(), 1280);
+    EXPECT_EQ(app.getBuiltForHeight(), 768);
+    EXPECT_EQ(app.titles, (Journal{"Our Restaurant", "Our Restaurant"}));
+
+    DataFolder untitled(kMinimal);
+    StartApp plain(untitled.root);
+    plain.init();
+    EXPECT_EQ(plain.titles, (Journal{"Quillmark Application"}));
+    EXPECT_TRUE(plain.nxf()["getUnitWidth"].isCallable());
+}
+
+TEST(Startup, RendererStartFailureShowsTheDeviceErrorAndStops)
+{
+    DataFolder data(R"(return {
+        { name = "TaskManager" },
+        { name = "GameWindow", width = 1024, height = 768 },
+        { name = "Renderer" },
+        { name = "SoundManager" },
+    })");
+    std::vector<MessageBoxRequest> boxes;
+    setMessageBoxHook([&](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return MessageBoxOk;
+    });
+    StartApp app(data.root);
+    app.rendererCode = 3;
+    app.init();
+    setMessageBoxHook(nullptr);
+
+    EXPECT_FALSE(app.isRunning());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Graphics initialization failed");
+    EXPECT_EQ(boxes[0].text, "No window handle. [3].");
+    // The walk stopped after the failing entry.
+    EXPECT_EQ(app.entries, (Journal{"TaskManager", "GameWindow", "Renderer"}));
+}
+
+TEST(Startup, EntriesWithoutTheirPartsAreSkipped)
+{
+    DataFolder data(R"(return {
+        { name = "CheatManager" },
+        { name = "RunScripts" },
+        { name = "ParticleManager" },
+        { name = "TaskManager" },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    std::vector<std::string> lines;
+    setLogHook([&](const utf8string& line) { lines.push_back(line.str()); });
+    StartApp app(data.root);
+    app.init();
+    setLogHook(nullptr);
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(app.getCheatManager(), nullptr);
+    EXPECT_EQ(app.getParticleManager(), nullptr);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("skipped") != std::string::npos; }),
+              3);
+}
+
+TEST(Startup, MissingCoreScriptEndsStartUpWithoutAWindow)
+{
+    DataFolder data(kMinimal, false);
+    StartApp app(data.root);
+    app.run();
+    EXPECT_FALSE(app.isRunning());
+    EXPECT_TRUE(app.entries.empty());
+    EXPECT_TRUE(app.windowSizes.empty());
+    EXPECT_EQ(app.getObjectFactory(), nullptr);
+}
+
+TEST(Startup, ScriptFunctionsOfTheApplication)
+{
+    DataFolder data(kMinimal);
+    StartApp app(data.root);
+    app.init();
+    ASSERT_TRUE(app.isRunning());
+    LuaVar nxf = app.nxf();
+    EXPECT_EQ(nxf["getFileNameOnly"].toLuaVar().call(5).toString(), "5");
+    EXPECT_EQ(nxf["getFileNameOnlyWithoutExtension"].toLuaVar().call("a/b/c.lua").toString(), "c");
+    EXPECT_TRUE(nxf["computerName"].isString());
+    EXPECT_TRUE(nxf["toNumberString"].isCallable());
+    nxf["exitApp"].toLuaVar().call();
+    EXPECT_FALSE(app.isRunning());
+}
