@@ -1,0 +1,521 @@
+#include "engine/scene/Sprite.h"
+
+#include "engine/app/Application.h"
+#include "engine/render/Clipping.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Quad.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/DataManager.h"
+#include "engine/script/LuaBinding.h"
+
+#include <algorithm>
+
+namespace NX2 {
+
+namespace {
+
+// Sizes at or below this give the default quad.
+constexpr float SIZE_EPSILON = 0.001f;
+
+} // namespace
+
+// ---- registration ------------------------------------------------------------------------------
+
+void Sprite::registerClass(LuaState* state)
+{
+    registerLuaClass(state, "Sprite", "GameNode", &GameNode::registerClass, &Sprite::exportToLua);
+}
+
+// ---- binding -----------------------------------------------------------------------------------
+
+void Sprite::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.setter("setFrame", &Sprite::setFrame, {"frame"});
+    binder.setter("setWidth", &Sprite::setWidth, {"width"});
+    binder.setter("setHeight", &Sprite::setHeight, {"height"});
+    binder.setter("setTooltip", &Sprite::setTooltip, {"tooltip"});
+    binder.setter("setresetFrameOnSetImage", &Sprite::setResetFrameOnSetImage, {"resetFrameOnSetImage"});
+    binder.getter("getFrame", &Sprite::getFrame, {"frame"});
+    binder.getter("getFrameCount", &Sprite::getFrameCount, {"frameCount"});
+    binder.getter("getWidth", [](Sprite* sprite) { return sprite->getSize().x; }, {"width"});
+    binder.getter("getHeight", [](Sprite* sprite) { return sprite->getSize().y; }, {"height"});
+    binder.getter("getLeft", &Sprite::getLeft, {"left"});
+    binder.getter("getTop", &Sprite::getTop, {"top"});
+    binder.getter("getTooltip", &Sprite::getTooltip, {"tooltip"});
+    binder.getter("getresetFrameOnSetImage", &Sprite::getResetFrameOnSetImage, {"resetFrameOnSetImage"});
+    binder.method("showFirstFrame", [](Sprite* sprite) { sprite->setFrame(0); });
+    binder.method("showLastFrame", [](Sprite* sprite) { sprite->setFrame(sprite->getFrameCount() - 1); });
+    binder.method("removeClipShape", [](Sprite* sprite) { sprite->setClipShape(nullptr); });
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+Sprite::Sprite() : GameNode(utf8string())
+{
+    setQuadRect({0.0f, 0.0f, 0.0f, 0.0f});
+    setLuaClass("Sprite");
+}
+
+Sprite::Sprite(const std::shared_ptr<Image>& image, float x, float y) : GameNode(utf8string())
+{
+    setQuadRect({0.0f, 0.0f, 0.0f, 0.0f});
+    Sprite::setX(x);
+    Sprite::setY(y);
+    Sprite::setImage(image);
+    setLuaClass("Sprite");
+}
+
+Sprite::Sprite(float x, float y, float width, float height) : GameNode(utf8string())
+{
+    setQuadRect({0.0f, 0.0f, 0.0f, 0.0f});
+    Sprite::setX(x);
+    Sprite::setY(y);
+    Sprite::setSize(width, height);
+    setLuaClass("Sprite");
+}
+
+// Copies share the clip shape, the image and the tooltip text.
+Sprite::Sprite(const Sprite& other)
+    : GameNode(other),
+      GraphicsSettings(other),
+      m_clipShape(other.m_clipShape),
+      m_frame(other.m_frame),
+      m_image(other.m_image),
+      m_tooltip(other.m_tooltip),
+      m_command(other.m_command),
+      m_autoSize(other.m_autoSize),
+      m_resetFrameOnSetImage(other.m_resetFrameOnSetImage)
+{
+    setLuaClass("Sprite");
+}
+
+Sprite::~Sprite() = default;
+
+// ---- description -------------------------------------------------------------------------------
+
+void Sprite::setup(const LuaVar& description)
+{
+    GameNode::setup(description);
+    // Draw-state keys come first: the image (with autoSize) then resolves the anchor again.
+    GraphicsSettings::loadDescription(description);
+
+    const LuaVar image = description["image"].toLuaVar();
+    utf8string key;
+    if (image.tryGetString(key)) {
+        utf8string section;
+        if (key.find(':') < 0 && description.readString("section", section))
+            key = key + ":" + section;
+        Application* app = Application::getInstance();
+        ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+        setImage(resources ? resources->getImage(key) : std::shared_ptr<Image>());
+    }
+    int frame = 0;
+    if (description.readInt("currentFrame", frame))
+        setFrame(frame);
+    description.readString("command", m_command);
+    description.readBool("autoSize", m_autoSize);
+    const LuaVar tooltip = description["tooltip"].toLuaVar();
+    if (tooltip.isTrue()) {
+        Application* app = Application::getInstance();
+        DataManager* data = app ? app->getDataManager() : nullptr;
+        setTooltip(data ? data->getText(tooltip.toString()) : utf8string());
+    }
+    float size = 0.0f;
+    if (description.readFloat("width", size))
+        setWidth(size);
+    if (description.readFloat("height", size))
+        setHeight(size);
+    const LuaVar shape = description["shape"].toLuaVar();
+    if (shape.isTable())
+        setQuad(Quad(shape));
+}
+
+void Sprite::saveDescription(LuaVar& description)
+{
+    GameNode::saveDescription(description);
+    GraphicsSettings::saveDescription(description);
+    if (m_frame != 0)
+        description["currentFrame"] = m_frame;
+    if (!m_command.empty())
+        description["command"] = m_command;
+    if (!m_autoSize)
+        description["autoSize"] = false;
+    if (m_tooltip && !m_tooltip->empty())
+        description["tooltip"] = *m_tooltip;
+}
+
+void Sprite::reset()
+{
+    GameNode::reset();
+    resetGraphics();
+    setQuadRect({0.0f, 0.0f, 0.0f, 0.0f});
+    m_clipShape.reset();
+    m_image.reset();
+    m_tooltip.reset();
+    m_frame = 0;
+    m_command.clear();
+    m_autoSize = true;
+}
+
+// ---- image and frame ---------------------------------------------------------------------------
+
+void Sprite::setImage(const std::shared_ptr<Image>& image)
+{
+    placeImage(image);
+}
+
+void Sprite::placeImage(const std::shared_ptr<Image>& image)
+{
+    if (image == m_image)
+        return;
+    const std::shared_ptr<Image> old = std::exchange(m_image, image);
+    if (m_resetFrameOnSetImage)
+        m_frame = 0;
+    else if (m_image && m_frame >= m_image->getFrameCount())
+        m_frame = m_image->getFrameCount() - 1;
+    setImageFrame(m_image ? m_image->getFrame(m_frame) : std::shared_ptr<ImageFrame>());
+}
+
+void Sprite::setFrame(int32_t frame)
+{
+    if (frame == m_frame)
+        return;
+    m_frame = frame;
+    setImageFrame(m_image ? m_image->getFrame(frame) : std::shared_ptr<ImageFrame>());
+}
+
+int32_t Sprite::getFrameCount() const
+{
+    return m_image ? m_image->getFrameCount() : 1;
+}
+
+void Sprite::setImageFrame(const std::shared_ptr<ImageFrame>& frame)
+{
+    if (frame == getImageFrame())
+        return;
+    GraphicsSettings::setImageFrame(frame);
+    if (m_autoSize)
+        setSize(static_cast<float>(getFrameWidth()), static_cast<float>(getFrameHeight()));
+}
+
+// ---- size, anchor and pivot --------------------------------------------------------------------
+
+Rectangle_t<float> Sprite::quadBounds() const
+{
+    return getQuad() ? getQuad()->getBounds() : Rectangle_t<float>();
+}
+
+void Sprite::setSize(float width, float height)
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    if (width == bounds.width && height == bounds.height)
+        return;
+    if (width > SIZE_EPSILON || height > SIZE_EPSILON)
+        setQuadRect({0.0f, 0.0f, width, height});
+    else
+        setQuad(Quad());
+    resolveAnchorAndPivot();
+}
+
+void Sprite::setWidth(float width)
+{
+    setSize(width, getSize().y);
+}
+
+void Sprite::setHeight(float height)
+{
+    setSize(getSize().x, height);
+}
+
+void Sprite::resolveAnchorAndPivot()
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    m_anchor.resolve(bounds.width, bounds.height);
+    setMatrixDirty();
+    m_pivot.resolve(bounds.width, bounds.height);
+    setMatrixDirty();
+}
+
+void Sprite::setAnchor(const AnchorPoint& anchor)
+{
+    GraphicsSettings::setAnchor(anchor);
+    const Rectangle_t<float> bounds = quadBounds();
+    m_anchor.resolve(bounds.width, bounds.height);
+    if (isLinkPivot())
+        m_pivot.resolve(bounds.width, bounds.height);
+    setMatrixDirty();
+}
+
+void Sprite::setAnchorType(int32_t type)
+{
+    m_anchor.type = type;
+    if (isLinkPivot())
+        m_pivot.type = type;
+    resolveAnchorAndPivot();
+}
+
+void Sprite::setPivot(const AnchorPoint& pivot)
+{
+    GraphicsSettings::setPivot(pivot);
+    const Rectangle_t<float> bounds = quadBounds();
+    m_pivot.resolve(bounds.width, bounds.height);
+    setMatrixDirty();
+}
+
+void Sprite::setPivotType(int32_t type)
+{
+    m_pivot.type = type;
+    setLinkPivot(false);
+    const Rectangle_t<float> bounds = quadBounds();
+    m_pivot.resolve(bounds.width, bounds.height);
+    setMatrixDirty();
+}
+
+void Sprite::relocateAnchor(const AnchorPoint& anchor)
+{
+    const Point_t<float> before = anchorOffset();
+    setAnchor(anchor);
+    const Point_t<float> after = anchorOffset();
+    setX(getX() + after.x - before.x);
+    setY(getY() + after.y - before.y);
+}
+
+void Sprite::relocateAnchorType(int32_t type)
+{
+    const Point_t<float> before = anchorOffset();
+    setAnchorType(type);
+    const Point_t<float> after = anchorOffset();
+    setX(getX() + after.x - before.x);
+    setY(getY() + after.y - before.y);
+}
+
+void Sprite::relocateAnchorWithChildren(const AnchorPoint& anchor)
+{
+    const Point_t<float> before = anchorOffset();
+    relocateAnchor(anchor);
+    const Point_t<float> after = anchorOffset();
+    for (GameNode* child = getFirstChild(); child; child = child->getSibling()) {
+        child->setX(child->getX() - (after.x - before.x));
+        child->setY(child->getY() - (after.y - before.y));
+    }
+}
+
+void Sprite::relocatePivot(const AnchorPoint& pivot)
+{
+    updateMatrix();
+    const float tx = getMatrix().m02;
+    const float ty = getMatrix().m12;
+    setPivot(pivot);
+    updateMatrix();
+    setLocation(getX() + (tx - getMatrix().m02), getY() + (ty - getMatrix().m12));
+}
+
+void Sprite::relocatePivotType(int32_t type)
+{
+    updateMatrix();
+    const float tx = getMatrix().m02;
+    const float ty = getMatrix().m12;
+    setPivotType(type);
+    updateMatrix();
+    setLocation(getX() + (tx - getMatrix().m02), getY() + (ty - getMatrix().m12));
+}
+
+// ---- geometry ----------------------------------------------------------------------------------
+
+void Sprite::setX(float x)
+{
+    if (x == getX())
+        return;
+    GameNode::setX(x);
+    setMatrixDirty();
+}
+
+void Sprite::setY(float y)
+{
+    if (y == getY())
+        return;
+    GameNode::setY(y);
+    setMatrixDirty();
+}
+
+float Sprite::getLeft() const { return getX() - anchorOffset().x; }
+float Sprite::getTop() const { return getY() - anchorOffset().y; }
+float Sprite::getRight() const { return getLeft() + getSize().x; }
+float Sprite::getBottom() const { return getTop() + getSize().y; }
+float Sprite::getCenterX() const { return getLeft() + getSize().x * 0.5f; }
+float Sprite::getCenterY() const { return getTop() + getSize().y * 0.5f; }
+
+Point_t<float> Sprite::getSize() const
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    return {bounds.width, bounds.height};
+}
+
+Point_t<float> Sprite::getScaledSize() const
+{
+    const Point_t<float> size = getSize();
+    const PointF scale = getScale();
+    return {size.x * scale.x, size.y * scale.y};
+}
+
+Point_t<float> Sprite::getTopLeft() const
+{
+    return getLocation() - anchorOffset();
+}
+
+Point_t<float> Sprite::getBottomRight() const
+{
+    return getTopLeft() + getSize();
+}
+
+Point_t<float> Sprite::getCenter() const
+{
+    const Point_t<float> size = getSize();
+    return getTopLeft() + Point_t<float>{size.x * 0.5f, size.y * 0.5f};
+}
+
+Point_t<float> Sprite::getLocalCenter() const
+{
+    const Point_t<float> size = getSize();
+    return Point_t<float>{size.x * 0.5f, size.y * 0.5f} - anchorOffset();
+}
+
+Point_t<float> Sprite::getScaledLocalCenter() const
+{
+    const Point_t<float> center = getLocalCenter();
+    const PointF scale = getScale();
+    return {center.x * scale.x, center.y * scale.y};
+}
+
+Point_t<float> Sprite::getScaledTopLeft() const
+{
+    const PointF scale = getScale();
+    const Point_t<float> anchor = anchorOffset();
+    return getLocation() - Point_t<float>{scale.x * anchor.x, scale.y * anchor.y};
+}
+
+Point_t<float> Sprite::getScaledCenter() const
+{
+    const PointF scale = getScale();
+    const Point_t<float> size = getSize();
+    const Point_t<float> anchor = anchorOffset();
+    return getLocation() +
+           Point_t<float>{scale.x * (size.x * 0.5f - anchor.x), scale.y * (size.y * 0.5f - anchor.y)};
+}
+
+Point_t<float> Sprite::getScreenTopLeft() const
+{
+    return toGlobal(0.0f, 0.0f);
+}
+
+Point_t<float> Sprite::getScreenCenter() const
+{
+    const Point_t<float> size = getSize();
+    return toGlobal(size.x * 0.5f, size.y * 0.5f);
+}
+
+Point_t<float> Sprite::getScreenBottomRight() const
+{
+    const Point_t<float> size = getSize();
+    return toGlobal(size.x, size.y);
+}
+
+Rectangle_t<float> Sprite::getBounds() const
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    return {bounds.x + getX(), bounds.y + getY(), bounds.width, bounds.height};
+}
+
+Point_t<float> Sprite::toGlobal(float x, float y) const
+{
+    const Point_t<float> size = getSize();
+    if (isFlipHorizontal())
+        x = size.x - x;
+    if (isFlipVertical())
+        y = size.y - y;
+    const Point_t<float> anchor = anchorOffset();
+    return localToGlobal(x - anchor.x, y - anchor.y);
+}
+
+Point_t<float> Sprite::toLocal(float x, float y) const
+{
+    Point_t<float> point = globalToLocal(x, y) + anchorOffset();
+    const Point_t<float> size = getSize();
+    if (isFlipHorizontal())
+        point.x = size.x - point.x;
+    if (isFlipVertical())
+        point.y = size.y - point.y;
+    return point;
+}
+
+// The draw state caches its matrices; bringing them up to date does not change what the sprite is.
+bool Sprite::getTransform(Matrix3x3& matrix) const
+{
+    auto* self = const_cast<Sprite*>(this);
+    if (!self->hasTransform())
+        return false;
+    matrix = self->getMatrix();
+    return true;
+}
+
+bool Sprite::getInverseTransform(Matrix3x3& matrix) const
+{
+    auto* self = const_cast<Sprite*>(this);
+    if (!self->hasTransform())
+        return false;
+    matrix = self->getInverseMatrix();
+    return true;
+}
+
+Box_t<float> Sprite::getBoundsIn(const Matrix3x3& parentToTarget) const
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    if (bounds.width <= 0.0f || bounds.height <= 0.0f)
+        return EMPTY_BOX;
+    Quad quad = *getQuad();
+    Matrix3x3 matrix = parentToTarget;
+    const_cast<Sprite*>(this)->multiplyTransform(matrix);
+    quad.transform(matrix);
+    const Rectangle_t<float> r = quad.getBounds();
+    return {std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
+            std::max(r.y, r.y + r.height)};
+}
+
+bool Sprite::isInside(float x, float y) const
+{
+    const Rectangle_t<float> bounds = quadBounds();
+    if (bounds.width <= 0.0f || bounds.height <= 0.0f)
+        return false;
+    return getQuad()->contains(toLocal(x, y));
+}
+
+// ---- drawing, clip, tooltip --------------------------------------------------------------------
+
+void Sprite::draw(Graphics& graphics)
+{
+    graphics.copyFrom(*this);
+    graphics.draw();
+}
+
+void Sprite::setClipRectangle(const Rectangle_t<float>& rect)
+{
+    if (!m_clipShape)
+        m_clipShape = std::make_shared<Fans_t>();
+    m_clipShape->setRectangle(rect);
+}
+
+// Copies share one text object: overwriting it in place reaches them all, an empty text only
+// drops this sprite's hold.
+void Sprite::setTooltip(const utf8string& text)
+{
+    if (text.empty())
+        m_tooltip.reset();
+    else if (m_tooltip)
+        *m_tooltip = text;
+    else
+        m_tooltip = std::make_shared<utf8string>(text);
+}
+
+} // namespace NX2

@@ -1,0 +1,147 @@
+#include "SceneTestSupport.h"
+
+#include "engine/render/Clipping.h"
+#include "engine/render/Quad.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/ImageFrame.h"
+#include "engine/scene/Sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace NX2;
+
+namespace {
+
+// An image of equal frames, without texture data: enough for sizes and frame rules.
+std::shared_ptr<Image> makeImage(int frames, int width, int height)
+{
+    auto image = std::make_shared<Image>();
+    image->setFrameCount(frames);
+    for (const auto& frame : image->getFrames())
+        frame->setGeometry(0, 0, width, height, 0, 0, 0, 0, 0, 0);
+    return image;
+}
+
+SmartPtr<Sprite> makeSprite(const std::shared_ptr<Image>& image, float x, float y)
+{
+    return SmartPtr<Sprite>(new Sprite(image, x, y));
+}
+
+void expectNear(const Point_t<float>& actual, float x, float y)
+{
+    EXPECT_NEAR(actual.x, x, 1e-3) << "x";
+    EXPECT_NEAR(actual.y, y, 1e-3) << "y";
+}
+
+} // namespace
+
+TEST(Sprite, CentreAnchoredGeometry)
+{
+    SmartPtr<Sprite> sprite = makeSprite(makeImage(1, 40, 20), 100, 100);
+    sprite->setAnchorType(AnchorPoint::CENTER);
+    EXPECT_EQ(sprite->getLeft(), 80);
+    EXPECT_EQ(sprite->getTop(), 90);
+    EXPECT_EQ(sprite->getRight(), 120);
+    EXPECT_EQ(sprite->getBottom(), 110);
+    EXPECT_EQ(sprite->getCenter(), (Point_t<float>{100, 100}));
+    EXPECT_EQ(sprite->getLocalCenter(), (Point_t<float>{0, 0}));
+    EXPECT_EQ(sprite->getBounds(), (Rectangle_t<float>{100, 100, 40, 20}));
+    expectNear(sprite->getScreenTopLeft(), 80, 90);
+    expectNear(sprite->getScreenCenter(), 100, 100);
+    expectNear(sprite->getScreenBottomRight(), 120, 110);
+}
+
+TEST(Sprite, BoundsInTheParentsSpace)
+{
+    SmartPtr<Sprite> parent = makeSprite(makeImage(1, 10, 10), 100, 100);
+    SmartPtr<Sprite> child = makeSprite(makeImage(1, 40, 20), 0, 0);
+    parent->addChild(child.get());
+    Matrix3x3 matrix;
+    parent->getTransform(matrix);
+    const Box_t<float> box = child->getBoundsIn(matrix);
+    EXPECT_EQ(box, (Box_t<float>{100, 100, 140, 120}));
+}
+
+TEST(Sprite, FrameIndexRules)
+{
+    SmartPtr<Sprite> sprite = makeSprite(makeImage(3, 40, 20), 0, 0);
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{40, 20}));
+    sprite->setFrame(5);
+    EXPECT_EQ(sprite->getFrame(), 5);
+    EXPECT_FALSE(sprite->getImageFrame());
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{0, 0}));
+    EXPECT_FALSE(sprite->isInside(0, 0));
+
+    sprite->setResetFrameOnSetImage(false);
+    sprite->setImage(makeImage(3, 8, 8));
+    EXPECT_EQ(sprite->getFrame(), 2);
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{8, 8}));
+    sprite->setResetFrameOnSetImage(true);
+    sprite->setImage(makeImage(3, 8, 8));
+    EXPECT_EQ(sprite->getFrame(), 0);
+
+    // Without autoSize the size stays.
+    sprite->setAutoSize(false);
+    sprite->setImage(makeImage(1, 50, 50));
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{8, 8}));
+    sprite->setImage(nullptr);
+    EXPECT_EQ(sprite->getFrameCount(), 1);
+}
+
+TEST(Sprite, MappingRoundTripsWithFlipsRotationAndScale)
+{
+    SmartPtr<GameNode> root(new GameTree());
+    SmartPtr<Sprite> parent = makeSprite(makeImage(1, 30, 30), 50, 60);
+    parent->setRotation(0.3f);
+    parent->setUniformScale(1.5f);
+    root->addChild(parent.get());
+    SmartPtr<Sprite> sprite = makeSprite(makeImage(1, 40, 20), 10, -5);
+    parent->addChild(sprite.get());
+    sprite->setAnchorType(AnchorPoint::CENTER);
+    sprite->setFlipHorizontal(true);
+    sprite->setFlipVertical(true);
+    sprite->setRotation(-1.1f);
+    sprite->setScaleX(2.0f);
+    for (const Point_t<float> p : {Point_t<float>{0, 0}, Point_t<float>{3, 17}, Point_t<float>{40, 20}}) {
+        const Point_t<float> screen = sprite->toGlobal(p.x, p.y);
+        expectNear(sprite->toLocal(screen.x, screen.y), p.x, p.y);
+    }
+}
+
+TEST(Sprite, RelocatingTheAnchorKeepsTheImageInPlace)
+{
+    SmartPtr<Sprite> sprite = makeSprite(makeImage(1, 40, 20), 0, 0);
+    SmartPtr<GameNode> child = NX2::test::makeNode("child");
+    child->setLocation(5, 5);
+    sprite->addChild(child.get());
+    AnchorPoint center;
+    center.type = AnchorPoint::CENTER;
+    sprite->relocateAnchorWithChildren(center);
+    EXPECT_EQ(sprite->getLocation(), (Point_t<float>{20, 10}));
+    EXPECT_EQ(sprite->getTopLeft(), (Point_t<float>{0, 0}));
+    EXPECT_EQ(child->getLocation(), (Point_t<float>{-15, -5}));
+}
+
+TEST(Sprite, SizeTooltipAndClip)
+{
+    SmartPtr<Sprite> sprite(new Sprite(0, 0, 0.0005f, 0.0005f));
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{0, 0}));
+    sprite->setSize(0, 10);
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{0, 10}));
+    EXPECT_FALSE(sprite->isInside(0, 5));
+
+    sprite->setTooltip("hello");
+    SmartPtr<Sprite> copy(new Sprite(*sprite));
+    sprite->setTooltip("changed");
+    EXPECT_EQ(copy->getTooltip(), "changed");
+    copy->setTooltip("");
+    EXPECT_FALSE(copy->hasTooltip());
+    EXPECT_TRUE(sprite->hasTooltip());
+
+    sprite->setClipRectangle({10, 10, -5, 5});
+    sprite->setClipRectangle({10, 10, -5, 5});
+    ASSERT_TRUE(sprite->getClipShape());
+    EXPECT_EQ(sprite->getClipShape()->fans.size(), 1u);
+}
