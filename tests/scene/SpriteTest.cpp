@@ -1,3 +1,4 @@
+#include "SceneScriptFixture.h"
 #include "SceneTestSupport.h"
 
 #include "engine/render/Clipping.h"
@@ -144,4 +145,33 @@ TEST(Sprite, SizeTooltipAndClip)
     sprite->setClipRectangle({10, 10, -5, 5});
     ASSERT_TRUE(sprite->getClipShape());
     EXPECT_EQ(sprite->getClipShape()->fans.size(), 1u);
+}
+
+namespace {
+
+class SpriteScriptTest : public NX2::test::SceneScriptTest {
+protected:
+    void SetUp() override
+    {
+        SceneScriptTest::SetUp();
+        app->getObjectFactory()->registerFactory("Sprite", std::make_shared<NodeFactoryOf<Sprite>>());
+    }
+};
+
+} // namespace
+
+TEST_F(SpriteScriptTest, ScriptMadeSpriteIsPlacedByItsAnchor)
+{
+    run(R"(s = gameTree:newChild{class = "Sprite", anchor = "center", x = 100, y = 100, width = 40, height = 20})");
+    auto* sprite = dynamic_cast<Sprite*>(tree->getFirstChild());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getLeft(), 80);
+    EXPECT_EQ(sprite->getTop(), 90);
+    EXPECT_TRUE(check("return s.left == 80 and s.top == 90 and s.width == 40 and s.frameCount == 1"));
+    run("s.tooltip = 'tip' s.resetFrameOnSetImage = false");
+    EXPECT_EQ(sprite->getTooltip(), "tip");
+    EXPECT_FALSE(sprite->getResetFrameOnSetImage());
+    EXPECT_TRUE(check("return s:getresetFrameOnSetImage() == false"));
+    run("s:showLastFrame()");
+    EXPECT_EQ(sprite->getFrame(), 0);
 }
