@@ -17,6 +17,60 @@ namespace {
 
 // Sizes at or below this give the default quad.
 constexpr float SIZE_EPSILON = 0.001f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float RADIANS_TO_DEGREES = 57.29578f;
+
+LuaVar pairTable(LuaState* state, float x, float y)
+{
+    LuaVar table = state->newTable();
+    table["x"] = x;
+    table["y"] = y;
+    return table;
+}
+
+// Reads "x" or element 1 and "y" or element 2, each only when it is a number.
+void readPair(const LuaVar& value, float& x, float& y)
+{
+    if (!value.readFloat("x", x))
+        value.readFloatAt(1, x);
+    if (!value.readFloat("y", y))
+        value.readFloatAt(2, y);
+}
+
+int nameIndex(const LuaVar& value, const char* const* names, int count)
+{
+    utf8string text;
+    if (!value.tryGetString(text))
+        return -1;
+    for (int i = 0; i < count; ++i) {
+        if (text == names[i])
+            return i;
+    }
+    return -1;
+}
+
+const char* nameOf(int index, const char* const* names, int count)
+{
+    return index >= 0 && index < count ? names[index] : "";
+}
+
+// The anchor argument of the anchor, pivot and relocation adapters; nil is reported.
+bool readAnchor(const LuaVar& value, AnchorPoint& anchor)
+{
+    if (value.isNil()) {
+        LuaWrapperBase::reportParameterError(2, utf8string());
+        return false;
+    }
+    anchor = AnchorPoint::load(value);
+    return true;
+}
+
+std::shared_ptr<Image> imageOfKey(const utf8string& key)
+{
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    return resources ? resources->getImage(key) : std::shared_ptr<Image>();
+}
 
 } // namespace
 
@@ -31,7 +85,142 @@ void Sprite::registerClass(LuaState* state)
 
 void Sprite::exportToLua(LuaVar& classTable)
 {
+    LuaState* state = classTable.getState();
     LuaBinder binder(classTable);
+    binder.setter("setAlpha", [](Sprite* sprite, float alpha) { sprite->setAlpha(alpha); }, {"alpha"});
+    binder.setter("setScale", [](Sprite* sprite, LuaVar value) {
+        if (value.isNumber()) {
+            sprite->setUniformScale(value.toFloat());
+        } else if (value.isTable()) {
+            PointF scale = sprite->getScale();
+            readPair(value, scale.x, scale.y);
+            sprite->setScale(scale);
+        } else {
+            LuaWrapperBase::reportParameterError(-1, utf8string());
+        }
+    }, {"scale"});
+    binder.setter("setScaleX", [](Sprite* sprite, float scale) { sprite->setScaleX(scale); }, {"scaleX"});
+    binder.setter("setScaleY", [](Sprite* sprite, float scale) { sprite->setScaleY(scale); }, {"scaleY"});
+    binder.setter("setSkew", [](Sprite* sprite, LuaVar value) {
+        if (value.isTable()) {
+            float x = sprite->getSkewX();
+            float y = sprite->getSkewY();
+            readPair(value, x, y);
+            sprite->setSkewX(x);
+            sprite->setSkewY(y);
+        } else if (value.isNumber() && value.toNumber() == 0.0) {
+            sprite->setSkewX(0.0f);
+            sprite->setSkewY(0.0f);
+        } else {
+            LuaWrapperBase::reportParameterError(-1, utf8string());
+        }
+    }, {"skew"});
+    binder.setter("setSkewX", [](Sprite* sprite, float skew) { sprite->setSkewX(skew); }, {"skewX"});
+    binder.setter("setSkewY", [](Sprite* sprite, float skew) { sprite->setSkewY(skew); }, {"skewY"});
+    binder.setter("setRotation",
+        [](Sprite* sprite, float degrees) { sprite->setRotation(degrees * DEGREES_TO_RADIANS); }, {"rotation"});
+    binder.setter("setAnchor", [](Sprite* sprite, LuaVar value) {
+        AnchorPoint anchor;
+        if (readAnchor(value, anchor))
+            sprite->setAnchor(anchor);
+    }, {"anchorPosition", "anchor"});
+    binder.setter("setPivot", [](Sprite* sprite, LuaVar value) {
+        AnchorPoint pivot;
+        if (readAnchor(value, pivot))
+            sprite->setPivot(pivot);
+    }, {"pivotPosition", "pivot"});
+    binder.setter("setColor", [](Sprite* sprite, LuaVar value) {
+        if (value.isNil()) {
+            LuaWrapperBase::reportParameterError(0, utf8string());
+            return;
+        }
+        Color color = sprite->getFullColor();
+        color.loadDescription(value);
+        sprite->setFullColor(color);
+    }, {"color"});
+    binder.setter("setFlipHorizontal", [](Sprite* sprite, bool flip) { sprite->setFlipHorizontal(flip); },
+        {"flipHorizontal"});
+    binder.setter("setFlipVertical", [](Sprite* sprite, bool flip) { sprite->setFlipVertical(flip); },
+        {"flipVertical"});
+    binder.setter("setImage", [](Sprite* sprite, LuaVar value) {
+        utf8string key;
+        if (value.tryGetString(key))
+            sprite->setImage(imageOfKey(key));
+        else if (value.isNil())
+            sprite->setImage(nullptr);
+        else
+            LuaWrapperBase::reportParameterError(2, "Missing image.");
+    }, {"image"});
+    binder.setter("setClipRect", [](Sprite* sprite, LuaVar value) {
+        if (!value.isTable()) {
+            LuaWrapperBase::reportParameterError(2, "Expected table.");
+            return;
+        }
+        Rectangle_t<float> rect;
+        Rectangle_t<float>::read(value, rect);
+        sprite->setClipRectangle(rect);
+    }, {"clipRect"});
+    binder.setter("setBlendMode", [](Sprite* sprite, LuaVar value) {
+        const int mode = nameIndex(value, BLEND_MODE_NAMES, BLEND_MODE_COUNT);
+        if (mode >= 0)
+            sprite->setBlendMode(mode);
+    }, {"blendMode"});
+    binder.setter("setDrawStyle", [](Sprite* sprite, LuaVar value) {
+        const int style = nameIndex(value, DRAW_STYLE_NAMES, DRAW_STYLE_COUNT);
+        if (style >= 0)
+            sprite->setDrawStyle(style);
+    }, {"drawStyle"});
+    binder.getter("getAlpha", [](Sprite* sprite) { return sprite->getFullColor().alpha; }, {"alpha"});
+    binder.getter("getScale", [state](Sprite* sprite) {
+        const PointF scale = sprite->getScale();
+        return pairTable(state, scale.x, scale.y);
+    }, {"scale"});
+    binder.getter("getScaleX", [](Sprite* sprite) { return sprite->getScale().x; }, {"scaleX"});
+    binder.getter("getScaleY", [](Sprite* sprite) { return sprite->getScale().y; }, {"scaleY"});
+    binder.getter("getSkew", [state](Sprite* sprite) { return pairTable(state, sprite->getSkewX(), sprite->getSkewY()); },
+        {"skew"});
+    binder.getter("getSkewX", [](Sprite* sprite) { return sprite->getSkewX(); }, {"skewX"});
+    binder.getter("getSkewY", [](Sprite* sprite) { return sprite->getSkewY(); }, {"skewY"});
+    binder.getter("getRotation", [](Sprite* sprite) { return sprite->getRotation() * RADIANS_TO_DEGREES; },
+        {"rotation"});
+    binder.getter("getAnchor", [state](Sprite* sprite) {
+        LuaVar table = state->newTable();
+        sprite->getAnchor().save(table);
+        return table;
+    }, {"anchor"});
+    binder.getter("getPivot", [state](Sprite* sprite) {
+        LuaVar table = state->newTable();
+        sprite->getPivot().save(table);
+        return table;
+    }, {"pivot"});
+    binder.getter("getColor", [state](Sprite* sprite) {
+        LuaVar table = state->newTable();
+        sprite->getFullColor().saveDescription(table);
+        return table;
+    }, {"color"});
+    binder.getter("isFlipHorizontal", [](Sprite* sprite) { return sprite->isFlipHorizontal(); }, {"flipHorizontal"});
+    binder.getter("isFlipVertical", [](Sprite* sprite) { return sprite->isFlipVertical(); }, {"flipVertical"});
+    binder.getter("getBlendMode",
+        [](Sprite* sprite) { return utf8string(nameOf(sprite->getBlendMode(), BLEND_MODE_NAMES, BLEND_MODE_COUNT)); },
+        {"blendMode"});
+    binder.getter("getDrawStyle",
+        [](Sprite* sprite) { return utf8string(nameOf(sprite->getDrawStyle(), DRAW_STYLE_NAMES, DRAW_STYLE_COUNT)); },
+        {"drawStyle"});
+    binder.method("relocateAnchor", [](Sprite* sprite, LuaVar value) {
+        AnchorPoint anchor;
+        if (readAnchor(value, anchor))
+            sprite->relocateAnchor(anchor);
+    });
+    binder.method("relocateAnchorWithChildren", [](Sprite* sprite, LuaVar value) {
+        AnchorPoint anchor;
+        if (readAnchor(value, anchor))
+            sprite->relocateAnchorWithChildren(anchor);
+    });
+    binder.method("relocatePivot", [](Sprite* sprite, LuaVar value) {
+        AnchorPoint pivot;
+        if (readAnchor(value, pivot))
+            sprite->relocatePivot(pivot);
+    });
     binder.setter("setFrame", &Sprite::setFrame, {"frame"});
     binder.setter("setWidth", &Sprite::setWidth, {"width"});
     binder.setter("setHeight", &Sprite::setHeight, {"height"});
@@ -107,9 +296,7 @@ void Sprite::setup(const LuaVar& description)
         utf8string section;
         if (key.find(':') < 0 && description.readString("section", section))
             key = key + ":" + section;
-        Application* app = Application::getInstance();
-        ResourceManager* resources = app ? app->getResourceManager() : nullptr;
-        setImage(resources ? resources->getImage(key) : std::shared_ptr<Image>());
+        setImage(imageOfKey(key));
     }
     int frame = 0;
     if (description.readInt("currentFrame", frame))

@@ -175,3 +175,44 @@ TEST_F(SpriteScriptTest, ScriptMadeSpriteIsPlacedByItsAnchor)
     run("s:showLastFrame()");
     EXPECT_EQ(sprite->getFrame(), 0);
 }
+
+TEST_F(SpriteScriptTest, ScriptAdapters)
+{
+    run("s = gameTree:newChild{class = 'Sprite', width = 10, height = 10}");
+    auto* sprite = dynamic_cast<Sprite*>(tree->getFirstChild());
+    ASSERT_NE(sprite, nullptr);
+
+    run("s.rotation = 90");
+    EXPECT_NEAR(sprite->getRotation(), M_PI / 2, 1e-6);
+    EXPECT_TRUE(check("return math.abs(s.rotation - 90) < 1e-3"));
+
+    run("s.scale = 2 s.scale = {3}");
+    EXPECT_EQ(sprite->getScale(), (PointF{3, 2}));
+    EXPECT_TRUE(check("local sc = s.scale return sc.x == 3 and sc.y == 2"));
+
+    run("s.skew = {0.5, 0.25} s.skew = 1");
+    EXPECT_EQ(sprite->getSkewX(), 0.5f);
+    run("s.skew = 0");
+    EXPECT_EQ(sprite->getSkewX(), 0.0f);
+    EXPECT_EQ(sprite->getSkewY(), 0.0f);
+
+    run("s.color = {r = 0}");
+    EXPECT_EQ(sprite->getFullColor().red, 0.0f);
+    EXPECT_EQ(sprite->getFullColor().green, 1.0f);
+    EXPECT_EQ(sprite->getFullColor().alpha, 1.0f);
+
+    run("s.blendMode = 'additive' s.blendMode = 'nonsense'");
+    EXPECT_TRUE(check("return s.blendMode == 'additive' and s.drawStyle == 'image'"));
+
+    run("s.anchor = 'center'");
+    EXPECT_EQ(sprite->getLeft(), -5);
+    EXPECT_TRUE(check("return s.anchor == 'center' or s.anchor.type == 'center'"));
+
+    run("s.clipRect = {x = 1, y = 2, width = 3, height = 4} s.clipRect = 5");
+    ASSERT_TRUE(sprite->getClipShape());
+    run("s:removeClipShape()");
+    EXPECT_FALSE(sprite->getClipShape());
+
+    run("s.image = 7");  // reported ("Missing image."), nothing changes
+    EXPECT_EQ(sprite->getSize(), (Point_t<float>{10, 10}));
+}
