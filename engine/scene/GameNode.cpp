@@ -409,6 +409,11 @@ void GameNode::handleCommand(const utf8string&, BaseObject*)
 {
 }
 
+LuaTableRef GameNode::getCallback()
+{
+    return LuaTableRef(LuaVar(), LuaVar());
+}
+
 void GameNode::tick(int)
 {
 }

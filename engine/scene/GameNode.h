@@ -69,6 +69,8 @@ public:
     virtual bool isInputListener() const { return false; }
     virtual void onInputLost() {}
     virtual void handleCommand(const utf8string& command, BaseObject* sender);
+    // The slot of the node's main script callback in its table; none for a plain node.
+    virtual LuaTableRef getCallback();
     virtual void tick(int ms);
 
     void setup(const LuaVar& description) override;

@@ -7,6 +7,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/DataManager.h"
+#include "engine/scene/GameTree.h"
 #include "engine/script/LuaBinding.h"
 
 #include <algorithm>
@@ -676,6 +677,59 @@ bool Sprite::isInside(float x, float y) const
     if (bounds.width <= 0.0f || bounds.height <= 0.0f)
         return false;
     return getQuad()->contains(toLocal(x, y));
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void Sprite::bindCommands(GameNode* root)
+{
+    LuaState* state = luaTable.getState();
+    if (!state)
+        return;
+    WeakRef<GameNode> receiver = getWeakRef();
+    GameTree::findNode(root, [&](GameNode* node) {
+        if (!node->getLuaTable().isTable())
+            return 0;
+        LuaTableRef slot = node->getCallback();
+        if (slot.getTable().isTable() && slot.isNil()) {
+            WeakRef<GameNode> sender = node->getWeakRef();
+            slot = makeLuaFunction(state, [receiver, sender]() {
+                const SmartPtr<GameNode> target = receiver.lock();
+                const SmartPtr<GameNode> from = sender.lock();
+                if (auto* sprite = dynamic_cast<Sprite*>(target.get()))
+                    sprite->dispatchCommand(from.get());
+            });
+        }
+        return 0;
+    });
+}
+
+void Sprite::dispatchCommand(BaseObject* sender)
+{
+    utf8string command;
+    auto* senderNode = dynamic_cast<GameNode*>(sender);
+    auto* senderSprite = dynamic_cast<Sprite*>(sender);
+    if (senderSprite && !senderSprite->m_command.empty())
+        command = senderSprite->m_command;
+    else if (senderNode)
+        command = senderNode->getName();
+    const LuaVar handler = luaTable.isTable() ? luaTable["handleCommand"].toLuaVar() : LuaVar();
+    if (handler.isCallable()) {
+        if (senderNode && senderNode->getLuaTable().isTable())
+            handler.call(luaTable, command, senderNode->getLuaTable());
+        else
+            handler.call(luaTable, command, nullptr);
+    }
+    handleCommand(command, sender);
+}
+
+void Sprite::callLuaHandler(const utf8string& name)
+{
+    if (!luaTable.isTable())
+        return;
+    const LuaVar handler = luaTable[name].toLuaVar();
+    if (handler.isCallable())
+        handler.call(luaTable["target"].toLuaVar(), luaTable);
 }
 
 // ---- drawing, clip, tooltip --------------------------------------------------------------------

@@ -99,6 +99,14 @@ public:
     void setClipShape(const std::shared_ptr<Fans_t>& shape) { m_clipShape = shape; }
     void setClipRectangle(const Rectangle_t<float>& rect);
 
+    // Every node below root whose callback slot is still empty gets a function that sends its
+    // command to this sprite; callbacks set by scripts stay.
+    void bindCommands(GameNode* root);
+    // The script's "handleCommand" (when callable), then the native handleCommand.
+    void dispatchCommand(BaseObject* sender);
+    // Calls the callable field name of the table with the table's "target" and the table.
+    void callLuaHandler(const utf8string& name);
+
 private:
     void placeImage(const std::shared_ptr<Image>& image);
     Point_t<float> anchorOffset() const { return {getAnchor().x, getAnchor().y}; }

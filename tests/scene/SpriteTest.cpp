@@ -216,3 +216,47 @@ TEST_F(SpriteScriptTest, ScriptAdapters)
     run("s.image = 7");  // reported ("Missing image."), nothing changes
     EXPECT_EQ(sprite->getSize(), (Point_t<float>{10, 10}));
 }
+
+namespace {
+
+// A button-like node whose main callback is "onClick", and a receiver that notes native commands.
+class ClickNode : public Sprite {
+public:
+    LuaTableRef getCallback() override { return LuaTableRef(luaTable, LuaVar(luaTable.getState(), "onClick")); }
+};
+
+class Receiver : public Sprite {
+public:
+    void handleCommand(const utf8string& command, BaseObject*) override
+    {
+        run.push_back("native " + command.str());
+    }
+    std::vector<std::string> run;
+};
+
+} // namespace
+
+TEST_F(SpriteScriptTest, CommandsReachTheScriptHandlerFirst)
+{
+    SmartPtr<Receiver> dialog(new Receiver());
+    tree->addChild(dialog.get());
+    SmartPtr<ClickNode> named(new ClickNode());
+    named->setName("ok");
+    SmartPtr<ClickNode> commanded(new ClickNode());
+    commanded->setCommand("buy");
+    SmartPtr<ClickNode> scripted(new ClickNode());
+    dialog->addChild(named.get());
+    dialog->addChild(commanded.get());
+    dialog->addChild(scripted.get());
+    state->getGlobals()["dialog"] = dialog->getLuaTable();
+    state->getGlobals()["scripted"] = scripted->getLuaTable();
+    run("seen = {} scripted.onClick = function() seen[#seen + 1] = 'own' end "
+        "dialog.handleCommand = function(self, command, sender) seen[#seen + 1] = 'script ' .. command end");
+
+    dialog->bindCommands(dialog.get());
+    LuaVar(named->getLuaTable())["onClick"].toLuaVar().call();
+    LuaVar(commanded->getLuaTable())["onClick"].toLuaVar().call();
+    LuaVar(scripted->getLuaTable())["onClick"].toLuaVar().call();
+    EXPECT_TRUE(check("return #seen == 3 and seen[1] == 'script ok' and seen[2] == 'script buy' and seen[3] == 'own'"));
+    EXPECT_EQ(dialog->run, (std::vector<std::string>{"native ok", "native buy"}));
+}
