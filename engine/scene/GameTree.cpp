@@ -1,6 +1,7 @@
 #include "engine/scene/GameTree.h"
 
 #include "engine/app/Log.h"
+#include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
 
 namespace NX2 {
@@ -224,6 +225,20 @@ void GameTree::purgeObsolete(GameNode* node)
     node->setObsolete(false);
     if (attached)
         node->release();
+}
+
+} // namespace NX2
+
+namespace NX2 {
+
+float GameTree::getAccumulatedScaleX(const GameNode* node)
+{
+    float scale = 1.0f;
+    for (; node && node->getParent(); node = node->getParent()) {
+        if (const auto* sprite = dynamic_cast<const Sprite*>(node))
+            scale *= sprite->getScale().x;
+    }
+    return scale;
 }
 
 } // namespace NX2

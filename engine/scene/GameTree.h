@@ -42,6 +42,8 @@ public:
     static GameNode* findCommonAncestor(GameNode* a, GameNode* b);
     // Unlinks obsolete nodes below and including the node (children first) and drops the tree's references.
     static void purgeObsolete(GameNode* node);
+    // The product of the horizontal scales of the sprites from the node up to, not including, the root.
+    static float getAccumulatedScaleX(const GameNode* node);
 
 private:
     // Whether node may be linked under newParent; logs the refusal.

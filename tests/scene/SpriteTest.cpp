@@ -260,3 +260,16 @@ TEST_F(SpriteScriptTest, CommandsReachTheScriptHandlerFirst)
     EXPECT_TRUE(check("return #seen == 3 and seen[1] == 'script ok' and seen[2] == 'script buy' and seen[3] == 'own'"));
     EXPECT_EQ(dialog->run, (std::vector<std::string>{"native ok", "native buy"}));
 }
+
+TEST(Sprite, AccumulatedScaleLeavesTheRootOut)
+{
+    SmartPtr<Sprite> root(new Sprite(0, 0, 1, 1));
+    root->setUniformScale(5);
+    SmartPtr<Sprite> outer(new Sprite(0, 0, 1, 1));
+    outer->setUniformScale(3);
+    SmartPtr<Sprite> inner(new Sprite(0, 0, 1, 1));
+    inner->setUniformScale(2);
+    root->addChild(outer.get());
+    outer->addChild(inner.get());
+    EXPECT_FLOAT_EQ(GameTree::getAccumulatedScaleX(inner.get()), 6);
+}
