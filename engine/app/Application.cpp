@@ -23,6 +23,7 @@
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/Sprite.h"
 #include "engine/script/DataManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaObject.h"
@@ -432,6 +433,7 @@ void Application::registerFactories()
         return;
     m_objectFactory->registerSharedFactory("AnimTree", std::make_shared<SharedFactoryOf<AnimTree>>());
     m_objectFactory->registerFactory("GameNode", std::make_shared<NodeFactoryOf<GameNode>>());
+    m_objectFactory->registerFactory("Sprite", std::make_shared<NodeFactoryOf<Sprite>>());
 }
 
 void Application::mountPackages()
