@@ -7,6 +7,7 @@
 #include "engine/render/ImageData.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Shader.h"
+#include "engine/resources/Image.h"
 #include "engine/script/LuaBinding.h"
 
 #include <algorithm>
@@ -228,6 +229,11 @@ utf8string Renderer::describeDeviceError(int32_t code)
     case 14: return "The DirectX device was NULL.";
     default: return "Unknown error.";
     }
+}
+
+std::shared_ptr<Image> Renderer::createImage(const utf8string& name, int32_t format, int32_t width, int32_t height)
+{
+    return std::make_shared<Image>(createImageData(name, format, width, height, false, true), 1);
 }
 
 } // namespace NX2

@@ -17,6 +17,7 @@ namespace NX2 {
 
 class GameWindow;
 class Graphics;
+class Image;
 class ImageData;
 class IndexBuffer;
 class Shader;
@@ -72,6 +73,8 @@ public:
                                                        int32_t height, bool clear, bool registerObject) = 0;
     virtual std::shared_ptr<ImageData> createImageDataBuffer(const utf8string& name, int32_t width, int32_t height,
                                                              bool alpha, bool clear, bool registerObject) = 0;
+    // A one-frame image over new registered texture data (empty data when none could be made).
+    std::shared_ptr<Image> createImage(const utf8string& name, int32_t format, int32_t width, int32_t height);
     virtual std::shared_ptr<ImageData> getBackBuffer() = 0;
     virtual std::shared_ptr<Shader> createVertexShader(const utf8string& fileName) = 0;
     virtual std::shared_ptr<Shader> createPixelShader(const utf8string& fileName) = 0;

@@ -1,6 +1,8 @@
 #include "support/RecordingRenderer.h"
 
 #include "engine/app/Message.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/ImageFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +188,17 @@ TEST(ImageData, ClearFillsOneColumnAndRowBeyondTheContent)
     ASSERT_TRUE(exact.clear());
     for (uint32_t pixel : exact.pixels)
         EXPECT_EQ(pixel, 0x00FFFFFFu);
+}
+
+TEST(Renderer, CreateImageWrapsNewRegisteredDataInOneFrame)
+{
+    RecordingRenderer renderer;
+    auto image = renderer.createImage("Painter background", 1, 30, 20);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getFrameCount(), 1);
+    auto frame = image->getFirstFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 30);
+    EXPECT_EQ(frame->height, 20);
+    EXPECT_NE(renderer.findDeviceObject("Painter background"), nullptr);
 }
