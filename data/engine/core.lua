@@ -218,3 +218,112 @@ function serializeToJSON(value, pretty)
 	jsonValue(value, {}, out)
 	return table.concat(out)
 end
+
+-- ---- table serialisation ------------------------------------------------------------------------
+-- serializeTable(name, t, fileName, indent) returns the Lua text that assigns t to name, and a
+-- failure flag. Native code writes the file (atomically, and scrambled); the text holds only table
+-- constructors, strings, numbers and booleans, which the engine's data-only reader accepts.
+
+local format, byte, concat, sort, tostring = string.format, string.byte, table.concat, table.sort, tostring
+local keywords = {}
+for word in ("and break do else elseif end false for function if in local nil not or repeat return then true until while"):gmatch("%a+") do
+	keywords[word] = true
+end
+
+local function quote(text)
+	return '"' .. text:gsub('[%c"\\\128-\255]', function(c)
+		if c == '"' then return '\\"' end
+		if c == "\\" then return "\\\\" end
+		if c == "\n" then return "\\n" end
+		if c == "\r" then return "\\r" end
+		if c == "\t" then return "\\t" end
+		return format("\\%03d", byte(c))
+	end) .. '"'
+end
+
+local function number(n)
+	if n ~= n then
+		return nil
+	elseif n == math.huge then
+		return "1e999"
+	elseif n == -math.huge then
+		return "-1e999"
+	elseif n == math.floor(n) and n > -1e15 and n < 1e15 then
+		return format("%d", n)
+	end
+	return format("%.17g", n)
+end
+
+local function scalar(value)
+	local kind = type(value)
+	if kind == "string" then
+		return quote(value)
+	elseif kind == "number" then
+		return number(value)
+	elseif kind == "boolean" then
+		return value and "true" or "false"
+	end
+	return nil
+end
+
+local function keyText(key)
+	if type(key) == "string" and key:match("^[%a_][%w_]*$") and not keywords[key] then
+		return key
+	end
+	local text = scalar(key)
+	return text and ("[" .. text .. "]") or nil
+end
+
+local function keyOrder(a, b)
+	local ta, tb = type(a), type(b)
+	if ta ~= tb then
+		return ta == "number" or (ta == "string" and tb == "boolean")
+	end
+	if ta == "boolean" then
+		return (not a) and b
+	end
+	return a < b
+end
+
+local function writeTable(out, t, indent, open)
+	if open[t] then
+		error("a table holds itself")
+	end
+	open[t] = true
+	local keys = {}
+	for key in pairs(t) do
+		keys[#keys + 1] = key
+	end
+	sort(keys, keyOrder)
+	out[#out + 1] = "{\n"
+	local inner = indent .. "\t"
+	for _, key in ipairs(keys) do
+		local value = t[key]
+		local k = keyText(key)
+		local v = type(value) == "table" and true or scalar(value)
+		if k and v then
+			out[#out + 1] = inner .. k .. " = "
+			if type(value) == "table" then
+				writeTable(out, value, inner, open)
+			else
+				out[#out + 1] = v
+			end
+			out[#out + 1] = ",\n"
+		end
+	end
+	out[#out + 1] = indent .. "}"
+	open[t] = nil
+end
+
+function serializeTable(name, t, fileName, indent)
+	if type(name) ~= "string" or type(t) ~= "table" then
+		return "", true
+	end
+	local out = { name, " = " }
+	local ok, message = pcall(writeTable, out, t, "", {})
+	if not ok then
+		return "", true
+	end
+	out[#out + 1] = "\n"
+	return concat(out), false
+end

@@ -90,6 +90,11 @@ public:
     bool isValidBuffer(utf8string& code);
     void rerunScripts();
 
+    // Calls the script function serializeTable for the table and writes the text it returns to
+    // fileName (scrambled when asked) through a temporary file renamed over the old one. The text
+    // written, or nil on any failure (the old file then stays as it was).
+    LuaVar serializeTable(const LuaVar& table, const utf8string& name, const utf8string& fileName, bool scramble);
+
     const std::vector<ScriptRecord>& getScripts() const { return m_scripts; }
     const std::vector<utf8string>& getRunThisPass() const { return m_runThisPass; }
 

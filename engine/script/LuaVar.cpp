@@ -902,6 +902,16 @@ LuaVar LuaVar::runWithSelf(const utf8string& code)
     return result;
 }
 
+LuaVar LuaVar::serialize(const utf8string& name, const utf8string& fileName, bool scramble) const
+{
+    if (!m_state) {
+        LuaVar nil;
+        nil.m_ref = NilRef;
+        return nil;
+    }
+    return m_state->serializeTable(*this, name, fileName, scramble);
+}
+
 // ---- calls -----------------------------------------------------------------------------------
 
 LuaVar LuaVar::callMethod(const utf8string& key, const LuaObject* object) const

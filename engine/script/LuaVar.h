@@ -141,6 +141,9 @@ public:
 
     LuaVar runWithSelf(const utf8string& code);
 
+    // Writes this table as Lua text assigning it to name into fileName (see LuaState::serializeTable).
+    LuaVar serialize(const utf8string& name, const utf8string& fileName, bool scramble) const;
+
     // Calls. Every call is protected: an error prints the traceback and gives nil. One result is
     // returned as is; several arrive as an array {[1], [2], ...}.
     template <typename... Args>

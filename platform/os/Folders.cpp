@@ -126,6 +126,14 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
         ::unlink(temp.c_str());
         return false;
     }
+    // The rename itself must reach the disk too, or a crash may bring back the old file.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return true;
 }
 

@@ -1,0 +1,168 @@
+#include "ClassFixture.h"
+
+#include "engine/resources/Scrambler.h"
+#include "engine/script/LuaDataReader.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace NX2::test {
+namespace {
+
+// A canonical text of a value (sorted keys), the same in any Lua 5.1 interpreter.
+const char* const g_canonical = R"(
+function canonical(v)
+  if type(v) ~= 'table' then
+    if type(v) == 'string' then return string.format('%q', v) end
+    return type(v) .. ':' .. tostring(v)
+  end
+  local keys = {}
+  for k in pairs(v) do keys[#keys + 1] = k end
+  table.sort(keys, function(a, b) return canonical(a) < canonical(b) end)
+  local out = {}
+  for _, k in ipairs(keys) do out[#out + 1] = canonical(k) .. '=' .. canonical(v[k]) end
+  return '{' .. table.concat(out, ',') .. '}'
+end)";
+
+const char* const g_sample = "return {"
+                             "name = 'quote \" back \\\\ nl \\n cr \\r tab \\t zero \\0 bell \\7 del \\127 e\\195\\169',"
+                             "['end'] = 1, ['with space'] = 2, [3] = 'three', [2.5] = 'half', [-7] = -7,"
+                             "[true] = 'yes', [false] = false, big = 1e300, tiny = 1.5e-300, third = 1/3,"
+                             "inf = math.huge, ninf = -math.huge, list = {1, 2, {3, {4}}}, empty = {},"
+                             "hex = 0x7fffffff, neg = -0.25}";
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class SerializeTest : public ClassTest {
+protected:
+    void SetUp() override
+    {
+        ClassTest::SetUp();
+        run(g_canonical);
+        folder = std::filesystem::temp_directory_path() / ("nx2serialize-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        ClassTest::TearDown();
+    }
+    std::string canonical(const LuaVar& value) { return global("canonical").call(value).toString().str(); }
+    std::string path(const char* name) { return (folder / name).string(); }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(SerializeTest, RoundTripPlainAndScrambled)
+{
+    const LuaVar sample = run(g_sample);
+    const std::string expected = canonical(sample);
+    for (bool scramble : {false, true}) {
+        SCOPED_TRACE(scramble);
+        const std::string file = path(scramble ? "scrambled.lua" : "plain.lua");
+        const LuaVar text = sample.serialize("saved", file, scramble);
+        ASSERT_TRUE(text.isString());
+        const std::string bytes = readBytes(file);
+        EXPECT_EQ(bytes.size(), text.toString().byteLength());
+        EXPECT_EQ(bytes == text.toString().str(), !scramble);
+        run("saved = nil");
+        utf8string error;
+        ASSERT_TRUE(loadLuaDataFile(state.get(), file, &error)) << error;
+        EXPECT_EQ(canonical(global("saved")), expected);
+    }
+    // Nested names assign a field, as running the text would.
+    ASSERT_TRUE(sample.serialize("nxf.registry", path("registry.lua"), true).isString());
+    ASSERT_TRUE(loadLuaDataFile(state.get(), path("registry.lua")));
+    EXPECT_EQ(canonical(state->getNxfTable()["registry"].toLuaVar()), expected);
+}
+
+TEST_F(SerializeTest, TheRealInterpreterReadsWhatWeWrite)
+{
+    if (std::system("command -v lua5.1 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "lua5.1 is not installed";
+    const LuaVar sample = run(g_sample);
+    const std::string file = path("plain.lua");
+    ASSERT_TRUE(sample.serialize("saved", file, false).isString());
+    const std::string script = path("check.lua");
+    std::ofstream(script) << g_canonical << "\ndofile('" << file << "')\nio.write(canonical(saved))\n";
+    std::string output;
+    if (FILE* pipe = popen(("lua5.1 " + script).c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    EXPECT_EQ(output, canonical(sample));
+}
+
+TEST_F(SerializeTest, ReaderRefusesAnythingButData)
+{
+    const char* refused[] = {
+        "x = {os.execute('true')}",
+        "x = {1 + 2}",
+        "x = {a = b}",
+        "x = 'text'",
+        "x = {} y = {}",
+        "x = {}; os.exit()",
+        "return {}",
+        "x = {[nil] = 1}",
+        "x = {\"unterminated}",
+        "\x1bLuaQ\x00\x01\x04\x08",
+        "x = {[[long string]]}",
+        "missing.field = {}",
+        "",
+    };
+    run("x = 'untouched'");
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(loadLuaData(state.get(), text));
+        std::string scrambled = text;
+        scrambleBuffer(scrambled.data(), static_cast<int64_t>(scrambled.size()));
+        EXPECT_FALSE(loadLuaData(state.get(), scrambled));
+        EXPECT_EQ(global("x").toString(), "untouched");
+    }
+    std::string deep = "x = ";
+    for (int i = 0; i < 100; ++i)
+        deep += "{";
+    EXPECT_FALSE(loadLuaData(state.get(), deep));
+    LuaDataLimits small;
+    small.maxItems = 3;
+    EXPECT_FALSE(loadLuaData(state.get(), "x = {1, 2, 3, 4}", nullptr, small));
+    small.maxBytes = 4;
+    EXPECT_FALSE(loadLuaData(state.get(), "x = {}", nullptr, small));
+
+    EXPECT_TRUE(loadLuaData(state.get(), "\xEF\xBB\xBF -- saved\nx = { 1, 'two'; three = 0x10, [4] = -1.5e2, } ;"));
+    EXPECT_EQ(global("x")["three"].toInt(), 16);
+    EXPECT_EQ(global("x")[4].toInt(), -150);
+    EXPECT_EQ(global("x")[2].toString(), "two");
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+TEST_F(SerializeTest, FailedSerialisationWritesNothing)
+{
+    const LuaVar table = run("return {a = 1}");
+    const std::string file = path("out.lua");
+    run("local real = serializeTable serializeTable = function(...) return 'partial', true end");
+    EXPECT_TRUE(table.serialize("x", file, true).isNil());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    run("serializeTable = nil");
+    EXPECT_TRUE(table.serialize("x", file, true).isNil());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A table that holds itself cannot be written; the old file stays.
+    std::ofstream(file) << "x = {old = true}";
+    state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+    EXPECT_TRUE(run("local t = {} t.t = t return t").serialize("x", file, false).isNil());
+    EXPECT_EQ(readBytes(file), "x = {old = true}");
+    EXPECT_TRUE(LuaVar().serialize("x", file, false).isNil());
+}
+
+} // namespace
+} // namespace NX2::test

@@ -1,0 +1,3 @@
+x = {} -- comment
+--[[ long
+comment ]]
