@@ -553,9 +553,21 @@ void Graphics::drawOutline()
         return;
     prepareQuad(m_workQuad, false);
     m_workQuad.insetForOutline();
-    BatchEntry& entry = addBatchEntry(5, 0);
-    if (!entry.vertexBuffer)
+    BufferVertex* out = addLineEntry(5, BatchEntry::SHAPE_STRIP);
+    if (!out)
         return;
+    const uint32_t color = getColor().argb;
+    for (int i = 0; i < 5; ++i) {
+        const Vertex& corner = m_workQuad.vertices[i % 4];
+        writeVertex(out[i], corner.x, corner.y, color, 0.0f, 0.0f);
+    }
+}
+
+BufferVertex* Graphics::addLineEntry(uint32_t vertices, int32_t shape)
+{
+    BatchEntry& entry = addBatchEntry(vertices, 0);
+    if (!entry.vertexBuffer)
+        return nullptr;
     entry.texture.reset();
     entry.setVertexShader(getVertexShader());
     entry.setPixelShader(getPixelShader());
@@ -563,16 +575,9 @@ void Graphics::drawOutline()
     // The colour may be translucent; blending is the safe choice for lines.
     entry.alphaBlend = true;
     entry.kind = BatchEntry::KIND_LINES;
-    entry.shape = BatchEntry::SHAPE_STRIP;
-    const uint32_t color = getColor().argb;
+    entry.shape = shape;
     BufferVertex* out = entry.vertexBuffer->getVertices();
-    if (!out)
-        return;
-    out += entry.firstVertex;
-    for (int i = 0; i < 5; ++i) {
-        const Vertex& corner = m_workQuad.vertices[i % 4];
-        writeVertex(out[i], corner.x, corner.y, color, 0.0f, 0.0f);
-    }
+    return out ? out + entry.firstVertex : nullptr;
 }
 
 void Graphics::drawLine(float x1, float y1, float x2, float y2)
@@ -582,21 +587,10 @@ void Graphics::drawLine(float x1, float y1, float x2, float y2)
         m.transformPoint(x1, y1, x1, y1);
         m.transformPoint(x2, y2, x2, y2);
     }
-    BatchEntry& entry = addBatchEntry(2, 0);
-    if (!entry.vertexBuffer)
-        return;
-    entry.texture.reset();
-    entry.setVertexShader(getVertexShader());
-    entry.setPixelShader(getPixelShader());
-    entry.blendMode = m_blendMode;
-    entry.alphaBlend = true;
-    entry.kind = BatchEntry::KIND_LINES;
-    entry.shape = BatchEntry::SHAPE_LIST;
-    const uint32_t color = getColor().argb;
-    BufferVertex* out = entry.vertexBuffer->getVertices();
+    BufferVertex* out = addLineEntry(2, BatchEntry::SHAPE_LIST);
     if (!out)
         return;
-    out += entry.firstVertex;
+    const uint32_t color = getColor().argb;
     writeVertex(out[0], x1, y1, color, 0.0f, 0.0f);
     writeVertex(out[1], x2, y2, color, 0.0f, 0.0f);
 }

@@ -15,6 +15,7 @@
 namespace NX2 {
 
 class ImageFrame;
+struct BufferVertex;
 class Renderer;
 class iRenderTarget;
 
@@ -75,6 +76,8 @@ public:
 
     // Reserves room for v vertices and n indices; an entry without buffers got no room.
     BatchEntry& addBatchEntry(uint32_t vertices, uint32_t indices);
+    // An untextured line entry; its first vertex to write, or null when none could be reserved.
+    BufferVertex* addLineEntry(uint32_t vertices, int32_t shape);
     void resizeBatch(size_t count);
     // Hands the used entries to the renderer, merging neighbours that draw alike.
     void flush();
