@@ -30,6 +30,7 @@ class LuaVar;
 class ObjectFactory;
 class ParticleManager;
 class PlayerManager;
+class Random;
 class Renderer;
 class ResourceManager;
 class SceneManager;
@@ -52,6 +53,9 @@ public:
     // A content file from the first mounted archive that holds it; without an application,
     // the name is opened on disk. Empty when it cannot be opened.
     static std::shared_ptr<ArchiveFile> readFile(const utf8string& name);
+    // The application-wide generator: the one the "Random" entry made, or, when it has not run
+    // (yet), one seeded from the clock that later callers share. Never empty.
+    static std::shared_ptr<Random> getRandom();
 
     // The whole life of the program: start-up, the main loop and shutdown, then the tear-down.
     virtual void run();

@@ -2,11 +2,13 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/app/Random.h"
 #include "engine/app/Task.h"
 #include "engine/app/WindowFitting.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
+#include "support/FakeClock.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,9 @@ class StartApp : public Application {
 public:
     explicit StartApp(const fs::path& folder) : m_folder(folder.string()) { setInstance(this); }
     ~StartApp() override { setInstance(nullptr); }
+
+    // As the game does: development-only entries are refused.
+    bool acceptsEntry(const LuaVar& entry) override { return !entry["onlyDev"].isTrue(); }
 
     void createSubsystem(const LuaVar& entry) override
     {
@@ -290,4 +295,41 @@ TEST(Startup, ScriptFunctionsOfTheApplication)
     EXPECT_TRUE(nxf["toNumberString"].isCallable());
     nxf["exitApp"].toLuaVar().call();
     EXPECT_FALSE(app.isRunning());
+}
+
+TEST(Startup, DevelopmentEntriesAndSeedsAreRefusedByTheGame)
+{
+    test::FakeClock clock(5000);
+    DataFolder data(R"(return {
+        { name = "TaskManager", maxFps = 30, onlyDev = true },
+        { name = "TaskManager", maxFps = 60 },
+        { name = "Random", seed = { value = 42.9 } },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    StartApp app(data.root);
+    app.init();
+    EXPECT_EQ(app.entries, (Journal{"TaskManager", "Random", "GameWindow"}));
+    EXPECT_EQ(app.getTaskManager()->getMinFrameTime(), 16);
+    EXPECT_EQ(Application::getRandom()->state(), Random(42).state());
+
+    // A development-only seed leaves the clock to seed the generator.
+    DataFolder devSeed(R"(return {
+        { name = "TaskManager" },
+        { name = "Random", seed = { value = 42, onlyDev = true } },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    StartApp second(devSeed.root);
+    second.init();
+    EXPECT_EQ(Application::getRandom()->state(), Random(os::timeStampMs()).state());
+}
+
+TEST(Startup, AGeneratorIsMadeFromTheClockWhenNoEntryMadeOne)
+{
+    test::FakeClock clock(777);
+    setRandom(nullptr);
+    const std::shared_ptr<Random> random = Application::getRandom();
+    ASSERT_NE(random, nullptr);
+    EXPECT_EQ(random->state(), Random(777).state());
+    EXPECT_EQ(Application::getRandom(), random);
+    setRandom(nullptr);
 }
