@@ -278,10 +278,9 @@ void GameWindow::updateCursor()
     applyCursor(isCustomCursorShown() ? ShownCursor::Hidden : m_shownCursor);
 }
 
-void GameWindow::setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime,
-                                 int frameCount)
+void GameWindow::setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime)
 {
-    m_customCursors[id] = std::make_shared<CursorAnimation>(std::move(image), hotSpot, frameTime, frameCount);
+    m_customCursors[id] = std::make_shared<CursorAnimation>(std::move(image), hotSpot, frameTime);
     post(MSG_CURSOR_CHANGED);
 }
 
@@ -296,7 +295,7 @@ std::shared_ptr<CursorAnimation> GameWindow::getCustomCursor() const
 bool GameWindow::isCustomCursorShown() const
 {
     auto cursor = getCustomCursor();
-    return cursor && cursor->frameIndex < cursor->getFrameCount() && isInsideGameArea(getCursorPosition());
+    return cursor && cursor->getCurrentFrame() && isInsideGameArea(getCursorPosition());
 }
 
 void GameWindow::advanceCustomCursor(int ms)

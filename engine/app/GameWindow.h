@@ -62,9 +62,8 @@ public:
     virtual bool fitsOnScreen() const;
     virtual bool canMaximise() const { return true; }
     virtual void updateGameArea();
-    // frameCount: the frames of image the cursor steps through.
-    virtual void setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime,
-                                 int frameCount);
+    // The cursor steps through the frames of image.
+    virtual void setCustomCursor(int id, std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime);
     virtual void setCustomCursorsEnabled(bool enabled) { m_customCursorsEnabled = enabled; }
     virtual bool isCustomCursorShown() const;
     virtual void advanceCustomCursor(int ms);

@@ -1,7 +1,7 @@
 #pragma once
 // One engine-drawn mouse cursor: the frames of an image shown one after another at a fixed
 // frame time, with a hot spot. The game window keeps them by cursor number (1000 and above)
-// and advances the current one every frame; the renderer shows its frame.
+// and advances the current one every frame; the renderer makes its frame the device's cursor.
 
 #include "engine/render/Geometry.h"
 
@@ -11,18 +11,20 @@
 namespace NX2 {
 
 class Image;
+class ImageFrame;
 
 class CursorAnimation {
 public:
-    // frameCount: the frames of image; a cursor without an image counts as one frame.
-    CursorAnimation(std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime, int frameCount = 1);
+    CursorAnimation(std::shared_ptr<Image> image, Point_t<uint32_t> hotSpot, int frameTime);
 
-    // Steps one frame per full frame time (wrapping after the last); answers whether it stepped.
-    // A frame time of 0 or less does not animate.
+    // Steps one frame per full frame time, wrapping after the image's last frame; answers whether
+    // it stepped. A frame time of 0 or less does not animate; a cursor without an image counts
+    // as one frame.
     bool advance(int ms);
+    // Empty without an image or when the index lies beyond its frames.
+    std::shared_ptr<ImageFrame> getCurrentFrame() const;
 
     const std::shared_ptr<Image>& getImage() const { return m_image; }
-    int getFrameCount() const { return m_frameCount; }
 
     Point_t<uint32_t> hotSpot;
     int frameTime = 0;
@@ -31,7 +33,6 @@ public:
 
 private:
     std::shared_ptr<Image> m_image;
-    int m_frameCount = 1;
 };
 
 } // namespace NX2

@@ -4,6 +4,7 @@
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
+#include "engine/resources/Image.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowEvent.h"
 #include "support/MessageRecorder.h"
@@ -144,7 +145,7 @@ TEST_F(GameWindowTest, CursorRequestsHighestIdWinsInsideTheGameArea)
     window.updateCursor();
     EXPECT_EQ(window.getCurrentCursorId(), CURSOR_HAND);
     window.setCustomCursorsEnabled(true);
-    window.setCustomCursor(1000, nullptr, {3, 4}, 100, 2);
+    window.setCustomCursor(1000, std::make_shared<Image>(nullptr, 2), {3, 4}, 100);
     window.updateCursor();
     EXPECT_EQ(window.getCurrentCursorId(), 1000);
     EXPECT_TRUE(window.isCustomCursorShown());

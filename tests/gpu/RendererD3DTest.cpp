@@ -10,7 +10,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/d3d9/RendererD3D.h"
+#include "engine/resources/Image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -133,6 +135,24 @@ TEST_F(RendererD3DTest, BarsFollowTheWindowsAspect)
     EXPECT_EQ(at(1639, 300), 0xFFFFFFFFu);
     EXPECT_EQ(at(1640, 300), 0xFF000000u);
     EXPECT_EQ(at(1999, 300), 0xFF000000u);
+}
+
+TEST_F(RendererD3DTest, WholePixelOffsetsAndNoResetWithoutASize)
+{
+    // 1366 x 768 is a little wider than 16:9: half a pixel on each side stays unshifted.
+    ASSERT_EQ(open(1366, 768), 0);
+    EXPECT_EQ(renderer->getOffsetX(), 0.0f);
+
+    // Minimised: a window without a size is left alone, then reset once it has one again.
+    window->setSize(0, 0);
+    renderer->onMessage(Message(MSG_RESIZED));
+    EXPECT_EQ(renderer->reset(), 5);
+    window->setSize(1366, 768);
+    EXPECT_EQ(renderer->reset(), 0);
+    ASSERT_TRUE(drawFrame());
+    renderer->present();
+    int width = 0;
+    EXPECT_EQ(snapshot(width)[5 * width + 5], 0xFFFF0000u);
 }
 
 TEST(DisplayModeRanking, FollowsTheRules)
@@ -318,6 +338,43 @@ TEST_F(RendererD3DTest, LostDeviceSkipsFramesAndRecovers)
     EXPECT_EQ(sender.presented, 2);
     int width = 0;
     EXPECT_EQ(snapshot(width)[5 * width + 5], 0xFFFF0000u);
+}
+
+TEST_F(RendererD3DTest, CustomCursorFrameReachesTheWindow)
+{
+    ASSERT_EQ(open(640, 480), 0);
+    // Two 8 x 8 frames over one texture: red above, blue below.
+    std::shared_ptr<ImageData> data = renderer->createImageData("cursor", 0, 8, 16, true, true);
+    ASSERT_TRUE(data && data->lock(Lockable::LOCK_WRITE));
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data->getBits()) +
+                                                static_cast<ptrdiff_t>(y) * data->getPitch());
+        std::fill(row, row + 8, y < 8 ? 0xFFFF0000u : 0xFF0000FFu);
+    }
+    data->unlock();
+    int owner = 0;
+    window->setCustomCursor(CURSOR_CUSTOM_FIRST, std::make_shared<Image>(data, 2), {2, 3}, 100);
+    window->listenersFor(CURSOR_CUSTOM_FIRST).push_back(&owner);
+    window->updateCursor();
+    ASSERT_TRUE(window->isCustomCursorShown());
+
+    auto cursorIs = [&](uint32_t colour) {
+        const gpu::CursorInfo info = renderer->getDevice()->cursor();
+        EXPECT_EQ(info.width, 8);
+        EXPECT_EQ(info.height, 8);
+        EXPECT_EQ(info.hotX, 2);
+        EXPECT_EQ(info.hotY, 3);
+        ASSERT_EQ(info.pixels.size(), 64u);
+        EXPECT_EQ(std::count(info.pixels.begin(), info.pixels.end(), colour), 64);
+    };
+    renderer->onMessage(Message(MSG_CURSOR_CHANGED));
+    cursorIs(0xFFFF0000u);
+    window->advanceCustomCursor(100);
+    renderer->onMessage(Message(MSG_CURSOR_CHANGED));
+    cursorIs(0xFF0000FFu);
+    // The frame's end shows it.
+    ASSERT_TRUE(drawFrame());
+    EXPECT_TRUE(renderer->getDevice()->cursor().shown);
 }
 
 } // namespace

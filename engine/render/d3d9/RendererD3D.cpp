@@ -8,11 +8,14 @@
 #include "engine/render/BatchEntry.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/d3d9/DeviceObjectsD3D.h"
+#include "engine/resources/ImageFrame.h"
+#include "engine/widgets/CursorAnimation.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace NX2 {
 
@@ -434,7 +437,7 @@ void RendererD3D::applyTransforms()
 
 void RendererD3D::beginScene()
 {
-    clear(Color(0.0f, 0.0f, 0.0f, 1.0f), CLEAR_DEPTH);
+    clear(Color(0xFF000000u), CLEAR_DEPTH);
     if (m_device)
         m_device->beginScene();
 }
@@ -504,8 +507,53 @@ void RendererD3D::evictManagedResources()
 
 void RendererD3D::updateCursor()
 {
-    // The engine draws its cursors itself; a system cursor image needs the window's cursor image
-    // data, which the window does not hand out yet.
+    GameWindow* window = getWindow();
+    if (!m_device || !window || !window->isCustomCursorShown())
+        return;
+    const std::shared_ptr<CursorAnimation> cursor = window->getCustomCursor();
+    const std::shared_ptr<ImageFrame> frame = cursor ? cursor->getCurrentFrame() : nullptr;
+    auto* data = frame ? dynamic_cast<ImageDataD3D*>(frame->texture.get()) : nullptr;
+    gpu::Texture* texture = data ? data->getTexture() : nullptr;
+    if (!texture)
+        return;
+    gpu::Ref<gpu::Surface> level;
+    if (!gpu::succeeded(texture->getSurfaceLevel(0, level.out())))
+        return;
+    gpu::Ref<gpu::Surface> picture = cursorPicture(level.get(), *frame);
+    if (picture)
+        m_device->setCursorProperties(static_cast<int>(cursor->hotSpot.x), static_cast<int>(cursor->hotSpot.y),
+                                      picture.get());
+}
+
+gpu::Ref<gpu::Surface> RendererD3D::cursorPicture(gpu::Surface* level, const ImageFrame& frame)
+{
+    const gpu::Rect rect{std::max(0, frame.x), std::max(0, frame.y), std::min(level->width(), frame.x + frame.width),
+                         std::min(level->height(), frame.y + frame.height)};
+    if (rect.left == 0 && rect.top == 0 && rect.right == level->width() && rect.bottom == level->height()) {
+        level->addRef();
+        return gpu::Ref<gpu::Surface>(level);
+    }
+    // The frames of an animated cursor share one texture: the device gets only the current one.
+    gpu::Ref<gpu::Surface> picture;
+    if (rect.right <= rect.left || rect.bottom <= rect.top ||
+        !gpu::succeeded(m_device->createOffscreenPlainSurface(rect.right - rect.left, rect.bottom - rect.top,
+                                                              gpu::Format::A8R8G8B8, gpu::Pool::SystemMem,
+                                                              picture.out())))
+        return {};
+    gpu::LockedRect source;
+    if (!gpu::succeeded(level->lockRect(source, &rect, gpu::LockReadOnly)))
+        return {};
+    gpu::LockedRect target;
+    const bool copied = gpu::succeeded(picture->lockRect(target, nullptr, 0));
+    if (copied) {
+        const auto rowBytes = static_cast<size_t>(rect.right - rect.left) * 4;
+        for (int y = 0; y < rect.bottom - rect.top; ++y)
+            std::memcpy(static_cast<uint8_t*>(target.bits) + static_cast<ptrdiff_t>(y) * target.pitch,
+                        static_cast<const uint8_t*>(source.bits) + static_cast<ptrdiff_t>(y) * source.pitch, rowBytes);
+        picture->unlockRect();
+    }
+    level->unlockRect();
+    return copied ? picture : gpu::Ref<gpu::Surface>();
 }
 
 // ---- states ----
@@ -529,7 +577,7 @@ void RendererD3D::setDefaultStates()
     m_device->setTextureStageState(0, gpu::StageState::ColorArg2, gpu::ArgDiffuse);
     m_device->setTextureStageState(0, gpu::StageState::AlphaArg2, gpu::ArgDiffuse);
     m_device->setTextureStageState(0, gpu::StageState::AlphaOp, gpu::OpModulate);
-    clear(Color(0.0f, 0.0f, 0.0f, 1.0f), CLEAR_COLOR | CLEAR_DEPTH | 4);
+    clear(Color(0xFF000000u), CLEAR_COLOR | CLEAR_DEPTH | 4);
     m_separateAlphaActive =
         m_device->getRenderState(gpu::RenderState::SeparateAlphaBlendEnable) == 1 && m_separateAlphaBlend;
     m_alphaBlendOp = m_device->getRenderState(gpu::RenderState::BlendOpAlpha);

@@ -15,6 +15,7 @@ namespace NX2 {
 class MessageSender;
 class VertexBufferD3D;
 class IndexBufferD3D;
+class ImageFrame;
 
 // A display mode as the adapter choice compares them.
 struct DisplayMode {
@@ -92,6 +93,8 @@ private:
     void createDeviceObjects();
     void releaseDeviceObjects();
     void fillBars();
+    // The frame's part of a texture level as a picture the device takes for its cursor.
+    gpu::Ref<gpu::Surface> cursorPicture(gpu::Surface* level, const ImageFrame& frame);
     gpu::Matrix projectionFor(float width, float height, float x0, float y0) const;
 
     MessageSender* m_messageSender;
