@@ -10,6 +10,7 @@ return {
 		{ file = "script/demo.lua" },
 	} },
 	{ name = "GameWindow", width = 1024, height = 768, fullScreen = false },
+	{ name = "Renderer" },
 	{ name = "InputHandler" },
 	{ name = "SceneManager" },
 	{ name = "CheatManager" },

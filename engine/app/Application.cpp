@@ -20,6 +20,7 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneManager.h"
@@ -293,7 +294,7 @@ void Application::createSubsystem(const LuaVar& entry)
     } else if (name == "GameWindow") {
         createWindowEntry(entry);
     } else if (name == "Renderer") {
-        createRendererEntry();
+        createRendererEntry(entry);
     } else if (name == "SoundManager") {
         m_soundManager = std::make_shared<SoundManager>();
         if (m_gameSettings) {
@@ -372,12 +373,16 @@ void Application::createWindowEntry(const LuaVar& entry)
     }
 }
 
-void Application::createRendererEntry()
+void Application::createRendererEntry(const LuaVar& entry)
 {
+    // The renderer's constructor gives it the class "Renderer": declared first.
+    if (m_luaState)
+        Renderer::declareLuaClass(m_luaState.get());
     std::shared_ptr<Renderer> renderer = createRenderer();
-    if (!requirePart(renderer != nullptr, "Renderer", "a graphics device"))
+    if (!requirePart(renderer != nullptr, "Renderer", "the game window"))
         return;
     m_renderer = renderer;
+    m_renderer->setup(entry);
     m_renderer->setWidescreenContent(m_widescreenContent);
     const int32_t code = m_renderer->init();
     if (code != 0) {
@@ -404,7 +409,9 @@ std::shared_ptr<GameWindow> Application::createGameWindow(const utf8string& titl
 
 std::shared_ptr<Renderer> Application::createRenderer()
 {
-    return nullptr;
+    if (!m_gameWindow)
+        return nullptr;
+    return std::make_shared<RendererD3D>(m_gameWindow.get(), this);
 }
 
 void Application::registerEngineNatives()

@@ -183,7 +183,7 @@ protected:
 
 private:
     void createWindowEntry(const LuaVar& entry);
-    void createRendererEntry();
+    void createRendererEntry(const LuaVar& entry);
 };
 
 } // namespace NX2
