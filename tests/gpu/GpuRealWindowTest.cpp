@@ -2,6 +2,14 @@
 // Runs from tests.cmake under xvfb-run; skipped in the headless run.
 #include "GpuFixture.h"
 
+#include "engine/app/GameWindowSDL.h"
+#include "engine/app/Message.h"
+#include "engine/app/MessageSender.h"
+#include "engine/render/ImageData.h"
+#include "engine/render/d3d9/RendererD3D.h"
+#include "engine/resources/Image.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,3 +67,40 @@ TEST(GpuRealWindow, DrawsPresentsAndReadsTheWindowBack)
 
 } // namespace
 } // namespace NX2::gpu::test
+
+namespace NX2 {
+namespace {
+
+TEST(GpuRealWindow, CustomCursorReachesTheWindow)
+{
+    if (!std::getenv("NX2_REAL_WINDOW"))
+        GTEST_SKIP() << "needs a real display (run through xvfb-run)";
+    MessageSender sender;
+    std::shared_ptr<GameWindowSDL> window = GameWindowSDL::create(&sender, "cursor smoke", 160, 120, 160, 120, 160, 120);
+    RendererD3D renderer(window.get(), &sender);
+    renderer.setVsync(false);
+    ASSERT_EQ(renderer.init(), 0);
+    std::shared_ptr<ImageData> data = renderer.createImageData("cursor", 0, 16, 16, true, true);
+    ASSERT_TRUE(data && data->lock(Lockable::LOCK_WRITE));
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data->getBits()) +
+                                                static_cast<ptrdiff_t>(y) * data->getPitch());
+        std::fill(row, row + 16, 0xFFFFFF00u);
+    }
+    data->unlock();
+    int owner = 0;
+    window->setCustomCursor(CURSOR_CUSTOM_FIRST, std::make_shared<Image>(data, 1), {1, 1}, 0);
+    window->listenersFor(CURSOR_CUSTOM_FIRST).push_back(&owner);
+    window->updateCursor();
+    // The virtual display's pointer rests at its centre, where the window opens.
+    ASSERT_TRUE(window->isCustomCursorShown());
+    renderer.onMessage(Message(MSG_CURSOR_CHANGED));
+    EXPECT_TRUE(renderer.getDevice()->cursor().reachedWindow);
+    EXPECT_EQ(renderer.getDevice()->cursor().width, 16);
+    // As the application does: the window and its cursor images go before the renderer.
+    window->destroyWindow();
+    window.reset();
+}
+
+} // namespace
+} // namespace NX2

@@ -375,6 +375,8 @@ TEST_F(RendererD3DTest, CustomCursorFrameReachesTheWindow)
     // The frame's end shows it.
     ASSERT_TRUE(drawFrame());
     EXPECT_TRUE(renderer->getDevice()->cursor().shown);
+    // As the application does: the window and its cursor images go before the renderer.
+    window.reset();
 }
 
 } // namespace
