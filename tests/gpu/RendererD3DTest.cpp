@@ -155,6 +155,23 @@ TEST_F(RendererD3DTest, WholePixelOffsetsAndNoResetWithoutASize)
     EXPECT_EQ(snapshot(width)[5 * width + 5], 0xFFFF0000u);
 }
 
+TEST_F(RendererD3DTest, TheWindowsAdapterWinsOverABetterModeElsewhere)
+{
+    gpu::FixtureConfig config;
+    config.adapters.resize(2);
+    config.adapters[0].desktop = {1280, 1024, 60, gpu::Format::X8R8G8B8};
+    config.adapters[0].modes = {{1280, 1024, 60, gpu::Format::X8R8G8B8}, {1280, 960, 60, gpu::Format::X8R8G8B8}};
+    config.adapters[1].desktop = {800, 600, 60, gpu::Format::X8R8G8B8};
+    config.adapters[1].modes = {{800, 600, 60, gpu::Format::X8R8G8B8}};
+    config.windowAdapter = 1;
+    useFixture(config);
+    ASSERT_EQ(open(1280, 1024), 0);
+    EXPECT_EQ(renderer->getDisplayMode().adapter, 1);
+    EXPECT_EQ(renderer->getDisplayMode().width, 800);
+    EXPECT_EQ(renderer->reset(), 0);
+    EXPECT_EQ(renderer->getDisplayMode().adapter, 1);
+}
+
 TEST(DisplayModeRanking, FollowsTheRules)
 {
     const DisplayMode desktop(1600, 1200, 0, 1);
