@@ -172,6 +172,60 @@ TEST_F(RendererD3DTest, TheWindowsAdapterWinsOverABetterModeElsewhere)
     EXPECT_EQ(renderer->getDisplayMode().adapter, 1);
 }
 
+TEST_F(RendererD3DTest, StripsFansAndLineStripsDrawEveryPrimitive)
+{
+    ASSERT_EQ(open(640, 480), 0);
+    Graphics& graphics = *renderer->getGraphics();
+    ASSERT_TRUE(graphics.beginFrame());
+    auto add = [&](int32_t kind, int32_t shape, std::initializer_list<std::pair<float, float>> points) {
+        BatchEntry& entry = graphics.addBatchEntry(static_cast<uint32_t>(points.size()), 0);
+        ASSERT_TRUE(entry.vertexBuffer);
+        entry.kind = kind;
+        entry.shape = shape;
+        entry.texture.reset();
+        BufferVertex* out = entry.vertexBuffer->getVertices() + entry.firstVertex;
+        for (const auto& [x, y] : points)
+            *out++ = {x, y, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+    };
+    // Squares of two triangles each; a zigzag of four segments, the last one going down at x = 60.
+    add(BatchEntry::KIND_TRIANGLES, BatchEntry::SHAPE_STRIP, {{0, 0}, {20, 0}, {0, 20}, {20, 20}});
+    add(BatchEntry::KIND_TRIANGLES, BatchEntry::SHAPE_FAN, {{30, 0}, {50, 0}, {50, 20}, {30, 20}});
+    add(BatchEntry::KIND_LINES, BatchEntry::SHAPE_STRIP,
+        {{60.5f, 5.5f}, {100.5f, 5.5f}, {100.5f, 15.5f}, {60.5f, 15.5f}, {60.5f, 40.5f}});
+    ASSERT_TRUE(graphics.endFrame());
+
+    int width = 0;
+    const std::vector<uint32_t> pixels = snapshot(width);
+    auto lit = [&](int x, int y) { return (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) == 0xFFFFFFu; };
+    EXPECT_TRUE(lit(15, 4));   // strip, first triangle
+    EXPECT_TRUE(lit(4, 15));   // strip, second triangle
+    EXPECT_TRUE(lit(46, 4));
+    EXPECT_TRUE(lit(34, 15));
+    EXPECT_TRUE(lit(80, 5));
+    EXPECT_TRUE(lit(60, 30));  // the strip's last segment
+    EXPECT_FALSE(lit(80, 30));
+}
+
+TEST_F(RendererD3DTest, AMinimisedFullScreenGameIsResetIntoAWindow)
+{
+    gpu::FixtureConfig config;
+    config.adapters.resize(1);
+    useFixture(config);
+    ASSERT_EQ(open(640, 480), 0);
+    window->setFullscreenFlag(true);
+    ASSERT_EQ(renderer->reset(), 0);
+    EXPECT_FALSE(renderer->getDevice()->presentParameters().windowed);
+    EXPECT_EQ(renderer->getDevice()->presentParameters().backBufferWidth, 1024);
+
+    window->setMinimised(true);
+    renderer->onMessage(Message(MSG_MINIMIZED));
+    EXPECT_TRUE(renderer->getDevice()->presentParameters().windowed);
+    EXPECT_EQ(renderer->getDevice()->presentParameters().backBufferWidth, 640);
+    ASSERT_TRUE(drawFrame());
+    renderer->present();
+    EXPECT_EQ(sender.presented, 1);
+}
+
 TEST(DisplayModeRanking, FollowsTheRules)
 {
     const DisplayMode desktop(1600, 1200, 0, 1);
