@@ -15,15 +15,32 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/app/Random.h"
 #include "engine/app/Task.h"
+#include "engine/media/ParticleEffect.h"
 #include "engine/media/ParticleManager.h"
+#include "engine/media/ResourceSound.h"
+#include "engine/media/ResourceStream.h"
 #include "engine/media/SoundManager.h"
+#include "engine/media/SoundNode.h"
+#include "engine/media/TheoraVideo.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierAlpha.h"
+#include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierFrame.h"
+#include "engine/modifiers/ModifierGroup.h"
+#include "engine/render/CorPainter.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ResourcePixelShader.h"
+#include "engine/render/ResourceVertexShader.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/ArchiveFile.h"
+#include "engine/resources/ResourceFont.h"
+#include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceMask.h"
+#include "engine/resources/ResourceParticle.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransition.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/DataManager.h"
 #include "engine/script/LuaBinding.h"
@@ -34,6 +51,14 @@
 #include "platform/os/Clock.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/window/WindowEvent.h"
+#include "engine/widgets/ButtonURL.h"
+#include "engine/widgets/LabelInput.h"
+#include "engine/widgets/LabelLetters.h"
+#include "engine/widgets/ScrollPanel.h"
+#include "engine/widgets/Slider.h"
+#include "engine/widgets/Switch.h"
+#include "engine/widgets/ToolTipLabel.h"
+#include "engine/widgets/Tooltip.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -64,6 +89,21 @@ void forget(Application& app, const std::shared_ptr<T>& listener)
     if (listener)
         app.forgetListener(listener.get());
 }
+
+// Holds the game tree weakly: a later "GameTree" entry may replace the tree.
+class TooltipFactory : public SharedFactory {
+public:
+    explicit TooltipFactory(GameTree* gameTree) : m_gameTree(gameTree) {}
+    void registerClass(LuaState* state) override { Tooltip::registerClass(state); }
+    std::shared_ptr<BaseObject> create(const LuaVar& description) override
+    {
+        const SmartPtr<GameTree> gameTree = m_gameTree.lock();
+        return setUpShared(std::make_shared<Tooltip>(gameTree.get()), description);
+    }
+
+private:
+    WeakRef<GameTree> m_gameTree;
+};
 
 void layoutTree(GameNode* node)
 {
@@ -241,6 +281,8 @@ void Application::createSubsystem(const LuaVar& entry)
             m_running = false;
     } else if (name == "GameTree") {
         m_gameTree = new GameTree(lua);
+        if (m_objectFactory)
+            m_objectFactory->registerSharedFactory("Tooltip", std::make_shared<TooltipFactory>(m_gameTree.get()));
     } else if (name == "AnimTree") {
         if (!requirePart(m_objectFactory != nullptr, name, "the object factory"))
             return;
@@ -256,18 +298,37 @@ void Application::createSubsystem(const LuaVar& entry)
     } else if (name == "InputHandler") {
         m_inputHandler = std::make_shared<InputHandler>(m_gameWindow.get(), SmartPtr<GameNode>(m_gameTree.get()));
     } else if (name == "SceneManager") {
-        m_sceneManager = std::make_shared<SceneManager>();
+        if (!requirePart(m_gameTree && m_animTree && m_dataManager, name,
+                         "the game tree, the animation tree and the data manager"))
+            return;
+        m_sceneManager = std::make_shared<SceneManager>(m_gameTree.get(), m_animTree.get(), lua, m_dataManager.get(),
+                                                        m_objectFactory.get());
+        if (m_objectFactory) {
+            SceneManager* scenes = m_sceneManager.get();
+            m_objectFactory->registerFactory("Dialog", std::make_shared<NodeFactoryWith<Dialog, SceneManager>>(scenes));
+            m_objectFactory->registerFactory("Scene", std::make_shared<NodeFactoryWith<Scene, SceneManager>>(scenes));
+            m_objectFactory->registerFactory("SceneTransition",
+                                             std::make_shared<NodeFactoryWith<SceneTransition, SceneManager>>(scenes));
+        }
     } else if (name == "SettingsManager") {
         createGameSettings(entry);
     } else if (name == "RunScripts") {
-        requirePart(m_resourceManager != nullptr, name, "the resource manager");
+        if (requirePart(m_resourceManager != nullptr, name, "the resource manager"))
+            m_resourceManager->runScripts();
     } else if (name == "PlayerManager") {
         createPlayerManager(entry);
     } else if (name == "CheatManager") {
         if (requirePart(m_inputHandler && m_sceneManager, name, "the input handler and the scene manager"))
             m_cheatManager = std::make_shared<CheatManager>(m_inputHandler.get(), m_sceneManager.get());
     } else if (name == "activateScene") {
-        requirePart(m_sceneManager != nullptr, name, "the scene manager");
+        if (!requirePart(m_sceneManager != nullptr, name, "the scene manager"))
+            return;
+        utf8string sceneName;
+        entry.readString("scene", sceneName);
+        SmartPtr<Scene> scene = m_sceneManager->findScene(sceneName);
+        if (!scene)
+            scene = m_sceneManager->createSceneByName(sceneName, sceneName);
+        m_sceneManager->setPendingScene(scene);
     } else if (name == "TaskManager") {
         createTaskManager(entry);
     } else if (name == "HardwareCheck") {
@@ -290,7 +351,7 @@ void Application::createSubsystem(const LuaVar& entry)
             }
         }
     } else if (name == "ResourceManager") {
-        createResourceManager(entry);
+        createResourceEntry(entry);
     } else if (name == "GameWindow") {
         createWindowEntry(entry);
     } else if (name == "Renderer") {
@@ -301,14 +362,51 @@ void Application::createSubsystem(const LuaVar& entry)
             m_soundManager->setMusicVolume(readMusicVolume(*m_gameSettings));
             m_soundManager->setSoundVolume(readSoundVolume(*m_gameSettings));
         }
+        if (m_objectFactory) {
+            SoundManager* sound = m_soundManager.get();
+            m_objectFactory->registerSharedFactory(
+                "Stream", std::make_shared<SharedFactoryWith<ResourceStream, SoundManager>>(sound));
+            m_objectFactory->registerSharedFactory(
+                "Sound", std::make_shared<SharedFactoryWith<ResourceSound, SoundManager>>(sound));
+        }
     } else if (name == "ParticleManager") {
         if (!requirePart(m_renderer != nullptr, name, "the renderer"))
             return;
         m_particleManager = std::make_shared<ParticleManager>();
         m_particleManager->init(m_renderer.get());
     } else if (name == "DataGatherer") {
-        m_dataGatherer = std::make_shared<DataGatherer>();
+        utf8string address;
+        entry.readString("datagatherUrl", address);
+        const int interval = static_cast<int>(entry["uploadInterval"].toLuaVar().toNumber());
+        m_dataGatherer = std::make_shared<DataGatherer>(lua, interval, address);
+        m_dataGatherer->startSession(hasHostSession());
+        m_dataGatherer->getSettingsData()["language"] = getUserLanguage();
     }
+}
+
+void Application::createResourceEntry(const LuaVar& entry)
+{
+    createResourceManager(entry);
+    if (!m_resourceManager)
+        return;
+    utf8string compiledFile;
+    entry.readString("compiledFile", compiledFile);
+    if (!compiledFile.empty() && m_luaState && m_luaState->isValidFile(compiledFile)) {
+        m_resourceManager->addResourceFile(compiledFile);
+        utf8string localizedFile;
+        entry.readString("localizedCompiledFile", localizedFile);
+        if (!localizedFile.empty() && fileExists(localizedFile))
+            m_resourceManager->addResourceFile(localizedFile);
+    } else {
+        utf8string file;
+        entry.readString("file", file);
+        if (fileExists(file))
+            m_resourceManager->addResourceFile(file);
+    }
+    m_resourceManager->readResourceList();
+    // A list may have changed the built-for size the window scales to.
+    if (m_gameWindow && m_renderer)
+        m_gameWindow->updateGameArea();
 }
 
 void Application::createWindowEntry(const LuaVar& entry)
@@ -375,6 +473,8 @@ void Application::createWindowEntry(const LuaVar& entry)
 
 void Application::createRendererEntry(const LuaVar& entry)
 {
+    if (!requirePart(m_gameWindow != nullptr, "Renderer", "the game window"))
+        return;
     // The renderer's constructor gives it the class "Renderer": declared first.
     if (m_luaState)
         Renderer::declareLuaClass(m_luaState.get());
@@ -389,6 +489,17 @@ void Application::createRendererEntry(const LuaVar& entry)
         showMessageBox(Renderer::describeDeviceError(code) + " [" + toString(code) + "].",
                        "Graphics initialization failed", 0);
         m_running = false;
+        return;
+    }
+    if (m_objectFactory) {
+        Renderer* device = m_renderer.get();
+        m_objectFactory->registerSharedFactory("Image",
+                                               std::make_shared<SharedFactoryWith<ResourceImage, Renderer>>(device));
+        m_objectFactory->registerSharedFactory("Font", std::make_shared<SharedFactoryWith<ResourceFont, Renderer>>(device));
+        m_objectFactory->registerSharedFactory(
+            "PixelShader", std::make_shared<SharedFactoryWith<ResourcePixelShader, Renderer>>(device));
+        m_objectFactory->registerSharedFactory(
+            "VertexShader", std::make_shared<SharedFactoryWith<ResourceVertexShader, Renderer>>(device));
     }
 }
 
@@ -448,9 +559,35 @@ void Application::registerFactories()
 {
     if (!m_objectFactory)
         return;
-    m_objectFactory->registerSharedFactory("AnimTree", std::make_shared<SharedFactoryOf<AnimTree>>());
-    m_objectFactory->registerFactory("GameNode", std::make_shared<NodeFactoryOf<GameNode>>());
-    m_objectFactory->registerFactory("Sprite", std::make_shared<NodeFactoryOf<Sprite>>());
+    ObjectFactory& factory = *m_objectFactory;
+    factory.registerSharedFactory("AnimTree", std::make_shared<SharedFactoryOf<AnimTree>>());
+    factory.registerSharedFactory("Mask", std::make_shared<SharedFactoryOf<ResourceMask>>());
+    factory.registerSharedFactory("Pyro", std::make_shared<SharedFactoryOf<ResourceParticle>>());
+    factory.registerSharedFactory("DialogPainter", std::make_shared<SharedFactoryOf<DialogPainter>>());
+    factory.registerSharedFactory("CorPainter", std::make_shared<SharedFactoryOf<CorPainter>>());
+    factory.registerSharedFactory("Modifier", std::make_shared<SharedFactoryOf<Modifier>>());
+    factory.registerSharedFactory("ModifierGroup", std::make_shared<SharedFactoryOf<ModifierGroup>>());
+    factory.registerSharedFactory("ModifierAlpha", std::make_shared<SharedFactoryOf<ModifierAlpha>>());
+    const auto fraction = std::make_shared<SharedFactoryOf<ModifierFraction>>();
+    factory.registerSharedFactory("ModifierFraction", fraction);
+    factory.registerSharedFactory("ModifierFrame", std::make_shared<SharedFactoryOf<ModifierFrame>>());
+    factory.registerSharedFactory("ModifierDelay", std::make_shared<SharedFactoryOf<ModifierDelay>>());
+    // A number spinner is a plain fraction modifier.
+    factory.registerSharedFactory("ModifierNumberSpinner", fraction);
+    factory.registerFactory("GameNode", std::make_shared<NodeFactoryOf<GameNode>>());
+    factory.registerFactory("SoundNode", std::make_shared<NodeFactoryOf<SoundNode>>());
+    factory.registerFactory("Sprite", std::make_shared<NodeFactoryOf<Sprite>>());
+    factory.registerFactory("Button", std::make_shared<NodeFactoryOf<Button>>());
+    factory.registerFactory("ButtonURL", std::make_shared<NodeFactoryOf<ButtonURL>>());
+    factory.registerFactory("Label", std::make_shared<NodeFactoryOf<Label>>());
+    factory.registerFactory("LabelInput", std::make_shared<NodeFactoryOf<LabelInput>>());
+    factory.registerFactory("LabelLetters", std::make_shared<NodeFactoryOf<LabelLetters>>());
+    factory.registerFactory("ParticleEffect", std::make_shared<NodeFactoryOf<ParticleEffect>>());
+    factory.registerFactory("ScrollPanel", std::make_shared<NodeFactoryOf<ScrollPanel>>());
+    factory.registerFactory("Slider", std::make_shared<NodeFactoryOf<Slider>>());
+    factory.registerFactory("Switch", std::make_shared<NodeFactoryOf<Switch>>());
+    factory.registerFactory("ToolTipLabel", std::make_shared<NodeFactoryOf<ToolTipLabel>>());
+    factory.registerFactory("TheoraVideo", std::make_shared<NodeFactoryOf<TheoraVideo>>());
 }
 
 void Application::mountPackages()
@@ -563,9 +700,7 @@ void Application::startTasks()
 
 bool Application::dispatchWindowMessage()
 {
-    if (auto* window = dynamic_cast<GameWindowSDL*>(m_gameWindow.get()))
-        return window->dispatchOneEvent();
-    return false;
+    return m_gameWindow && m_gameWindow->dispatchOneEvent();
 }
 
 void Application::mainLoop()

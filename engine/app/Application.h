@@ -184,6 +184,7 @@ protected:
 private:
     void createWindowEntry(const LuaVar& entry);
     void createRendererEntry(const LuaVar& entry);
+    void createResourceEntry(const LuaVar& entry);
 };
 
 } // namespace NX2

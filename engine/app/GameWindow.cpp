@@ -501,6 +501,8 @@ void GameWindow::windowProc(const platform::WindowEvent& event)
         break;
     }
     case EventKind::CommandLine:
+        // A second copy of the program handed over: the player expects this window in front.
+        raise();
         if (m_sender)
             m_sender->postMessage(
                 Message(MSG_COMMAND_LINE, new TemplateMessageData<utf8string>(utf8string(event.text))), POST_DRAIN);

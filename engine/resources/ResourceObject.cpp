@@ -1,6 +1,9 @@
 #include "engine/resources/ResourceObject.h"
 
+#include "engine/app/Application.h"
 #include "engine/app/Files.h"
+#include "engine/resources/ArchiveFile.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
@@ -30,6 +33,19 @@ void ResourceObject::readProperties(const LuaVar& description)
     utf8string file;
     if (description.readString("file", file))
         setFile(file);
+}
+
+void ResourceObject::loadFileOnly(ResourceManager* manager)
+{
+    if (m_file.empty()) {
+        setError(ErrorFileNameEmpty);
+        return;
+    }
+    if (!Application::readFile(manager ? manager->resolvePath(m_file) : m_file)) {
+        setError(ErrorFileNotFound);
+        return;
+    }
+    setLoaded();
 }
 
 void ResourceObject::unload()

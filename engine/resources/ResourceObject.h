@@ -77,6 +77,10 @@ public:
     int32_t getError() const { return m_error; }
 
 protected:
+    // For kinds whose content their own part decodes later: loaded when an archive holds the file
+    // (in the manager's work folder), else error 3, or 4 without a file name.
+    void loadFileOnly(ResourceManager* manager);
+
     utf8string m_id;
     utf8string m_file;
     utf8string m_workDir;

@@ -31,19 +31,33 @@ public:
     virtual std::shared_ptr<BaseObject> create(const LuaVar& description) = 0;
 };
 
+// Applies the description to a new node, which the counted pointer takes over, and lays it out.
+template <typename T>
+SmartPtr<GameNode> setUpNode(T* node, const LuaVar& description)
+{
+    SmartPtr<T> object(node);
+    object->setup(description);
+    object->layout();
+    return object;
+}
+
 // The usual factory of a node class T (constructible without arguments, with a static registerClass).
 template <typename T>
 class NodeFactoryOf : public Factory {
 public:
     void registerClass(LuaState* state) override { T::registerClass(state); }
-    SmartPtr<GameNode> create(const LuaVar& description) override
-    {
-        SmartPtr<T> object(new T());
-        object->setup(description);
-        object->layout();
-        return object;
-    }
+    SmartPtr<GameNode> create(const LuaVar& description) override { return setUpNode(new T(), description); }
 };
+
+// Applies the description to a new shared object; painters and the tooltip manager have no layout step.
+template <typename T>
+std::shared_ptr<BaseObject> setUpShared(const std::shared_ptr<T>& object, const LuaVar& description)
+{
+    object->setup(description);
+    if constexpr (requires { object->layout(); })
+        object->layout();
+    return object;
+}
 
 // The usual factory of a shared class T.
 template <typename T>
@@ -52,11 +66,35 @@ public:
     void registerClass(LuaState* state) override { T::registerClass(state); }
     std::shared_ptr<BaseObject> create(const LuaVar& description) override
     {
-        std::shared_ptr<T> object = std::make_shared<T>();
-        object->setup(description);
-        object->layout();
-        return object;
+        return setUpShared(std::make_shared<T>(), description);
     }
+};
+
+// The factory of a node class whose constructor takes the engine part the factory holds.
+template <typename T, typename Part>
+class NodeFactoryWith : public Factory {
+public:
+    explicit NodeFactoryWith(Part* part) : m_part(part) {}
+    void registerClass(LuaState* state) override { T::registerClass(state); }
+    SmartPtr<GameNode> create(const LuaVar& description) override { return setUpNode(new T(m_part), description); }
+
+private:
+    Part* m_part;
+};
+
+// The same for a shared class.
+template <typename T, typename Part>
+class SharedFactoryWith : public SharedFactory {
+public:
+    explicit SharedFactoryWith(Part* part) : m_part(part) {}
+    void registerClass(LuaState* state) override { T::registerClass(state); }
+    std::shared_ptr<BaseObject> create(const LuaVar& description) override
+    {
+        return setUpShared(std::make_shared<T>(m_part), description);
+    }
+
+private:
+    Part* m_part;
 };
 
 class ObjectFactory : public BaseObject {

@@ -37,7 +37,7 @@ struct Noter {
 
 class StubScene : public Scene {
 public:
-    StubScene(Journal& j, const char* name) : m_noter{&j, name} {}
+    StubScene(Journal& j, const char* name) : Scene(nullptr), m_noter{&j, name} {}
     void hide() override { m_noter.note(" hide"); }
 
 private:

@@ -26,7 +26,10 @@ public:
     void setCursorAt(int x, int y) { m_cursorClientPosition = {x, y}; }
     ShownCursor applied() const { return m_appliedCursor; }
 
+    void raise() override { ++raised; }
+
     std::vector<bool> captures;
+    int raised = 0;
 
 protected:
     void setMouseCapture(bool captured) override { captures.push_back(captured); }
@@ -375,6 +378,8 @@ TEST_F(GameWindowTest, DroppedFilesAndCommandLine)
     window.windowProc(line);
     EXPECT_EQ(recorder.messages.back().id, MSG_COMMAND_LINE);
     EXPECT_EQ(recorder.messages.back().getData<TemplateMessageData<utf8string>>()->value, "-windowed");
+    // The copy that handed over its command line left this window to the player.
+    EXPECT_EQ(window.raised, 1);
 }
 
 } // namespace

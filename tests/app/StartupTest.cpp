@@ -1,9 +1,19 @@
 #include "engine/app/Application.h"
+#include "engine/app/DataGatherer.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/app/Random.h"
 #include "engine/app/Task.h"
+#include "engine/app/UploaderTask.h"
+#include "engine/media/ResourceSound.h"
+#include "engine/media/SoundManager.h"
+#include "engine/modifiers/ModifierFraction.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceParticle.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Tooltip.h"
 #include "engine/app/WindowFitting.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
@@ -14,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -255,6 +267,9 @@ TEST(Startup, EntriesWithoutTheirPartsAreSkipped)
         { name = "CheatManager" },
         { name = "RunScripts" },
         { name = "ParticleManager" },
+        { name = "Renderer" },
+        { name = "SceneManager" },
+        { name = "activateScene", scene = "Scene" },
         { name = "TaskManager" },
         { name = "GameWindow", width = 1024, height = 768 },
     })");
@@ -266,9 +281,11 @@ TEST(Startup, EntriesWithoutTheirPartsAreSkipped)
     EXPECT_TRUE(app.isRunning());
     EXPECT_EQ(app.getCheatManager(), nullptr);
     EXPECT_EQ(app.getParticleManager(), nullptr);
+    EXPECT_EQ(app.getRenderer(), nullptr);
+    EXPECT_EQ(app.getSceneManager(), nullptr);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("skipped") != std::string::npos; }),
-              3);
+              6);
 }
 
 TEST(Startup, MissingCoreScriptEndsStartUpWithoutAWindow)
@@ -332,4 +349,105 @@ TEST(Startup, AGeneratorIsMadeFromTheClockWhenNoEntryMadeOne)
     EXPECT_EQ(random->state(), Random(777).state());
     EXPECT_EQ(Application::getRandom(), random);
     setRandom(nullptr);
+}
+
+TEST(Startup, PartsRegisterTheClassesThatNeedThem)
+{
+    DataFolder data(R"(return {
+        { name = "GameTree" },
+        { name = "AnimTree" },
+        { name = "Lua" },
+        { name = "TaskManager" },
+        { name = "GameWindow", width = 1024, height = 768 },
+        { name = "SceneManager" },
+        { name = "Renderer" },
+        { name = "SoundManager" },
+        { name = "activateScene", scene = "Scene" },
+        { name = "activateScene", scene = "Scene" },
+    })");
+    StartApp app(data.root);
+    app.init();
+    ASSERT_TRUE(app.isRunning());
+
+    std::set<std::string> names;
+    for (const auto& item : app.nxf()["getCppClassNames"].toLuaVar().call())
+        names.insert(item.key.toString().str());
+    const std::set<std::string> expected{
+        "AnimTree", "Mask", "Pyro", "DialogPainter", "CorPainter", "Modifier", "ModifierGroup", "ModifierAlpha",
+        "ModifierFraction", "ModifierFrame", "ModifierDelay", "ModifierNumberSpinner", "GameNode", "SoundNode",
+        "Sprite", "Button", "ButtonURL", "Label", "LabelInput", "LabelLetters", "ParticleEffect", "ScrollPanel",
+        "Slider", "Switch", "ToolTipLabel", "TheoraVideo",
+        // bound to the parts the entries made
+        "Tooltip", "Dialog", "Scene", "SceneTransition", "Image", "Font", "PixelShader", "VertexShader", "Stream",
+        "Sound"};
+    EXPECT_EQ(names, expected);
+
+    ObjectFactory& factory = *app.getObjectFactory();
+    auto shared = [&](const char* className) { return factory.createShared(utf8string(className)); };
+    EXPECT_NE(std::dynamic_pointer_cast<ResourceImage>(shared("Image")), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ResourceParticle>(shared("Pyro")), nullptr);
+    const auto spinner = shared("ModifierNumberSpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(typeid(*spinner), typeid(ModifierFraction));
+    const auto sound = std::dynamic_pointer_cast<ResourceSound>(shared("Sound"));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getSoundManager(), app.getSoundManager());
+    const auto tooltip = std::dynamic_pointer_cast<Tooltip>(shared("Tooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->getGameTree(), app.getGameTree());
+
+    // Both activations name one scene, made once by its class and waiting to be switched to.
+    SceneManager* scenes = app.getSceneManager();
+    ASSERT_NE(scenes, nullptr);
+    const SmartPtr<Scene> pending = scenes->getPendingScene();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending.get(), scenes->findScene("Scene").get());
+    EXPECT_EQ(pending->getName(), "Scene");
+    EXPECT_EQ(pending->getSceneManager(), scenes);
+}
+
+TEST(Startup, ResourceEntryReadsTheCompiledListBeforeThePlainOne)
+{
+    struct Case {
+        const char* compiled;   // the compiled list's text, or null for no such file
+        bool compiledRead;
+    };
+    for (const Case& c : {Case{"resourceList = {{class = 'Lua', file = 'script/c.lua', sections = 'default'}}", true},
+                          Case{"resourceList = {", false}, Case{nullptr, false}}) {
+        DataFolder data(R"(return {
+            { name = "TaskManager" },
+            { name = "ResourceManager", compiledFile = "script/compiled.lua",
+              localizedCompiledFile = "script/localized.lua", file = "script/plain.lua" },
+            { name = "RunScripts" },
+            { name = "GameWindow", width = 1024, height = 768 },
+        })");
+        if (c.compiled)
+            data.write("script/compiled.lua", c.compiled);
+        data.write("script/localized.lua", "resourceList = {{class = 'Lua', file = 'script/l.lua'}}");
+        data.write("script/plain.lua", "resourceList = {{class = 'Lua', file = 'script/p.lua'}}");
+        for (const char* name : {"c", "l", "p"})
+            data.write(std::string("script/") + name + ".lua", std::string("ran = (ran or '') .. '") + name + "'");
+        StartApp app(data.root);
+        app.init();
+        ASSERT_NE(app.getResourceManager(), nullptr);
+        EXPECT_EQ(app.getLuaState()->getGlobals()["ran"].toString(), c.compiledRead ? "cl" : "p")
+            << (c.compiled ? c.compiled : "no compiled list");
+    }
+}
+
+TEST(Startup, DataGathererEntryStartsItsSession)
+{
+    DataFolder data(R"(return {
+        { name = "TaskManager" },
+        { name = "DataGatherer", datagatherUrl = "no address", uploadInterval = 60.7 },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    StartApp app(data.root);
+    app.init();
+    DataGatherer* gatherer = app.getDataGatherer();
+    ASSERT_NE(gatherer, nullptr);
+    EXPECT_EQ(gatherer->getUploader()->getAddress(), "no address");
+    LuaVar settings = gatherer->getSettingsData();
+    EXPECT_EQ(settings["language"].toString(), "English");
+    EXPECT_TRUE(settings["ingame"].isTrue());
 }
