@@ -11,6 +11,7 @@ return {
 	} },
 	{ name = "GameWindow", width = 1024, height = 768, fullScreen = false },
 	{ name = "Renderer" },
+	{ name = "ParticleManager" },
 	{ name = "InputHandler" },
 	{ name = "SceneManager" },
 	{ name = "CheatManager" },

@@ -296,6 +296,9 @@ void Application::createSubsystem(const LuaVar& entry)
             seed = static_cast<uint64_t>(static_cast<int64_t>(seedTable["value"].toLuaVar().toNumber()));
         setRandom(std::make_shared<Random>(seed));
     } else if (name == "InputHandler") {
+        // Without the window the handler would never update the cursor.
+        if (!requirePart(m_gameWindow && m_gameTree, name, "the game window and the game tree"))
+            return;
         m_inputHandler = std::make_shared<InputHandler>(m_gameWindow.get(), SmartPtr<GameNode>(m_gameTree.get()));
     } else if (name == "SceneManager") {
         if (!requirePart(m_gameTree && m_animTree && m_dataManager, name,

@@ -270,6 +270,7 @@ TEST(Startup, EntriesWithoutTheirPartsAreSkipped)
         { name = "Renderer" },
         { name = "SceneManager" },
         { name = "activateScene", scene = "Scene" },
+        { name = "InputHandler" },
         { name = "TaskManager" },
         { name = "GameWindow", width = 1024, height = 768 },
     })");
@@ -283,9 +284,10 @@ TEST(Startup, EntriesWithoutTheirPartsAreSkipped)
     EXPECT_EQ(app.getParticleManager(), nullptr);
     EXPECT_EQ(app.getRenderer(), nullptr);
     EXPECT_EQ(app.getSceneManager(), nullptr);
+    EXPECT_EQ(app.getInputHandler(), nullptr);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("skipped") != std::string::npos; }),
-              6);
+              7);
 }
 
 TEST(Startup, MissingCoreScriptEndsStartUpWithoutAWindow)
@@ -450,4 +452,22 @@ TEST(Startup, DataGathererEntryStartsItsSession)
     LuaVar settings = gatherer->getSettingsData();
     EXPECT_EQ(settings["language"].toString(), "English");
     EXPECT_TRUE(settings["ingame"].isTrue());
+}
+
+TEST(Startup, ASecondCopyStopsAtItsInstanceCheck)
+{
+    Application first;
+    first.setName("startup-twice");
+    ASSERT_FALSE(first.checkSingleInstance());
+    DataFolder data(R"(return {
+        { name = "Application", gameId = "startup-twice" },
+        { name = "CheckInstance" },
+        { name = "TaskManager" },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    StartApp second(data.root);
+    second.init();
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_EQ(second.entries, (Journal{"Application", "CheckInstance"}));
+    EXPECT_TRUE(second.windowSizes.empty());
 }
