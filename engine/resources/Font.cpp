@@ -370,6 +370,12 @@ void BitmapFont::buildQuads(LayerQuads& quads, const std::vector<TextLine>& line
     quads.resize(m_layers.size());
     for (auto& list : quads)
         list.resize(total);
+    // A layer whose image has no frame has nothing to sample: it gets no quads.
+    std::vector<std::shared_ptr<ImageFrame>> frames(m_layers.size());
+    for (size_t layer = 0; layer < m_layers.size(); ++layer) {
+        const std::shared_ptr<Image>& image = layerImage(*m_layers[layer]);
+        frames[layer] = image ? image->getFirstFrame() : nullptr;
+    }
 
     size_t n = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -383,16 +389,16 @@ void BitmapFont::buildQuads(LayerQuads& quads, const std::vector<TextLine>& line
             const float originX = lines[l].x + box.left;
             const float originY = lines[l].y + box.top;
             for (size_t layer = 0; layer < m_layers.size(); ++layer) {
+                const ImageFrame* frame = frames[layer].get();
+                if (!frame)
+                    continue;
                 const float p = m_layers[layer]->padding;
-                const std::shared_ptr<Image>& image = layerImage(*m_layers[layer]);
-                const std::shared_ptr<ImageFrame> frame = image ? image->getFirstFrame() : nullptr;
                 std::shared_ptr<Quad>& quad = quads[layer][n];
                 if (!quad)
                     quad = std::make_shared<Quad>();
                 quad->setBounds(RectangleF{originX - p, originY - p, g->width + 2 * p, g->height + 2 * p});
-                // A layer without a usable frame keeps its quad in place but samples nothing.
-                const float w = frame && frame->width > 0 ? float(frame->width) : 1.0f;
-                const float h = frame && frame->height > 0 ? float(frame->height) : 1.0f;
+                const float w = frame->width > 0 ? float(frame->width) : 1.0f;
+                const float h = frame->height > 0 ? float(frame->height) : 1.0f;
                 const float uLeft = float(g->cellX) * 2 * p + g->sourceX;
                 const float vTop = float(g->cellY) * 2 * p + g->sourceY;
                 const float uRight = uLeft + g->width + 2 * p;
@@ -407,8 +413,8 @@ void BitmapFont::buildQuads(LayerQuads& quads, const std::vector<TextLine>& line
             ++n;
         }
     }
-    for (auto& list : quads)
-        list.resize(n);
+    for (size_t layer = 0; layer < quads.size(); ++layer)
+        quads[layer].resize(frames[layer] ? n : 0);
 }
 
 void BitmapFont::drawQuads(Graphics& graphics, const LayerQuads& quads, const std::vector<Color>* layerColors) const

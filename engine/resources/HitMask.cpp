@@ -4,14 +4,38 @@
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/Mask.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/LuaObject.h"
 #include "engine/script/LuaVar.h"
 
 namespace NX2 {
 
+namespace {
+
+// A script object: a light userdata, or a table whose "__cpp" holds one.
+bool isScriptObject(const LuaVar& value, void*& pointer)
+{
+    const LuaVar link = value.isTable() ? value.getRawCpp() : value;
+    if (!link.isLightUserdata())
+        return false;
+    pointer = link.getCppPointer();
+    return true;
+}
+
+} // namespace
+
 void iHitMask::readProperties(const LuaVar& description)
 {
     const LuaVar value = description.getFirstOf("hitmask|hitMask");
-    if (value.isString()) {
+    void* pointer = nullptr;
+    if (isScriptObject(value, pointer)) {
+        // Scripts can copy a link anywhere: only a live engine object counts, and only a mask.
+        if (!pointer) {
+            setMask(nullptr);
+        } else if (auto* mask = dynamic_cast<Mask*>(LuaObject::fromLink(pointer))) {
+            setMask(mask->sharedFromThis<Mask>());
+        }
+    } else if (value.isString()) {
         utf8string key = value.toString();
         utf8string section;
         if (description.readString("section", section))
@@ -58,6 +82,13 @@ int32_t iHitMask::hitTest(int32_t x, int32_t y)
 bool iHitMask::isHit(float x, float y)
 {
     return hitTest(int32_t(x), int32_t(y)) == Hit;
+}
+
+void iHitMask::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.propertyGetter("hitMaskThreshold", [](iHitMask* hitMask) { return hitMask->getHitMaskThreshold(); });
+    binder.propertySetter("hitMaskThreshold", [](iHitMask* hitMask, float threshold) { hitMask->setHitMaskThreshold(threshold); });
 }
 
 void iHitMask::setMask(const std::shared_ptr<Mask>& mask)

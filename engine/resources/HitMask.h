@@ -22,8 +22,8 @@ public:
 
     virtual ~iHitMask() = default;
 
-    // hitmask|hitMask: a mask key (with ":" + section when the table has a string section);
-    // hitMaskFrame: the frame tested.
+    // hitmask|hitMask: a mask's script object, or a mask key (with ":" + section when the table
+    // has a string section); hitMaskFrame: the frame tested.
     virtual void readProperties(const LuaVar& description);
     virtual void reset();
     // hitMaskThreshold when it is 0 or more.
@@ -39,6 +39,9 @@ public:
     int32_t getFrame() const { return m_frame; }
     float getHitMaskThreshold() const { return m_threshold; }
     void setHitMaskThreshold(float threshold) { m_threshold = threshold; }
+
+    // The property hitMaskThreshold of a class whose objects carry this interface.
+    static void exportToLua(LuaVar& classTable);
 
 protected:
     std::shared_ptr<Mask> m_mask;

@@ -1,17 +1,19 @@
 #pragma once
 // A mask read from an image: one byte per pixel after reading (the first channel of each decoded
 // pixel: the alpha of an image with alpha, the grey or palette value of an 8-bit one), one bit per
-// pixel after conversion. Frames are equal bands stacked from top to bottom.
+// pixel after conversion. Frames are equal bands stacked from top to bottom. A mask handed to
+// scripts is known by its engine link, so a script value can name it safely.
 
 #include "engine/app/utf8string.h"
 #include "engine/script/BaseObject.h"
+#include "engine/script/LuaObject.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace NX2 {
 
-class Mask : public BaseObject {
+class Mask : public BaseObject, public LuaObject {
 public:
     enum Kind : int32_t {
         AlphaBytes = 0,

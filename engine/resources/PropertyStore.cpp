@@ -26,6 +26,25 @@ bool isValueTag(const std::string& tag)
     return tag == "Integer" || tag == "Double" || tag == "Float" || tag == "Boolean" || tag == "String";
 }
 
+const char* boolText(bool flag)
+{
+    return flag ? "true" : "false";
+}
+
+// Vectors and nodes make their new items the same way and hand them through their own add.
+template <typename Made, typename Owner, typename... Args>
+std::shared_ptr<Made> addMade(Owner& owner, Args&&... args)
+{
+    auto made = std::make_shared<Made>(std::forward<Args>(args)...);
+    owner.add(made);
+    return made;
+}
+
+void appendText(TiXmlElement& element, const utf8string& text)
+{
+    element.InsertEndChild(TiXmlText(text.str()));
+}
+
 } // namespace
 
 AbstractProperty::AbstractProperty(int32_t kind, const utf8string& type, const utf8string& name)
@@ -44,12 +63,6 @@ void AbstractProperty::assign(const AbstractProperty& other)
 
 PropertyValue::PropertyValue(const utf8string& name, const utf8string& type, const utf8string& value)
     : AbstractProperty(Value, type, name)
-    , m_value(value)
-{
-}
-
-PropertyValue::PropertyValue(const utf8string& name, const utf8string& value, bool untyped)
-    : AbstractProperty(Value, untyped ? utf8string() : utf8string("String"), name)
     , m_value(value)
 {
 }
@@ -101,6 +114,27 @@ std::shared_ptr<AbstractProperty> PropertyVector::add(const std::shared_ptr<Abst
     return item;
 }
 
+std::shared_ptr<PropertyVector> PropertyVector::addVector(const utf8string& name)
+{
+    return addMade<PropertyVector>(*this, name);
+}
+
+std::shared_ptr<PropertyNode> PropertyVector::addNode(const utf8string& name, const utf8string& type)
+{
+    return addMade<PropertyNode>(*this, name, type);
+}
+
+std::shared_ptr<PropertyValue> PropertyVector::addValue(const std::shared_ptr<PropertyValue>& value)
+{
+    add(value);
+    return value;
+}
+
+std::shared_ptr<PropertyValue> PropertyVector::addBoolean(bool flag)
+{
+    return addMade<PropertyValue>(*this, utf8string(), utf8string("Boolean"), utf8string(boolText(flag)));
+}
+
 PropertyNode::PropertyNode(const utf8string& name, const utf8string& type)
     : AbstractProperty(Node, type, name)
 {
@@ -129,6 +163,37 @@ std::shared_ptr<AbstractProperty> PropertyNode::add(const std::shared_ptr<Abstra
         remove(child->getPropertyName());
     m_children.push_back(child);
     return child;
+}
+
+std::shared_ptr<PropertyVector> PropertyNode::addVector(const utf8string& name)
+{
+    return addMade<PropertyVector>(*this, name);
+}
+
+std::shared_ptr<PropertyNode> PropertyNode::addNode(const utf8string& name, const utf8string& type)
+{
+    return addMade<PropertyNode>(*this, name, type);
+}
+
+std::shared_ptr<PropertyValue> PropertyNode::addValue(const std::shared_ptr<PropertyValue>& value)
+{
+    add(value);
+    return value;
+}
+
+std::shared_ptr<PropertyValue> PropertyNode::addBoolean(const utf8string& name, bool flag, bool untyped)
+{
+    return addMade<PropertyValue>(*this, name, untyped ? utf8string() : utf8string("Boolean"), utf8string(boolText(flag)));
+}
+
+std::shared_ptr<PropertyNode> PropertyNode::addNode(const utf8string& type)
+{
+    return addNode(utf8string(), type);
+}
+
+std::shared_ptr<PropertyVector> PropertyNode::addVector()
+{
+    return addVector(utf8string());
 }
 
 void PropertyNode::remove(const utf8string& name)
@@ -169,6 +234,43 @@ utf8string PropertyNode::getText(const utf8string& name, const utf8string& fallb
     return value ? value->getValueText() : fallback;
 }
 
+void PropertyNode::writeIdAttribute(const AbstractProperty& property, TiXmlElement& element) const
+{
+    if (!property.getPropertyName().empty())
+        element.SetAttribute("id", property.getPropertyName().str());
+}
+
+void PropertyNode::writeContents(const AbstractProperty& property, TiXmlElement& element) const
+{
+    if (const auto* vector = dynamic_cast<const PropertyVector*>(&property)) {
+        for (const auto& item : vector->getItems())
+            writeXml(*item, element, false);
+    } else if (const auto* node = dynamic_cast<const PropertyNode*>(&property)) {
+        for (const auto& child : node->getChildren())
+            writeXml(*child, element, true);
+    }
+}
+
+void PropertyNode::writeXml(const AbstractProperty& property, TiXmlElement& parent, bool asAttribute) const
+{
+    if (property.getKind() == Value) {
+        const utf8string& name = property.getPropertyName();
+        if (asAttribute && property.getType().empty()) {
+            parent.SetAttribute(name.str(), property.getValueText().str());
+            return;
+        }
+        const utf8string& tag = !name.empty() ? name : property.getType().empty() ? utf8string("String") : property.getType();
+        TiXmlElement element(tag.str());
+        appendText(element, property.getValueText());
+        parent.InsertEndChild(element);
+        return;
+    }
+    TiXmlElement element(property.getType().str());
+    writeIdAttribute(property, element);
+    writeContents(property, element);
+    parent.InsertEndChild(element);
+}
+
 PropertyStore::PropertyStore(const utf8string& path)
     : PropertyNode(utf8string(), "root")
     , m_path(path)
@@ -181,9 +283,58 @@ std::shared_ptr<AbstractProperty> PropertyStore::clone() const
 {
     auto copy = std::make_shared<PropertyStore>(m_path);
     copy->m_files = m_files;
+    copy->m_elementsAsNodes = m_elementsAsNodes;
+    copy->m_condenseWhiteSpace = m_condenseWhiteSpace;
+    copy->m_keepComments = m_keepComments;
     for (const auto& child : getChildren())
         copy->add(child->clone());
     return copy;
+}
+
+void PropertyStore::assign(const AbstractProperty& other)
+{
+    PropertyNode::assign(other);
+    if (const auto* store = dynamic_cast<const PropertyStore*>(&other)) {
+        m_files = store->m_files;
+        m_path = store->m_path;
+        m_elementsAsNodes = store->m_elementsAsNodes;
+        m_condenseWhiteSpace = store->m_condenseWhiteSpace;
+        m_keepComments = store->m_keepComments;
+    }
+}
+
+void PropertyStore::writeXml(const AbstractProperty& property, TiXmlElement& parent, bool asAttribute) const
+{
+    switch (property.getKind()) {
+    case Comment:
+        if (m_keepComments) {
+            TiXmlComment comment;
+            comment.SetValue(property.getPropertyName().str());
+            parent.InsertEndChild(comment);
+        }
+        return;
+    case Value: {
+        const utf8string& name = property.getPropertyName();
+        if (asAttribute && m_elementsAsNodes && property.getType().empty()) {
+            parent.SetAttribute(name.str(), property.getValueText().str());
+            return;
+        }
+        const utf8string& type = property.getType().empty() ? utf8string("String") : property.getType();
+        TiXmlElement element((m_elementsAsNodes || name.empty() ? type : name).str());
+        if (m_elementsAsNodes)
+            writeIdAttribute(property, element);
+        appendText(element, property.getValueText());
+        parent.InsertEndChild(element);
+        return;
+    }
+    default: {
+        TiXmlElement element(property.getType().str());
+        writeIdAttribute(property, element);
+        writeContents(property, element);
+        parent.InsertEndChild(element);
+        return;
+    }
+    }
 }
 
 bool PropertyStore::load(const utf8string& path)

@@ -5,6 +5,9 @@
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/PropertyStore.h"
 #include "engine/resources/ResourceFont.h"
+#include "engine/widgets/AnchorPoint.h"
+
+#include <functional>
 
 #include "ResourceTestSupport.h"
 #include "support/ImageFixtures.h"
@@ -222,4 +225,58 @@ TEST_F(FontTest, XmlFontResourcesAndFailures)
     EXPECT_TRUE(broken.isLoaded());
     EXPECT_EQ(broken.getError(), 6);
     EXPECT_FALSE(broken.getFont());
+}
+
+TEST_F(FontTest, LayersDrawLastToFirst)
+{
+    auto imageOf = [&](const char* name) {
+        return std::make_shared<NX2::Image>(
+            std::make_shared<NX2::testing::MemoryImageData>(app.getRenderer(), name, 64, 32, 64, 32), 1);
+    };
+    const auto f = std::make_shared<BitmapFont>(table("{chars = {{c = 97, width = 12, sw = 10, sh = 10}}}"), imageOf("base"));
+    auto outline = std::make_shared<NX2::FontLayer>();
+    outline->image = imageOf("outline");
+    auto shadow = std::make_shared<NX2::FontLayer>();
+    shadow->image = imageOf("shadow");
+    auto frameless = std::make_shared<NX2::FontLayer>();
+    frameless->image = std::make_shared<NX2::Image>();
+    f->addLayer(outline);
+    f->addLayer(shadow);
+    f->addLayer(frameless);
+
+    NX2::LayerQuads quads;
+    f->buildQuads(quads, {{"aa", 0, 0.0f, 0.0f}}, 0.0f);
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].size(), 2u);
+    EXPECT_EQ(quads[1].size(), 2u);
+    EXPECT_EQ(quads[2].size(), 0u); // nothing to sample from
+
+    auto* recorder = app.recorder();
+    recorder->init();
+    auto graphics = recorder->getBackBufferTarget()->createGraphics();
+    auto drawnTextures = [&](const std::function<void()>& prepare) {
+        const size_t before = recorder->draws.size();
+        graphics->beginFrame();
+        prepare();
+        f->drawQuads(*graphics, quads, nullptr);
+        graphics->endFrame();
+        std::vector<const NX2::ImageData*> textures;
+        for (size_t i = before; i < recorder->draws.size(); ++i) {
+            const NX2::ImageData* texture = recorder->draws[i].entry.texture.get();
+            if (textures.empty() || textures.back() != texture)
+                textures.push_back(texture);
+        }
+        return textures;
+    };
+    const std::vector<const NX2::ImageData*> order{shadow->image->getFirstFrame()->texture.get(),
+                                                   outline->image->getFirstFrame()->texture.get()};
+    EXPECT_EQ(drawnTextures([] {}), order);
+
+    // A transparent context or a flat scale draws nothing and leaves the pivot as it was.
+    graphics->setPivotType(NX2::AnchorPoint::CENTER);
+    EXPECT_TRUE(drawnTextures([&] { graphics->pushColor(NX2::Color(0.0f, 1.0f, 1.0f, 1.0f)); }).empty());
+    graphics->popColor();
+    graphics->setScaleY(0.0f);
+    EXPECT_TRUE(drawnTextures([] {}).empty());
+    EXPECT_EQ(graphics->getPivot().type, NX2::AnchorPoint::CENTER);
 }

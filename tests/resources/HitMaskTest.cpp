@@ -5,8 +5,12 @@
 #include "engine/resources/ResourceMask.h"
 #include "engine/resources/ResourceParticle.h"
 
+#include "engine/script/LuaBinding.h"
+
 #include "ResourceTestSupport.h"
 #include "support/ImageFixtures.h"
+
+#include <lua.hpp>
 
 namespace {
 
@@ -14,6 +18,17 @@ class TestHitMask : public NX2::iHitMask {
 public:
     std::shared_ptr<NX2::ImageFrame> getHitMaskFrame() override { return frame; }
     std::shared_ptr<NX2::ImageFrame> frame;
+};
+
+// A script-visible carrier of the interface, as buttons are.
+class HitProbe : public NX2::LuaObject, public NX2::iHitMask {
+public:
+    std::shared_ptr<NX2::ImageFrame> getHitMaskFrame() override { return nullptr; }
+    static void exportToLua(NX2::LuaVar& classTable) { NX2::iHitMask::exportToLua(classTable); }
+    static void registerClass(NX2::LuaState* state)
+    {
+        NX2::registerLuaClass(state, "HitProbe", "LuaObject", &NX2::LuaObject::registerClass, &HitProbe::exportToLua);
+    }
 };
 
 class HitMaskTest : public NX2Test::ResourceTest {
@@ -52,6 +67,12 @@ TEST_F(HitMaskTest, FramesOfAMask)
     EXPECT_EQ(hit.hitTest(3, -1), NX2::iHitMask::Miss);
     EXPECT_EQ(hit.hitTest(3, 64), NX2::iHitMask::Miss);
     EXPECT_TRUE(hit.isHit(3.9f, 5.9f));
+
+    // No frames counts as one: the whole height is frame 0.
+    hit.getMask()->setFrames(0);
+    TestHitMask single;
+    single.setMask(hit.getMask());
+    EXPECT_EQ(single.hitTest(3, 69), NX2::iHitMask::Hit);
 
     // A missing picture: loaded with its error, never handed out, never read again.
     EXPECT_FALSE(manager->getMask("gone"));
@@ -114,4 +135,53 @@ TEST_F(HitMaskTest, ParticleLibrariesThatFailAreNeverHandedOut)
     EXPECT_TRUE(resource->isLoaded());
     EXPECT_EQ(resource->getError(), 0);
     EXPECT_FALSE(manager->getParticleLibrary("sparks"));
+}
+
+TEST_F(HitMaskTest, MasksNamedByScriptObjects)
+{
+    auto mask = std::make_shared<NX2::Mask>("m.png", NX2::Mask::Bits);
+    mask->createLuaTable();
+    NX2::LuaState* state = app.getLuaState();
+    state->getGlobals()["maskObject"] = mask->getLuaTable();
+    state->getGlobals()["maskLink"].setPointer(static_cast<NX2::LuaObject*>(mask.get()));
+    HitProbe other;
+    other.createLuaTable();
+    state->getGlobals()["otherObject"] = other.getLuaTable();
+    lua_State* L = state->getLuaState();
+    lua_pushlightuserdata(L, nullptr);
+    lua_setglobal(L, "nullLink");
+    {
+        auto gone = std::make_shared<NX2::Mask>("g.png", NX2::Mask::Bits);
+        gone->createLuaTable();
+        state->getGlobals()["goneLink"].setPointer(static_cast<NX2::LuaObject*>(gone.get()));
+    }
+
+    TestHitMask hit;
+    hit.readProperties(table("{hitmask = maskObject, hitMaskFrame = 2}"));
+    EXPECT_EQ(hit.getMask(), mask);
+    EXPECT_EQ(hit.getFrame(), 2);
+    hit.reset();
+    hit.readProperties(table("{hitMask = maskLink}"));
+    EXPECT_EQ(hit.getMask(), mask);
+    // Objects of another class and links of destroyed objects leave the mask as it was.
+    for (const char* description : {"{hitmask = otherObject}", "{hitmask = goneLink}", "{hitmask = 5}"}) {
+        hit.readProperties(table(description));
+        EXPECT_EQ(hit.getMask(), mask) << description;
+    }
+    hit.readProperties(table("{hitmask = nullLink}"));
+    EXPECT_FALSE(hit.getMask());
+}
+
+TEST_F(HitMaskTest, ScriptsReadAndSetTheThreshold)
+{
+    HitProbe::registerClass(app.getLuaState());
+    HitProbe probe;
+    probe.setLuaClass("HitProbe");
+    app.getLuaState()->getGlobals()["probe"] = probe.getLuaTable();
+    EXPECT_FLOAT_EQ(table("probe.hitMaskThreshold").toFloat(), -1.0f);
+    table("(function() probe.hitMaskThreshold = 0.25 end)()");
+    EXPECT_FLOAT_EQ(probe.getHitMaskThreshold(), 0.25f);
+    EXPECT_TRUE(probe.getLuaTable().rawGet("hitMaskThreshold").isNil());
+    probe.setHitMaskThreshold(0.75f);
+    EXPECT_FLOAT_EQ(table("probe.hitMaskThreshold").toFloat(), 0.75f);
 }

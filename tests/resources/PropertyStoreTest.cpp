@@ -1,6 +1,7 @@
 #include "engine/resources/PropertyStore.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 using NX2::PropertyStore;
 
@@ -56,4 +57,83 @@ TEST(PropertyStore, RootUnwrapsAndBadInputFails)
     PropertyStore broken;
     EXPECT_FALSE(broken.loadText("<a><b></a>"));
     EXPECT_FALSE(broken.load("no/such/file.xml"));
+}
+
+TEST(PropertyStore, ValueConstructorsTakeTextAsTextAndOnlyBoolAsFlag)
+{
+    // Three texts are name, type and value: the text must not turn into the "untyped" flag.
+    const NX2::PropertyValue typed("size", "Integer", "12");
+    EXPECT_EQ(typed.getType(), "Integer");
+    EXPECT_EQ(typed.getValueText(), "12");
+    EXPECT_EQ(NX2::PropertyValue("a", "x", true).getType(), "");
+    EXPECT_EQ(NX2::PropertyValue("a", "x", false).getType(), "String");
+}
+
+namespace {
+
+std::string printed(const TiXmlElement& element)
+{
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    element.Accept(&printer);
+    return printer.CStr();
+}
+
+} // namespace
+
+TEST(PropertyStore, WrittenTreesReadBackAsTheSameTree)
+{
+    PropertyStore store("fonts/main.xml");
+    ASSERT_TRUE(store.loadText(R"(<root><!-- gone --><Font id="font" size="12">
+          <String id="title">Main &amp; more</String>
+          <Float value="1.5"/>
+          <Vector id="layers"><Layer id="x" file="a.png"/><Layer id="x"/><Integer>3</Integer></Vector>
+        </Font></root>)"));
+    const auto font = store.getNode("font");
+    font->addBoolean("bold", true, false);
+    font->addBoolean("plain", false, true);
+    font->getVector("layers")->addBoolean(true);
+
+    TiXmlElement holder("holder");
+    store.writeXml(store, holder, false);
+    const std::string xml = printed(*holder.FirstChildElement());
+    EXPECT_EQ(xml.find("gone"), std::string::npos);
+    EXPECT_NE(xml.find("size=\"12\""), std::string::npos) << xml; // untyped children become attributes
+
+    PropertyStore again;
+    ASSERT_TRUE(again.loadText(xml)) << xml;
+    const auto back = again.getNode("font");
+    ASSERT_TRUE(back) << xml;
+    EXPECT_EQ(back->getType(), "Font");
+    EXPECT_EQ(back->getText("size"), "12");
+    EXPECT_EQ(back->getValue("size")->getType(), "");
+    EXPECT_EQ(back->getText("title"), "Main & more");
+    EXPECT_EQ(back->getValue("bold")->getType(), "Boolean");
+    EXPECT_EQ(back->getText("bold"), "true");
+    EXPECT_EQ(back->getText("plain"), "false");
+    const auto& items = back->getVector("layers")->getItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(std::dynamic_pointer_cast<NX2::PropertyNode>(items[0])->getText("file"), "a.png");
+    EXPECT_EQ(items[2]->getType(), "Integer");
+    EXPECT_EQ(items[2]->getValueText(), "3");
+    EXPECT_EQ(items[3]->getValueText(), "true");
+    size_t unnamed = 0;
+    for (const auto& child : back->getChildren())
+        unnamed += child->getPropertyName().empty();
+    EXPECT_EQ(unnamed, 1u); // the unnamed Float stays unnamed
+}
+
+TEST(PropertyStore, PlainNodesWriteNamedValuesUnderTheirNames)
+{
+    NX2::PropertyNode node("n", "Item");
+    node.addValue(std::make_shared<NX2::PropertyValue>("count", "Integer", "3"));
+    node.addValue(std::make_shared<NX2::PropertyValue>("file", "a.png", true));
+    TiXmlElement holder("holder");
+    node.writeXml(node, holder, false);
+    EXPECT_EQ(printed(*holder.FirstChildElement()), R"(<Item id="n" file="a.png"><count>3</count></Item>)");
+
+    const auto copy = std::dynamic_pointer_cast<PropertyStore>(PropertyStore("p.xml").clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getPath(), "p.xml");
+    EXPECT_EQ(copy->getFiles().size(), 1u);
 }

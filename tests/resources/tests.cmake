@@ -7,3 +7,4 @@ nx2_fuzz_target(jpeg CORPUS ${resources_fuzz}/corpus/jpeg SOURCES ${resources_fu
 nx2_fuzz_target(pkm CORPUS ${resources_fuzz}/corpus/pkm SOURCES ${resources_fuzz}/PkmFuzz.cc)
 nx2_fuzz_target(xml CORPUS ${resources_fuzz}/corpus/xml SOURCES ${resources_fuzz}/XmlFuzz.cc)
 nx2_fuzz_target(font CORPUS ${resources_fuzz}/corpus/font SOURCES ${resources_fuzz}/FontFuzz.cc)
+target_link_libraries(test_resources PRIVATE nx2_tinyxml)
