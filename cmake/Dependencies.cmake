@@ -14,6 +14,8 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+# The font generator of tools/ renders glyphs with FreeType.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # Reading a window back as the X display shows it (the real-window smoke test).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
