@@ -6,5 +6,6 @@ nx2_fuzz_target(png CORPUS ${resources_fuzz}/corpus/png SOURCES ${resources_fuzz
 nx2_fuzz_target(jpeg CORPUS ${resources_fuzz}/corpus/jpeg SOURCES ${resources_fuzz}/JpegFuzz.cc)
 nx2_fuzz_target(pkm CORPUS ${resources_fuzz}/corpus/pkm SOURCES ${resources_fuzz}/PkmFuzz.cc)
 nx2_fuzz_target(xml CORPUS ${resources_fuzz}/corpus/xml SOURCES ${resources_fuzz}/XmlFuzz.cc)
+target_link_libraries(fuzz_xml PRIVATE nx2_tinyxml)
 nx2_fuzz_target(font CORPUS ${resources_fuzz}/corpus/font SOURCES ${resources_fuzz}/FontFuzz.cc)
 target_link_libraries(test_resources PRIVATE nx2_tinyxml)
