@@ -17,4 +17,6 @@ return {
 	{ name = "CheatManager" },
 	{ name = "SoundManager" },
 	{ name = "PlayerManager" },
+	{ name = "ResourceManager", file = "script/resources.lua" },
+	{ name = "RunScripts" },
 }

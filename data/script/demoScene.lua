@@ -1,0 +1,47 @@
+-- The first picture: sprites made by script on the game tree. The end-to-end test samples the
+-- pixels where this script puts them; keep the two in step.
+
+-- The engine draws every frame over the last one: a background fills the screen first.
+gameTree:newChild{ class = "Sprite", draw = "color", color = { r = 0.125, g = 0.125, b = 0.1875 }, width = 1024,
+	height = 768 }
+
+-- Top left: a plain checker, placed by its top-left corner.
+gameTree:newChild{ class = "Sprite", image = "checker:default", x = 32, y = 32 }
+
+-- The same checker turned by 45 degrees about its centre.
+gameTree:newChild{ class = "Sprite", image = "checker:default", anchor = "center", x = 200, y = 100, rotation = 45 }
+
+-- Both frames of the button; the second at half alpha over the background.
+gameTree:newChild{ class = "Sprite", image = "button:default", x = 320, y = 40 }
+gameTree:newChild{ class = "Sprite", image = "button:default", currentFrame = 1, alpha = 0.5, x = 320, y = 100 }
+
+-- A character added onto a checker twice its size: light cells saturate, dark ones brighten.
+gameTree:newChild{ class = "Sprite", image = "checker:default", scale = 2, x = 480, y = 32 }
+gameTree:newChild{ class = "Sprite", image = "character:default", blendMode = "additive", anchor = "bottom",
+	x = 544, y = 152 }
+
+-- A window: a checker twice its size whose clip rectangle (its own area) cuts its children,
+-- characters standing on its lower edge with their heads over its top edge: one plain, one
+-- flipped, a third half past its right edge.
+local window = gameTree:newChild{ class = "Sprite", image = "checker:default", scale = 2, x = 96, y = 300 }
+window.clipRect = { x = 96, y = 300, width = 128, height = 128 }
+window:newChild{ class = "Sprite", image = "character:default", anchor = "bottom", x = 20, y = 64 }
+window:newChild{ class = "Sprite", image = "character:default", anchor = "bottom", flipHorizontal = true,
+	x = 44, y = 64 }
+window:newChild{ class = "Sprite", image = "character:default", anchor = "bottom", x = 64, y = 64 }
+
+-- Characters of all sizes and turns, for the eye.
+for i = 0, 5 do
+	gameTree:newChild{ class = "Sprite", image = "character:default", anchor = "center", x = 400 + i * 90, y = 420,
+		rotation = i * 30, scale = 0.6 + i * 0.2, alpha = 1 - i * 0.12 }
+end
+
+-- A spinning button, to show frames running.
+local spinner = gameTree:newChild{ class = "Sprite", image = "button:default", anchor = "center", x = 800, y = 640 }
+local previousTick = gameTree.onTick
+gameTree.onTick = function(self, ms)
+	spinner.rotation = spinner.rotation + ms * 0.09
+	if previousTick then
+		previousTick(self, ms)
+	end
+end

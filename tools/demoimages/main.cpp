@@ -1,0 +1,164 @@
+// Writes the demo's pictures as PNG files into the given folder: a checker, a button with two
+// frames side by side and a character silhouette with soft alpha edges. Everything is computed,
+// nothing is read, so every build writes the same bytes.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<Rgba> pixels;
+
+    Picture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
+    Rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool writePng(const std::string& path, const Picture& picture)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "demoimages: cannot write %s\n", path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::fprintf(stderr, "demoimages: libpng failed on %s\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const png_byte*>(&picture.pixels[static_cast<size_t>(y) * picture.width]);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// Share of the pixel (x, y) that lies inside the shape, from 4 × 4 samples: the soft edge.
+float coverage(int x, int y, const std::function<bool(float, float)>& inside)
+{
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+            hits += inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f,
+                           static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f)
+                        ? 1
+                        : 0;
+    return static_cast<float>(hits) / 16.0f;
+}
+
+uint8_t alphaOf(float share)
+{
+    return static_cast<uint8_t>(std::lround(share * 255.0f));
+}
+
+// 64 × 64 in cells of 16: light where the cell row and column are both even or both odd.
+Picture checker()
+{
+    Picture picture(64, 64);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.at(x, y) = ((x / 16 + y / 16) % 2 == 0) ? Rgba{240, 240, 240, 255} : Rgba{32, 128, 160, 255};
+    return picture;
+}
+
+// Two 96 × 32 frames, green then orange: a rounded body with a 2-pixel darker border.
+Picture button()
+{
+    const int frameWidth = 96;
+    const int frameHeight = 32;
+    const float radius = 6.0f;
+    const Rgba fills[2] = {{48, 160, 80, 255}, {224, 128, 32, 255}};
+    const Rgba borders[2] = {{24, 80, 40, 255}, {128, 56, 16, 255}};
+    Picture picture(frameWidth * 2, frameHeight);
+
+    // Inside a rectangle with rounded corners, shrunk by inset on every side.
+    auto roundedRect = [&](float inset) {
+        return [=](float x, float y) {
+            const float left = inset, top = inset;
+            const float right = static_cast<float>(frameWidth) - inset;
+            const float bottom = static_cast<float>(frameHeight) - inset;
+            if (x < left || x > right || y < top || y > bottom)
+                return false;
+            const float r = std::max(radius - inset, 0.0f);
+            const float cx = std::clamp(x, left + r, right - r);
+            const float cy = std::clamp(y, top + r, bottom - r);
+            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+        };
+    };
+    const auto outer = roundedRect(0.0f);
+    const auto inner = roundedRect(2.0f);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int y = 0; y < frameHeight; ++y) {
+            for (int x = 0; x < frameWidth; ++x) {
+                const float body = coverage(x, y, outer);
+                if (body <= 0.0f)
+                    continue;
+                const float fill = coverage(x, y, inner);
+                const Rgba& f = fills[frame];
+                const Rgba& b = borders[frame];
+                auto mix = [fill](uint8_t a, uint8_t c) {
+                    return static_cast<uint8_t>(std::lround(static_cast<float>(a) * fill + static_cast<float>(c) * (1.0f - fill)));
+                };
+                picture.at(frame * frameWidth + x, y) = Rgba{mix(f.r, b.r), mix(f.g, b.g), mix(f.b, b.b), alphaOf(body)};
+            }
+        }
+    }
+    return picture;
+}
+
+// 48 × 80: a round head over a rounded body, one purple, transparent around.
+Picture character()
+{
+    Picture picture(48, 80);
+    auto inside = [](float x, float y) {
+        const float hx = x - 24.0f, hy = y - 14.0f;
+        if (hx * hx + hy * hy <= 11.0f * 11.0f)
+            return true;
+        const float bx = (x - 24.0f) / 20.0f, by = (y - 56.0f) / 24.0f;
+        return y <= 80.0f && bx * bx + by * by <= 1.0f;
+    };
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float share = coverage(x, y, inside);
+            if (share > 0.0f)
+                picture.at(x, y) = Rgba{96, 48, 144, alphaOf(share)};
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: demoimages <output folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const bool written = writePng(folder + "/checker.png", checker()) && writePng(folder + "/button.png", button()) &&
+                         writePng(folder + "/character.png", character());
+    return written ? 0 : 1;
+}
