@@ -1,0 +1,196 @@
+// The program on the built data folder, in process: its application script builds the engine,
+// the demo script puts sprites on the game tree, frames run through the real renderer on the
+// off-screen window, and the back buffer shows the sprites where the script put them.
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/render/ImageData.h"
+#include "engine/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program as main() makes it, started from the given data folder on a fixed screen.
+class DemoApp : public Application {
+public:
+    explicit DemoApp(const fs::path& dataFolder) : m_folder(dataFolder.string()) { setInstance(this); }
+    ~DemoApp() override { setInstance(nullptr); }
+
+protected:
+    utf8string getExecutableFolder() const override { return m_folder; }
+    // The window is then exactly the 1024 x 768 the script asks for, one pixel per unit.
+    void getScreenSize(int& width, int& height) const override
+    {
+        width = 1920;
+        height = 1080;
+    }
+
+private:
+    utf8string m_folder;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+class Frame {
+public:
+    explicit Frame(Renderer& renderer)
+    {
+        std::shared_ptr<ImageData> back = renderer.getBackBuffer();
+        if (!back || !back->lock(Lockable::LOCK_READ))
+            return;
+        m_width = back->getWidth();
+        m_height = back->getHeight();
+        m_pixels.resize(static_cast<size_t>(m_width) * m_height);
+        for (int y = 0; y < m_height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(back->getBits()) + static_cast<ptrdiff_t>(y) * back->getPitch();
+            std::memcpy(&m_pixels[static_cast<size_t>(y) * m_width], row, static_cast<size_t>(m_width) * 4);
+        }
+        back->unlock();
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    Rgb at(int x, int y) const
+    {
+        const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+
+    // Each channel within a few steps: blending and filtering round differently between drivers.
+    ::testing::AssertionResult shows(int x, int y, Rgb expected) const
+    {
+        const Rgb actual = at(x, y);
+        if (std::abs(actual.r - expected.r) <= 3 && std::abs(actual.g - expected.g) <= 3 &&
+            std::abs(actual.b - expected.b) <= 3)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual << ", expected "
+                                             << expected;
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_pixels;
+};
+
+// Runs the program on a copy of the built data folder (edited by the test first when it wants)
+// for a few frames, ended by the demo's own frame count, and keeps the last frame and the log.
+class DemoRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "nx2demo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        fs::copy(fs::path(NX2_BINARY_DIR) / "data", m_root, fs::copy_options::recursive);
+        m_saved = fs::current_path();
+    }
+
+    void TearDown() override
+    {
+        setLogHook({});
+        unsetenv("NX2_DEMO_FRAMES");
+        fs::current_path(m_saved);
+        fs::remove_all(m_root);
+    }
+
+    void append(const std::string& relative, const std::string& text)
+    {
+        std::ofstream(m_root / relative, std::ios::app) << "\n" << text << "\n";
+    }
+
+    // True when the program started and ran its frames to the demo's exit.
+    bool run(int frames)
+    {
+        setenv("NX2_DEMO_FRAMES", std::to_string(frames).c_str(), 1);
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        DemoApp app(m_root);
+        app.init();
+        if (!app.isRunning() || !app.getRenderer())
+            return false;
+        app.mainLoop();
+        frame = std::make_unique<Frame>(*app.getRenderer());
+        app.shutdown();
+        app.finish();
+        return true;
+    }
+
+    std::unique_ptr<Frame> frame;
+    std::string logged;
+
+private:
+    fs::path m_root;
+    fs::path m_saved;
+};
+
+const Rgb kBackground{32, 32, 48};
+const Rgb kLight{240, 240, 240};
+const Rgb kTeal{32, 128, 160};
+const Rgb kPurple{96, 48, 144};
+
+TEST_F(DemoRun, BackBufferShowsTheDemoSpritesWhereTheScriptPutThem)
+{
+    ASSERT_TRUE(run(5)) << logged;
+    ASSERT_EQ(frame->width(), 1024);
+    ASSERT_EQ(frame->height(), 768);
+
+    // The plain checker from its top-left corner (32, 32), cells of 16.
+    EXPECT_TRUE(frame->shows(40, 40, kLight));
+    EXPECT_TRUE(frame->shows(56, 40, kTeal));
+    EXPECT_TRUE(frame->shows(40, 56, kTeal));
+    EXPECT_TRUE(frame->shows(28, 40, kBackground));
+
+    // Turned 45 degrees about (200, 100): a diamond reaching 45 pixels out along the axes.
+    EXPECT_TRUE(frame->shows(228, 128, kBackground));
+    EXPECT_FALSE(frame->shows(240, 100, kBackground));
+
+    // Button frames: the green first at full alpha, the orange second at half over the background.
+    EXPECT_TRUE(frame->shows(368, 56, {48, 160, 80}));
+    EXPECT_TRUE(frame->shows(368, 116, {128, 80, 40}));
+
+    // The character added onto a dark cell of the doubled checker.
+    EXPECT_TRUE(frame->shows(552, 136, {128, 176, 255}));
+
+    // The window's clip rectangle: heads show below its top edge only, the third character's
+    // body only left of its right edge; the checker itself is whole.
+    EXPECT_TRUE(frame->shows(100, 304, kLight));
+    EXPECT_TRUE(frame->shows(136, 310, kPurple));
+    EXPECT_TRUE(frame->shows(136, 282, kBackground));
+    EXPECT_TRUE(frame->shows(210, 380, kPurple));
+    EXPECT_TRUE(frame->shows(250, 380, kBackground));
+}
+
+TEST_F(DemoRun, ScriptErrorsAreLoggedAndTheProgramRunsOn)
+{
+    // A failing line at the end of the demo script, and a sprite whose every tick fails.
+    append("script/demoScene.lua", R"(
+local failing = gameTree:newChild{ class = "Sprite" }
+failing.onTick = function() error("tick handler fails") end
+undefinedDemoFunction())");
+    ASSERT_TRUE(run(5)) << logged;
+
+    EXPECT_NE(logged.find("undefinedDemoFunction"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("tick handler fails"), std::string::npos) << logged;
+    // What the script made before the error is drawn.
+    EXPECT_TRUE(frame->shows(40, 40, kLight));
+}
+
+} // namespace
