@@ -1,11 +1,18 @@
 // The fonts that the build renders into data/ load as font resources, and their atlases hold each
 // glyph where the font's layers look for it.
+#include "engine/app/GameWindowSDL.h"
+#include "engine/app/MessageSender.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/ImageData.h"
+#include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/Font.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/ResourceFont.h"
 
 #include "ResourceTestSupport.h"
+
+#include <cstring>
 
 namespace {
 
@@ -83,4 +90,49 @@ TEST_F(GeneratedFontTest, GlyphsSitWhereTheLayersSampleThem)
     EXPECT_LT(font->findGlyph('A')->kerning.at('V'), 0.0f);
     EXPECT_LT(font->measureText("AV", 0.0f, NX2::Font::MaxPenAfter),
               font->getMaxPadding() + font->getAdvance('A') + font->getAdvance('V') - font->findGlyph('A')->bearingX);
+}
+
+TEST_F(GeneratedFontTest, TextReachesTheScreenWhiteOverItsOutline)
+{
+    NX2::MessageSender sender;
+    auto window = NX2::GameWindowSDL::create(&sender, "font test", 1024, 768, 1024, 768, 1024, 768);
+    auto device = std::make_unique<NX2::RendererD3D>(window.get(), &sender);
+    device->setVsync(false);
+    device->setVertexCount(400);
+    ASSERT_EQ(device->init(), 0);
+
+    NX2::ResourceFont resource(device.get());
+    resource.setFile("fonts/sans.lua");
+    resource.load(manager.get());
+    const auto font = std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
+    ASSERT_TRUE(font);
+    NX2::LayerQuads quads;
+    font->buildQuads(quads, {{"I", 0, 100.0f, 100.0f}}, 0.0f);
+
+    {
+        std::shared_ptr<NX2::Graphics> graphics = device->getGraphics();
+        graphics->beginFrame();
+        graphics->pushColor(NX2::Color(0xFF4060A0u));
+        graphics->fillRect(NX2::RectangleF(0.0f, 0.0f, 300.0f, 300.0f));
+        graphics->popColor();
+        font->drawQuads(*graphics, quads, nullptr);
+        ASSERT_TRUE(graphics->endFrame());
+    }
+    const std::shared_ptr<NX2::ImageData> back = device->getBackBuffer();
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->lock(NX2::Lockable::LOCK_READ));
+    auto at = [&](float x, float y) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(back->getBits()) + int(y) * back->getPitch() + int(x) * 4, 4);
+        return pixel & 0xFFFFFFu;
+    };
+    const NX2::BitmapFont::Glyph* bar = font->findGlyph('I');
+    const float p = font->getMaxPadding();
+    const float left = 100.0f + p;            // the first glyph's ink starts at the padding
+    const float middle = 100.0f + p + bar->bearingY + bar->height / 2;
+    EXPECT_EQ(at(left + bar->width / 2, middle), 0xFFFFFFu);
+    EXPECT_EQ(at(left - 1, middle), 0x000000u);
+    EXPECT_EQ(at(left - p - 4, middle), 0x4060A0u);
+    EXPECT_EQ(at(left + bar->width / 2, 100.0f + p + bar->bearingY - p - 4), 0x4060A0u);
+    back->unlock();
 }
