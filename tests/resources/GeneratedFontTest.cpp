@@ -23,7 +23,7 @@ protected:
         NX2Test::ResourceTest::SetUp();
         app.addArchive("built", NX2_BINARY_DIR "/data");
         app.getObjectFactory()->registerSharedFactory("Font", std::make_shared<NX2::SharedFactoryOf<NX2::ResourceFont>>());
-        manager->addResourceFile("script/fonts.lua");
+        manager->addResourceFile("script/resources.lua");
         manager->readResourceList();
     }
 };
