@@ -14,8 +14,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Started in the built data folder (data/ plus the generated content): the program looks for its
+# application script in the folder it starts in before any folder near the executable.
 run: build
-	@$(BUILD)/app/restaurant
+	@cd $(BUILD)/data && $(abspath $(BUILD))/app/restaurant
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -7,9 +7,11 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/FrameTasks.h"
+#include "engine/app/Files.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "engine/scene/Sprite.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,14 +21,16 @@ namespace {
 
 using namespace NX2;
 
-// The program's application on the data folder beside the build's bench folder, presenting
-// without waiting for the display.
+// The program's application on the build's data folder, presenting without waiting for the display.
 class BenchApp : public Application {
 public:
     BenchApp() { setInstance(this); }
     ~BenchApp() override { setInstance(nullptr); }
 
 protected:
+    // The built data folder, with the generated pictures, not the sources' data/ that the
+    // search would find first from the build's bench folder.
+    utf8string getExecutableFolder() const override { return NX2::getExecutableFolder() + "/../data"; }
     std::shared_ptr<Renderer> createRenderer() override
     {
         std::shared_ptr<Renderer> renderer = Application::createRenderer();
@@ -67,6 +71,17 @@ void BM_SpriteScene(benchmark::State& state)
     }
     utf8string scene("local count = " + std::to_string(state.range(0)) + kScene);
     app.getLuaState()->runString(scene);
+    // A scene without its pictures would measure nothing worth comparing.
+    int64_t drawn = 0;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
+        if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && sprite->getImage())
+            ++drawn;
+    }
+    if (drawn != state.range(0)) {
+        state.SkipWithError("the scene's sprites did not get their pictures");
+        app.finish();
+        return;
+    }
 
     int frames = 0;
     for (auto _ : state) {

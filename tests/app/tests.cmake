@@ -1,7 +1,8 @@
-# The program itself, started headless on the built data folder: it runs frames until its demo
-# script calls exitApp, shuts down and exits with 0. Its user folders lie in the build tree.
+# The program itself, started headless in the built data folder (with the generated content): it
+# runs frames until its demo script calls exitApp, shuts down and exits with 0. Its user folders
+# lie in the build tree.
 set(app_home ${PROJECT_BINARY_DIR}/tests/app-home)
 file(MAKE_DIRECTORY ${app_home})
-add_test(NAME app.RunsFramesUntilTheScriptExits COMMAND restaurant WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+add_test(NAME app.RunsFramesUntilTheScriptExits COMMAND restaurant WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/data)
 set_tests_properties(app.RunsFramesUntilTheScriptExits PROPERTIES TIMEOUT 120 ENVIRONMENT
   "${NX2_TEST_ENV};NX2_DEMO_FRAMES=30;HOME=${app_home};XDG_DATA_HOME=${app_home}/data;XDG_CONFIG_HOME=${app_home}/config;XDG_CACHE_HOME=${app_home}/cache;XDG_RUNTIME_DIR=${app_home}/run")
