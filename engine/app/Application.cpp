@@ -315,6 +315,11 @@ void Application::createSubsystem(const LuaVar& entry)
         }
     } else if (name == "SettingsManager") {
         createGameSettings(entry);
+        if (m_gameSettings) {
+            m_gameSettings->load();
+            if (lua)
+                lua->getNxfTable()["settings"] = m_gameSettings->getTable();
+        }
     } else if (name == "RunScripts") {
         if (requirePart(m_resourceManager != nullptr, name, "the resource manager"))
             m_resourceManager->runScripts();
@@ -619,7 +624,8 @@ void Application::createDataManager(const LuaVar&)
 
 void Application::createPlayerManager(const LuaVar&)
 {
-    m_playerManager = std::make_shared<PlayerManager>();
+    m_playerManager = std::make_shared<PlayerManager>(m_luaState.get());
+    m_playerManager->load();
 }
 
 void Application::createResourceManager(const LuaVar& entry)
@@ -632,7 +638,7 @@ void Application::createResourceManager(const LuaVar& entry)
 
 void Application::createGameSettings(const LuaVar&)
 {
-    m_gameSettings = std::make_shared<GameSettings>();
+    m_gameSettings = std::make_shared<GameSettings>(m_luaState.get());
 }
 
 void Application::startTasks()

@@ -4,6 +4,7 @@
 #include "engine/app/Formatting.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/script/LuaState.h"
 #include "platform/window/Window.h"
 
@@ -12,12 +13,6 @@
 namespace NX2 {
 
 namespace {
-
-// The device id comes from the player list once it is there; until then it is empty.
-utf8string deviceId()
-{
-    return utf8string();
-}
 
 bool isOpen(const LuaVar& record)
 {
@@ -105,7 +100,7 @@ void DataGatherer::collectGameData()
     const LuaVar globals = m_data.getGlobals();
     const LuaVar title = LuaVar(LuaVar(globals["texts"])["GAME_TITLE"]);
     g["game_name"] = title.isString() ? title.toString() : utf8string("Quillmark Application");
-    g["uniqueDeviceId"] = deviceId();
+    g["uniqueDeviceId"] = getUniqueDeviceId();
     g["game_version"] = getExecutableVersion() + " ";
     const Application* app = Application::getInstance();
     g["game_applicationid"] = app ? app->getName() : utf8string();
@@ -118,7 +113,7 @@ void DataGatherer::startSession(bool deferred)
     collectGameData();
     LuaVar settings = getSettingsData();
     settings["ingame"] = true;
-    settings["uniqueDeviceId"] = deviceId();
+    settings["uniqueDeviceId"] = getUniqueDeviceId();
     settings["sessionId"] = m_uploader->getSessionId();
     settings["isOnSolidNetwork"] = true;
     if (deferred) {

@@ -1,5 +1,7 @@
 #include "engine/app/Random.h"
 
+#include "platform/os/Clock.h"
+
 namespace NX2 {
 
 namespace {
@@ -46,6 +48,14 @@ std::shared_ptr<Random> getRandom()
 void setRandom(std::shared_ptr<Random> random)
 {
     globalRandom() = std::move(random);
+}
+
+std::shared_ptr<Random> getOrMakeRandom()
+{
+    std::shared_ptr<Random>& random = globalRandom();
+    if (!random)
+        random = std::make_shared<Random>(os::timeStampMs());
+    return random;
 }
 
 } // namespace NX2

@@ -38,5 +38,8 @@ public:
 // The application-wide generator (null until the application script's "Random" entry makes it).
 std::shared_ptr<Random> getRandom();
 void setRandom(std::shared_ptr<Random> random);
+// The application-wide generator; a clock-seeded one is made and kept when none exists yet, for
+// callers that may run before the application script's "Random" entry.
+std::shared_ptr<Random> getOrMakeRandom();
 
 } // namespace NX2

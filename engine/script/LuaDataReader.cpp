@@ -297,7 +297,8 @@ private:
     std::string m_error;
 };
 
-bool parseAndAssign(LuaState* state, const std::string& text, const LuaDataLimits& limits, std::string& error)
+bool parseAndAssign(LuaState* state, const std::string& text, const LuaDataLimits& limits,
+    const std::string* expectedName, std::string& error)
 {
     lua_State* L = state->getLuaState();
     LuaStackGuard guard(state);
@@ -306,6 +307,15 @@ bool parseAndAssign(LuaState* state, const std::string& text, const LuaDataLimit
     if (!parser.parse(path)) {
         error = parser.error();
         return false;
+    }
+    if (expectedName) {
+        std::string name;
+        for (const std::string& part : path)
+            name += (name.empty() ? "" : ".") + part;
+        if (name != *expectedName) {
+            error = "'" + name + "' is assigned where '" + *expectedName + "' was expected";
+            return false;
+        }
     }
     const int value = lua_gettop(L);
     // Walk to the table the last name is a field of, as the assignment would.
@@ -325,9 +335,8 @@ bool parseAndAssign(LuaState* state, const std::string& text, const LuaDataLimit
     return true;
 }
 
-} // namespace
-
-bool loadLuaData(LuaState* state, const std::string& bytes, utf8string* error, const LuaDataLimits& limits)
+bool loadChecked(LuaState* state, const std::string& bytes, utf8string* error, const LuaDataLimits& limits,
+    const std::string* expectedName)
 {
     if (!state || !state->getLuaState())
         return false;
@@ -337,16 +346,29 @@ bool loadLuaData(LuaState* state, const std::string& bytes, utf8string* error, c
         return false;
     }
     std::string reason;
-    if (parseAndAssign(state, bytes, limits, reason))
+    if (parseAndAssign(state, bytes, limits, expectedName, reason))
         return true;
     std::string plain = bytes;
     scrambleBuffer(plain.data(), static_cast<int64_t>(plain.size()));
     std::string reasonScrambled;
-    if (parseAndAssign(state, plain, limits, reasonScrambled))
+    if (parseAndAssign(state, plain, limits, expectedName, reasonScrambled))
         return true;
     if (error)
         *error = reason;
     return false;
+}
+
+} // namespace
+
+bool loadLuaData(LuaState* state, const std::string& bytes, utf8string* error, const LuaDataLimits& limits)
+{
+    return loadChecked(state, bytes, error, limits, nullptr);
+}
+
+bool loadLuaDataAs(LuaState* state, const std::string& bytes, const utf8string& expectedName, utf8string* error)
+{
+    const std::string name = expectedName.str();
+    return loadChecked(state, bytes, error, LuaDataLimits(), &name);
 }
 
 bool loadLuaDataFile(LuaState* state, const utf8string& path, utf8string* error)

@@ -28,4 +28,9 @@ bool loadLuaData(LuaState* state, const std::string& bytes, utf8string* error = 
 // The same for a file; false when it cannot be read whole.
 bool loadLuaDataFile(LuaState* state, const utf8string& path, utf8string* error = nullptr);
 
+// As loadLuaData, but only an assignment to expectedName ("playerManager", "nxf.registry") is
+// accepted: a saved file must not be able to replace any other global.
+bool loadLuaDataAs(LuaState* state, const std::string& bytes, const utf8string& expectedName,
+    utf8string* error = nullptr);
+
 } // namespace NX2

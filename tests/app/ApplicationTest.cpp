@@ -75,26 +75,18 @@ public:
 
 class StubSettings : public GameSettings, Noter {
 public:
-    explicit StubSettings(Journal& j) : Noter{&j, "settings"} {}
+    StubSettings(Journal& j, LuaState* state) : GameSettings(state), Noter{&j, "settings"} {}
     ~StubSettings() override { note(" released"); }
     void onMessage(const Message&) override { note(" message"); }
-    bool save() override
-    {
-        note(wasShutdownCorrect() ? " save shutdowncorrect" : " save");
-        return true;
-    }
+    void save() override { note(wasShutdownCorrect() ? " save shutdowncorrect" : " save"); }
 };
 
 class StubPlayers : public PlayerManager, Noter {
 public:
-    explicit StubPlayers(Journal& j) : Noter{&j, "player manager"} {}
+    StubPlayers(Journal& j, LuaState* state) : PlayerManager(state), Noter{&j, "player manager"} {}
     ~StubPlayers() override { note(" released"); }
     void update(int) override { note(" update"); }
-    bool save() override
-    {
-        note(" save");
-        return true;
-    }
+    void save() override { note(" save"); }
 };
 
 class StubGatherer : public DataGatherer, Noter {
@@ -197,8 +189,9 @@ public:
         m_inputHandler = std::make_shared<StubInputHandler>(journal, m_gameWindow.get());
         m_soundManager = std::make_shared<StubSoundManager>(journal);
         m_renderer = std::make_shared<StubRenderer>(journal, m_gameWindow.get());
-        m_gameSettings = std::make_shared<StubSettings>(journal);
-        m_playerManager = std::make_shared<StubPlayers>(journal);
+        // Both start with no saved files: the tests' user folders are temporary.
+        m_gameSettings = std::make_shared<StubSettings>(journal, getLuaState());
+        m_playerManager = std::make_shared<StubPlayers>(journal, getLuaState());
         m_dataGatherer = std::make_shared<StubGatherer>(journal);
         m_resourceManager = std::make_shared<StubResources>(journal);
     }

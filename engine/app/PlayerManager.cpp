@@ -1,0 +1,357 @@
+#include "engine/app/PlayerManager.h"
+
+#include "engine/app/AbstractPlayer.h"
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/GameSettings.h"
+#include "engine/app/Log.h"
+#include "engine/app/Message.h"
+#include "engine/app/Random.h"
+#include "engine/app/SavedFile.h"
+#include "engine/script/LuaDataReader.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "engine/script/ObjectFactory.h"
+
+#include <cmath>
+
+namespace NX2 {
+
+namespace {
+
+const char* const kTableName = "playerManager";
+
+// The id kept in "registry.lua", or a new one written there when the file holds none.
+utf8string readOrMakeDeviceId(LuaState* state)
+{
+    utf8string id;
+    if (!state || !state->getLuaState())
+        return id;
+    GameSettings::readRegistryFile(state);
+    LuaVar registry = state->getNxfTable()["registry"].toLuaVar();
+    registry["uniqueDeviceId"].toLuaVar().tryGetString(id);
+    if (!id.empty())
+        return id;
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::shared_ptr<Random> random = getOrMakeRandom();
+    std::string made;
+    for (int i = 0; i < 16; ++i)
+        made += kAlphabet[random->nextInt(0, 36)];
+    id = made;
+    registry["uniqueDeviceId"] = id;
+    GameSettings::writeRegistryFile(state);
+    return id;
+}
+
+// The table a player-file text assigned; the global goes again at once.
+LuaVar takeFileTable(LuaState* state)
+{
+    LuaVar globals = state->getGlobals();
+    const LuaVar file = globals[kTableName].toLuaVar();
+    if (file.isTrue())
+        globals[kTableName].setNil();
+    return file;
+}
+
+} // namespace
+
+// ---- the observed file -------------------------------------------------------------------------
+
+ObservedPlayerFile::ObservedPlayerFile(const utf8string& path)
+    : ObservedFile("players.dtt", path, utf8string())
+    , m_lock(std::make_shared<MutexWin32>("ObservedPlayerFile"))
+{
+}
+
+bool ObservedPlayerFile::onContent(const char* text, size_t length)
+{
+    if (!text)
+        return true;
+    ScopedLock lock(m_lock.get());
+    m_pending.push_back(utf8string(text, length));
+    return true;
+}
+
+bool ObservedPlayerFile::onContentAt(int /*index*/, const char* text, size_t length)
+{
+    return onContent(text, length);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+PlayerManager::PlayerManager(LuaState* state)
+    : iTask("PlayerManager")
+    , m_state(state)
+    , m_observedFile(std::make_shared<ObservedPlayerFile>(getPlayerFilePath()))
+{
+    getUniqueDeviceId();
+}
+
+PlayerManager::~PlayerManager() = default;
+
+utf8string PlayerManager::getSaveFolder()
+{
+    const utf8string folder = getSavedDataDir();
+    return folder.empty() ? folder : folder + "/";
+}
+
+utf8string PlayerManager::getPlayerFilePath()
+{
+    const utf8string folder = getSaveFolder();
+    return folder.empty() ? folder : folder + "players.dtt";
+}
+
+const utf8string& PlayerManager::getUniqueDeviceId()
+{
+    if (m_deviceId.empty())
+        m_deviceId = readOrMakeDeviceId(m_state);
+    return m_deviceId;
+}
+
+bool PlayerManager::isPlayerClass(const utf8string& className) const
+{
+    LuaVar playerClass = m_state->getClass(className);
+    // Class chains are short; the bound only guards against a chain a script made circular.
+    for (int depth = 0; depth < 64 && playerClass.isTable(); ++depth) {
+        if (playerClass.rawGet("__className") == "AbstractPlayer")
+            return true;
+        playerClass = playerClass.rawGet("__base");
+    }
+    return false;
+}
+
+PlayerManager::PlayerPtr PlayerManager::makePlayer(const LuaVar& description) const
+{
+    Application* app = Application::getInstance();
+    ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
+    if (!factory || !description.isTable())
+        return nullptr;
+    utf8string className;
+    description.readString("class", className);
+    // The file is player data: it may only bring back profiles, never make other objects.
+    if (!isPlayerClass(className)) {
+        log("Player list: a profile of class '" + className + "' is not a player profile; skipped\n");
+        return nullptr;
+    }
+    PlayerPtr player = std::dynamic_pointer_cast<AbstractPlayer>(factory->createShared(description));
+    if (!player)
+        log("Player list: the profile of class '" + className + "' could not be made; skipped\n");
+    return player;
+}
+
+void PlayerManager::readRevisions(const LuaVar& revisions)
+{
+    if (!revisions.isTable())
+        return;
+    for (const auto& item : revisions) {
+        const double value = item.value.toNumber();
+        m_revisions[item.key.toString()] = std::isfinite(value) ? static_cast<int>(std::trunc(value)) : 0;
+    }
+}
+
+void PlayerManager::load()
+{
+    if (!m_state || !m_state->getLuaState())
+        return;
+    const utf8string folder = getSaveFolder();
+    if (folder.empty())
+        return;
+    if (!readSavedTableFile(m_state, folder + "players.dtt", kTableName)
+        && !readSavedTableFile(m_state, folder + "players.dat", kTableName))
+        return;
+    const LuaVar file = takeFileTable(m_state);
+    if (!file.isTrue())
+        return;
+
+    readRevisions(file["revisions"].toLuaVar());
+    const LuaVar players = file["players"].toLuaVar();
+    if (players.isTrue()) {
+        for (const auto& item : players) {
+            PlayerPtr player = makePlayer(item.value);
+            if (!player)
+                continue;
+            if (m_players.empty())
+                setCurrentPlayer(player);
+            m_players.push_back(player);
+        }
+    }
+    if (!m_players.empty()) {
+        m_currentPlayer = m_players.back();
+        const LuaVar current = file["currentPlayer"].toLuaVar();
+        if (current.isString())
+            selectPlayer(current.toString());
+        publishCurrentPlayer();
+    }
+}
+
+void PlayerManager::save()
+{
+    if (!m_state || !m_state->getLuaState())
+        return;
+    ScopedLock lock(m_observedFile->getLock());
+    for (const PlayerPtr& player : m_players)
+        m_revisions[sanitizeFileName(player->getName())] = player->getRevision();
+
+    LuaVar table = newLuaTable(m_state);
+    LuaVar revisions = newLuaTable(m_state);
+    for (const auto& [name, revision] : m_revisions)
+        revisions[name] = revision;
+    table["revisions"] = revisions;
+    if (m_currentPlayer)
+        table["currentPlayer"] = m_currentPlayer->getName();
+    LuaVar players = newLuaTable(m_state);
+    for (const PlayerPtr& player : m_players) {
+        LuaVar entry = players.appendNewTable();
+        player->save(entry);
+    }
+    table["players"] = players;
+
+    const utf8string path = getPlayerFilePath();
+    if (!path.empty())
+        table.serialize(kTableName, path, m_scrambleOnSave);
+}
+
+PlayerManager::PlayerPtr PlayerManager::findBySafeName(const utf8string& name) const
+{
+    const utf8string safe = sanitizeFileName(name);
+    for (const PlayerPtr& player : m_players)
+        if (sanitizeFileName(player->getName()) == safe)
+            return player;
+    return nullptr;
+}
+
+PlayerManager::PlayerPtr PlayerManager::getPlayer(const utf8string& name) const
+{
+    if (!name.empty())
+        return findBySafeName(name);
+    return m_currentPlayer ? findBySafeName(m_currentPlayer->getName()) : nullptr;
+}
+
+bool PlayerManager::isNameInUse(const utf8string& name) const
+{
+    return findBySafeName(name) != nullptr;
+}
+
+int PlayerManager::getRevision(const utf8string& name) const
+{
+    const auto found = m_revisions.find(sanitizeFileName(name));
+    return found == m_revisions.end() ? 1 : found->second;
+}
+
+void PlayerManager::setCurrentPlayer(const PlayerPtr& player)
+{
+    if (m_currentPlayer)
+        m_currentPlayer->setActive(false);
+    m_currentPlayer = player;
+    if (m_currentPlayer)
+        m_currentPlayer->setActive(true);
+    publishCurrentPlayer();
+}
+
+void PlayerManager::selectPlayer(const utf8string& name)
+{
+    for (const PlayerPtr& player : m_players) {
+        if (player->getName() == name) {
+            setCurrentPlayer(player);
+            break;
+        }
+    }
+    save();
+}
+
+void PlayerManager::removePlayer(const utf8string& name)
+{
+    const PlayerPtr player = getPlayer(name);
+    if (!player)
+        return;
+    if (player == m_currentPlayer)
+        setCurrentPlayer(nullptr);
+    ++m_revisions[sanitizeFileName(player->getName())];
+    m_players.remove(player);
+    save();
+}
+
+void PlayerManager::publishCurrentPlayer()
+{
+    if (!m_state || !m_state->getLuaState())
+        return;
+    LuaVar globals = m_state->getGlobals();
+    if (m_currentPlayer)
+        globals["player"] = m_currentPlayer->getLuaTable();
+    else
+        globals["player"].setNil();
+}
+
+void PlayerManager::readTable(const utf8string& text)
+{
+    if (!m_state || !m_state->getLuaState())
+        return;
+    utf8string error;
+    if (!loadLuaDataAs(m_state, text.str(), kTableName, &error)) {
+        log("Player list: a new version of the player file cannot be read (" + error + "); ignored\n");
+        return;
+    }
+    const LuaVar file = takeFileTable(m_state);
+    if (!file.isTrue())
+        return;
+
+    bool processed = false;
+    bool currentTouched = false;
+    const LuaVar players = file["players"].toLuaVar();
+    if (players.isTrue()) {
+        for (const auto& item : players) {
+            PlayerPtr incoming = makePlayer(item.value);
+            // A revision below ours belongs to a profile removed here.
+            if (!incoming || incoming->getRevision() < getRevision(incoming->getName()))
+                continue;
+            processed = true;
+            const PlayerPtr existing = getPlayer(incoming->getName());
+            if (existing && existing == m_currentPlayer) {
+                // The current object stays the one the game and scripts hold.
+                if (existing->getRevision() <= incoming->getRevision()) {
+                    existing->merge(*incoming);
+                    currentTouched = true;
+                }
+            } else if (existing) {
+                if (incoming->getRevision() > existing->getRevision()) {
+                    for (PlayerPtr& slot : m_players)
+                        if (slot == existing)
+                            slot = incoming;
+                } else if (incoming->getRevision() == existing->getRevision()) {
+                    existing->merge(*incoming);
+                }
+            } else {
+                if (m_players.empty())
+                    setCurrentPlayer(incoming);
+                m_players.push_back(incoming);
+            }
+        }
+    }
+    if (!processed)
+        return;
+    save();
+    if (Application* app = Application::getInstance())
+        app->postMessage(Message(MSG_PLAYER_CHOSEN, std::make_shared<TemplateMessageData<bool>>(currentTouched)),
+                         POST_DRAIN);
+}
+
+void PlayerManager::update(int /*elapsedMs*/)
+{
+    ScopedLock lock(m_observedFile->getLock());
+    NXVector<utf8string>& pending = m_observedFile->getPending();
+    if (pending.empty())
+        return;
+    for (const utf8string& text : pending)
+        readTable(text);
+    pending.clear();
+}
+
+utf8string getUniqueDeviceId()
+{
+    if (Application* app = Application::getInstance())
+        if (PlayerManager* players = app->getPlayerManager())
+            return players->getUniqueDeviceId();
+    return readOrMakeDeviceId(LuaState::getMain());
+}
+
+} // namespace NX2

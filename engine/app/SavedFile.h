@@ -1,0 +1,16 @@
+#pragma once
+// Reading the saved table files ("registry.lua", "players.dtt") without running them.
+
+#include "engine/app/utf8string.h"
+
+namespace NX2 {
+
+class LuaState;
+
+// Assigns the table a saved file holds to its name (a global, or "a.b" for a field of a global
+// table); any other name is refused. True when the file was read. A file that exists but cannot be
+// read is renamed aside ("<file>.unreadable-<stamp>") with a log line, so that the next save starts
+// a fresh file without destroying what the player had.
+bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name);
+
+} // namespace NX2

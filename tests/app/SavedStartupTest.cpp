@@ -1,0 +1,114 @@
+// Start-up and shutdown of the real application over saved files left by an earlier run.
+#include "SavedDataFixture.h"
+
+#include "engine/app/GameSettings.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/PlayerManager.h"
+#include "engine/media/SoundManager.h"
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace NX2::test {
+namespace {
+
+class FileStartApp : public Application {
+public:
+    explicit FileStartApp(const fs::path& folder) : m_folder(folder.string()) { setInstance(this); }
+
+protected:
+    void registerFactories() override
+    {
+        Application::registerFactories();
+        m_objectFactory->registerSharedFactory("CorPlayer", std::make_shared<SharedFactoryOf<CorPlayer>>());
+    }
+    utf8string getExecutableFolder() const override { return m_folder; }
+    void getScreenSize(int& width, int& height) const override
+    {
+        width = 1920;
+        height = 1080;
+    }
+    std::shared_ptr<GameWindow> createGameWindow(const utf8string&, int, int, int, int, int, int) override
+    {
+        return std::make_shared<GameWindow>(this);
+    }
+
+private:
+    utf8string m_folder;
+};
+
+class SavedStartupTest : public SavedDataTest {
+protected:
+    void SetUp() override
+    {
+        SavedDataTest::SetUp();
+        m_saved = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "nx2saved-XXXXXX").string();
+        data = fs::path(mkdtemp(pattern.data()));
+        fs::create_directories(data / "engine");
+        fs::create_directories(data / "script");
+        fs::copy_file(fs::path(NX2_SOURCE_DIR) / "data/engine/core.lua", data / "engine/core.lua");
+        std::ofstream(data / "script/Application.lua") << R"(return {
+            { name = "SettingsManager" },
+            { name = "TaskManager" },
+            { name = "GameWindow", width = 1024, height = 768, fullScreen = true },
+            { name = "SoundManager" },
+            { name = "PlayerManager" },
+        })";
+        // The application under test replaces the fixture's, over the same saved-data folder.
+        app.reset();
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_saved);
+        fs::remove_all(data);
+        SavedDataTest::TearDown();
+    }
+
+    fs::path data;
+
+private:
+    fs::path m_saved;
+};
+
+TEST_F(SavedStartupTest, SavedChoicesApplyAndShutdownMarksACleanEnd)
+{
+    write("registry.lua",
+          "nxf.registry = { fullscreen = false, musicvolume = 1.5, soundvolume = -0.5, shutdowncorrect = true }", true);
+    write("players.dtt", "playerManager = { players = { { class = 'CorPlayer', _name = 'Ann', _rev = 2 } } }", true);
+    {
+        FileStartApp running(data);
+        ASSERT_EQ(getSavedDataDir().str(), folder);
+        running.init();
+        ASSERT_TRUE(running.isRunning());
+
+        // The entry asks for full screen; the player's saved choice wins.
+        ASSERT_NE(running.getGameWindow(), nullptr);
+        EXPECT_FALSE(running.getGameWindow()->isFullscreen());
+        ASSERT_NE(running.getSoundManager(), nullptr);
+        EXPECT_EQ(running.getSoundManager()->getMusicVolume(), 1.0f);
+        EXPECT_EQ(running.getSoundManager()->getSoundVolume(), 0.0f);
+
+        LuaVar nxf = running.getLuaState()->getNxfTable();
+        EXPECT_TRUE(nxf["settings"].toLuaVar() == running.getGameSettings()->getTable());
+        const auto& current = running.getPlayerManager()->getCurrentPlayer();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->getName(), "Ann");
+        EXPECT_TRUE(running.getLuaState()->getGlobals()["player"].toLuaVar() == current->getLuaTable());
+
+        const LuaVar during = readBack("registry.lua", "nxf.registry");
+        EXPECT_TRUE(during["shutdowncorrect"].toLuaVar() == false);
+        EXPECT_EQ(during["uniqueDeviceId"].toString().length(), 16);
+
+        running.shutdown();
+        running.finish();
+    }
+    const LuaVar after = readBack("registry.lua", "nxf.registry");
+    EXPECT_TRUE(after["shutdowncorrect"].toLuaVar() == true);
+    EXPECT_TRUE(after["fullscreen"].toLuaVar() == false);
+    EXPECT_EQ(after["uniqueDeviceId"].toString().length(), 16);
+    EXPECT_EQ(readBack("players.dtt", "playerManager")["players"][1]["_name"].toString(), "Ann");
+}
+
+} // namespace
+} // namespace NX2::test
