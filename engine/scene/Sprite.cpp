@@ -5,10 +5,13 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/Image.h"
+#include "engine/resources/ImageFrame.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/DataManager.h"
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaObject.h"
+#include "engine/script/ObjectHandles.h"
 
 #include <algorithm>
 
@@ -73,6 +76,28 @@ std::shared_ptr<Image> imageOfKey(const utf8string& key)
     return resources ? resources->getImage(key) : std::shared_ptr<Image>();
 }
 
+// The image an engine object names: an object table or a light userdata handed out to scripts.
+// Anything that is not a live image (a destroyed object, another kind of object) is no image.
+std::shared_ptr<Image> imageOfObject(const LuaVar& value)
+{
+    if (value.isLightUserdata())
+        return objectFromHandleAs<Image>(value);
+    auto* object = dynamic_cast<BaseObject*>(LuaObject::fromLink(value.getCppPointer()));
+    return object ? object->sharedFromThis<Image>() : nullptr;
+}
+
+bool isEngineObject(const LuaVar& value)
+{
+    return value.isLightUserdata() || (value.isTable() && value.getRawCpp().isTrue());
+}
+
+utf8string textOfKey(const utf8string& key)
+{
+    Application* app = Application::getInstance();
+    DataManager* data = app ? app->getDataManager() : nullptr;
+    return data ? data->getText(key) : utf8string();
+}
+
 } // namespace
 
 // ---- registration ------------------------------------------------------------------------------
@@ -87,6 +112,7 @@ void Sprite::registerClass(LuaState* state)
 void Sprite::exportToLua(LuaVar& classTable)
 {
     LuaState* state = classTable.getState();
+    GraphicsSettings::exportToLua(classTable);
     LuaBinder binder(classTable);
     binder.setter("setAlpha", [](Sprite* sprite, float alpha) { sprite->setAlpha(alpha); }, {"alpha"});
     binder.setter("setScale", [](Sprite* sprite, LuaVar value) {
@@ -145,13 +171,23 @@ void Sprite::exportToLua(LuaVar& classTable)
         {"flipVertical"});
     binder.setter("setImage", [](Sprite* sprite, LuaVar value) {
         utf8string key;
-        if (value.tryGetString(key))
+        if (value.isLightUserdata())
+            sprite->setImage(objectFromHandleAs<Image>(value));
+        else if (value.tryGetString(key))
             sprite->setImage(imageOfKey(key));
         else if (value.isNil())
             sprite->setImage(nullptr);
         else
             LuaWrapperBase::reportParameterError(2, "Missing image.");
     }, {"image"});
+    binder.setter("setImageFrame", [](Sprite* sprite, LuaVar value) {
+        if (value.isLightUserdata())
+            sprite->setImageFrame(objectFromHandleAs<ImageFrame>(value));
+        else if (value.isNil())
+            sprite->setImageFrame(nullptr);
+        else
+            LuaWrapperBase::reportParameterError(2, "Missing image frame.");
+    }, {"imageFrame"});
     binder.setter("setClipRect", [](Sprite* sprite, LuaVar value) {
         if (!value.isTable()) {
             LuaWrapperBase::reportParameterError(2, "Expected table.");
@@ -201,6 +237,10 @@ void Sprite::exportToLua(LuaVar& classTable)
     }, {"color"});
     binder.getter("isFlipHorizontal", [](Sprite* sprite) { return sprite->isFlipHorizontal(); }, {"flipHorizontal"});
     binder.getter("isFlipVertical", [](Sprite* sprite) { return sprite->isFlipVertical(); }, {"flipVertical"});
+    binder.getter("getImage", [state](Sprite* sprite) { return makeObjectHandle(state, sprite->getImage()); },
+        {"image"});
+    binder.getter("getImageFrame",
+        [state](Sprite* sprite) { return makeObjectHandle(state, sprite->getImageFrame()); }, {"imageFrame"});
     binder.getter("getBlendMode",
         [](Sprite* sprite) { return utf8string(nameOf(sprite->getBlendMode(), BLEND_MODE_NAMES, BLEND_MODE_COUNT)); },
         {"blendMode"});
@@ -238,6 +278,15 @@ void Sprite::exportToLua(LuaVar& classTable)
     binder.method("showFirstFrame", [](Sprite* sprite) { sprite->setFrame(0); });
     binder.method("showLastFrame", [](Sprite* sprite) { sprite->setFrame(sprite->getFrameCount() - 1); });
     binder.method("removeClipShape", [](Sprite* sprite) { sprite->setClipShape(nullptr); });
+    binder.method("setTooltipById", [](LuaVar self, LuaVar key) {
+        auto* sprite = dynamic_cast<Sprite*>(LuaObject::fromLink(self.getCppPointer()));
+        if (!sprite) {
+            LuaWrapperBase::reportParameterError(0, utf8string());
+            return;
+        }
+        if (Application::getInstance())
+            sprite->setTooltip(textOfKey(key.toString()));
+    });
 }
 
 // ---- construction ------------------------------------------------------------------------------
@@ -293,7 +342,9 @@ void Sprite::setup(const LuaVar& description)
 
     const LuaVar image = description["image"].toLuaVar();
     utf8string key;
-    if (image.tryGetString(key)) {
+    if (isEngineObject(image)) {
+        setImage(imageOfObject(image));
+    } else if (image.tryGetString(key)) {
         utf8string section;
         if (key.find(':') < 0 && description.readString("section", section))
             key = key + ":" + section;
@@ -305,11 +356,8 @@ void Sprite::setup(const LuaVar& description)
     description.readString("command", m_command);
     description.readBool("autoSize", m_autoSize);
     const LuaVar tooltip = description["tooltip"].toLuaVar();
-    if (tooltip.isTrue()) {
-        Application* app = Application::getInstance();
-        DataManager* data = app ? app->getDataManager() : nullptr;
-        setTooltip(data ? data->getText(tooltip.toString()) : utf8string());
-    }
+    if (tooltip.isTrue())
+        setTooltip(textOfKey(tooltip.toString()));
     float size = 0.0f;
     if (description.readFloat("width", size))
         setWidth(size);
@@ -324,6 +372,9 @@ void Sprite::saveDescription(LuaVar& description)
 {
     GameNode::saveDescription(description);
     GraphicsSettings::saveDescription(description);
+    // Only good while the program runs; setup takes it back.
+    if (m_image)
+        description["image"] = makeObjectHandle(description.getState(), m_image);
     if (m_frame != 0)
         description["currentFrame"] = m_frame;
     if (!m_command.empty())

@@ -23,6 +23,9 @@ class SceneScriptApp : public Application {
 public:
     SceneScriptApp() { m_objectFactory = std::make_shared<ObjectFactory>(getLuaState()); }
     void setTree(const SmartPtr<GameTree>& tree) { m_gameTree = tree; }
+    void setRenderer(const std::shared_ptr<Renderer>& renderer) { m_renderer = renderer; }
+    void setResourceManager(const std::shared_ptr<ResourceManager>& resources) { m_resourceManager = resources; }
+    void setDataManager(const std::shared_ptr<DataManager>& data) { m_dataManager = data; }
 };
 
 class SceneScriptTest : public ::testing::Test {
