@@ -16,7 +16,7 @@ AbstractPlayer::~AbstractPlayer() = default;
 
 // ---- registration ------------------------------------------------------------------------------
 
-void AbstractPlayer::registerClass(LuaState* state)
+void AbstractPlayer::declareLuaClass(LuaState* state)
 {
     registerLuaClass(state, "AbstractPlayer", "LuaObject", &LuaObject::registerClass, &AbstractPlayer::exportToLua);
 }

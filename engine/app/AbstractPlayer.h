@@ -34,7 +34,8 @@ public:
     const NXVector<utf8string>& getCheckpoints() const { return m_checkpointsReached; }
     void addCheckpoint(const utf8string& checkpoint) { m_checkpointsReached.push_back(checkpoint); }
 
-    static void registerClass(LuaState* state);
+    // Declares the Lua class "AbstractPlayer" (after "LuaObject" when scripts do not know it yet).
+    static void declareLuaClass(LuaState* state);
     static void exportToLua(LuaVar& classTable);
 
 private:

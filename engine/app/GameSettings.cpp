@@ -135,6 +135,16 @@ void GameSettings::onMessage(const Message& message)
     save();
 }
 
+void GameSettings::setSoundVolume(float volume)
+{
+    writeSoundVolume(*this, volume);
+}
+
+void GameSettings::setMusicVolume(float volume)
+{
+    writeMusicVolume(*this, volume);
+}
+
 bool readFullscreen(const GameSettings& settings)
 {
     return settings.getTable()["fullscreen"].toBool();

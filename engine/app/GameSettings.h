@@ -42,6 +42,10 @@ public:
     // 0x202 (full screen switched) stores the new state and saves at once.
     void onMessage(const Message& message) override;
 
+    // The table only, as the free writers below.
+    void setSoundVolume(float volume);
+    void setMusicVolume(float volume);
+
     const LuaVar& getTable() const { return m_table; }
     LuaVar& getTable() { return m_table; }
 

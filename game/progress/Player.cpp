@@ -10,7 +10,7 @@ Player::Player(const NX2::utf8string& name) : AbstractPlayer(name)
 
 void Player::registerClass(NX2::LuaState* state)
 {
-    NX2::registerLuaClass(state, "Player", "AbstractPlayer", &AbstractPlayer::registerClass, nullptr);
+    NX2::registerLuaClass(state, "Player", "AbstractPlayer", &AbstractPlayer::declareLuaClass, nullptr);
 }
 
 void Player::save(NX2::LuaVar& table)

@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "engine/app/DataGatherer.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/script/LuaState.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ TEST_F(DataGathererTest, StartCarriesPlatformAndGameFacts)
     EXPECT_NE(body.find(R"("game_name":"Quillmark%20Application")"), std::string::npos);
     EXPECT_NE(body.find(R"("platformIdentifier":"WIN")"), std::string::npos);
     EXPECT_NE(body.find(R"("DirectX":"%230900")"), std::string::npos);
+    // The installation's device id, made once and kept in the settings file.
+    const std::string deviceId = NX2::getUniqueDeviceId().str();
+    EXPECT_EQ(deviceId.size(), 16u);
+    EXPECT_NE(body.find(R"("uniqueDeviceId":")" + deviceId + "\""), std::string::npos);
     LuaVar settings = gatherer->getSettingsData();
     EXPECT_TRUE(LuaVar(settings["ingame"]).isTrue());
     EXPECT_EQ(LuaVar(settings["sessionId"]).toInt(), -1); // taken before any reply
