@@ -135,26 +135,18 @@ bool GameWindow::fitsOnScreen() const
 
 void GameWindow::clampUnitSize()
 {
-    if (m_unitWidth <= 0.0f && m_unitHeight <= 0.0f) {
-        m_unitWidth = 1024.0f;
-        m_unitHeight = 768.0f;
-    } else if (m_unitWidth <= 0.0f) {
-        m_unitWidth = m_minAspect * m_unitHeight;
-    } else if (m_unitHeight <= 0.0f) {
-        m_unitHeight = m_unitWidth / m_minAspect;
-    }
-    const float aspect = m_unitWidth / m_unitHeight;
-    if (m_fixedWidth) {
-        if (aspect < m_minAspect)
-            m_unitHeight = m_unitWidth / m_minAspect;
-        else if (aspect > m_maxAspect)
-            m_unitHeight = m_unitWidth / m_maxAspect;
-    } else {
-        if (aspect < m_minAspect)
-            m_unitWidth = m_minAspect * m_unitHeight;
-        else if (aspect > m_maxAspect)
-            m_unitWidth = m_maxAspect * m_unitHeight;
-    }
+    applyUnitSize(repairUnitSize({m_unitWidth, m_unitHeight}, getShape()));
+}
+
+GameAreaShape GameWindow::getShape() const
+{
+    return {m_fixedWidth, m_minAspect, m_maxAspect};
+}
+
+void GameWindow::applyUnitSize(const UnitSize& units)
+{
+    m_unitWidth = units.width;
+    m_unitHeight = units.height;
 }
 
 void GameWindow::setUnitSize(float unitWidth, float unitHeight)
@@ -179,28 +171,12 @@ void GameWindow::updateGameArea()
         m_height = m_windowedHeight;
     }
     // A window without a size (minimised, not yet shown) keeps the game area it had.
-    if (m_width > 0 && m_height > 0) {
-        if (m_fixedWidth)
-            m_unitHeight = std::ceil(static_cast<float>(m_height) / static_cast<float>(m_width) * m_unitWidth);
-        else
-            m_unitWidth = std::ceil(static_cast<float>(m_width) / static_cast<float>(m_height) * m_unitHeight);
-    }
-    clampUnitSize();
+    applyUnitSize(unitSizeForWindow(m_width, m_height, {m_unitWidth, m_unitHeight}, getShape()));
 }
 
 float GameWindow::getScale() const
 {
-    if (m_width <= 0 || m_height <= 0)
-        return 1.0f;
-    const float width = static_cast<float>(m_width);
-    const float height = static_cast<float>(m_height);
-    const float aspect = width / height;
-    if (m_fixedWidth) {
-        const float used = aspect > m_maxAspect ? std::trunc(m_maxAspect * height) : width;
-        return used / m_unitWidth;
-    }
-    const float used = aspect < m_minAspect ? std::trunc(width / m_minAspect) : height;
-    return used / m_unitHeight;
+    return gameAreaScale(m_width, m_height, {m_unitWidth, m_unitHeight}, getShape());
 }
 
 PointF GameWindow::windowToGame(float x, float y) const

@@ -7,6 +7,7 @@
 // GameWindowSDL puts a real window under it. windowProc turns the platform's window events
 // into engine messages.
 
+#include "engine/app/WindowFitting.h"
 #include "engine/app/utf8string.h"
 #include "engine/render/Geometry.h"
 #include "engine/widgets/CursorAnimation.h"
@@ -156,6 +157,8 @@ protected:
     bool isInsideGameArea(PointF point) const;
     int requestedCursorId() const;
     void clampUnitSize();
+    GameAreaShape getShape() const;
+    void applyUnitSize(const UnitSize& units);
 
     int m_x = 0;
     int m_y = 0;

@@ -138,6 +138,39 @@ TEST(WindowFitting, RequestsMeetTheScreen)
         EXPECT_EQ(fitWindowToScreen(c.width, c.height, 1920, 1080), c.expected) << c.width << "x" << c.height;
 }
 
+TEST(WindowFitting, UnitsAndScaleFollowTheWindowShape)
+{
+    const GameAreaShape fixedWidth;
+    const GameAreaShape fixedHeight{false, 4.0f / 3.0f, 16.0f / 9.0f};
+    struct Case {
+        int width, height;
+        UnitSize units;
+        GameAreaShape shape;
+        UnitSize expectedUnits;
+        float expectedScale;
+    };
+    const Case cases[] = {
+        {1280, 720, {1024, 768}, fixedWidth, {1024, 576}, 1.25f},
+        // wider than 16:9: the units stop at the limit and only 1280 of the 2000 pixels are used
+        {2000, 720, {1024, 768}, fixedWidth, {1024, 576}, 1.25f},
+        // narrower than 4:3 with a fixed height: the width follows the limit
+        {1024, 1024, {1024, 768}, fixedHeight, {1024, 768}, 1.0f},
+        // the free side is rounded up to whole units
+        {1280, 900, {1024, 768}, fixedHeight, {1093, 768}, 900.0f / 768.0f},
+        // a window without a size keeps its units and maps one to one
+        {0, 0, {800, 600}, fixedWidth, {800, 600}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const UnitSize units = unitSizeForWindow(c.width, c.height, c.units, c.shape);
+        EXPECT_FLOAT_EQ(units.width, c.expectedUnits.width) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(units.height, c.expectedUnits.height) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(gameAreaScale(c.width, c.height, units, c.shape), c.expectedScale) << c.width << "x" << c.height;
+    }
+    // A missing side follows the other through the minimum aspect.
+    EXPECT_FLOAT_EQ(repairUnitSize({0, 600}, fixedWidth).width, 800.0f);
+    EXPECT_FLOAT_EQ(repairUnitSize({1024, 0}, fixedWidth).height, 768.0f);
+}
+
 TEST(Startup, EntriesRunInTableOrderAndUnknownNamesDoNothing)
 {
     DataFolder data(R"(return {
