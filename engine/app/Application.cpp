@@ -340,8 +340,7 @@ void Application::createSubsystem(const LuaVar& entry)
     } else if (name == "TaskManager") {
         createTaskManager(entry);
     } else if (name == "HardwareCheck") {
-        HardwareCheck check(lua);
-        if (!check.run(entry["usingBuffering"].isTrue()))
+        if (!runHardwareCheck(entry["usingBuffering"].isTrue()))
             m_running = false;
     } else if (name == "ArchiveManager") {
         ArchiveManager::init(entry);
@@ -524,6 +523,12 @@ std::shared_ptr<GameWindow> Application::createGameWindow(const utf8string& titl
                                                           int builtForHeight)
 {
     return GameWindowSDL::create(this, title, width, height, unitWidth, unitHeight, builtForWidth, builtForHeight);
+}
+
+bool Application::runHardwareCheck(bool usingBuffering)
+{
+    HardwareCheck check(m_luaState.get());
+    return check.run(usingBuffering);
 }
 
 std::shared_ptr<Renderer> Application::createRenderer()

@@ -144,6 +144,9 @@ protected:
     // The platform window of the "GameWindow" entry.
     virtual std::shared_ptr<GameWindow> createGameWindow(const utf8string& title, int width, int height, int unitWidth,
                                                          int unitHeight, int builtForWidth, int builtForHeight);
+    // The graphics self-test of the "HardwareCheck" entry; false (its message shown) when the
+    // game cannot run on this machine.
+    virtual bool runHardwareCheck(bool usingBuffering);
     // The device renderer of the "Renderer" entry, not yet started; empty when none can be made.
     virtual std::shared_ptr<Renderer> createRenderer();
 

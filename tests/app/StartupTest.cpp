@@ -96,6 +96,8 @@ public:
     std::vector<std::pair<int, int>> windowSizes;
     Journal titles;
     int32_t rendererCode = 0;
+    bool hardwareFits = true;
+    std::vector<bool> hardwareChecks;
 
 protected:
     utf8string getExecutableFolder() const override { return m_folder; }
@@ -110,6 +112,11 @@ protected:
         windowSizes.emplace_back(width, height);
         titles.push_back(title.str());
         return std::make_shared<GameWindow>(this);
+    }
+    bool runHardwareCheck(bool usingBuffering) override
+    {
+        hardwareChecks.push_back(usingBuffering);
+        return hardwareFits;
     }
     std::shared_ptr<Renderer> createRenderer() override { return std::make_shared<FailingRenderer>(rendererCode); }
 
@@ -503,4 +510,22 @@ TEST(Startup, ASecondCopyStopsAtItsInstanceCheck)
     EXPECT_FALSE(second.isRunning());
     EXPECT_EQ(second.entries, (Journal{"Application", "CheckInstance"}));
     EXPECT_TRUE(second.windowSizes.empty());
+}
+
+TEST(Startup, AFailedHardwareCheckEndsStartUp)
+{
+    DataFolder data(R"(return {
+        { name = "Application" },
+        { name = "HardwareCheck", usingBuffering = 1 },
+        { name = "TaskManager" },
+        { name = "GameWindow", width = 1024, height = 768 },
+    })");
+    StartApp app(data.root);
+    app.hardwareFits = false;
+    app.init();
+    EXPECT_FALSE(app.isRunning());
+    EXPECT_EQ(app.hardwareChecks, std::vector<bool>{true});
+    EXPECT_EQ(app.entries, (Journal{"Application", "HardwareCheck"}));
+    // An entry without a game id leaves the application without a name.
+    EXPECT_EQ(app.getName(), "");
 }
