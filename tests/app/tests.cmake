@@ -6,3 +6,8 @@ file(MAKE_DIRECTORY ${app_home})
 add_test(NAME app.RunsFramesUntilTheScriptExits COMMAND restaurant WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/data)
 set_tests_properties(app.RunsFramesUntilTheScriptExits PROPERTIES TIMEOUT 120 ENVIRONMENT
   "${NX2_TEST_ENV};NX2_DEMO_FRAMES=30;HOME=${app_home};XDG_DATA_HOME=${app_home}/data;XDG_CONFIG_HOME=${app_home}/config;XDG_CACHE_HOME=${app_home}/cache;XDG_RUNTIME_DIR=${app_home}/run")
+
+add_test(NAME app.MissingCoreScriptExitsWithZero
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:restaurant> -P ${CMAKE_CURRENT_LIST_DIR}/MissingCoreScript.cmake)
+set_tests_properties(app.MissingCoreScriptExitsWithZero PROPERTIES TIMEOUT 120 ENVIRONMENT
+  "${NX2_TEST_ENV};HOME=${app_home};XDG_DATA_HOME=${app_home}/data;XDG_CONFIG_HOME=${app_home}/config;XDG_CACHE_HOME=${app_home}/cache;XDG_RUNTIME_DIR=${app_home}/run")
