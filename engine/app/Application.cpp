@@ -160,12 +160,7 @@ std::shared_ptr<ArchiveFile> Application::readFile(const utf8string& name)
 
 std::shared_ptr<Random> Application::getRandom()
 {
-    std::shared_ptr<Random> random = NX2::getRandom();
-    if (!random) {
-        random = std::make_shared<Random>(os::timeStampMs());
-        setRandom(random);
-    }
-    return random;
+    return getOrMakeRandom();
 }
 
 void Application::run()
