@@ -1,6 +1,7 @@
 -- The engine parts, in the order they are built; later entries rely on earlier ones.
 return {
 	{ name = "Application", gameId = "Restaurant", language = "English", gameVersion = "0.1" },
+	{ name = "CheckInstance" },
 	{ name = "Random" },
 	{ name = "GameTree" },
 	{ name = "AnimTree" },
