@@ -1,6 +1,8 @@
 #include "engine/scene/Sprite.h"
 
 #include "engine/app/Application.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierFrame.h"
 #include "engine/render/Clipping.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
@@ -330,7 +332,12 @@ Sprite::Sprite(const Sprite& other)
     setLuaClass("Sprite");
 }
 
-Sprite::~Sprite() = default;
+Sprite::~Sprite()
+{
+    Application* app = Application::getInstance();
+    if (AnimTree* tree = app ? app->getAnimTree() : nullptr)
+        tree->cancelForClient(this);
+}
 
 // ---- description -------------------------------------------------------------------------------
 
@@ -366,6 +373,27 @@ void Sprite::setup(const LuaVar& description)
     const LuaVar shape = description["shape"].toLuaVar();
     if (shape.isTable())
         setQuad(Quad(shape));
+    int frameTime = 0;
+    if (description.readInt("frameTime", frameTime)) {
+        stopFrameAnimation();
+        if (frameTime > 0) {
+            auto animation = makeModifierFrame(this, frameTime, -1, ModifierFrame::FORWARD, false);
+            utf8string direction;
+            if (description.readString("frameDirection", direction) && direction == "backward")
+                animation->setDirection(ModifierFrame::BACKWARD);
+            m_frameAnimation = animation;
+            Application* app = Application::getInstance();
+            if (AnimTree* tree = app ? app->getAnimTree() : nullptr)
+                tree->add(animation);
+        }
+    }
+}
+
+void Sprite::stopFrameAnimation()
+{
+    if (m_frameAnimation)
+        m_frameAnimation->setCancelled(true);
+    m_frameAnimation.reset();
 }
 
 void Sprite::saveDescription(LuaVar& description)
@@ -396,6 +424,7 @@ void Sprite::reset()
     m_frame = 0;
     m_command.clear();
     m_autoSize = true;
+    stopFrameAnimation();
 }
 
 // ---- image and frame ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@ namespace NX2 {
 class Fans_t;
 class Image;
 class ImageFrame;
+class Modifier;
 
 class Sprite : public GameNode, public GraphicsSettings {
 public:
@@ -113,6 +114,8 @@ private:
     Rectangle_t<float> quadBounds() const;
     void resolveAnchorAndPivot();
 
+    void stopFrameAnimation();
+
     std::shared_ptr<Fans_t> m_clipShape;
     int32_t m_frame = 0;
     std::shared_ptr<Image> m_image;
@@ -120,6 +123,7 @@ private:
     utf8string m_command;
     bool m_autoSize = true;
     bool m_resetFrameOnSetImage = true;
+    std::shared_ptr<Modifier> m_frameAnimation;
 };
 
 } // namespace NX2

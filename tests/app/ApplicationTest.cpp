@@ -143,7 +143,11 @@ class StubAnimTree : public AnimTree, Noter {
 public:
     explicit StubAnimTree(Journal& j) : Noter{&j, "animation tree"} {}
     ~StubAnimTree() override { note(" released"); }
-    void tickChildren(int, int) override { journal->push_back("animations frame"); }
+    int tickChildren(int ms, uint32_t) override
+    {
+        journal->push_back("animations frame");
+        return ms;
+    }
 };
 
 class StubTree : public GameTree, Noter {

@@ -26,6 +26,7 @@ public:
     void setRenderer(const std::shared_ptr<Renderer>& renderer) { m_renderer = renderer; }
     void setResourceManager(const std::shared_ptr<ResourceManager>& resources) { m_resourceManager = resources; }
     void setDataManager(const std::shared_ptr<DataManager>& data) { m_dataManager = data; }
+    void setAnimTree(const std::shared_ptr<AnimTree>& tree) { m_animTree = tree; }
 };
 
 class SceneScriptTest : public ::testing::Test {
