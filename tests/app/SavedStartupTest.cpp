@@ -89,16 +89,14 @@ TEST_F(SavedStartupTest, SavedChoicesApplyAndShutdownMarksACleanEnd)
         EXPECT_EQ(running.getSoundManager()->getMusicVolume(), 1.0f);
         EXPECT_EQ(running.getSoundManager()->getSoundVolume(), 0.0f);
 
-        LuaVar nxf = running.getLuaState()->getNxfTable();
-        EXPECT_TRUE(nxf["settings"].toLuaVar() == running.getGameSettings()->getTable());
+        EXPECT_TRUE(running.getLuaState()->getNxfTable()["settings"].toLuaVar() == running.getGameSettings()->getTable());
         const auto& current = running.getPlayerManager()->getCurrentPlayer();
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->getName(), "Ann");
         EXPECT_TRUE(running.getLuaState()->getGlobals()["player"].toLuaVar() == current->getLuaTable());
 
-        const LuaVar during = readBack("registry.lua", "nxf.registry");
-        EXPECT_TRUE(during["shutdowncorrect"].toLuaVar() == false);
-        EXPECT_EQ(during["uniqueDeviceId"].toString().length(), 16);
+        EXPECT_TRUE(readBack("registry.lua", "nxf.registry")["shutdowncorrect"].toLuaVar() == false);
+        EXPECT_EQ(readBack("registry.lua", "nxf.registry")["uniqueDeviceId"].toString().length(), 16);
 
         running.shutdown();
         running.finish();
