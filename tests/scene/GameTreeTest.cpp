@@ -22,6 +22,8 @@ struct TreeFixture : ::testing::Test {
         return node.get();
     }
 
+    // Before the root: nodes still in the tree note their destruction here when the fixture ends.
+    std::vector<std::string> journal;
     GameTree root;
 };
 
@@ -99,7 +101,6 @@ TEST_F(TreeFixture, ANodeNeverBecomesItsOwnAncestor)
 
 TEST_F(TreeFixture, PurgeUnlinksChildrenFirstAndSparesRelinkedNodes)
 {
-    std::vector<std::string> journal;
     {
         SmartPtr<GameNode> p(new TrackedNode("parent", &journal));
         SmartPtr<GameNode> child(new TrackedNode("child", &journal));
