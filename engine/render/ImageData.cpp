@@ -17,8 +17,8 @@ ImageData::ImageData(Renderer* renderer, const utf8string& name, int32_t width, 
 
 ImageData::~ImageData()
 {
-    if (m_renderer)
-        m_renderer->unregisterDeviceObject(this);
+    if (Renderer* renderer = m_renderer.get())
+        renderer->unregisterDeviceObject(this);
 }
 
 bool ImageData::clear()

@@ -5,6 +5,7 @@
 
 #include "engine/app/Lockable.h"
 #include "engine/app/utf8string.h"
+#include "engine/render/RendererLink.h"
 
 #include <cstdint>
 
@@ -13,8 +14,6 @@ namespace NX2 {
 namespace gpu {
 class Texture;
 }
-
-class Renderer;
 
 class ImageData : public Lockable {
 public:
@@ -44,7 +43,8 @@ public:
     // with transparent white: bilinear filtering then fades to nothing at the edge.
     bool clear();
 
-    Renderer* getRenderer() const { return m_renderer; }
+    // Null once the renderer is gone: image data may outlive it.
+    Renderer* getRenderer() const { return m_renderer.get(); }
     const utf8string& getName() const { return m_name; }
     int32_t getWidth() const { return m_width; }
     int32_t getHeight() const { return m_height; }
@@ -66,7 +66,7 @@ protected:
     int32_t m_textureHeight;
     bool m_hasAlpha = true;
     uint64_t m_lastUsed = 0;
-    Renderer* m_renderer;
+    RendererLink m_renderer;
     utf8string m_name;
 };
 

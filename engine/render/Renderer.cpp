@@ -14,12 +14,27 @@
 
 namespace NX2 {
 
-Renderer::Renderer(GameWindow* window) : m_window(window)
+RendererLink::RendererLink(Renderer* renderer)
+{
+    if (renderer)
+        m_alive = renderer->m_alive;
+}
+
+Renderer* RendererLink::get() const
+{
+    const std::shared_ptr<Renderer* const> alive = m_alive.lock();
+    return alive ? *alive : nullptr;
+}
+
+Renderer::Renderer(GameWindow* window) : m_window(window), m_alive(std::make_shared<Renderer* const>(this))
 {
     setLuaClass("Renderer");
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer()
+{
+    m_alive.reset();
+}
 
 template <typename Op>
 void Renderer::forEachDeviceObject(Op op)

@@ -6,6 +6,7 @@
 #include "engine/app/MessageSender.h"
 #include "engine/app/utf8string.h"
 #include "engine/render/Color.h"
+#include "engine/render/RendererLink.h"
 #include "engine/script/LuaObject.h"
 
 #include <cstdint>
@@ -131,6 +132,8 @@ public:
     IndexBuffer* getIndexBuffer() const { return m_indexBuffer.get(); }
 
 protected:
+    friend class RendererLink;
+
     // Calls op on every live registered object; the size is read afresh each step, because an
     // object whose last owner was the walk's temporary unregisters itself inside the walk.
     template <typename Op>
@@ -159,6 +162,9 @@ protected:
     uint64_t m_frameTime = 0;
     std::recursive_mutex m_mutex;
     GameWindow* m_window;
+    // Expires first thing in the destructor, so objects dying during the teardown (held by
+    // the members below) no longer reach back into it.
+    std::shared_ptr<Renderer* const> m_alive;
 };
 
 } // namespace NX2

@@ -377,6 +377,30 @@ TEST_F(RendererD3DTest, ImageDataFitsTheDeviceAndFailsQuietly)
     EXPECT_TRUE(renderer->createImageDataBuffer("b", 64, 64, true, true, true));
 }
 
+// A cursor kept by the window or an image a script holds can outlive the renderer: it forgets
+// the renderer and gives its device objects up with it, so the device does not outlive the window.
+TEST_F(RendererD3DTest, ImageDataOutlivingTheRendererLetsTheDeviceGo)
+{
+    ASSERT_EQ(open(640, 480), 0);
+    std::shared_ptr<ImageData> managed = renderer->createImageData("a", 1, 8, 8, true, true);
+    std::shared_ptr<ImageData> target = renderer->createImageDataBuffer("b", 8, 8, true, true, true);
+    ASSERT_TRUE(managed && target);
+    renderer->getDevice()->addRef();
+    gpu::Ref<gpu::Device> device(renderer->getDevice());
+    renderer.reset();
+
+    EXPECT_EQ(managed->getRenderer(), nullptr);
+    EXPECT_EQ(target->getRenderer(), nullptr);
+    for (gpu::Pool pool : {gpu::Pool::Default, gpu::Pool::Managed, gpu::Pool::SystemMem})
+        EXPECT_EQ(device->liveObjects(pool), 0);
+    EXPECT_EQ(target->getTexture(), nullptr);
+    EXPECT_FALSE(managed->lock(Lockable::LOCK_READ));
+    device.reset();
+    window.reset();
+    managed.reset();
+    target.reset();
+}
+
 TEST_F(RendererD3DTest, LostDeviceSkipsFramesAndRecovers)
 {
     ASSERT_EQ(open(640, 480), 0);

@@ -43,6 +43,23 @@ TEST(Renderer, RegistryIgnoresDeadEntries)
     EXPECT_EQ(renderer.findDeviceObject("gfx/a.pn"), nullptr);
 }
 
+// A cursor kept by the window or an image a script still holds can outlive the renderer.
+TEST(Renderer, ImageDataOutlivingItsRendererForgetsIt)
+{
+    auto renderer = std::make_unique<RecordingRenderer>();
+    std::shared_ptr<ImageData> registered = renderer->createImageData("kept", 1, 4, 4, false, true);
+    std::shared_ptr<ImageData> loose = renderer->createImageData("loose", 1, 4, 4, false, false);
+    EXPECT_EQ(registered->getRenderer(), renderer.get());
+    renderer.reset();
+
+    EXPECT_EQ(registered->getRenderer(), nullptr);
+    EXPECT_EQ(loose->getRenderer(), nullptr);
+    // Still usable as plain pixels, and dying no longer reaches the gone renderer.
+    EXPECT_TRUE(registered->clear());
+    registered.reset();
+    loose.reset();
+}
+
 TEST(Renderer, PurgeStaleSparesRecentlyBoundObjects)
 {
     RecordingRenderer renderer;

@@ -54,7 +54,10 @@ bool BufferD3D::prepare()
 
 std::shared_ptr<Graphics> BufferD3D::createGraphics()
 {
-    return std::make_shared<Graphics>(m_renderer, shared_from_this());
+    Renderer* renderer = m_renderer.get();
+    if (!renderer)
+        return {};
+    return std::make_shared<Graphics>(renderer, shared_from_this());
 }
 
 // ---- shared buffers ----
@@ -207,13 +210,13 @@ bool ImageDataBufferD3D::doUnlock()
         return true;
     if (!m_surface)
         restore();
-    return m_surface && m_device &&
-           gpu::succeeded(m_device->updateSurface(m_systemSurface.get(), nullptr, m_surface.get(), 0, 0));
+    return m_surface && device() &&
+           gpu::succeeded(device()->updateSurface(m_systemSurface.get(), nullptr, m_surface.get(), 0, 0));
 }
 
 void ImageDataBufferD3D::restore()
 {
-    if (!m_device || !m_systemSurface)
+    if (!device() || !m_systemSurface)
         return;
     int32_t w = ImageData::m_width;
     int32_t h = ImageData::m_height;
@@ -221,7 +224,7 @@ void ImageDataBufferD3D::restore()
         renderer->fitTextureSize(w, h);
     m_bits = nullptr;
     gpu::Ref<gpu::Texture> texture;
-    if (!gpu::succeeded(m_device->createTexture(w, h, 1, gpu::UsageRenderTarget, m_format, gpu::Pool::Default,
+    if (!gpu::succeeded(device()->createTexture(w, h, 1, gpu::UsageRenderTarget, m_format, gpu::Pool::Default,
                                                 texture.out())))
         return;
     gpu::Ref<gpu::Surface> surface;
@@ -230,7 +233,7 @@ void ImageDataBufferD3D::restore()
     m_texture = std::move(texture);
     m_surface = std::move(surface);
     // The copy kept in system memory comes back.
-    m_device->updateSurface(m_systemSurface.get(), nullptr, m_surface.get(), 0, 0);
+    device()->updateSurface(m_systemSurface.get(), nullptr, m_surface.get(), 0, 0);
 }
 
 bool ImageDataBufferD3D::prepare()
@@ -244,8 +247,8 @@ void ImageDataBufferD3D::endDraw()
         texture->addDirtyRect(nullptr);
     if (!m_surface)
         restore();
-    if (m_surface && m_device && m_systemSurface)
-        m_device->getRenderTargetData(m_surface.get(), m_systemSurface.get());
+    if (m_surface && device() && m_systemSurface)
+        device()->getRenderTargetData(m_surface.get(), m_systemSurface.get());
 }
 
 void ImageDataBufferD3D::onDeviceLost()

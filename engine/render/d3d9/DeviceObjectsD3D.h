@@ -29,7 +29,8 @@ public:
     gpu::Surface* getSurface() const { return m_surface.get(); }
 
 protected:
-    Renderer* m_renderer;
+    // A render-target image may outlive the renderer.
+    RendererLink m_renderer;
     gpu::Ref<gpu::Surface> m_surface;
 };
 
@@ -120,6 +121,10 @@ protected:
     bool doUnlock() override;
 
 private:
+    // The device while the renderer lives: once it is gone, the system copy stays readable but
+    // nothing is rebuilt or copied on the device.
+    gpu::Device* device() const { return ImageData::getRenderer() ? m_device : nullptr; }
+
     gpu::Device* m_device;
     gpu::Ref<gpu::Surface> m_systemSurface;
     gpu::Format m_format;

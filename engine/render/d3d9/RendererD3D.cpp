@@ -154,7 +154,10 @@ RendererD3D::RendererD3D(GameWindow* window, MessageSender* messageSender)
 RendererD3D::~RendererD3D()
 {
     releaseDeviceObjects();
-    notifyDeviceLost();
+    // Image data still held elsewhere (a cursor the window keeps, an image in a script) gives up
+    // its device textures now: they would otherwise keep the device, and its use of the window,
+    // alive past both.
+    releaseAll();
     m_device.reset();
     m_factory.reset();
 }

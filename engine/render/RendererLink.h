@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+namespace NX2 {
+
+class Renderer;
+
+// Reaches a renderer while it lives and answers null once it is gone: for objects that may
+// outlive it (a cursor image the window keeps, an image a script still holds after shut-down).
+class RendererLink {
+public:
+    RendererLink() = default;
+    explicit RendererLink(Renderer* renderer);
+    Renderer* get() const;
+
+private:
+    std::weak_ptr<Renderer* const> m_alive;
+};
+
+} // namespace NX2
