@@ -188,11 +188,9 @@ TEST(TaskTickUpdate, ReorderingTickNeverTicksAChildTwice)
     attach(tree.get(), new Node("c", journal));
     auto* suspended = attach(tree.get(), new Node("suspended", journal));
     suspended->setSuspended(true);
-    // b moves a (already ticked) behind the others.
-    b->onTick = [&] {
-        GameTree::remove(a);
-        GameTree::addChild(tree.get(), a);
-    };
+    // b moves a (already ticked) behind the others; linking unlinks first and keeps the tree's one
+    // reference (unlinking by hand before it would count the node twice and leak it).
+    b->onTick = [&] { GameTree::addChild(tree.get(), a); };
     TaskTickUpdate task(tree, nullptr);
     task.update(16);
     EXPECT_EQ(journal, (Journal{"a", "b", "c"}));
