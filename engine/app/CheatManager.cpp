@@ -12,16 +12,10 @@
 namespace NX2 {
 
 CheatManager::CheatManager(InputHandler* inputHandler, SceneManager* sceneManager)
-    : m_inputHandler(inputHandler), m_sceneManager(sceneManager)
+    : m_sceneManager(sceneManager)
 {
-    if (m_inputHandler)
-        m_inputHandler->addInputListener(this);
-}
-
-CheatManager::~CheatManager()
-{
-    if (m_inputHandler)
-        m_inputHandler->removeInputListener(this);
+    if (inputHandler)
+        inputHandler->addInputListener(this);
 }
 
 void CheatManager::addCheat(const utf8string& word, Callback callback, int userData, int extraCount, GameNode* owner)

@@ -32,8 +32,9 @@ public:
         WeakRef<GameNode> owner;    // a scene or a dialog; empty = valid everywhere
     };
 
+    // Leaves the input handler's listeners when destroyed (as every listener does), also after the
+    // handler itself is gone: the application releases the handler first.
     CheatManager(InputHandler* inputHandler, SceneManager* sceneManager);
-    ~CheatManager() override;
 
     void addCheat(const utf8string& word, Callback callback, int userData = 0, int extraCount = 0,
                   GameNode* owner = nullptr);
@@ -61,7 +62,6 @@ private:
     void run(const std::shared_ptr<Cheat>& cheat, const utf8string& extra);
     void reset();
 
-    InputHandler* m_inputHandler;
     SceneManager* m_sceneManager;
     std::vector<std::shared_ptr<Cheat>> m_cheats;
     int m_mode = 0;   // 0 off, 1 typing a word, 2 collecting extra characters

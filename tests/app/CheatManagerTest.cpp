@@ -1,5 +1,6 @@
 // The cheat manager: the hidden mode, word matching, extra characters and owner checks.
 #include "engine/app/CheatManager.h"
+#include "engine/app/InputHandler.h"
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
 #include "engine/scene/GameTree.h"
@@ -186,5 +187,21 @@ TEST_F(CheatManagerTest, OwnersLimitWhereCheatsRun)
 }
 
 } // namespace
+
+// The application releases the input handler before the cheat manager; either order is clean.
+TEST(CheatManagerLifetime, LeavesItsInputHandlerInEitherOrder)
+{
+    auto handler = std::make_unique<InputHandler>(nullptr, SmartPtr<GameNode>());
+    auto cheats = std::make_unique<CheatManager>(handler.get(), nullptr);
+    handler.reset();
+    cheats.reset();
+
+    InputHandler outliving(nullptr, SmartPtr<GameNode>());
+    auto gone = std::make_unique<CheatManager>(&outliving, nullptr);
+    gone.reset();
+    // Offered a key, the handler no longer reaches the gone manager.
+    outliving.onMessage(Message(MSG_KEY_DOWN));
+    outliving.update(16);
+}
 
 } // namespace NX2
