@@ -3,19 +3,17 @@
 // off-screen window, and the back buffer shows the sprites where the script put them.
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
-#include "engine/render/ImageData.h"
 #include "engine/render/Renderer.h"
+#include "support/OffscreenRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -52,26 +50,13 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 
 class Frame {
 public:
-    explicit Frame(Renderer& renderer)
-    {
-        std::shared_ptr<ImageData> back = renderer.getBackBuffer();
-        if (!back || !back->lock(Lockable::LOCK_READ))
-            return;
-        m_width = back->getWidth();
-        m_height = back->getHeight();
-        m_pixels.resize(static_cast<size_t>(m_width) * m_height);
-        for (int y = 0; y < m_height; ++y) {
-            const auto* row = static_cast<const uint8_t*>(back->getBits()) + static_cast<ptrdiff_t>(y) * back->getPitch();
-            std::memcpy(&m_pixels[static_cast<size_t>(y) * m_width], row, static_cast<size_t>(m_width) * 4);
-        }
-        back->unlock();
-    }
+    explicit Frame(Renderer& renderer) : m_back(renderer) {}
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int width() const { return m_back.width(); }
+    int height() const { return m_back.height(); }
     Rgb at(int x, int y) const
     {
-        const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
+        const uint32_t p = m_back.at(x, y);
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
     }
 
@@ -87,9 +72,7 @@ public:
     }
 
 private:
-    int m_width = 0;
-    int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    NX2Test::BackBufferCopy m_back;
 };
 
 // Runs the program on a copy of the built data folder (edited by the test first when it wants)

@@ -11,6 +11,7 @@
 #include "engine/render/ImageData.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/Image.h"
+#include "support/OffscreenRenderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +32,7 @@ public:
     int presented = 0;
 };
 
-class RendererD3DTest : public ::testing::Test {
+class RendererD3DTest : public ::testing::Test, protected NX2Test::OffscreenRenderer {
 protected:
     void TearDown() override
     {
@@ -43,12 +44,7 @@ protected:
     // A renderer on a window of w × h; 0 when init succeeded.
     int32_t open(int w, int h, bool zBuffer = false)
     {
-        window = GameWindowSDL::create(&sender, "renderer test", w, h, 1024, 768, 1024, 768);
-        renderer = std::make_unique<RendererD3D>(window.get(), &sender);
-        renderer->setVsync(false);
-        renderer->setZBuffer(zBuffer);
-        renderer->setVertexCount(400);
-        return renderer->init();
+        return OffscreenRenderer::open(sender, "renderer test", w, h, zBuffer);
     }
 
     void useFixture(const gpu::FixtureConfig& config)
@@ -69,24 +65,7 @@ protected:
         return graphics.endFrame();
     }
 
-    std::vector<uint32_t> snapshot(int& width)
-    {
-        std::shared_ptr<ImageData> back = renderer->getBackBuffer();
-        EXPECT_TRUE(back);
-        width = back->getWidth();
-        std::vector<uint32_t> pixels(static_cast<size_t>(back->getWidth()) * back->getHeight());
-        EXPECT_TRUE(back->lock(Lockable::LOCK_READ));
-        for (int y = 0; y < back->getHeight(); ++y) {
-            const auto* row = static_cast<const uint8_t*>(back->getBits()) + static_cast<ptrdiff_t>(y) * back->getPitch();
-            std::memcpy(&pixels[static_cast<size_t>(y) * width], row, static_cast<size_t>(width) * 4);
-        }
-        back->unlock();
-        return pixels;
-    }
-
     CountingSender sender;
-    std::shared_ptr<GameWindowSDL> window;
-    std::unique_ptr<RendererD3D> renderer;
 };
 
 TEST_F(RendererD3DTest, FrameThroughTheGraphicsContextReachesTheLetterboxedBackBuffer)
@@ -99,20 +78,18 @@ TEST_F(RendererD3DTest, FrameThroughTheGraphicsContextReachesTheLetterboxedBackB
     renderer->present();
     EXPECT_EQ(sender.presented, 1);
 
-    int width = 0;
-    const std::vector<uint32_t> pixels = snapshot(width);
-    ASSERT_EQ(width, 1280);
-    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
-    EXPECT_EQ(at(500, 0), 0xFF000000u);
-    EXPECT_EQ(at(500, 31), 0xFF000000u);
-    EXPECT_EQ(at(500, 32), 0xFFFFFFFFu);
-    EXPECT_EQ(at(500, 991), 0xFFFFFFFFu);
-    EXPECT_EQ(at(500, 992), 0xFF000000u);
-    EXPECT_EQ(at(500, 1023), 0xFF000000u);
+    const NX2Test::BackBufferCopy back(*renderer);
+    ASSERT_EQ(back.width(), 1280);
+    EXPECT_EQ(back.at(500, 0), 0xFF000000u);
+    EXPECT_EQ(back.at(500, 31), 0xFF000000u);
+    EXPECT_EQ(back.at(500, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(back.at(500, 991), 0xFFFFFFFFu);
+    EXPECT_EQ(back.at(500, 992), 0xFF000000u);
+    EXPECT_EQ(back.at(500, 1023), 0xFF000000u);
     // The square lands at the game area's origin, row 32.
-    EXPECT_EQ(at(0, 32), 0xFFFF0000u);
-    EXPECT_EQ(at(9, 41), 0xFFFF0000u);
-    EXPECT_EQ(at(10, 42), 0xFFFFFFFFu);
+    EXPECT_EQ(back.at(0, 32), 0xFFFF0000u);
+    EXPECT_EQ(back.at(9, 41), 0xFFFF0000u);
+    EXPECT_EQ(back.at(10, 42), 0xFFFFFFFFu);
 }
 
 TEST_F(RendererD3DTest, BarsFollowTheWindowsAspect)
@@ -127,14 +104,12 @@ TEST_F(RendererD3DTest, BarsFollowTheWindowsAspect)
     EXPECT_EQ(renderer->getOffsetX(), 360.0f);
     renderer->getDevice()->clear(gpu::ClearTarget, 0xFFFFFFFFu, 1.0f);
     ASSERT_TRUE(drawFrame());
-    int width = 0;
-    const std::vector<uint32_t> pixels = snapshot(width);
-    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
-    EXPECT_EQ(at(359, 300), 0xFF000000u);
-    EXPECT_EQ(at(360, 0), 0xFFFF0000u);
-    EXPECT_EQ(at(1639, 300), 0xFFFFFFFFu);
-    EXPECT_EQ(at(1640, 300), 0xFF000000u);
-    EXPECT_EQ(at(1999, 300), 0xFF000000u);
+    const NX2Test::BackBufferCopy back(*renderer);
+    EXPECT_EQ(back.at(359, 300), 0xFF000000u);
+    EXPECT_EQ(back.at(360, 0), 0xFFFF0000u);
+    EXPECT_EQ(back.at(1639, 300), 0xFFFFFFFFu);
+    EXPECT_EQ(back.at(1640, 300), 0xFF000000u);
+    EXPECT_EQ(back.at(1999, 300), 0xFF000000u);
 }
 
 TEST_F(RendererD3DTest, WholePixelOffsetsAndNoResetWithoutASize)
@@ -151,8 +126,7 @@ TEST_F(RendererD3DTest, WholePixelOffsetsAndNoResetWithoutASize)
     EXPECT_EQ(renderer->reset(), 0);
     ASSERT_TRUE(drawFrame());
     renderer->present();
-    int width = 0;
-    EXPECT_EQ(snapshot(width)[5 * width + 5], 0xFFFF0000u);
+    EXPECT_EQ(NX2Test::BackBufferCopy(*renderer).at(5, 5), 0xFFFF0000u);
 }
 
 TEST_F(RendererD3DTest, TheWindowsAdapterWinsOverABetterModeElsewhere)
@@ -194,9 +168,8 @@ TEST_F(RendererD3DTest, StripsFansAndLineStripsDrawEveryPrimitive)
         {{60.5f, 5.5f}, {100.5f, 5.5f}, {100.5f, 15.5f}, {60.5f, 15.5f}, {60.5f, 40.5f}});
     ASSERT_TRUE(graphics.endFrame());
 
-    int width = 0;
-    const std::vector<uint32_t> pixels = snapshot(width);
-    auto lit = [&](int x, int y) { return (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) == 0xFFFFFFu; };
+    const NX2Test::BackBufferCopy back(*renderer);
+    auto lit = [&](int x, int y) { return (back.at(x, y) & 0xFFFFFFu) == 0xFFFFFFu; };
     EXPECT_TRUE(lit(15, 4));   // strip, first triangle
     EXPECT_TRUE(lit(4, 15));   // strip, second triangle
     EXPECT_TRUE(lit(46, 4));
@@ -431,8 +404,7 @@ TEST_F(RendererD3DTest, LostDeviceSkipsFramesAndRecovers)
     ASSERT_TRUE(drawFrame());
     renderer->present();
     EXPECT_EQ(sender.presented, 2);
-    int width = 0;
-    EXPECT_EQ(snapshot(width)[5 * width + 5], 0xFFFF0000u);
+    EXPECT_EQ(NX2Test::BackBufferCopy(*renderer).at(5, 5), 0xFFFF0000u);
 }
 
 TEST_F(RendererD3DTest, CustomCursorFrameReachesTheWindow)

@@ -14,8 +14,8 @@
 #include "engine/resources/ImageFrame.h"
 #include "engine/script/LuaState.h"
 #include "platform/gpu/Gpu.h"
+#include "support/OffscreenRenderer.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,22 +85,6 @@ protected:
     std::vector<MessageBoxRequest> boxes;
 };
 
-std::vector<uint32_t> readBack(Renderer& renderer, int& width)
-{
-    std::shared_ptr<ImageData> back = renderer.getBackBuffer();
-    EXPECT_TRUE(back);
-    if (!back || !back->lock(Lockable::LOCK_READ))
-        return {};
-    width = back->getWidth();
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * back->getHeight());
-    for (int y = 0; y < back->getHeight(); ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                    static_cast<const uint8_t*>(back->getBits()) + static_cast<ptrdiff_t>(y) * back->getPitch(),
-                    static_cast<size_t>(width) * 4);
-    back->unlock();
-    return pixels;
-}
-
 TEST_F(RendererEntryTest, StartsTheDeviceRendererAndItsFramesReachTheBackBuffer)
 {
     EntryData data(kScript);
@@ -134,10 +118,9 @@ TEST_F(RendererEntryTest, StartsTheDeviceRendererAndItsFramesReachTheBackBuffer)
     ASSERT_TRUE(graphics->endFrame());
     renderer->present();
 
-    int width = 0;
-    const std::vector<uint32_t> pixels = readBack(*renderer, width);
-    ASSERT_EQ(width, 320);
-    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+    const NX2Test::BackBufferCopy back(*renderer);
+    ASSERT_EQ(back.width(), 320);
+    auto at = [&](int x, int y) { return back.at(x, y); };
     EXPECT_EQ(at(15, 45) & 0xFFFFFFu, 0xFF0000u);   // left half of the texture
     EXPECT_EQ(at(105, 45) & 0xFFFFFFu, 0x0000FFu);  // right half
     EXPECT_EQ(at(220, 120) & 0xFFFFFFu, 0x00FF00u);

@@ -1,18 +1,15 @@
 // The fonts that the build renders into data/ load as font resources, and their atlases hold each
 // glyph where the font's layers look for it.
-#include "engine/app/GameWindowSDL.h"
 #include "engine/app/MessageSender.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageData.h"
-#include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/Font.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/ResourceFont.h"
+#include "support/OffscreenRenderer.h"
 
 #include "ResourceTestSupport.h"
-
-#include <cstring>
 
 namespace {
 
@@ -95,13 +92,11 @@ TEST_F(GeneratedFontTest, GlyphsSitWhereTheLayersSampleThem)
 TEST_F(GeneratedFontTest, TextReachesTheScreenWhiteOverItsOutline)
 {
     NX2::MessageSender sender;
-    auto window = NX2::GameWindowSDL::create(&sender, "font test", 1024, 768, 1024, 768, 1024, 768);
-    auto device = std::make_unique<NX2::RendererD3D>(window.get(), &sender);
-    device->setVsync(false);
-    device->setVertexCount(400);
-    ASSERT_EQ(device->init(), 0);
+    NX2Test::OffscreenRenderer screen;
+    ASSERT_EQ(screen.open(sender, "font test", 1024, 768), 0);
+    NX2::RendererD3D* device = screen.renderer.get();
 
-    NX2::ResourceFont resource(device.get());
+    NX2::ResourceFont resource(device);
     resource.setFile("fonts/sans.lua");
     resource.load(manager.get());
     const auto font = std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
@@ -118,14 +113,8 @@ TEST_F(GeneratedFontTest, TextReachesTheScreenWhiteOverItsOutline)
         font->drawQuads(*graphics, quads, nullptr);
         ASSERT_TRUE(graphics->endFrame());
     }
-    const std::shared_ptr<NX2::ImageData> back = device->getBackBuffer();
-    ASSERT_TRUE(back);
-    ASSERT_TRUE(back->lock(NX2::Lockable::LOCK_READ));
-    auto at = [&](float x, float y) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, static_cast<const uint8_t*>(back->getBits()) + int(y) * back->getPitch() + int(x) * 4, 4);
-        return pixel & 0xFFFFFFu;
-    };
+    const NX2Test::BackBufferCopy back(*device);
+    auto at = [&](float x, float y) { return back.at(int(x), int(y)) & 0xFFFFFFu; };
     const NX2::BitmapFont::Glyph* bar = font->findGlyph('I');
     const float p = font->getMaxPadding();
     const float left = 100.0f + p;            // the first glyph's ink starts at the padding
@@ -134,5 +123,4 @@ TEST_F(GeneratedFontTest, TextReachesTheScreenWhiteOverItsOutline)
     EXPECT_EQ(at(left - 1, middle), 0x000000u);
     EXPECT_EQ(at(left - p - 4, middle), 0x4060A0u);
     EXPECT_EQ(at(left + bar->width / 2, 100.0f + p + bar->bearingY - p - 4), 0x4060A0u);
-    back->unlock();
 }

@@ -1,16 +1,12 @@
 // A sprite's clip rectangle in a frame drawn by the device renderer on the off-screen window.
 #include "engine/app/FrameTasks.h"
-#include "engine/app/GameWindowSDL.h"
 #include "engine/app/MessageSender.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/ImageData.h"
-#include "engine/render/d3d9/RendererD3D.h"
 #include "engine/scene/Sprite.h"
+#include "support/OffscreenRenderer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
 
 using namespace NX2;
 
@@ -29,13 +25,10 @@ SmartPtr<Sprite> colouredSprite(float x, float y, float w, float h, uint32_t arg
 TEST(SpriteClipRender, ClipRectangleClipsTheSpriteAndItsSubtreeInItsParentsSpace)
 {
     MessageSender sender;
-    std::shared_ptr<GameWindowSDL> window =
-        GameWindowSDL::create(&sender, "clip test", 1024, 768, 1024, 768, 1024, 768);
-    ASSERT_TRUE(window);
-    RendererD3D renderer(window.get(), &sender);
-    renderer.setVsync(false);
-    renderer.setVertexCount(400);
-    ASSERT_EQ(renderer.init(), 0);
+    NX2Test::OffscreenRenderer screen;
+    ASSERT_EQ(screen.open(sender, "clip test", 1024, 768), 0);
+    ASSERT_TRUE(screen.window);
+    RendererD3D& renderer = *screen.renderer;
 
     // root > mover (10, 0) > clipped blue 200 × 200 at (100, 100) > red child covering more than it.
     SmartPtr<GameTree> root(new GameTree());
@@ -55,14 +48,8 @@ TEST(SpriteClipRender, ClipRectangleClipsTheSpriteAndItsSubtreeInItsParentsSpace
     TaskRender::renderTree(root.get(), *graphics, &TaskRender::isDrawable, &TaskRender::drawNode);
     ASSERT_TRUE(graphics->endFrame());
 
-    std::shared_ptr<ImageData> back = renderer.getBackBuffer();
-    ASSERT_TRUE(back);
-    ASSERT_TRUE(back->lock(Lockable::LOCK_READ));
-    auto at = [&](int x, int y) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, static_cast<const uint8_t*>(back->getBits()) + y * back->getPitch() + x * 4, 4);
-        return pixel | 0xFF000000u;
-    };
+    const NX2Test::BackBufferCopy back(renderer);
+    auto at = [&](int x, int y) { return back.at(x, y) | 0xFF000000u; };
     // The clip rectangle moves with the mover: screen (130, 120) to (230, 170).
     EXPECT_EQ(at(130, 120), 0xFFFF0000u);
     EXPECT_EQ(at(229, 169), 0xFFFF0000u);
@@ -74,5 +61,4 @@ TEST(SpriteClipRender, ClipRectangleClipsTheSpriteAndItsSubtreeInItsParentsSpace
     EXPECT_EQ(at(112, 112), 0xFFFFFFFFu);
     EXPECT_EQ(at(290, 290), 0xFFFFFFFFu);
     EXPECT_EQ(at(415, 405), 0xFF00FF00u);
-    back->unlock();
 }
