@@ -1,4 +1,5 @@
 #include "engine/script/LuaBinding.h"
+#include "engine/script/KeyAlternatives.h"
 
 #include <lua.hpp>
 
@@ -28,30 +29,15 @@ int luaWrapperGc(lua_State* L)
 
 bool lookupNamed(LuaState* state, lua_State* L, int table, const utf8string& name)
 {
-    // The whole name first, then each alternative; leaves the first non-nil value on top.
-    lua_pushlstring(L, name.c_str(), name.byteLength());
-    state->getTable(table);
-    if (!lua_isnil(L, -1))
-        return true;
-    lua_pop(L, 1);
-    const std::string& bytes = name.str();
-    if (bytes.find('|') == std::string::npos)
+    // Leaves the first non-nil value on top.
+    return tryKeyAlternatives(name.str(), [&](std::string_view key) {
+        lua_pushlstring(L, key.data(), key.size());
+        state->getTable(table);
+        if (!lua_isnil(L, -1))
+            return true;
+        lua_pop(L, 1);
         return false;
-    size_t start = 0;
-    while (start <= bytes.size()) {
-        size_t end = bytes.find('|', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        if (end > start) {
-            lua_pushlstring(L, bytes.data() + start, end - start);
-            state->getTable(table);
-            if (!lua_isnil(L, -1))
-                return true;
-            lua_pop(L, 1);
-        }
-        start = end + 1;
-    }
-    return false;
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/script/LuaVar.h"
+#include "engine/script/KeyAlternatives.h"
 
 #include "engine/script/LuaObject.h"
 
@@ -588,24 +589,12 @@ LuaVar LuaVar::getFirstOf(const utf8string& key) const
 {
     if (m_ref < 0 || !hasInterpreter())
         return LuaVar();
-    LuaVar whole = lookup(key.c_str());
-    if (!whole.isNil())
-        return whole;
-    const std::string& bytes = key.str();
-    if (bytes.find('|') == std::string::npos)
-        return whole;
-    size_t start = 0;
-    while (start <= bytes.size()) {
-        size_t end = bytes.find('|', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        if (end > start) {
-            LuaVar piece = lookup(bytes.substr(start, end - start).c_str());
-            if (!piece.isNil())
-                return piece;
-        }
-        start = end + 1;
-    }
+    LuaVar found;
+    if (tryKeyAlternatives(key.str(), [&](std::string_view piece) {
+            found = lookup(std::string(piece).c_str());
+            return !found.isNil();
+        }))
+        return found;
     return nilValue();
 }
 
