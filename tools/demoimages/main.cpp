@@ -1,7 +1,7 @@
 // Writes the demo's pictures as PNG files into the given folder: a checker, a button with two
 // frames side by side and a character silhouette with soft alpha edges. Everything is computed,
 // nothing is read, so every build writes the same bytes.
-#include <png.h>
+#include "../common/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,31 +28,9 @@ struct Picture {
 
 bool writePng(const std::string& path, const Picture& picture)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "demoimages: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        std::fprintf(stderr, "demoimages: libpng failed on %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        const auto* row = reinterpret_cast<const png_byte*>(&picture.pixels[static_cast<size_t>(y) * picture.width]);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return tools::writeRgbaPng(path, picture.width, picture.height, [&](int y) {
+        return reinterpret_cast<const png_byte*>(&picture.pixels[static_cast<size_t>(y) * picture.width]);
+    });
 }
 
 // Share of the pixel (x, y) that lies inside the shape, from 4 × 4 samples: the soft edge.

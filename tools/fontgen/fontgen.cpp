@@ -8,7 +8,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
+#include "../common/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,35 +58,15 @@ std::vector<uint32_t> characterList()
     return list;
 }
 
+// White, with the coverage as alpha.
 bool writePng(const std::string& path, const Atlas& atlas)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(atlas.width), png_uint_32(atlas.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(atlas.width) * 4);
-    for (int y = 0; y < atlas.height; ++y) {
-        for (int x = 0; x < atlas.width; ++x) {
-            uint8_t* p = &row[size_t(x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = atlas.alpha[size_t(y) * size_t(atlas.width) + size_t(x)];
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    std::vector<uint8_t> row(size_t(atlas.width) * 4, 255);
+    return tools::writeRgbaPng(path, atlas.width, atlas.height, [&](int y) {
+        for (int x = 0; x < atlas.width; ++x)
+            row[size_t(x) * 4 + 3] = atlas.alpha[size_t(y) * size_t(atlas.width) + size_t(x)];
+        return row.data();
+    });
 }
 
 // The glyph's coverage grown by radius pixels with a soft edge, placed at (x0, y0).
