@@ -125,8 +125,11 @@ PixelPoint GameWindowSDL::cursorClientPosition() const
 
 void GameWindowSDL::applyCursor(ShownCursor cursor)
 {
+    // Applied every frame: hiding again while the device cursor is up would make it blink, since
+    // the desktop has one pointer for both.
+    const bool changed = cursor != m_appliedCursor;
     GameWindow::applyCursor(cursor);
-    if (m_window)
+    if (m_window && changed)
         m_window->setCursor(platformCursorOf(cursor));
 }
 

@@ -1031,7 +1031,6 @@ Result GlDevice::setCursorProperties(int hotX, int hotY, Surface* image)
     cursorInfo_.hotX = hotX;
     cursorInfo_.hotY = hotY;
     cursorInfo_.pixels = source->pixels();
-    cursorInfo_.reachedWindow = false;
 
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, source->width(), source->height(), 32,
                                                           SDL_PIXELFORMAT_ARGB8888);
@@ -1048,15 +1047,24 @@ Result GlDevice::setCursorProperties(int hotX, int hotY, Surface* image)
         if (cursor_)
             SDL_FreeCursor(cursor_);
         cursor_ = made;
-        cursorInfo_.reachedWindow = SDL_GetCursor() == made;
     }
     return Result::Ok;
+}
+
+CursorInfo GlDevice::cursor() const
+{
+    CursorInfo info = cursorInfo_;
+    info.reachedWindow = cursor_ && SDL_GetCursor() == cursor_;
+    return info;
 }
 
 bool GlDevice::showCursor(bool show)
 {
     const bool was = cursorInfo_.shown;
     cursorInfo_.shown = show;
+    // The window's system cursors share the desktop pointer: take it back when showing ours.
+    if (show && cursor_ && SDL_GetCursor() != cursor_)
+        SDL_SetCursor(cursor_);
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     return was;
 }

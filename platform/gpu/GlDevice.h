@@ -216,7 +216,7 @@ public:
     Result createIndexBuffer(int bytes, uint32_t usage, Pool pool, IndexBuffer*& out) override;
     Result setCursorProperties(int hotX, int hotY, Surface* image) override;
     bool showCursor(bool show) override;
-    CursorInfo cursor() const override { return cursorInfo_; }
+    CursorInfo cursor() const override;
     Result evictManagedResources() override;
     int adapter() const override { return adapter_.adapter; }
     Caps caps() const override { return adapter_.caps; }

@@ -194,7 +194,7 @@ struct CursorInfo {
     int width = 0, height = 0, hotX = 0, hotY = 0;
     std::vector<uint32_t> pixels;
     bool shown = false;
-    bool reachedWindow = false;  // the display took it (off-screen displays have no cursor)
+    bool reachedWindow = false;  // the display's pointer is it now (off-screen displays have no cursor)
 };
 
 // Operations whose failure can be injected.

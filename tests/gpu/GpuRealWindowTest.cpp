@@ -5,6 +5,7 @@
 #include "engine/app/GameWindowSDL.h"
 #include "engine/app/Message.h"
 #include "engine/app/MessageSender.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/resources/Image.h"
@@ -97,6 +98,19 @@ TEST(GpuRealWindow, CustomCursorReachesTheWindow)
     renderer.onMessage(Message(MSG_CURSOR_CHANGED));
     EXPECT_TRUE(renderer.getDevice()->cursor().reachedWindow);
     EXPECT_EQ(renderer.getDevice()->cursor().width, 16);
+
+    // The system arrow takes the pointer (as when it leaves the game area), then the custom cursor
+    // is wanted again with no cursor message in between: the frame's end brings ours back.
+    window->listenersFor(CURSOR_CUSTOM_FIRST).clear();
+    window->updateCursor();
+    EXPECT_FALSE(renderer.getDevice()->cursor().reachedWindow);
+    window->listenersFor(CURSOR_CUSTOM_FIRST).push_back(&owner);
+    window->updateCursor();
+    std::shared_ptr<Graphics> graphics = renderer.getGraphics();
+    graphics->beginFrame();
+    graphics->fillRect(RectangleF(0.0f, 0.0f, 10.0f, 10.0f));
+    ASSERT_TRUE(graphics->endFrame());
+    EXPECT_TRUE(renderer.getDevice()->cursor().reachedWindow);
     // As the application does: the window and its cursor images go before the renderer.
     window->destroyWindow();
     window.reset();
