@@ -45,3 +45,12 @@ gameTree.onTick = function(self, ms)
 		previousTick(self, ms)
 	end
 end
+
+-- A push button with all four frames (normal, hovered, pressed, disabled): it lights up under the
+-- pointer, shrinks a little while held and counts its clicks.
+demoClicks = 0
+local pushButton = gameTree:newChild{ class = "Button", name = "demoButton", image = "button:default", x = 96, y = 600,
+	highlightAlpha = 0.25, downScale = 0.95 }
+function pushButton:onClick()
+	demoClicks = demoClicks + 1
+end

@@ -4,7 +4,7 @@
 -- "RunScripts" entry).
 resourceList = {
 	["gfx/demo/checker.png"] = { class = "Image", id = "checker", sections = "default" },
-	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 2 },
+	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
 	["gfx/demo/character.png"] = { class = "Image", id = "character", sections = "default" },
 	["fonts/sans.lua"] = { class = "Font", id = "sans", sections = "default" },
 	["fonts/sans_plain.lua"] = { class = "Font", id = "sans_plain", sections = "default" },

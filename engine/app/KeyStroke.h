@@ -17,4 +17,11 @@ struct KeyStroke {
     uint32_t specificKey = 0;
 };
 
+// Two strokes are the same key when their key codes and their case-folded texts are; the
+// character itself takes no part, so a letter matches in either case.
+inline bool operator==(const KeyStroke& a, const KeyStroke& b)
+{
+    return a.key == b.key && a.text == b.text;
+}
+
 } // namespace NX2

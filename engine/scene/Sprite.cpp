@@ -809,7 +809,7 @@ void Sprite::callLuaHandler(const utf8string& name)
         return;
     const LuaVar handler = luaTable[name].toLuaVar();
     if (handler.isCallable())
-        handler.call(luaTable["target"].toLuaVar(), luaTable);
+        handler.call(luaTable, luaTable["target"].toLuaVar());
 }
 
 // ---- drawing, clip, tooltip --------------------------------------------------------------------

@@ -105,7 +105,8 @@ public:
     void bindCommands(GameNode* root);
     // The script's "handleCommand" (when callable), then the native handleCommand.
     void dispatchCommand(BaseObject* sender);
-    // Calls the callable field name of the table with the table's "target" and the table.
+    // Calls the callable field name of the table with the table and the table's "target", so a
+    // handler written as a method (function t:onClick(target)) gets the target as its parameter.
     void callLuaHandler(const utf8string& name);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "engine/app/InputHandler.h"
 #include "engine/scene/GameNode.h"
+#include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
 #include <algorithm>
@@ -104,6 +105,20 @@ void iInputListener::collectFromTree(GameNode* root, std::vector<iInputListener*
 {
     if (root)
         collectNode(root, out);
+}
+
+void iInputListener::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.propertyGetter("selfInputActive", [](iInputListener* listener) { return listener->isSelfInputActive(); });
+    binder.propertySetter("selfInputActive",
+        [](iInputListener* listener, bool active) { listener->setSelfInputActive(active); });
+    binder.propertyGetter("childrenInputActive",
+        [](iInputListener* listener) { return listener->isChildrenInputActive(); });
+    binder.propertySetter("childrenInputActive",
+        [](iInputListener* listener, bool active) { listener->setChildrenInputActive(active); });
+    binder.propertySetter("inputActive", [](iInputListener* listener, bool active) { listener->setInputActive(active); });
+    binder.method("resetInputState", [](iInputListener* listener) { listener->resetInputState(); });
 }
 
 } // namespace NX2

@@ -62,6 +62,11 @@ public:
     // and drops those collected before it.
     static void collectFromTree(GameNode* root, std::vector<iInputListener*>& out);
 
+    // The listener's script names, bound into the class of every object that takes input:
+    // "selfInputActive" and "childrenInputActive" (read and write), "inputActive" (write only)
+    // and the method "resetInputState".
+    static void exportToLua(LuaVar& classTable);
+
 protected:
     bool m_selfInputActive = true;
     bool m_childrenInputActive = true;

@@ -2,8 +2,11 @@
 // the demo script puts sprites on the game tree, frames run through the real renderer on the
 // off-screen window, and the back buffer shows the sprites where the script put them.
 #include "engine/app/Application.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/LuaState.h"
+#include "platform/window/WindowEvent.h"
 #include "support/OffscreenRenderer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -101,8 +105,10 @@ protected:
         std::ofstream(m_root / relative, std::ios::app) << "\n" << text << "\n";
     }
 
-    // True when the program started and ran its frames to the demo's exit.
-    bool run(int frames)
+    // True when the program started and ran its frames to the demo's exit. beforeLoop sees the
+    // started program (to inject input), afterLoop the program after its last frame.
+    bool run(int frames, const std::function<void(Application&)>& beforeLoop = {},
+             const std::function<void(Application&)>& afterLoop = {})
     {
         setenv("NX2_DEMO_FRAMES", std::to_string(frames).c_str(), 1);
         setLogHook([this](const utf8string& message) { logged += message.str(); });
@@ -110,7 +116,11 @@ protected:
         app.init();
         if (!app.isRunning() || !app.getRenderer())
             return false;
+        if (beforeLoop)
+            beforeLoop(app);
         app.mainLoop();
+        if (afterLoop)
+            afterLoop(app);
         frame = std::make_unique<Frame>(*app.getRenderer());
         app.shutdown();
         app.finish();
@@ -175,6 +185,29 @@ undefinedDemoFunction())");
     EXPECT_NE(logged.find("tick handler fails"), std::string::npos) << logged;
     // What the script made before the error is drawn.
     EXPECT_TRUE(frame->shows(40, 40, kLight));
+}
+
+TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonClicksIt)
+{
+    // The button's middle, in window pixels (one a unit).
+    auto press = [](platform::EventKind kind) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.button = platform::ButtonLeft;
+        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
+        event.x = 144;
+        event.y = 616;
+        return event;
+    };
+    int clicks = -1;
+    ASSERT_TRUE(run(5,
+        [&](Application& app) {
+            app.getGameWindow()->windowProc(press(platform::EventKind::MouseDown));
+            app.getGameWindow()->windowProc(press(platform::EventKind::MouseUp));
+        },
+        [&](Application& app) { clicks = app.getLuaState()->getGlobals()["demoClicks"].toInt(); }))
+        << logged;
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace

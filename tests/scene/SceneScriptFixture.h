@@ -27,6 +27,9 @@ public:
     void setResourceManager(const std::shared_ptr<ResourceManager>& resources) { m_resourceManager = resources; }
     void setDataManager(const std::shared_ptr<DataManager>& data) { m_dataManager = data; }
     void setAnimTree(const std::shared_ptr<AnimTree>& tree) { m_animTree = tree; }
+    void setGameWindow(const std::shared_ptr<GameWindow>& window) { m_gameWindow = window; }
+    void setInputHandler(const std::shared_ptr<InputHandler>& handler) { m_inputHandler = handler; }
+    void setSceneManager(const std::shared_ptr<SceneManager>& scenes) { m_sceneManager = scenes; }
 };
 
 class SceneScriptTest : public ::testing::Test {

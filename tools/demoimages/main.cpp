@@ -1,6 +1,6 @@
-// Writes the demo's pictures as PNG files into the given folder: a checker, a button with two
-// frames side by side and a character silhouette with soft alpha edges. Everything is computed,
-// nothing is read, so every build writes the same bytes.
+// Writes the demo's pictures as PNG files into the given folder: a checker, a button with four
+// frames side by side (normal, hovered, pressed, disabled) and a character silhouette with soft
+// alpha edges. Everything is computed, nothing is read, so every build writes the same bytes.
 #include "../common/PngFile.h"
 
 #include <algorithm>
@@ -61,15 +61,17 @@ Picture checker()
     return picture;
 }
 
-// Two 96 × 32 frames, green then orange: a rounded body with a 2-pixel darker border.
+// Four 96 × 32 frames, green, orange, dark red and grey: a rounded body with a 2-pixel darker
+// border.
 Picture button()
 {
+    constexpr int frames = 4;
     const int frameWidth = 96;
     const int frameHeight = 32;
     const float radius = 6.0f;
-    const Rgba fills[2] = {{48, 160, 80, 255}, {224, 128, 32, 255}};
-    const Rgba borders[2] = {{24, 80, 40, 255}, {128, 56, 16, 255}};
-    Picture picture(frameWidth * 2, frameHeight);
+    const Rgba fills[frames] = {{48, 160, 80, 255}, {224, 128, 32, 255}, {176, 48, 32, 255}, {128, 128, 128, 255}};
+    const Rgba borders[frames] = {{24, 80, 40, 255}, {128, 56, 16, 255}, {96, 24, 16, 255}, {72, 72, 72, 255}};
+    Picture picture(frameWidth * frames, frameHeight);
 
     // Inside a rectangle with rounded corners, shrunk by inset on every side.
     auto roundedRect = [&](float inset) {
@@ -87,7 +89,7 @@ Picture button()
     };
     const auto outer = roundedRect(0.0f);
     const auto inner = roundedRect(2.0f);
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         for (int y = 0; y < frameHeight; ++y) {
             for (int x = 0; x < frameWidth; ++x) {
                 const float body = coverage(x, y, outer);
