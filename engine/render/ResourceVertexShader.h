@@ -1,30 +1,20 @@
 #pragma once
-// The resource kind "VertexShader": a vertex shader program made on the renderer.
+// The resource kind "VertexShader": a vertex shader made on the renderer from the resource's file.
 
-#include "engine/resources/ResourceObject.h"
-#include "engine/script/LuaBinding.h"
+#include "engine/render/ResourceShader.h"
 
 namespace NX2 {
 
-class Renderer;
+class LuaState;
 
-class ResourceVertexShader : public ResourceObject {
+class ResourceVertexShader : public ResourceShader {
 public:
-    explicit ResourceVertexShader(Renderer* renderer = nullptr) : m_renderer(renderer) {}
+    explicit ResourceVertexShader(Renderer* renderer = nullptr) : ResourceShader(renderer) {}
 
-    static void registerClass(LuaState* state)
-    {
-        registerLuaClass(state, "ResourceVertexShader", "ResourceObject", &ResourceObject::registerClass, nullptr);
-    }
+    static void registerClass(LuaState* state);
 
-    // Until the content is decoded, loading only finds the file.
-    void load(ResourceManager* manager) override { loadFileOnly(manager); }
-    bool isAvailable() const override { return m_loaded; }
-
-    Renderer* getRenderer() const { return m_renderer; }
-
-private:
-    Renderer* m_renderer;
+protected:
+    std::shared_ptr<Shader> makeShader(const utf8string& fileName) override;
 };
 
 } // namespace NX2

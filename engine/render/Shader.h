@@ -7,6 +7,8 @@ namespace NX2 {
 class Shader {
 public:
     virtual ~Shader() = default;
+    // Asked once by the resource that loads it: an unusable shader fails its resource.
+    virtual bool isUsable() const { return true; }
 };
 
 } // namespace NX2

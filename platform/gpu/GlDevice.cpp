@@ -134,23 +134,6 @@ GLint glAddress(uint32_t address)
     }
 }
 
-GLuint compileShader(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        std::fprintf(stderr, "gpu: shader does not compile: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 Matrix multiply(const Matrix& a, const Matrix& b)
 {
     Matrix r;
@@ -240,8 +223,7 @@ GlDevice::~GlDevice()
         rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
         rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
         releaseBackBuffer();
-        if (program_)
-            glDeleteProgram(program_);
+        releasePrograms();
         glDeleteVertexArrays(1, &vao_);
         glDeleteSamplers(1, &sampler_);
         glDeleteBuffers(1, &indexStream_);
@@ -312,29 +294,14 @@ Result GlDevice::init(const PresentParameters& params)
 
 bool GlDevice::buildProgram()
 {
-    const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
-    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
-    if (!vs || !fs)
+    ownVertex_ = compileShader(GL_VERTEX_SHADER, vertexShaderSource, nullptr);
+    ownPixel_ = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource, nullptr);
+    if (!ownVertex_ || !ownPixel_)
         return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glBindAttribLocation(program_, 0, "aPosition");
-    glBindAttribLocation(program_, 1, "aColour");
-    glBindAttribLocation(program_, 2, "aUV");
-    glBindFragDataLocation(program_, 0, "fragColour");
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok)
+    program_ = linkProgram(ownVertex_, ownPixel_, nullptr);
+    if (!program_)
         return false;
-    glUseProgram(program_);
-    auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-    uniforms_ = {at("uMatrix"),  at("uViewport"), at("uPreTransformed"), at("uLit"), at("uColour1"),
-                 at("uColour2"), at("uAlpha1"),   at("uAlpha2"),         at("uTexture")};
-    glUniform1i(uniforms_.texture, 0);
+    ownUniforms_ = uniforms_ = locateUniforms(program_);
     return true;
 }
 
@@ -407,6 +374,7 @@ void GlDevice::setDefaultStates()
     rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
     streamOffset_ = streamStride_ = 0;
     layout_ = VertexLayout::Engine;
+    unbindShaders();
     if (backBuffer_) {
         rebind(renderTarget_, backBuffer_);
         viewport_ = {0, 0, backBuffer_->width(), backBuffer_->height(), 0.0f, 1.0f};
@@ -822,6 +790,7 @@ void GlDevice::applyState()
         glDisable(GL_DEPTH_TEST);
     }
 
+    useBoundProgram();
     const Matrix combined = multiply(multiply(transforms_[0], transforms_[1]), transforms_[2]);
     glUniformMatrix4fv(uniforms_.matrix, 1, GL_FALSE, &combined.m[0][0]);
     glUniform4f(uniforms_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),

@@ -7,8 +7,11 @@
 #include <SDL.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
@@ -163,6 +166,31 @@ private:
     bool locked_ = false;
 };
 
+// A compiled vertex or pixel shader (GlShaders.cpp); not counted as a live object, so it never
+// stands in the way of a reset.
+class GlShader final : public Shader, public GlObject {
+public:
+    GlShader(GlDevice* device, ShaderStage stage, GLuint shader, std::string log);
+    ~GlShader() override;
+    int addRef() override { return addUserRef(); }
+    int release() override { return releaseUserRef(); }
+    ShaderStage stage() const override { return stage_; }
+    bool usable() const override { return usable_; }
+    const std::string& log() const override { return log_; }
+
+    GLuint glShader() const { return shader_; }
+    void markUnusable(std::string log);
+
+private:
+    ShaderStage stage_;
+    GLuint shader_;
+    std::string log_;
+    bool usable_;
+};
+
+// A GL shader object, 0 when the source does not compile; the compiler's messages go to log.
+GLuint compileShader(GLenum kind, const char* source, std::string* log);
+
 // What the factory hands a device about its adapter.
 struct AdapterInfo {
     int adapter = 0;
@@ -214,6 +242,9 @@ public:
     Result createOffscreenPlainSurface(int width, int height, Format format, Pool pool, Surface*& out) override;
     Result createVertexBuffer(int bytes, uint32_t usage, Pool pool, VertexBuffer*& out) override;
     Result createIndexBuffer(int bytes, uint32_t usage, Pool pool, IndexBuffer*& out) override;
+    Result createShader(ShaderStage stage, const std::string& source, Shader*& out) override;
+    Result setVertexShader(Shader* shader) override;
+    Result setPixelShader(Shader* shader) override;
     Result setCursorProperties(int hotX, int hotY, Surface* image) override;
     bool showCursor(bool show) override;
     CursorInfo cursor() const override;
@@ -234,6 +265,8 @@ public:
     void addTexture(GlTexture* texture) { textures_.insert(texture); }
     void removeTexture(GlTexture* texture) { textures_.erase(texture); }
     bool isLost() const { return lost_ != LostState::None; }
+    // A shader going away takes the programs made with it along.
+    void forgetShader(GlShader* shader);
 
 private:
     enum class LostState { None, Lost, NotReset };
@@ -247,6 +280,22 @@ private:
     Result checkCreate(Pool pool, FaultOp op);
     template <typename Object>
     void rebind(Object*& slot, Object* value);
+
+    struct Uniforms {
+        GLint matrix, viewport, preTransformed, lit, colour1, colour2, alpha1, alpha2, texture, textured;
+    };
+    // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
+    // device's own half standing in for an unbound or unusable one.
+    struct Program {
+        GLuint id = 0;  // 0: the pair does not link; the device's own program draws
+        Uniforms uniforms{};
+    };
+    GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log);
+    Uniforms locateUniforms(GLuint program);
+    // Makes the bound pair's program current and its uniforms the ones applyState sets.
+    void useBoundProgram();
+    void unbindShaders();
+    void releasePrograms();
 
     int refs_ = 1;
     Factory* factory_;
@@ -263,9 +312,13 @@ private:
     GLuint sampler_ = 0;
     GLuint indexStream_ = 0;
     GLuint depth_ = 0;
-    struct Uniforms {
-        GLint matrix, viewport, preTransformed, lit, colour1, colour2, alpha1, alpha2, texture;
-    } uniforms_{};
+    Uniforms uniforms_{};
+    Uniforms ownUniforms_{};
+    GLuint ownVertex_ = 0;
+    GLuint ownPixel_ = 0;
+    GlShader* vertexShader_ = nullptr;
+    GlShader* pixelShader_ = nullptr;
+    std::map<std::pair<GlShader*, GlShader*>, Program> programs_;
 
     GlSurface* backBuffer_ = nullptr;
     GlSurface* renderTarget_ = nullptr;

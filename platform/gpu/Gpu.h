@@ -278,6 +278,30 @@ public:
     virtual Result unlock() = 0;
 };
 
+// A vertex or pixel program compiled from GLSL source. A shader stands in for one half of the
+// fixed-function pipeline: the other half stays the device's own unless a shader of that stage is
+// bound too. What a source may use (it names its own #version, 1.30 or later, and starts at main):
+// - Vertex shaders read the attributes `aPosition` (vec4: x, y, z and 1; screen pixels x, y, z,
+//   rhw for pre-transformed vertices), `aColour` (vec4 of the packed colour's bytes B, G, R, A: use
+//   aColour.bgra) and `aUV` (vec2), and the uniforms `uMatrix` (mat4, world × view × projection for
+//   uMatrix * vec4(aPosition.xyz, 1.0)), `uViewport` (vec4: x, y, width, height in pixels) and
+//   `uPreTransformed` (bool). They write `vColour` (vec4, RGBA) and `vUV` (vec2), and gl_Position
+//   as the device's own does: after uMatrix, p.y = -p.y; p.xy += p.w / uViewport.zw;
+//   p.z = p.z * 2.0 - p.w (rows run top-down, pixel centres on integers).
+// - Pixel shaders read `vColour` and `vUV`, the uniforms `uTexture` (sampler2D, stage 0) and
+//   `uTextured` (bool: a texture is bound), and write `fragColour` (vec4, RGBA).
+// A source that does not compile, or does not link with the device's other half, gives a shader
+// whose usable() answers false and whose log() holds the compiler's or linker's messages; binding
+// it draws as if none were bound.
+enum class ShaderStage { Vertex, Pixel };
+
+class Shader : public Unknown {
+public:
+    virtual ShaderStage stage() const = 0;
+    virtual bool usable() const = 0;
+    virtual const std::string& log() const = 0;
+};
+
 class Device : public Unknown {
 public:
     virtual Result testCooperativeLevel() = 0;
@@ -308,6 +332,9 @@ public:
     virtual Result setViewport(const Viewport& viewport) = 0;
     virtual Viewport getViewport() const = 0;
     virtual Result setTexture(int stage, Texture* texture) = 0;
+    // Null binds the device's own half of that stage. Shaders survive a reset; their bindings do not.
+    virtual Result setVertexShader(Shader* shader) = 0;
+    virtual Result setPixelShader(Shader* shader) = 0;
 
     virtual Result setVertexLayout(VertexLayout layout) = 0;
     virtual Result setStreamSource(VertexBuffer* buffer, int offset, int stride) = 0;
@@ -321,6 +348,8 @@ public:
     virtual Result createOffscreenPlainSurface(int width, int height, Format format, Pool pool, Surface*& out) = 0;
     virtual Result createVertexBuffer(int bytes, uint32_t usage, Pool pool, VertexBuffer*& out) = 0;
     virtual Result createIndexBuffer(int bytes, uint32_t usage, Pool pool, IndexBuffer*& out) = 0;
+    // Compiles the source; one that fails still gives a shader, unusable, with its log.
+    virtual Result createShader(ShaderStage stage, const std::string& source, Shader*& out) = 0;
 
     // A 32-bit surface (A8R8G8B8) shown as the mouse cursor with its hot spot.
     virtual Result setCursorProperties(int hotX, int hotY, Surface* image) = 0;

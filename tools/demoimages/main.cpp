@@ -1,6 +1,8 @@
 // Writes the demo's pictures as PNG files into the given folder: a checker, a button with four
-// frames side by side (normal, hovered, pressed, disabled) and a character silhouette with soft
-// alpha edges. Everything is computed, nothing is read, so every build writes the same bytes.
+// frames side by side (normal, hovered, pressed, disabled), a character silhouette with soft
+// alpha edges, and two sets of nine dialog background parts (a panel whose parts tile, and a
+// frame around one large centre picture). Everything is computed, nothing is read, so every
+// build writes the same bytes.
 #include "../common/PngFile.h"
 
 #include <algorithm>
@@ -129,6 +131,93 @@ Picture character()
     return picture;
 }
 
+// One part of a dialog frame at grid place (col, row), 0 to 2 each: bands by the distance to the
+// frame's outer edge, the corners rounded; the centre (1, 1) is left to the caller.
+Picture framePart(int width, int height, int col, int row, Rgba outline, Rgba band, Rgba fill, float bandWidth)
+{
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            // Distance to the outer side, per axis; inner axes do not count.
+            const float dx = col == 0 ? px : col == 2 ? static_cast<float>(width) - px : 1e9f;
+            const float dy = row == 0 ? py : row == 2 ? static_cast<float>(height) - py : 1e9f;
+            float d = std::min(dx, dy);
+            if (col != 1 && row != 1) {
+                // Rounded corner: the distance inside a quarter circle as large as the part.
+                const float r = static_cast<float>(std::min(width, height));
+                const float cx = col == 0 ? r : static_cast<float>(width) - r;
+                const float cy = row == 0 ? r : static_cast<float>(height) - r;
+                const bool outerX = col == 0 ? px < cx : px > cx;
+                const bool outerY = row == 0 ? py < cy : py > cy;
+                if (outerX && outerY)
+                    d = r - std::hypot(px - cx, py - cy);
+            }
+            if (d <= 0.0f)
+                continue;
+            const float edge = std::min(d, 1.0f);
+            const Rgba colour = d < 2.0f ? outline : d < 2.0f + bandWidth ? band : fill;
+            picture.at(x, y) = Rgba{colour.r, colour.g, colour.b, alphaOf(edge * static_cast<float>(colour.a) / 255.0f)};
+        }
+    }
+    return picture;
+}
+
+// The engine painter's set: 16-pixel wooden parts, the centre a small tile with a diagonal weave.
+std::vector<Picture> panelParts()
+{
+    const Rgba outline{60, 36, 20, 255}, band{150, 96, 48, 255}, fill{236, 214, 170, 255};
+    std::vector<Picture> parts;
+    for (int place = 0; place < 9; ++place) {
+        Picture part = framePart(16, 16, place % 3, place / 3, outline, band, fill, 4.0f);
+        if (place == 4)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    part.at(x, y) = (x + y) % 8 < 1 ? Rgba{222, 198, 150, 255} : fill;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// The game painter's set: 24-pixel corners, 20-pixel gold edges, and a 320 × 240 centre picture
+// (a soft blue glow) cut to the dialog's size.
+std::vector<Picture> corParts()
+{
+    const Rgba outline{90, 60, 10, 255}, band{214, 170, 60, 255}, fill{250, 232, 170, 255};
+    std::vector<Picture> parts;
+    for (int place = 0; place < 9; ++place) {
+        const int col = place % 3, row = place / 3;
+        if (place == 4) {
+            Picture centre(320, 240);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const float d = std::hypot((static_cast<float>(x) - 160.0f) / 160.0f,
+                                               (static_cast<float>(y) - 120.0f) / 120.0f);
+                    const float t = std::clamp(d, 0.0f, 1.0f);
+                    centre.at(x, y) = Rgba{static_cast<uint8_t>(std::lround(200 - 150 * t)),
+                                           static_cast<uint8_t>(std::lround(225 - 120 * t)),
+                                           static_cast<uint8_t>(std::lround(250 - 60 * t)), 255};
+                }
+            parts.push_back(centre);
+            continue;
+        }
+        // Side edges are 20 pixels across, everything else 24.
+        const int width = row == 1 ? 20 : 24;
+        const int height = col == 1 ? 20 : 24;
+        parts.push_back(framePart(width, height, col, row, outline, band, fill, 6.0f));
+    }
+    return parts;
+}
+
+bool writeParts(const std::string& folder, const std::string& prefix, const std::vector<Picture>& parts)
+{
+    static const char* const places[9] = {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"};
+    for (int place = 0; place < 9; ++place)
+        if (!writePng(folder + "/" + prefix + "_" + places[place] + ".png", parts[static_cast<size_t>(place)]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +228,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const bool written = writePng(folder + "/checker.png", checker()) && writePng(folder + "/button.png", button()) &&
-                         writePng(folder + "/character.png", character());
+                         writePng(folder + "/character.png", character()) &&
+                         writeParts(folder, "panel", panelParts()) && writeParts(folder, "cor", corParts());
     return written ? 0 : 1;
 }

@@ -584,6 +584,11 @@ void RendererD3D::setDefaultStates()
     m_separateAlphaActive =
         m_device->getRenderState(gpu::RenderState::SeparateAlphaBlendEnable) == 1 && m_separateAlphaBlend;
     m_alphaBlendOp = m_device->getRenderState(gpu::RenderState::BlendOpAlpha);
+    // The device's own halves draw until an entry names shaders.
+    m_device->setVertexShader(nullptr);
+    m_device->setPixelShader(nullptr);
+    m_vertexShader.reset();
+    m_pixelShader.reset();
 }
 
 void RendererD3D::setBlendMode(int32_t mode)

@@ -63,8 +63,9 @@ public:
     void setAlphaBlending(bool enabled) override;
     void setRenderTarget(const std::shared_ptr<iRenderTarget>& target) override;
     void setTexture(const std::shared_ptr<ImageData>& image) override;
-    void setVertexShader(const std::shared_ptr<Shader>&) override {}
-    void setPixelShader(const std::shared_ptr<Shader>&) override {}
+    // Bind the shaders' programs on the device (ShaderD3D.cpp); shaders of other makers draw as none.
+    void setVertexShader(const std::shared_ptr<Shader>& shader) override;
+    void setPixelShader(const std::shared_ptr<Shader>& shader) override;
     void clear(const Color& color, int32_t flags) override;
     void draw(BatchEntry& entry) override;
     std::shared_ptr<ImageData> createImageData(const utf8string& name, int32_t format, int32_t width, int32_t height,
@@ -72,8 +73,10 @@ public:
     std::shared_ptr<ImageData> createImageDataBuffer(const utf8string& name, int32_t width, int32_t height, bool alpha,
                                                      bool clear, bool registerObject) override;
     std::shared_ptr<ImageData> getBackBuffer() override;
-    std::shared_ptr<Shader> createVertexShader(const utf8string&) override { return {}; }
-    std::shared_ptr<Shader> createPixelShader(const utf8string&) override { return {}; }
+    // The file (read through the archives) holds GLSL source; empty when it cannot be read. A
+    // source that does not compile or link gives an unusable shader and a log line.
+    std::shared_ptr<Shader> createVertexShader(const utf8string& fileName) override;
+    std::shared_ptr<Shader> createPixelShader(const utf8string& fileName) override;
     void evictManagedResources() override;
     void updateCursor() override;
     void updateProjection() override;
@@ -96,6 +99,7 @@ private:
     // The frame's part of a texture level as a picture the device takes for its cursor.
     gpu::Ref<gpu::Surface> cursorPicture(gpu::Surface* level, const ImageFrame& frame);
     gpu::Matrix projectionFor(float width, float height, float x0, float y0) const;
+    std::shared_ptr<Shader> createShader(gpu::ShaderStage stage, const utf8string& fileName);
 
     MessageSender* m_messageSender;
     gpu::Ref<gpu::Factory> m_factory;

@@ -1,0 +1,229 @@
+// Shaders compiled from GLSL source, and the programs of bound pairs: each bound shader replaces
+// one half of the device's own program, whose other half stays in place.
+#include "platform/gpu/GlDevice.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace NX2::gpu {
+
+namespace {
+
+std::string infoLog(GLuint object, bool program)
+{
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1)
+        return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    if (program)
+        glGetProgramInfoLog(object, length, nullptr, text.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, text.data());
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return text;
+}
+
+GlShader* asShader(Shader* shader)
+{
+    return static_cast<GlShader*>(shader);
+}
+
+} // namespace
+
+GLuint compileShader(GLenum kind, const char* source, std::string* log)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        const std::string messages = infoLog(shader, false);
+        if (log)
+            *log = messages.empty() ? std::string("the shader does not compile") : messages;
+        else
+            std::fprintf(stderr, "gpu: shader does not compile: %s\n", messages.c_str());
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// ---- shaders ----
+
+GlShader::GlShader(GlDevice* device, ShaderStage stage, GLuint shader, std::string log)
+    : GlObject(device, Pool::Managed, false, 1), stage_(stage), shader_(shader), log_(std::move(log)),
+      usable_(shader != 0)
+{
+}
+
+GlShader::~GlShader()
+{
+    device_->makeCurrent();
+    device_->forgetShader(this);
+    if (shader_)
+        glDeleteShader(shader_);
+}
+
+void GlShader::markUnusable(std::string log)
+{
+    usable_ = false;
+    log_ = std::move(log);
+}
+
+Result GlDevice::createShader(ShaderStage stage, const std::string& source, Shader*& out)
+{
+    makeCurrent();
+    std::string log;
+    const GLuint compiled =
+        compileShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source.c_str(), &log);
+    auto* shader = new GlShader(this, stage, compiled, std::move(log));
+    if (compiled) {
+        // A half that cannot work with the device's other half is of no use: say so now, not at a draw.
+        const bool vertex = stage == ShaderStage::Vertex;
+        std::string linkLog;
+        Program program;
+        program.id = linkProgram(vertex ? compiled : ownVertex_, vertex ? ownPixel_ : compiled, &linkLog);
+        if (program.id) {
+            program.uniforms = locateUniforms(program.id);
+            programs_[vertex ? std::make_pair(shader, static_cast<GlShader*>(nullptr))
+                             : std::make_pair(static_cast<GlShader*>(nullptr), shader)] = program;
+        } else {
+            shader->markUnusable(linkLog);
+        }
+        glUseProgram(program_);
+    }
+    out = shader;
+    return Result::Ok;
+}
+
+Result GlDevice::setVertexShader(Shader* shader)
+{
+    GlShader* bound = asShader(shader);
+    if (bound && bound->stage() != ShaderStage::Vertex)
+        return Result::InvalidCall;
+    if (bound)
+        bound->hold();
+    if (GlShader* old = std::exchange(vertexShader_, bound))
+        old->drop();
+    return Result::Ok;
+}
+
+Result GlDevice::setPixelShader(Shader* shader)
+{
+    GlShader* bound = asShader(shader);
+    if (bound && bound->stage() != ShaderStage::Pixel)
+        return Result::InvalidCall;
+    if (bound)
+        bound->hold();
+    if (GlShader* old = std::exchange(pixelShader_, bound))
+        old->drop();
+    return Result::Ok;
+}
+
+void GlDevice::unbindShaders()
+{
+    setVertexShader(nullptr);
+    setPixelShader(nullptr);
+}
+
+void GlDevice::forgetShader(GlShader* shader)
+{
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first.first == shader || it->first.second == shader) {
+            if (it->second.id)
+                glDeleteProgram(it->second.id);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlDevice::releasePrograms()
+{
+    unbindShaders();
+    for (const auto& entry : programs_)
+        if (entry.second.id)
+            glDeleteProgram(entry.second.id);
+    programs_.clear();
+    if (program_)
+        glDeleteProgram(program_);
+    program_ = 0;
+    for (GLuint* own : {&ownVertex_, &ownPixel_})
+        if (*own) {
+            glDeleteShader(*own);
+            *own = 0;
+        }
+}
+
+GLuint GlDevice::linkProgram(GLuint vertex, GLuint pixel, std::string* log)
+{
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glBindAttribLocation(program, 0, "aPosition");
+    glBindAttribLocation(program, 1, "aColour");
+    glBindAttribLocation(program, 2, "aUV");
+    glBindFragDataLocation(program, 0, "fragColour");
+    glLinkProgram(program);
+    glDetachShader(program, vertex);
+    glDetachShader(program, pixel);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (log) {
+            *log = infoLog(program, true);
+            if (log->empty())
+                *log = "the shader does not link with the device's other half";
+        }
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+GlDevice::Uniforms GlDevice::locateUniforms(GLuint program)
+{
+    auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
+    const Uniforms found{at("uMatrix"),  at("uViewport"), at("uPreTransformed"), at("uLit"),
+                         at("uColour1"), at("uColour2"),  at("uAlpha1"),         at("uAlpha2"),
+                         at("uTexture"), at("uTextured")};
+    glUseProgram(program);
+    glUniform1i(found.texture, 0);
+    return found;
+}
+
+void GlDevice::useBoundProgram()
+{
+    GlShader* vertex = vertexShader_ && vertexShader_->usable() ? vertexShader_ : nullptr;
+    GlShader* pixel = pixelShader_ && pixelShader_->usable() ? pixelShader_ : nullptr;
+    GLuint id = program_;
+    uniforms_ = ownUniforms_;
+    if (vertex || pixel) {
+        auto found = programs_.find({vertex, pixel});
+        if (found == programs_.end()) {
+            // Two halves that work alone may still not fit together: the device's own program draws.
+            Program program;
+            std::string log;
+            program.id = linkProgram(vertex ? vertex->glShader() : ownVertex_, pixel ? pixel->glShader() : ownPixel_, &log);
+            if (program.id)
+                program.uniforms = locateUniforms(program.id);
+            else
+                std::fprintf(stderr, "gpu: a vertex and a pixel shader do not link: %s\n", log.c_str());
+            found = programs_.emplace(std::make_pair(vertex, pixel), program).first;
+        }
+        if (found->second.id) {
+            id = found->second.id;
+            uniforms_ = found->second.uniforms;
+        }
+    }
+    glUseProgram(id);
+    glUniform1i(uniforms_.textured, texture_ != nullptr);
+}
+
+} // namespace NX2::gpu
