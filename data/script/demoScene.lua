@@ -36,6 +36,15 @@ for i = 0, 5 do
 		rotation = i * 30, scale = 0.6 + i * 0.2, alpha = 1 - i * 0.12 }
 end
 
+-- Text: a title in the large font with its fill tinted gold, a paragraph wrapped at word breaks
+-- to a width, and a line cut with an ellipsis where its width ends.
+gameTree:newChild{ class = "Label", font = "title", text = "Welcome to the diner", x = 32, y = 486,
+	color0 = { r = 1, g = 0.85, b = 0.3 } }
+gameTree:newChild{ class = "Label", font = "sans", wrapStyle = "word", maxWidth = 400, x = 520, y = 484,
+	text = "Seat the guests, take their orders and bring each dish while it is hot: happy guests tip well." }
+gameTree:newChild{ class = "Label", font = "sans", wrapStyle = "truncate", maxWidth = 300, x = 32, y = 700,
+	text = "This line is far too long for the room it is given" }
+
 -- A spinning button, to show frames running.
 local spinner = gameTree:newChild{ class = "Sprite", image = "button:default", anchor = "center", x = 800, y = 640 }
 local previousTick = gameTree.onTick

@@ -75,6 +75,17 @@ public:
                                              << expected;
     }
 
+    // Some pixel of the box [x0, x1) × [y0, y1) within a few steps of the colour (text has no
+    // fixed pixel to sample).
+    bool showsSomewhere(int x0, int y0, int x1, int y1, Rgb expected) const
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (shows(x, y, expected))
+                    return true;
+        return false;
+    }
+
 private:
     NX2Test::BackBufferCopy m_back;
 };
@@ -137,6 +148,7 @@ private:
 
 const Rgb kBackground{32, 32, 48};
 const Rgb kLight{240, 240, 240};
+const Rgb kWhite{255, 255, 255};
 const Rgb kTeal{32, 128, 160};
 const Rgb kPurple{96, 48, 144};
 
@@ -170,6 +182,14 @@ TEST_F(DemoRun, BackBufferShowsTheDemoSpritesWhereTheScriptPutThem)
     EXPECT_TRUE(frame->shows(136, 282, kBackground));
     EXPECT_TRUE(frame->shows(210, 380, kPurple));
     EXPECT_TRUE(frame->shows(250, 380, kBackground));
+
+    // Labels: the title's fill tinted gold over its black outline, the wrapped paragraph's three
+    // lines white, and nothing of the truncated line past its width.
+    EXPECT_TRUE(frame->showsSomewhere(32, 486, 480, 540, {255, 217, 77}));
+    EXPECT_TRUE(frame->showsSomewhere(32, 486, 480, 540, {0, 0, 0}));
+    for (int line = 0; line < 3; ++line)
+        EXPECT_TRUE(frame->showsSomewhere(520, 488 + 28 * line, 920, 512 + 28 * line, kWhite)) << line;
+    EXPECT_FALSE(frame->showsSomewhere(334, 700, 400, 730, kWhite));
 }
 
 TEST_F(DemoRun, ScriptErrorsAreLoggedAndTheProgramRunsOn)

@@ -1,0 +1,143 @@
+// Whole frames of the engine on scenes of labels at 1024 × 768, as bench/sprite_scene.cpp runs
+// them: the program starts on the built data folder, a script builds three groups on the game
+// tree, and each benchmark iteration runs one frame of each group alone (tick walk, render walk
+// through the graphics context and the renderer, present), timed apart:
+//   labels     N labels of 8 characters in the one-layer font (8·N glyph quads);
+//   sprites    8·N small sprites, each one of those glyph quads (same picture, corners and
+//              texture coordinates) where the label puts it;
+//   reassigned the labels again, after a script has assigned every label's unchanged text,
+//              layer colour and maxWidth.
+// The counters give each frame's mean time and the two ratios: labels / sprites and
+// reassigned / labels.
+#include "BenchApp.h"
+
+#include "engine/app/Application.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/render/Quad.h"
+#include "engine/resources/Font.h"
+#include "engine/resources/Image.h"
+#include "engine/script/LuaObject.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/Label.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace NX2;
+using NX2Bench::BenchApp;
+using Clock = std::chrono::steady_clock;
+
+// Runs after "local count = N".
+const char* const kScene = R"(
+gameTree:releaseChildren()
+gameTree.onTick = nil
+gameTree:newChild{ class = "Sprite", draw = "color", color = { r = 0.1, g = 0.1, b = 0.15 }, width = 1024, height = 768 }
+labelGroup = gameTree:newChild{ class = "GameNode" }
+spriteGroup = gameTree:newChild{ class = "GameNode" }
+labels, texts = {}, {}
+local tint = { r = 1, g = 0.9, b = 0.5 }
+for i = 0, count - 1 do
+    local x, y = 16 + (i * 37) % 900, 16 + (i * 53) % 720
+    texts[i + 1] = "Label" .. string.format("%03d", i % 1000)
+    labels[i + 1] = labelGroup:newChild{ class = "Label", font = "sans_plain", text = texts[i + 1], color0 = tint,
+        x = x, y = y }
+end
+function reassign()
+    for i = 1, count do
+        local label = labels[i]
+        label.text = texts[i]
+        label:setLayerColor(tint, 0)
+        label.maxWidth = 0
+    end
+end
+)";
+
+GameNode* nodeOf(const LuaVar& table)
+{
+    return dynamic_cast<GameNode*>(LuaObject::fromLink(table.getCppPointer()));
+}
+
+void BM_LabelFrames(benchmark::State& state)
+{
+    BenchApp app;
+    if (!app.start(state))
+        return;
+    const int64_t count = state.range(0);
+    utf8string scene("local count = " + std::to_string(count) + kScene);
+    LuaState* lua = app.getLuaState();
+    lua->runString(scene);
+    LuaVar globals = lua->getGlobals();
+    GameNode* labels = nodeOf(globals["labelGroup"].toLuaVar());
+    GameNode* sprites = nodeOf(globals["spriteGroup"].toLuaVar());
+    const LuaVar reassign = globals["reassign"].toLuaVar();
+    // Labels without their glyphs would measure nothing worth comparing.
+    int64_t glyphs = 0;
+    for (GameNode* node = labels ? labels->getFirstChild() : nullptr; node; node = node->getSibling()) {
+        auto* label = dynamic_cast<Label*>(node);
+        auto* font = label ? dynamic_cast<BitmapFont*>(label->getFont().get()) : nullptr;
+        if (!font || label->getGlyphLists().size() != 1 || !sprites)
+            continue;
+        const std::shared_ptr<Image>& image = font->getLayer(0).image ? font->getLayer(0).image : font->getImage();
+        for (const std::shared_ptr<Quad>& quad : label->getGlyphLists()[0]) {
+            SmartPtr<Sprite> sprite(new Sprite());
+            sprite->setAutoSize(false);
+            sprite->setImage(image);
+            sprite->setQuad(*quad);
+            sprite->setLocation(label->getNodeX(), label->getNodeY());
+            sprites->addChildRef(sprite);
+            ++glyphs;
+        }
+    }
+    if (!sprites || !reassign.isFunction() || glyphs != 8 * count) {
+        state.SkipWithError("the labels did not get their font's glyphs");
+        app.finish();
+        return;
+    }
+
+    double scriptMs = 0.0;
+    auto frame = [&](GameNode* shown, bool assign) {
+        labels->setVisible(shown == labels);
+        sprites->setVisible(shown == sprites);
+        const Clock::time_point start = Clock::now();
+        if (assign) {
+            reassign.call();
+            scriptMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        app.getUpdateTask()->update(16);
+        app.getRenderTask()->update(16);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double labelMs = 0.0;
+    double spriteMs = 0.0;
+    double reassignedMs = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        labelMs += frame(labels, false);
+        spriteMs += frame(sprites, false);
+        reassignedMs += frame(labels, true);
+        ++frames;
+    }
+    if (frames > 0) {
+        state.counters["labels_ms"] = labelMs / double(frames);
+        state.counters["sprites_ms"] = spriteMs / double(frames);
+        state.counters["reassigned_ms"] = reassignedMs / double(frames);
+        state.counters["script_ms"] = scriptMs / double(frames);
+        state.counters["labels_per_sprites"] = labelMs / spriteMs;
+        state.counters["reassigned_per_labels"] = reassignedMs / labelMs;
+    }
+    app.shutdown();
+    app.finish();
+}
+
+BENCHMARK(BM_LabelFrames)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return NX2Bench::runBenchmarks(argc, argv);
+}
