@@ -507,4 +507,42 @@ TEST_F(PainterTest, CorPainterCopiesItsCentreWithoutInsetsAndOnlyWhatThePartHold
     EXPECT_EQ(frame.getPixel(5, 5), 0x00123456u);
 }
 
+// ---- the demo's painters ----
+
+TEST_F(PainterTest, TheDemoBlueprintsPaintFramedPanels)
+{
+    // The built data folder: the part sets the demo image tool writes and the script naming them.
+    app->addArchive("built", NX2_BINARY_DIR "/data");
+    std::string list = "resourceList = {\n";
+    for (const char* set : {"panel", "cor"})
+        for (const char* place : {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"})
+            list += "{class = 'Image', id = '" + std::string(set) + "_" + place + "', file = 'gfx/demo/" + set + "_" +
+                    place + ".png', sections = 'default'},\n";
+    folder.write("demo.lua", list + "}\n");
+    start();
+    resources->addResourceFile("demo.lua");
+    resources->readResourceList();
+    const std::string painters = NX2Test::readFileBytes(NX2_BINARY_DIR "/data/script/painters.lua");
+    ASSERT_FALSE(painters.empty());
+    utf8string code{painters};
+    state->runString(code);
+
+    for (const char* name : {"panelPainter", "corPainter"}) {
+        const LuaVar blueprint = state->getGlobals()["blueprints"].toLuaVar()[name].toLuaVar();
+        ASSERT_TRUE(blueprint.isTable()) << name;
+        painter = app->getObjectFactory()->createShared(blueprint);
+        auto* made = dynamic_cast<DialogPainter*>(painter.get());
+        ASSERT_NE(made, nullptr) << name;
+        std::shared_ptr<Image> image;
+        drawLikeADialog(*made, image, 240, 160);
+        ASSERT_TRUE(image) << name;
+        EXPECT_FALSE(made->isDirty()) << name;
+        const ImageFrame& frame = *image->getFirstFrame();
+        // Rounded corners leave the very corner see-through; the middle is opaque.
+        EXPECT_EQ(frame.getPixel(0, 0) >> 24, 0u) << name;
+        EXPECT_EQ(frame.getPixel(frame.width / 2, frame.height / 2) >> 24, 0xFFu) << name;
+        EXPECT_EQ(frame.getPixel(frame.width / 2, 1) >> 24, 0xFFu) << name;
+    }
+}
+
 } // namespace
