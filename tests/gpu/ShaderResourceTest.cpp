@@ -58,6 +58,9 @@ protected:
     void TearDown() override
     {
         setLogHook(nullptr);
+        // The renderer is a script object: it goes while the application's script state lives.
+        screen.renderer.reset();
+        screen.window.reset();
         app.reset();
     }
 

@@ -1,6 +1,6 @@
 // Dialog painters: part images fetched through the resource manager, sizes fitted to whole tiles,
 // and the painted pixels read back from the image's texture; the device cases run on the
-// off-screen device renderer.
+// off-screen device renderer (so they live with the other device tests).
 #include "scene/SceneScriptFixture.h"
 
 #include "engine/app/FrameTasks.h"
