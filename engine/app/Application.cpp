@@ -282,6 +282,8 @@ void Application::createSubsystem(const LuaVar& entry)
         if (!requirePart(m_objectFactory != nullptr, name, "the object factory"))
             return;
         m_animTree = std::dynamic_pointer_cast<AnimTree>(m_objectFactory->createShared(utf8string("AnimTree")));
+        if (m_animTree)
+            m_animTree->setTreeRecursive(m_animTree);
         if (m_animTree && lua)
             lua->getNxfTable()["animTree"] = m_animTree->getLuaTable();
     } else if (name == "Random") {

@@ -117,7 +117,7 @@ void TaskTickUpdate::update(int ms)
     if (m_tree && !m_tree->isSuspended())
         tickTree(m_tree.get(), ms);
     if (m_animTree && !m_animTree->isPaused()) {
-        const int stamp = m_animTree->nextFrameStamp();
+        const uint32_t stamp = m_animTree->nextFrameStamp();
         m_animTree->tickChildren(ms, stamp);
     }
     if (Application* app = Application::getInstance())

@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/GameWindow.h"
+#include "engine/media/Sound.h"
 #include "engine/resources/Font.h"
 #include "engine/resources/ResourceFont.h"
 #include "engine/resources/ResourceImage.h"
@@ -234,6 +235,11 @@ std::shared_ptr<ParticleLibrary> ResourceManager::getParticleLibrary(const utf8s
 {
     const auto particles = std::dynamic_pointer_cast<ResourceParticle>(getLoadedResource(name));
     return particles ? particles->getLibrary() : nullptr;
+}
+
+std::shared_ptr<Sound> ResourceManager::getSound(const utf8string& name)
+{
+    return std::dynamic_pointer_cast<Sound>(getLoadedResource(name));
 }
 
 void ResourceManager::removeSection(const utf8string& name)

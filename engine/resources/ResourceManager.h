@@ -22,6 +22,7 @@ class ParticleLibrary;
 class LuaState;
 class ObjectFactory;
 class ResourceObject;
+class Sound;
 
 class ResourceSection : public BaseObject {
 public:
@@ -69,6 +70,8 @@ public:
     std::shared_ptr<Mask> getMask(const utf8string& name);
     std::shared_ptr<Font> getFont(const utf8string& name);
     std::shared_ptr<ParticleLibrary> getParticleLibrary(const utf8string& name);
+    // The loaded resource when it is a sound.
+    std::shared_ptr<Sound> getSound(const utf8string& name);
 
     // Unloads the section's loaded resources and forgets the section.
     void removeSection(const utf8string& name);

@@ -1,6 +1,7 @@
 #include "engine/scene/GameNode.h"
 
 #include "engine/app/Application.h"
+#include "engine/modifiers/AnimTree.h"
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ObjectFactory.h"
@@ -117,6 +118,7 @@ void GameNode::exportToLua(LuaVar& classTable)
 
     binder.method("__tostring", &luaObjectToString);
     binder.method("reset", &GameNode::reset);
+    binder.method("removeAllModifiers", &GameNode::removeAllModifiers);
     binder.method("setup", [](GameNode* node, LuaVar description) { node->setup(description); });
     binder.method("tick", &GameNode::tick);
     binder.method("releaseChildren", [](GameNode* node) { GameTree::releaseChildren(node); });
@@ -219,7 +221,15 @@ GameNode::GameNode(const GameNode& other)
 GameNode::~GameNode()
 {
     GameTree::releaseChildren(this);
+    removeAllModifiers();
     leaveDeadTable();
+}
+
+void GameNode::removeAllModifiers()
+{
+    Application* app = Application::getInstance();
+    if (AnimTree* tree = app ? app->getAnimTree() : nullptr)
+        tree->cancelForClient(this);
 }
 
 // Scripts may keep a node's table after the node is gone. Such a table prints "<deleted>" and

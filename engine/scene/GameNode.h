@@ -82,6 +82,9 @@ public:
     // Installs (or, with nil, removes) the script hook.
     void setOnTick(const LuaVar& hook);
 
+    // Cancels every modifier of the application's tree whose client is this node.
+    void removeAllModifiers();
+
     void setName(const utf8string& newName);
     const utf8string& getName() const { return name; }
     void setSuspended(bool suspended) { m_suspended = suspended; }

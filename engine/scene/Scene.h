@@ -1,13 +1,21 @@
 #pragma once
 // A full-screen dialog with its own dialogs, shown and hidden by the scene manager.
 
+#include "engine/modifiers/Modifier.h"
 #include "engine/widgets/Dialog.h"
+
+#include <memory>
 
 namespace NX2 {
 
 class Scene : public Dialog {
 public:
-    explicit Scene(SceneManager* sceneManager) : Dialog(sceneManager) { setLuaClass("Scene"); }
+    explicit Scene(SceneManager* sceneManager) : Dialog(sceneManager), m_modifierRoot(makeModifierRoot(utf8string()))
+    {
+        // Still until the scene is shown.
+        m_modifierRoot->setPaused(true);
+        setLuaClass("Scene");
+    }
 
     static void registerClass(LuaState* state)
     {
@@ -16,6 +24,12 @@ public:
 
     // Deactivates the scene and makes it invisible; nothing for a scene that is not shown.
     virtual void hide() {}
+
+    // The root of the scene's animations.
+    const std::shared_ptr<ModifierRoot>& getModifierRoot() const { return m_modifierRoot; }
+
+private:
+    std::shared_ptr<ModifierRoot> m_modifierRoot;
 };
 
 } // namespace NX2

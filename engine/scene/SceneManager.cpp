@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include "engine/modifiers/AnimTree.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
 
@@ -13,7 +14,10 @@ SceneManager::SceneManager(GameTree* gameTree, AnimTree* animTree, LuaState* sta
     , m_state(state)
     , m_dataManager(dataManager)
     , m_objectFactory(objectFactory)
+    , m_modifierRoot(makeModifierRoot("Scene Manager"))
 {
+    if (m_animTree)
+        m_animTree->add(m_modifierRoot);
 }
 
 SmartPtr<Scene> SceneManager::findScene(const utf8string& name) const

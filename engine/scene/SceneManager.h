@@ -25,6 +25,8 @@ public:
     void onMessage(const Message& /*message*/) override {}
 
     const SmartPtr<Scene>& getCurrentScene() const { return m_currentScene; }
+    // "Scene Manager": under the animation tree, holding the scenes' roots.
+    const std::shared_ptr<ModifierRoot>& getModifierRoot() const { return m_modifierRoot; }
     const SmartPtr<Scene>& getPendingScene() const { return m_pendingScene; }
     // The scene switched to at the next update.
     void setPendingScene(const SmartPtr<Scene>& scene) { m_pendingScene = scene; }
@@ -41,6 +43,7 @@ protected:
     LuaState* m_state;
     DataManager* m_dataManager;
     ObjectFactory* m_objectFactory;
+    std::shared_ptr<ModifierRoot> m_modifierRoot;
     std::vector<std::pair<utf8string, SmartPtr<Scene>>> m_scenes;
     SmartPtr<Scene> m_currentScene;
     SmartPtr<Scene> m_pendingScene;

@@ -13,6 +13,12 @@ public:
     {
         registerLuaClass(state, "SceneTransition", "Scene", &Scene::registerClass, nullptr);
     }
+
+    // The scene the transition leads to; null when there is none or it is gone.
+    SmartPtr<Scene> getTargetScene() const { return m_targetScene.lock(); }
+
+protected:
+    WeakRef<Scene> m_targetScene;
 };
 
 } // namespace NX2

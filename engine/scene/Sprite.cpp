@@ -332,12 +332,8 @@ Sprite::Sprite(const Sprite& other)
     setLuaClass("Sprite");
 }
 
-Sprite::~Sprite()
-{
-    Application* app = Application::getInstance();
-    if (AnimTree* tree = app ? app->getAnimTree() : nullptr)
-        tree->cancelForClient(this);
-}
+// The node's destructor cancels the sprite's modifiers, its frame animation among them.
+Sprite::~Sprite() = default;
 
 // ---- description -------------------------------------------------------------------------------
 
