@@ -7,6 +7,9 @@
 #include "engine/app/FrameTasks.h"
 #include "engine/app/Files.h"
 #include "engine/render/d3d9/RendererD3D.h"
+#include "engine/scene/GameTree.h"
+#include "engine/scene/Sprite.h"
+#include "engine/script/LuaState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +53,39 @@ protected:
         height = 1080;
     }
 };
+
+// Starts the program and replaces the demo scene by count sprites of 64 x 64 from three pictures
+// (every fourth turned, every third faded) over a background. False, and the benchmark skipped,
+// when the program did not start or the sprites did not get their pictures (a scene without
+// them measures nothing worth comparing).
+inline bool startSpriteScene(benchmark::State& state, BenchApp& app, int64_t count)
+{
+    if (!app.start(state))
+        return false;
+    NX2::utf8string scene("local count = " + std::to_string(count) + R"(
+gameTree:releaseChildren()
+gameTree.onTick = nil
+gameTree:newChild{ class = "Sprite", draw = "color", color = { r = 0.1, g = 0.1, b = 0.15 }, width = 1024, height = 768 }
+local images = { "checker:default", "button:default", "character:default" }
+for i = 0, count - 1 do
+    gameTree:newChild{ class = "Sprite", image = images[i % 3 + 1], anchor = "center", width = 64, height = 64,
+        x = 32 + (i * 37) % 960, y = 32 + (i * 53) % 704,
+        rotation = (i % 4 == 0) and (i % 360) or 0,
+        alpha = (i % 3 == 0) and 0.5 or 1 }
+end
+)");
+    app.getLuaState()->runString(scene);
+    int64_t drawn = 0;
+    for (NX2::GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
+        if (auto* sprite = dynamic_cast<NX2::Sprite*>(node); sprite && sprite->getImage())
+            ++drawn;
+    }
+    if (drawn == count)
+        return true;
+    state.SkipWithError("the scene's sprites did not get their pictures");
+    app.finish();
+    return false;
+}
 
 inline int runBenchmarks(int argc, char** argv)
 {

@@ -5,51 +5,19 @@
 // the present. Comparable with other engines drawing the same scene.
 #include "BenchApp.h"
 
-#include "engine/app/Application.h"
 #include "engine/app/FrameTasks.h"
-#include "engine/script/LuaState.h"
-#include "engine/script/LuaVar.h"
-#include "engine/scene/Sprite.h"
-
-#include <string>
 
 namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-
-// Runs after "local count = N".
-const char* const kScene = R"(
-gameTree:releaseChildren()
-gameTree.onTick = nil
-gameTree:newChild{ class = "Sprite", draw = "color", color = { r = 0.1, g = 0.1, b = 0.15 }, width = 1024, height = 768 }
-local images = { "checker:default", "button:default", "character:default" }
-for i = 0, count - 1 do
-    gameTree:newChild{ class = "Sprite", image = images[i % 3 + 1], anchor = "center", width = 64, height = 64,
-        x = 32 + (i * 37) % 960, y = 32 + (i * 53) % 704,
-        rotation = (i % 4 == 0) and (i % 360) or 0,
-        alpha = (i % 3 == 0) and 0.5 or 1 }
-end
-)";
+using NX2Bench::startSpriteScene;
 
 void BM_SpriteScene(benchmark::State& state)
 {
     BenchApp app;
-    if (!app.start(state))
+    if (!startSpriteScene(state, app, state.range(0)))
         return;
-    utf8string scene("local count = " + std::to_string(state.range(0)) + kScene);
-    app.getLuaState()->runString(scene);
-    // A scene without its pictures would measure nothing worth comparing.
-    int64_t drawn = 0;
-    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
-        if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && sprite->getImage())
-            ++drawn;
-    }
-    if (drawn != state.range(0)) {
-        state.SkipWithError("the scene's sprites did not get their pictures");
-        app.finish();
-        return;
-    }
 
     int frames = 0;
     for (auto _ : state) {

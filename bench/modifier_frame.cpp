@@ -1,0 +1,112 @@
+// The whole engine's frame with the modifier tree at work, as the sprite scene benchmark runs it:
+// 2,000 script-made sprites (the sprite scene's), each with an endless fraction-function step setting its alpha. In
+// one run, frames alternate between the steps paused (their group is held, so the tree passes
+// over it) and running, and the ratio of the two frame costs is reported, with the tree's own
+// tick in nanoseconds per step and the allocations of steady frames: the tree's own tick and purge
+// allocate nothing; the whole frame's count includes what the other frame tasks allocate.
+#include "BenchApp.h"
+
+#include "engine/app/FrameTasks.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierGroup.h"
+#include "render/AllocationCounter.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace NX2;
+using NX2Bench::BenchApp;
+using NX2Bench::startSpriteScene;
+
+void BM_ModifierFrame(benchmark::State& state)
+{
+    BenchApp app;
+    const int count = static_cast<int>(state.range(0));
+    if (!startSpriteScene(state, app, count))
+        return;
+    if (!app.getAnimTree()) {
+        state.SkipWithError("the program has no animation tree");
+        app.finish();
+        return;
+    }
+
+    AnimTree& tree = *app.getAnimTree();
+    auto fades = tree.addGroup("bench fades");
+    int steps = 0;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (!sprite || !sprite->getImage())
+            continue; // the background
+        auto fade = makeModifierFractionFunc(1000 + steps % 700, 0,
+                                             [sprite](float f) { sprite->setAlpha(0.25f + 0.75f * f); });
+        fade->setRepeatCount(0);
+        fade->setBackAndForth(true);
+        fade->setClient(sprite);
+        fades->add(fade);
+        ++steps;
+    }
+    auto runFrame = [&] {
+        app.getUpdateTask()->update(16);
+        app.getRenderTask()->update(16);
+        app.getPurgeTask()->update(16);
+    };
+    for (int i = 0; i < 5; ++i)
+        runFrame();
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration heldTime{}, runningTime{};
+    int64_t frames = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        fades->setPaused(true);
+        auto t0 = Clock::now();
+        runFrame();
+        auto t1 = Clock::now();
+        fades->setPaused(false);
+        const long before = allocationCount();
+        auto t2 = Clock::now();
+        runFrame();
+        auto t3 = Clock::now();
+        allocations += allocationCount() - before;
+        heldTime += t1 - t0;
+        runningTime += t3 - t2;
+        ++frames;
+    }
+    // The tree alone, running: its tick, then its tick and purge for the allocations.
+    constexpr int treeFrames = 200;
+    auto t0 = Clock::now();
+    for (int i = 0; i < treeFrames; ++i)
+        tree.tickChildren(16, tree.nextFrameStamp());
+    const double treeNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    const long treeBefore = allocationCount();
+    for (int i = 0; i < treeFrames; ++i) {
+        tree.tickChildren(16, tree.nextFrameStamp());
+        Modifier::purge(app.getAnimTree()->sharedFromThis<Modifier>());
+    }
+    state.counters["tree_allocations_per_frame"] =
+        static_cast<double>(allocationCount() - treeBefore) / static_cast<double>(treeFrames);
+
+    const double heldMs = std::chrono::duration<double, std::milli>(heldTime).count() / static_cast<double>(frames);
+    const double runningMs =
+        std::chrono::duration<double, std::milli>(runningTime).count() / static_cast<double>(frames);
+    state.counters["frame_ms_steps_held"] = heldMs;
+    state.counters["frame_ms_steps_running"] = runningMs;
+    state.counters["ratio_running_to_held"] = runningMs / heldMs;
+    state.counters["tree_ns_per_step"] = treeNs / (static_cast<double>(treeFrames) * steps);
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    fades.reset();
+    app.shutdown();
+    app.finish();
+}
+
+// Enough alternating pairs that a busy machine evens out between the two kinds of frame.
+BENCHMARK(BM_ModifierFrame)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return NX2Bench::runBenchmarks(argc, argv);
+}
