@@ -55,6 +55,13 @@ gameTree.onTick = function(self, ms)
 	end
 end
 
+-- ... and breathes: a script step on the animation tree that never finishes fades it in and out.
+local breathing = 0
+nxf.animTree:add(function(self, ms)
+	breathing = (breathing + ms) % 2000
+	spinner.alpha = 0.55 + 0.45 * math.cos(breathing / 1000 * math.pi)
+end)
+
 -- A push button with all four frames (normal, hovered, pressed, disabled): it lights up under the
 -- pointer, shrinks a little while held and counts its clicks.
 demoClicks = 0
