@@ -62,11 +62,16 @@ nxf.animTree:add(function(self, ms)
 	spinner.alpha = 0.55 + 0.45 * math.cos(breathing / 1000 * math.pi)
 end)
 
--- A push button with all four frames (normal, hovered, pressed, disabled): it lights up under the
--- pointer, shrinks a little while held and counts its clicks.
-demoClicks = 0
+-- A push button with all four frames (normal, hovered, pressed, disabled) and a caption that lights
+-- up with it: it shrinks a little while held, and the line beside it counts its clicks.
+local clickCount = gameTree:newChild{ class = "Label", name = "demoClickCount", font = "sans", text = "Not clicked yet",
+	x = 210, y = 606 }
 local pushButton = gameTree:newChild{ class = "Button", name = "demoButton", image = "button:default", x = 96, y = 600,
-	highlightAlpha = 0.25, downScale = 0.95 }
+	highlightAlpha = 0.25, downScale = 0.95,
+	label = { class = "Label", font = "sans", text = "Press me",
+		normal = { color0 = { r = 1, g = 1, b = 1 } }, highlight = { color0 = { r = 1, g = 0.9, b = 0.4 } } } }
+local clicks = 0
 function pushButton:onClick()
-	demoClicks = demoClicks + 1
+	clicks = clicks + 1
+	clickCount.text = "Clicked " .. clicks .. (clicks == 1 and " time" or " times")
 end

@@ -533,12 +533,13 @@ void Button::readLabel(const LuaVar& description)
     const SmartPtr<GameNode> node = factory ? factory->create(value) : SmartPtr<GameNode>();
     auto* label = dynamic_cast<Label*>(node.get());
     if (!label) {
-        log("Button " + getName() + ": its \"label\" description makes no label; the button has no caption");
+        log("The \"label\" description of button \"" + getName() + "\" makes no label: the button has no caption\n");
         return;
     }
     m_label = label;
     const Point_t<float> size = getSize();
     label->setSize(size.x, size.y);
+    label->setAlign(Label::ALIGN_CENTER);
     label->setAnchorType(AnchorPoint::CENTER);
     label->setLocation(size.x / 2 - getAnchor().x, size.y / 2 - getAnchor().y);
     addChildRef(node);
@@ -560,13 +561,15 @@ void Button::applyLabelStyle()
         m_label->setup(style);
 }
 
-void Button::setCaption(const utf8string& /*text*/)
+void Button::setCaption(const utf8string& text)
 {
+    if (m_label)
+        m_label->setText(text);
 }
 
 utf8string Button::getText() const
 {
-    return utf8string();
+    return m_label ? m_label->getText() : utf8string();
 }
 
 } // namespace NX2

@@ -93,6 +93,7 @@ public:
     // Gives input back, clears the overlay and calls the script's onClick.
     virtual void fireOnClick();
 
+    // The caption's text; without a caption nothing, and an empty text.
     void setCaption(const utf8string& text);
     utf8string getText() const;
     Label* getLabel() const { return m_label.get(); }

@@ -5,7 +5,9 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/GameTree.h"
 #include "engine/script/LuaState.h"
+#include "engine/widgets/Label.h"
 #include "platform/window/WindowEvent.h"
 #include "support/OffscreenRenderer.h"
 
@@ -207,7 +209,7 @@ undefinedDemoFunction())");
     EXPECT_TRUE(frame->shows(40, 40, kLight));
 }
 
-TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonClicksIt)
+TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonCountsOnItsLabel)
 {
     // The button's middle, in window pixels (one a unit).
     auto press = [](platform::EventKind kind) {
@@ -219,15 +221,21 @@ TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonClicksIt)
         event.y = 616;
         return event;
     };
-    int clicks = -1;
+    std::string before, after;
+    auto labelText = [](Application& app) {
+        Label* label = app.getGameTree()->findChild<Label>("demoClickCount");
+        return label ? label->getText().str() : std::string("(no label)");
+    };
     ASSERT_TRUE(run(5,
         [&](Application& app) {
+            before = labelText(app);
             app.getGameWindow()->windowProc(press(platform::EventKind::MouseDown));
             app.getGameWindow()->windowProc(press(platform::EventKind::MouseUp));
         },
-        [&](Application& app) { clicks = app.getLuaState()->getGlobals()["demoClicks"].toInt(); }))
+        [&](Application& app) { after = labelText(app); }))
         << logged;
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(before, "Not clicked yet");
+    EXPECT_EQ(after, "Clicked 1 time");
 }
 
 } // namespace
