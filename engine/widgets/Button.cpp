@@ -6,11 +6,16 @@
 #include "engine/app/Lockable.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierFunction.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/script/ObjectHandles.h"
@@ -25,6 +30,8 @@ namespace {
 
 constexpr float DOWN_SCALE_EPSILON = 0.001f;
 constexpr int32_t BLEND_ADDITIVE = 1;
+// The overlay fades in and out three times over the flash.
+constexpr int32_t FLASH_FADES = 6;
 
 Button::SoundPlayer& soundPlayer()
 {
@@ -414,9 +421,40 @@ bool Button::click(float /*x*/, float /*y*/)
     return true;
 }
 
+// The flash and the report after it hang in a group of the current scene's root. Both have the
+// button as client, so cancelling its animations (or its going) stops them, and reach it only
+// weakly. The report owns the input lock: however the flash ends, input comes back with it.
 bool Button::startFlash()
 {
-    return false;
+    Application* app = Application::getInstance();
+    InputHandler* input = app ? app->getInputHandler() : nullptr;
+    SceneManager* scenes = app ? app->getSceneManager() : nullptr;
+    if (!input || !app->getAnimTree() || !scenes || !scenes->getCurrentScene())
+        return false;
+    const std::shared_ptr<ModifierGroup> group = AnimTree::addToCurrentScene(utf8string());
+    if (!group)
+        return false;
+
+    auto lock = std::make_shared<LockHolder>();
+    // A refused lock leaves input running; the flash runs all the same.
+    if (m_blockInputDuringFlash)
+        *lock = LockHolder(input->getInputLock(), Lockable::LOCK_READ);
+    m_inputLock = lock;
+
+    const WeakRef<GameNode> self = getWeakRef();
+    auto flash = makeModifierFractionFunc(m_flash / FLASH_FADES, -1, [self](float fraction) {
+        if (const SmartPtr<GameNode> alive = self.lock())
+            static_cast<Button*>(alive.get())->setFeedbackAlpha(fraction);
+    });
+    flash->setRepeatCount(FLASH_FADES);
+    flash->setBackAndForth(true);
+    flash->setClient(this);
+    group->add(flash);
+    flash->add(makeModifierFunction(this, [self, lock]() {
+        if (const SmartPtr<GameNode> alive = self.lock())
+            static_cast<Button*>(alive.get())->fireOnClick();
+    }));
+    return true;
 }
 
 void Button::fireOnClick()
