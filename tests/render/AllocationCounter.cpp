@@ -26,6 +26,18 @@ void* operator new[](std::size_t size)
     return operator new(size);
 }
 
+// The nothrow forms too (weak blocks use them), or their blocks would be freed by ours.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
