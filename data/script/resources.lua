@@ -30,4 +30,6 @@ resourceList = {
 	["fonts/title_plain.lua"] = { class = "Font", id = "title_plain", sections = "default" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
+	-- After every other script: the dialogs name painter blueprints.
+	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }

@@ -23,7 +23,17 @@ public:
     }
 
     // Deactivates the scene and makes it invisible; nothing for a scene that is not shown.
-    virtual void hide() {}
+    void hide() override {}
+
+    // Hides the dialog and marks it obsolete, so the tree lets it go.
+    virtual void removeDialog(Dialog* dialog)
+    {
+        if (!dialog)
+            return;
+        const SmartPtr<GameNode> keep = dialog->getWeakRef().lock();
+        dialog->hide();
+        dialog->setObsolete(true);
+    }
 
     // The root of the scene's animations.
     const std::shared_ptr<ModifierRoot>& getModifierRoot() const { return m_modifierRoot; }

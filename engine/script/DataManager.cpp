@@ -3,6 +3,7 @@
 #include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
+#include "engine/widgets/Dialog.h"
 
 namespace NX2 {
 
@@ -10,6 +11,11 @@ DataManager::DataManager(ObjectFactory* factory, LuaState* state)
     : m_factory(factory)
     , m_state(state)
 {
+}
+
+SmartPtr<Dialog> DataManager::createDialog(const utf8string& name)
+{
+    return createAs<Dialog>("dialogs", name);
 }
 
 SmartPtr<GameNode> DataManager::createBlueprint(const utf8string& name)

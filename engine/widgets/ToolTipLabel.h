@@ -1,6 +1,8 @@
 #pragma once
-// The label a tooltip shows its text in.
+// The label a tooltip shows its text in: the text on a filled background inside a border line,
+// as narrow as its longest line and wrapped at a maximum width.
 
+#include "engine/render/Color.h"
 #include "engine/widgets/Label.h"
 #include "engine/script/LuaBinding.h"
 
@@ -8,12 +10,32 @@ namespace NX2 {
 
 class ToolTipLabel : public Label {
 public:
-    ToolTipLabel() { setLuaClass("ToolTipLabel"); }
+    static constexpr float DEFAULT_PADDING = 3.0f;
+
+    ToolTipLabel();
 
     static void registerClass(LuaState* state)
     {
         registerLuaClass(state, "ToolTipLabel", "Label", &Label::registerClass, nullptr);
     }
+
+    void draw(Graphics& graphics) override;
+    // The tooltip's text becomes the label's.
+    void setTooltip(const utf8string& text) override;
+    // The Label's keys, then "backgroundColor", "borderColor", "padding" and "maxWidth".
+    void setup(const LuaVar& description) override;
+    void loadDescription(const LuaVar& description) override { setup(description); }
+
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    const Color& getBorderColor() const { return m_borderColor; }
+    float getPadding() const { return m_padding; }
+    float getTooltipMaxWidth() const { return m_tooltipMaxWidth; }
+
+private:
+    Color m_backgroundColor{1.0f, 1.0f, 1.0f, 0.882f};
+    Color m_borderColor{1.0f, 0.0f, 0.0f, 0.0f};
+    float m_padding = DEFAULT_PADDING;
+    float m_tooltipMaxWidth = 0.0f;
 };
 
 } // namespace NX2
