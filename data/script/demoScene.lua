@@ -45,6 +45,15 @@ gameTree:newChild{ class = "Label", font = "sans", wrapStyle = "word", maxWidth 
 gameTree:newChild{ class = "Label", font = "sans", wrapStyle = "truncate", maxWidth = 300, x = 32, y = 700,
 	text = "This line is far too long for the room it is given" }
 
+-- A sign whose outline (text layer 1) a modifier keeps glowing from black to orange and back.
+local sign = gameTree:newChild{ class = "Label", font = "sans", text = "Now serving", x = 216, y = 602 }
+nxf.animTree:add{ class = "ModifierFraction", duration = 1600, repeatCount = 0,
+	calcFraction = function(self, t)
+		local glow = t < 0.5 and 2 * t or 2 - 2 * t
+		sign:setLayerColor({ r = glow, g = 0.45 * glow, b = 0 }, 1)
+		return glow
+	end }
+
 -- A spinning button, to show frames running.
 local spinner = gameTree:newChild{ class = "Sprite", image = "button:default", anchor = "center", x = 800, y = 640 }
 local previousTick = gameTree.onTick

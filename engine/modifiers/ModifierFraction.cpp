@@ -48,6 +48,27 @@ CurvePair makeCurvePair(int number)
     return pair;
 }
 
+float blendCurves(const CurvePair& curves, float t)
+{
+    const float s = curves.second(1.0f - t);
+    const float b = (1.0f - s) * t;
+    const float a = curves.first(t);
+    return a * (1.0f - t) + b;
+}
+
+CurvePair readEasingStyle(const LuaVar& description)
+{
+    utf8string style;
+    description.readString("style", style);
+    if (style == "easeInOut" || style == "easeinout")
+        return makeCurvePair(1);
+    if (style == "easeIn" || style == "easein")
+        return makeCurvePair(2);
+    if (style == "easeOut" || style == "easeout")
+        return makeCurvePair(3);
+    return makeCurvePair(0);
+}
+
 // ---- construction ------------------------------------------------------------------------------
 
 ModifierFraction::ModifierFraction()
@@ -105,10 +126,7 @@ void ModifierFraction::computeFraction()
         }
         m_scriptCalcFraction = false;
     }
-    const float s = m_curves.second(1.0f - t);
-    const float b = (1.0f - s) * t;
-    const float a = m_curves.first(t);
-    m_fraction = a * (1.0f - t) + b;
+    m_fraction = blendCurves(m_curves, t);
 }
 
 void ModifierFraction::finish()

@@ -25,6 +25,12 @@ float curveQuartic(float x);
 // quartic blends; any other number the linear pair.
 void selectCurvePair(CurvePair& pair, int number);
 CurvePair makeCurvePair(int number);
+// The eased fraction for t, in single precision in this order: a·(1 − t) + (1 − second(1 − t))·t
+// with a = first(t).
+float blendCurves(const CurvePair& curves, float t);
+// The pair an animate description's "style" names: "easeInOut" 1, "easeIn" 2, "easeOut" 3 (each
+// also all in lower case), anything else the linear pair.
+CurvePair readEasingStyle(const LuaVar& description);
 
 class ModifierFraction : public Modifier {
 public:

@@ -2,6 +2,9 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierColor.h"
+#include "engine/modifiers/ModifierFunction.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Matrix3x3.h"
 #include "engine/render/Quad.h"
@@ -12,6 +15,7 @@
 #include "engine/script/ObjectHandles.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 
@@ -128,6 +132,16 @@ void setWrapStyleFromScript(Label* label, const LuaVar& value)
     }
     if (style >= 0)
         label->setWrapStyle(style);
+}
+
+// A step that calls the function on the label while the label lives.
+std::shared_ptr<Modifier> labelStep(Label* label, std::function<void(Label&)> call)
+{
+    WeakRef<GameNode> link(label);
+    return makeModifierFunction(label, [link, call = std::move(call)]() {
+        if (const SmartPtr<GameNode> alive = link.lock())
+            call(static_cast<Label&>(*alive));
+    });
 }
 
 } // namespace
@@ -268,6 +282,34 @@ void Label::setup(const LuaVar& description)
     } else if (description.readString("text", text)) {
         setText(text);
     }
+}
+
+std::shared_ptr<Modifier> Label::parseAnimation(AnimTree& builder, const LuaVar& description, int duration)
+{
+    std::shared_ptr<Modifier> last;
+    utf8string text;
+    if (description.readString("text", text))
+        last = builder.addAnimation(this, labelStep(this, [text](Label& label) { label.setText(text); }), duration);
+
+    const LuaVar value = description["layerColor"].toLuaVar();
+    if (value.isTable() || value.isNumber() || value.isString()) {
+        // Components the value leaves out keep the label's own colour, not the layer's.
+        const Color target = colorOver(getFullColor(), value);
+        int layer = 0;
+        description.readInt("layer", layer);
+        std::shared_ptr<Modifier> step;
+        if (duration == 0) {
+            step = labelStep(this, [target, layer](Label& label) { label.setLayerColor(target, layer); });
+        } else {
+            const bool fullColor =
+                value.isNumber() || (value.isTable() && (value.at(0).isNumber() || value["a"].toLuaVar().isNumber()));
+            auto fade = makeModifierLayerColor(this, target, layer, duration, fullColor);
+            fade->setCurves(readEasingStyle(description));
+            step = fade;
+        }
+        last = builder.addAnimation(this, step, duration);
+    }
+    return last;
 }
 
 void Label::reset()

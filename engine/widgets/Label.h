@@ -14,6 +14,9 @@
 
 namespace NX2 {
 
+class AnimTree;
+class Modifier;
+
 enum eTextWrapStyle : int32_t {
     WRAP_AUTO = 0,     // one line per paragraph
     WRAP_WORD = 1,     // break between words to fit maxWidth
@@ -45,6 +48,10 @@ public:
     void reset() override;
     void draw(Graphics& graphics) override;
     void setup(const LuaVar& description) override;
+    // The label's animate keys: "text" (a step that sets the text) and "layerColor" with "layer"
+    // and "style" (a layer colour fade over the duration, or a step that sets it for 0 ms); each
+    // step goes to the builder's addAnimation with the duration. The last step made, or null.
+    virtual std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration);
     utf8string toString() const override;
     // The draw-state reader of a label is the label's whole description reader.
     void loadDescription(const LuaVar& description) override { setup(description); }
