@@ -16,22 +16,25 @@ protected:
     void SetUp() override
     {
         LabelTest::SetUp();
-        app->setAnimTree(driver.treePointer());
+        driver = std::make_unique<NX2::test::FrameDriver>();
+        app->setAnimTree(driver->treePointer());
     }
     void TearDown() override
     {
+        // The tree and the script tables of its modifiers go before the script state.
         app->setAnimTree(nullptr);
+        driver.reset();
         LabelTest::TearDown();
     }
 
     // In a new animation of its own each time: a finished one leaves the tree.
     std::shared_ptr<Modifier> parse(Label& label, const char* description, int duration)
     {
-        driver.tree().beginAnimation("label test", driver.treePointer());
-        return label.parseAnimation(driver.tree(), run(description), duration);
+        driver->tree().beginAnimation("label test", driver->treePointer());
+        return label.parseAnimation(driver->tree(), run(description), duration);
     }
 
-    NX2::test::FrameDriver driver;
+    std::unique_ptr<NX2::test::FrameDriver> driver;
 };
 
 TEST_F(LabelAnimationTest, TextStepRunsInItsPlaceInTheChain)
@@ -41,7 +44,7 @@ TEST_F(LabelAnimationTest, TextStepRunsInItsPlaceInTheChain)
     const std::shared_ptr<Modifier> step = parse(*label, "return { text = 'after' }", 0);
     ASSERT_TRUE(step);
     EXPECT_EQ(label->getText(), "before");
-    driver.frame(16);
+    driver->frame(16);
     EXPECT_EQ(label->getText(), "after");
 
     // A description without label keys gives nothing.
@@ -54,22 +57,22 @@ TEST_F(LabelAnimationTest, LayerColourFadesOneLayerFromItsColourToTheLabelsWithT
     label->setText("ab");
     label->setColor(Color(1.0f, 1.0f, 1.0f, 0.0f)); // the label's own colour: yellow
     parse(*label, "return { layerColor = { r = 0 }, layer = 1 }", 100);
-    driver.frame(50);
+    driver->frame(50);
     ASSERT_EQ(label->getLayerColors().size(), 2u);
     // From white to (0, 1, 0): the blue the value did not give comes from the label, not the layer.
     EXPECT_EQ(label->getLayerColors()[1], (Color{1.0f, 0.5f, 1.0f, 0.5f}));
     EXPECT_TRUE(label->getLayerColors()[0].isWhite());
-    driver.frame(60);
+    driver->frame(60);
     EXPECT_EQ(label->getLayerColors()[1], (Color{1.0f, 0.0f, 1.0f, 0.0f}));
 
     // Eased by the description's style; for 0 ms set at once.
     label->setLayerColor(Color::WHITE, 0);
     parse(*label, "return { layerColor = 'black', style = 'easeIn' }", 100);
-    driver.frame(50);
+    driver->frame(50);
     EXPECT_FLOAT_EQ(label->getLayerColors()[0].red, 0.75f);
-    driver.frame(50);
+    driver->frame(50);
     parse(*label, "return { layerColor = { g = 0.5 } }", 0);
-    driver.frame(1);
+    driver->frame(1);
     EXPECT_EQ(label->getLayerColors()[0], (Color{1.0f, 1.0f, 0.5f, 0.0f}));
 }
 
@@ -78,8 +81,8 @@ TEST_F(LabelAnimationTest, StepsOfAGoneLabelDoNothing)
     SmartPtr<Label> label(new Label(makeFont(), 0, 0));
     parse(*label, "return { text = 'late', layerColor = { r = 0 } }", 0);
     label.reset();
-    driver.frames(2, 16);
-    EXPECT_TRUE(driver.tree().getChildren().empty());
+    driver->frames(2, 16);
+    EXPECT_TRUE(driver->tree().getChildren().empty());
 }
 
 } // namespace
