@@ -17,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
   endif()
 endif()
 
+# libFuzzer steers by the coverage of the code under test, which lives in our libraries: they are
+# instrumented too (every program that links them then links the coverage hooks).
+if(NX2_HAVE_LIBFUZZER)
+  foreach(library nx2_platform nx2_engine nx2_game)
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(${library} INTERFACE -fsanitize=fuzzer-no-link)
+  endforeach()
+endif()
+
 # nx2_fuzz_target(<name> CORPUS <folder> SOURCES <files...>)
 function(nx2_fuzz_target name)
   cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES" ${ARGN})
@@ -32,6 +41,7 @@ function(nx2_fuzz_target name)
   endif()
   nx2_warnings(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE NX2_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE nx2_game)
   add_test(NAME ${target}_corpus COMMAND ${target} ${replay_args})
   set_tests_properties(${target}_corpus PROPERTIES ENVIRONMENT "${NX2_TEST_ENV}" TIMEOUT 300)

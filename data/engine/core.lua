@@ -243,7 +243,8 @@ end
 
 local function number(n)
 	if n ~= n then
-		return nil
+		-- Lua has no literal for NaN; the data-only reader accepts this one expression.
+		return "0/0"
 	elseif n == math.huge then
 		return "1e999"
 	elseif n == -math.huge then

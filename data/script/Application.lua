@@ -8,6 +8,8 @@ return {
 	{ name = "SettingsManager" },
 	{ name = "TaskManager", maxFps = 60 },
 	{ name = "Lua", files = {
+		{ file = "script/texts.lua" },
+		{ file = "script/window.lua" },
 		{ file = "script/demo.lua" },
 	} },
 	{ name = "GameWindow", width = 1024, height = 768, fullScreen = false },

@@ -59,6 +59,7 @@
 #include "engine/widgets/Switch.h"
 #include "engine/widgets/ToolTipLabel.h"
 #include "engine/widgets/Tooltip.h"
+#include "game/progress/CorPlayer.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ void layoutTree(GameNode* node)
 } // namespace
 
 Application::Application(const utf8string& scriptPath)
-    : m_luaState(std::make_shared<LuaState>()), m_scriptPath(scriptPath)
+    : m_luaState(std::make_shared<LuaState>()), m_scriptPath(scriptPath), m_windowThread(std::this_thread::get_id())
 {
     std::srand(os::timeStampMs());
 }
@@ -161,6 +162,39 @@ std::shared_ptr<ArchiveFile> Application::readFile(const utf8string& name)
 std::shared_ptr<Random> Application::getRandom()
 {
     return getOrMakeRandom();
+}
+
+LuaTableRef Application::getLuaGlobal(const char* name) const
+{
+    if (!m_luaState || !m_luaState->getLuaState())
+        return LuaTableRef(LuaVar(), LuaVar());
+    return LuaTableRef(m_luaState->getGlobals(), LuaVar(m_luaState.get(), name));
+}
+
+utf8string Application::userLanguage() const
+{
+    return getUserLanguage();
+}
+
+utf8string Application::lookUpFormattingText(const utf8string& key)
+{
+    if (std::this_thread::get_id() != m_windowThread) {
+        std::lock_guard<std::mutex> guard(m_formattingTextsLock);
+        const auto found = m_formattingTexts.find(key.str());
+        return found == m_formattingTexts.end() ? utf8string() : found->second;
+    }
+    const utf8string text = m_dataManager ? m_dataManager->getText(key) : utf8string();
+    std::lock_guard<std::mutex> guard(m_formattingTextsLock);
+    m_formattingTexts[key.str()] = text;
+    return text;
+}
+
+void Application::cacheFormattingTexts()
+{
+    if (!m_dataManager)
+        return;
+    for (const char* key : {GROUPING_SYMBOL_TEXT, FRACTION_SYMBOL_TEXT})
+        lookUpFormattingText(key);
 }
 
 void Application::run()
@@ -232,6 +266,8 @@ bool Application::createSubsystems()
         if (!acceptsEntry(item.value))
             continue;
         createSubsystem(item.value);
+        // Texts arrive with the entries' scripts; other threads format with what is known now.
+        cacheFormattingTexts();
         // The window made by an early entry keeps answering during the rest of start-up.
         while (m_running && dispatchWindowMessage()) {
         }
@@ -265,11 +301,10 @@ void Application::createSubsystem(const LuaVar& entry)
         m_name = gameId;
         m_widescreenContent = entry["widescreenContent"].isTrue();
         if (lua) {
-            LuaVar globals = lua->getGlobals();
-            globals["language"] = entry["language"].toLuaVar();
+            getLuaGlobal("language") = entry["language"].toLuaVar();
             const LuaVar version = entry["gameVersion"].toLuaVar();
             if (version.isString())
-                globals["gameVersion"] = version;
+                getLuaGlobal("gameVersion") = version;
         }
     } else if (name == "CheckInstance") {
         if (checkSingleInstance())
@@ -343,6 +378,8 @@ void Application::createSubsystem(const LuaVar& entry)
         ArchiveManager::init(entry);
     } else if (name == "Lua") {
         createDataManager(entry);
+        if (m_dataManager)
+            setTextLookup([this](const utf8string& key) { return lookUpFormattingText(key); });
         const LuaVar files = entry["files"].toLuaVar();
         if (files.isTable() && lua) {
             for (const auto& file : files) {
@@ -454,8 +491,8 @@ void Application::createWindowEntry(const LuaVar& entry)
                                 : WindowSize{width, height};
 
     utf8string title("Quillmark Application");
-    if (m_luaState) {
-        const LuaVar texts = m_luaState->getGlobals()["texts"].toLuaVar();
+    {
+        const LuaVar texts = getLuaGlobal("texts").toLuaVar();
         if (texts.isTable()) {
             const LuaVar gameTitle = texts.rawGet("GAME_TITLE");
             if (gameTitle.isString())
@@ -519,7 +556,10 @@ std::shared_ptr<GameWindow> Application::createGameWindow(const utf8string& titl
                                                           int unitWidth, int unitHeight, int builtForWidth,
                                                           int builtForHeight)
 {
-    return GameWindowSDL::create(this, title, width, height, unitWidth, unitHeight, builtForWidth, builtForHeight);
+    // The script asks for a frame the player can resize (and maximise) through RESIZE_WINDOW.
+    const bool resizable = getLuaGlobal("RESIZE_WINDOW").isTrue();
+    return GameWindowSDL::create(this, title, width, height, unitWidth, unitHeight, builtForWidth, builtForHeight,
+                                 resizable);
 }
 
 bool Application::runHardwareCheck(bool usingBuffering)
@@ -598,6 +638,10 @@ void Application::registerFactories()
     factory.registerFactory("Switch", std::make_shared<NodeFactoryOf<Switch>>());
     factory.registerFactory("ToolTipLabel", std::make_shared<NodeFactoryOf<ToolTipLabel>>());
     factory.registerFactory("TheoraVideo", std::make_shared<NodeFactoryOf<TheoraVideo>>());
+    // The player list rebuilds saved profiles by class; until the game registers its own
+    // classes, the application registers the profile classes here.
+    factory.registerSharedFactory("Player", std::make_shared<SharedFactoryOf<Player>>());
+    factory.registerSharedFactory("CorPlayer", std::make_shared<SharedFactoryOf<CorPlayer>>());
 }
 
 void Application::mountPackages()
@@ -751,6 +795,8 @@ void Application::destroySubsystems()
         m_gameWindow.reset();
     }
 
+    if (m_dataManager)
+        setTextLookup(nullptr);
     m_dataManager.reset();
     m_playerManager.reset();
     forget(*this, m_resourceManager);

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace NX2::os {
 class SingleInstance;
@@ -26,6 +29,7 @@ class GameWindow;
 class InputHandler;
 class LabelInput;
 class LuaState;
+class LuaTableRef;
 class LuaVar;
 class ObjectFactory;
 class ParticleManager;
@@ -56,6 +60,9 @@ public:
     // The application-wide generator: the one the "Random" entry made, or, when it has not run
     // (yet), one seeded from the clock that later callers share. Never empty.
     static std::shared_ptr<Random> getRandom();
+
+    // The global of that name in the application's script state, readable and assignable.
+    LuaTableRef getLuaGlobal(const char* name) const;
 
     // The whole life of the program: start-up, the main loop and shutdown, then the tear-down.
     virtual void run();
@@ -152,6 +159,8 @@ protected:
 
     // The folder the program was started from (where the data folder search looks second).
     virtual utf8string getExecutableFolder() const;
+    // "%l" and "%L" of the script's "ArchiveManager" entries follow its language.
+    utf8string userLanguage() const override;
 
     std::shared_ptr<PlayerManager> m_playerManager;
     std::shared_ptr<ObjectFactory> m_objectFactory;
@@ -185,6 +194,15 @@ protected:
     int m_builtForHeight = 0;
 
 private:
+    // Number formatting asks for the language's grouping and fraction symbols from any thread:
+    // the window thread reads the data manager, every other thread the symbols last read there.
+    utf8string lookUpFormattingText(const utf8string& key);
+    void cacheFormattingTexts();
+
+    std::thread::id m_windowThread;
+    std::mutex m_formattingTextsLock;
+    std::unordered_map<std::string, utf8string> m_formattingTexts;
+
     void createWindowEntry(const LuaVar& entry);
     void createRendererEntry(const LuaVar& entry);
     void createResourceEntry(const LuaVar& entry);

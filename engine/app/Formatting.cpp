@@ -5,19 +5,32 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace NX2 {
 
 namespace {
 
-const char* const kGroupingKey = "CTEXT_DIGIT_GROUPING_SYMBOL";
-const char* const kFractionKey = "CTEXT_FRACTION_SYMBOL";
-
-TextLookup& textLookup()
+// Formatting runs on other threads too (telemetry), so the lookup is swapped and taken under a
+// lock and called outside it.
+std::mutex& textLookupLock()
 {
-    static TextLookup lookup;
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const TextLookup>& textLookupSlot()
+{
+    static std::shared_ptr<const TextLookup> lookup;
     return lookup;
+}
+
+std::shared_ptr<const TextLookup> textLookup()
+{
+    std::lock_guard<std::mutex> guard(textLookupLock());
+    return textLookupSlot();
 }
 
 // The digits of a whole number (an optional "-" first) with the symbol between groups of three.
@@ -124,15 +137,17 @@ utf8string toFixedString(int32_t decimals, bool stripZeros, double value)
 
 void setTextLookup(TextLookup lookup)
 {
-    textLookup() = std::move(lookup);
+    auto installed = lookup ? std::make_shared<const TextLookup>(std::move(lookup)) : nullptr;
+    std::lock_guard<std::mutex> guard(textLookupLock());
+    textLookupSlot() = std::move(installed);
 }
 
 utf8string getText(const utf8string& key)
 {
-    const TextLookup& lookup = textLookup();
+    const auto lookup = textLookup();
     if (!lookup)
         return utf8string(",");
-    utf8string text = lookup(key);
+    utf8string text = (*lookup)(key);
     if (text == "_")
         return utf8string::fromCodePointString(0x2002);
     return text;
@@ -140,10 +155,10 @@ utf8string getText(const utf8string& key)
 
 utf8string getTextOrEmpty(const utf8string& key)
 {
-    const TextLookup& lookup = textLookup();
+    const auto lookup = textLookup();
     if (!lookup)
         return utf8string(".");
-    return lookup(key);
+    return (*lookup)(key);
 }
 
 utf8string toGroupedString(int32_t value, const utf8string& groupingSymbol)
@@ -170,7 +185,7 @@ utf8string toGroupedDecimalString(int32_t decimals, float value, const utf8strin
 
 utf8string toLocalizedNumberString(float value, int32_t decimals)
 {
-    return toGroupedDecimalString(decimals, value, getText(kGroupingKey), getTextOrEmpty(kFractionKey));
+    return toGroupedDecimalString(decimals, value, getText(GROUPING_SYMBOL_TEXT), getTextOrEmpty(FRACTION_SYMBOL_TEXT));
 }
 
 int32_t parseInt(const utf8string& text)
@@ -188,7 +203,7 @@ int32_t parseInt(const utf8string& text)
         return static_cast<int32_t>(static_cast<uint32_t>(std::strtoul(hexDigits, nullptr, 16)));
     }
     utf8string plain = text;
-    plain.removeAll(getText(kGroupingKey));
+    plain.removeAll(getText(GROUPING_SYMBOL_TEXT));
     const long long value = std::strtoll(plain.c_str(), nullptr, 10);
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }

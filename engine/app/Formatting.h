@@ -24,9 +24,13 @@ utf8string pointerToString(const void* object);
 utf8string toFixedString(int32_t decimals, bool stripZeros, double value);
 
 // Where the language's texts come from. The application installs its data manager's lookup
-// here while it has one; without it the engine's defaults apply.
+// here while it has one; without it the engine's defaults apply. The lookup may be called from
+// any thread.
 using TextLookup = std::function<utf8string(const utf8string& key)>;
 void setTextLookup(TextLookup lookup);
+// The two texts number formatting asks for.
+inline constexpr const char* GROUPING_SYMBOL_TEXT = "CTEXT_DIGIT_GROUPING_SYMBOL";
+inline constexpr const char* FRACTION_SYMBOL_TEXT = "CTEXT_FRACTION_SYMBOL";
 
 // The text for key; a text that is exactly "_" stands for an en space (U+2002).
 // Without a lookup: "," (the default grouping symbol).

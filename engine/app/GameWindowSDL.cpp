@@ -69,6 +69,11 @@ bool GameWindowSDL::createWindow()
 
 void GameWindowSDL::destroyWindow() { m_window.reset(); }
 
+bool GameWindowSDL::isResizable() const
+{
+    return m_window ? m_window->isResizable() : m_resizable;
+}
+
 void GameWindowSDL::show()
 {
     if (m_window)

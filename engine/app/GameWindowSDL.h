@@ -33,6 +33,9 @@ public:
     bool dispatchOneEvent() override;
     void raise() override;
 
+    // Whether the windowed frame lets the player resize and maximise it.
+    bool isResizable() const;
+
     // The desktop window, for the graphics device; null without one.
     platform::Window* getPlatformWindow() const { return m_window.get(); }
 

@@ -228,8 +228,7 @@ LuaVar scriptGlobal(const char* name)
     const Application* app = Application::getInstance();
     if (!app || !app->getLuaState())
         return LuaVar();
-    const LuaVar globals = app->getLuaState()->getGlobals();
-    return LuaVar(globals[name]);
+    return app->getLuaGlobal(name).toLuaVar();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 
-#include <cmath>
 
 namespace NX2 {
 
@@ -120,33 +119,57 @@ bool PlayerManager::isPlayerClass(const utf8string& className) const
     return false;
 }
 
-PlayerManager::PlayerPtr PlayerManager::makePlayer(const LuaVar& description) const
+PlayerManager::PlayerPtr PlayerManager::makePlayer(const LuaVar& description, utf8string& reason) const
 {
     Application* app = Application::getInstance();
     ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
-    if (!factory || !description.isTable())
+    if (!description.isTable()) {
+        reason = "an entry that is not a table";
         return nullptr;
+    }
+    if (!factory) {
+        reason = "no object factory";
+        return nullptr;
+    }
     utf8string className;
     description.readString("class", className);
     // The file is player data: it may only bring back profiles, never make other objects.
     if (!isPlayerClass(className)) {
         log("Player list: a profile of class '" + className + "' is not a player profile; skipped\n");
+        reason = "class '" + className + "' is not a player profile";
         return nullptr;
     }
     PlayerPtr player = std::dynamic_pointer_cast<AbstractPlayer>(factory->createShared(description));
-    if (!player)
+    if (!player) {
         log("Player list: the profile of class '" + className + "' could not be made; skipped\n");
+        reason = "class '" + className + "' could not be made";
+    }
     return player;
+}
+
+void PlayerManager::noteSource(const utf8string& path, const std::string& bytes)
+{
+    m_reading = Source{path, bytes, utf8string()};
+}
+
+void PlayerManager::noteUnrebuilt(const LuaVar& description, const utf8string& reason)
+{
+    utf8string name;
+    if (description.isTable())
+        description.readString("_name", name);
+    if (m_reading.lost.empty())
+        m_toKeep.push_back(m_reading);
+    utf8string& lost = m_toKeep.back().lost;
+    lost = lost + (lost.empty() ? "" : ", ") + "profile '" + name + "' (" + reason + ")";
+    m_reading.lost = lost;
 }
 
 void PlayerManager::readRevisions(const LuaVar& revisions)
 {
     if (!revisions.isTable())
         return;
-    for (const auto& item : revisions) {
-        const double value = item.value.toNumber();
-        m_revisions[item.key.toString()] = std::isfinite(value) ? static_cast<int>(std::trunc(value)) : 0;
-    }
+    for (const auto& item : revisions)
+        m_revisions[item.key.toString()] = item.value.toInt();
 }
 
 void PlayerManager::load()
@@ -156,9 +179,14 @@ void PlayerManager::load()
     const utf8string folder = getSaveFolder();
     if (folder.empty())
         return;
-    if (!readSavedTableFile(m_state, folder + "players.dtt", kTableName)
-        && !readSavedTableFile(m_state, folder + "players.dat", kTableName))
-        return;
+    std::string bytes;
+    utf8string path = folder + "players.dtt";
+    if (!readSavedTableFile(m_state, path, kTableName, &bytes)) {
+        path = folder + "players.dat";
+        if (!readSavedTableFile(m_state, path, kTableName, &bytes))
+            return;
+    }
+    noteSource(path, bytes);
     const LuaVar file = takeFileTable(m_state);
     if (!file.isTrue())
         return;
@@ -167,9 +195,12 @@ void PlayerManager::load()
     const LuaVar players = file["players"].toLuaVar();
     if (players.isTrue()) {
         for (const auto& item : players) {
-            PlayerPtr player = makePlayer(item.value);
-            if (!player)
+            utf8string reason;
+            PlayerPtr player = makePlayer(item.value, reason);
+            if (!player) {
+                noteUnrebuilt(item.value, reason);
                 continue;
+            }
             if (m_players.empty())
                 setCurrentPlayer(player);
             m_players.push_back(player);
@@ -189,6 +220,9 @@ void PlayerManager::save()
     if (!m_state || !m_state->getLuaState())
         return;
     ScopedLock lock(m_observedFile->getLock());
+    for (const Source& source : m_toKeep)
+        keepSavedCopy(source.path, source.bytes, source.lost + " could not be rebuilt and is left out of the player list");
+    m_toKeep.clear();
     for (const PlayerPtr& player : m_players)
         m_revisions[sanitizeFileName(player->getName())] = player->getRevision();
 
@@ -291,6 +325,7 @@ void PlayerManager::readTable(const utf8string& text)
         log("Player list: a new version of the player file cannot be read (" + error + "); ignored\n");
         return;
     }
+    noteSource(getPlayerFilePath(), text.str());
     const LuaVar file = takeFileTable(m_state);
     if (!file.isTrue())
         return;
@@ -300,7 +335,10 @@ void PlayerManager::readTable(const utf8string& text)
     const LuaVar players = file["players"].toLuaVar();
     if (players.isTrue()) {
         for (const auto& item : players) {
-            PlayerPtr incoming = makePlayer(item.value);
+            utf8string reason;
+            PlayerPtr incoming = makePlayer(item.value, reason);
+            if (!incoming)
+                noteUnrebuilt(item.value, reason);
             // A revision below ours belongs to a profile removed here.
             if (!incoming || incoming->getRevision() < getRevision(incoming->getName()))
                 continue;

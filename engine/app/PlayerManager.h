@@ -11,7 +11,9 @@
 #include "engine/app/utf8string.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace NX2 {
 
@@ -80,8 +82,13 @@ public:
     void update(int elapsedMs) override;
 
 private:
-    // A profile from its saved table; only classes built on AbstractPlayer are made.
-    PlayerPtr makePlayer(const LuaVar& description) const;
+    // A profile from its saved table; only classes built on AbstractPlayer are made. Null, with
+    // the reason, otherwise.
+    PlayerPtr makePlayer(const LuaVar& description, utf8string& reason) const;
+    // A profile that cannot be rebuilt is left out of the list, but the text that held it is
+    // kept beside the player file before the next save writes the list without it.
+    void noteUnrebuilt(const LuaVar& description, const utf8string& reason);
+    void noteSource(const utf8string& path, const std::string& bytes);
     bool isPlayerClass(const utf8string& className) const;
     PlayerPtr findBySafeName(const utf8string& name) const;
     void readRevisions(const LuaVar& revisions);
@@ -93,6 +100,15 @@ private:
     utf8string m_deviceId;
     bool m_scrambleOnSave = true;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
+
+    // The text being read, and what of it the list could not rebuild (kept at the next save).
+    struct Source {
+        utf8string path;
+        std::string bytes;
+        utf8string lost;
+    };
+    Source m_reading;
+    std::vector<Source> m_toKeep;
 };
 
 // The installation's device id: 16 characters from A-Z and 0-9, made once from the application's

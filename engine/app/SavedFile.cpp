@@ -14,12 +14,19 @@ namespace NX2 {
 
 namespace {
 
-void setAside(const utf8string& path, const utf8string& reason)
+// A name beside the file that no earlier copy holds.
+std::string asideName(const utf8string& path)
 {
     const std::string base = path.str() + ".unreadable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::string target = base;
     for (int n = 2; std::filesystem::exists(target); ++n)
         target = base + "-" + std::to_string(n);
+    return target;
+}
+
+void setAside(const utf8string& path, const utf8string& reason)
+{
+    const std::string target = asideName(path);
     std::error_code failed;
     std::filesystem::rename(path.str(), target, failed);
     if (failed)
@@ -30,7 +37,18 @@ void setAside(const utf8string& path, const utf8string& reason)
 
 } // namespace
 
-bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name)
+bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason)
+{
+    const std::string target = asideName(path);
+    if (!os::writeFileAtomically(target, bytes)) {
+        log("Saved file " + path + ": " + reason + "; a copy could not be kept\n");
+        return false;
+    }
+    log("Saved file " + path + ": " + reason + "; the file as read is kept as " + target + "\n");
+    return true;
+}
+
+bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name, std::string* bytesRead)
 {
     if (!state || path.empty() || !isFile(path))
         return false;
@@ -44,6 +62,8 @@ bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8strin
         setAside(path, error);
         return false;
     }
+    if (bytesRead)
+        *bytesRead = std::move(bytes);
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include "engine/app/utf8string.h"
 
+#include <string>
+
 namespace NX2 {
 
 class LuaState;
@@ -11,6 +13,12 @@ class LuaState;
 // table); any other name is refused. True when the file was read. A file that exists but cannot be
 // read is renamed aside ("<file>.unreadable-<stamp>") with a log line, so that the next save starts
 // a fresh file without destroying what the player had.
-bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name);
+// The bytes read are left in bytesRead when it is given.
+bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name,
+                        std::string* bytesRead = nullptr);
+
+// Writes a copy of what a saved file held ("<file>.unreadable-<stamp>", next to it) before a save
+// replaces it with less than it held; the log line says why. False when the copy failed.
+bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason);
 
 } // namespace NX2

@@ -5,9 +5,11 @@
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "platform/gpu/Gpu.h"
+#include "platform/window/Window.h"
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace NX2 {
@@ -17,8 +19,8 @@ namespace {
 constexpr int CREATE_ATTEMPTS = 10;
 constexpr int RETRY_MS = 10;
 
-// The display driver that cannot run the game (a bare framebuffer).
-constexpr const char* REFUSED_DRIVER = "framebuf";
+// SDL's driver without any output: a machine on it has no display to run the game on.
+constexpr const char* REFUSED_DRIVER = "dummy";
 
 } // namespace
 
@@ -37,16 +39,15 @@ HardwareCheck::~HardwareCheck()
 
 bool HardwareCheck::run(bool usingBuffering)
 {
+    // The display comes first: without one there is no point in loading the graphics backend.
+    std::string driver;
+    if (!platform::primaryDisplayDriver(driver) || driver == REFUSED_DRIVER) {
+        showError("CTEXT_ERROR_NO_DRIVER", "ND", -1);
+        return false;
+    }
     m_factory = gpu::createFactory();
     if (!m_factory) {
         showError("CTEXT_ERROR_WRONG_DIRECTX", "DX", -1);
-        return false;
-    }
-    gpu::DisplayMode primary;
-    gpu::AdapterIdentifier identifier;
-    if (m_factory->adapterCount() < 1 || !gpu::succeeded(m_factory->adapterDisplayMode(0, primary)) ||
-        !gpu::succeeded(m_factory->adapterIdentifier(0, identifier)) || identifier.driver == REFUSED_DRIVER) {
-        showError("CTEXT_ERROR_NO_DRIVER", "ND", -1);
         return false;
     }
     if (const int32_t result = checkCapabilities()) {

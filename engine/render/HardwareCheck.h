@@ -1,5 +1,5 @@
 #pragma once
-// The start-up self-test of the graphics device: a real display driver, the graphics backend, an
+// The start-up self-test of the graphics device: a usable display, the graphics backend, an
 // adapter with the needed capabilities, and a device on which textures, render targets and a
 // textured draw actually work. A failed test shows the player one localised message and the
 // game does not start. It shares nothing with the renderer: it makes its own device and lets

@@ -106,9 +106,12 @@ BitmapFont::BitmapFont(const LuaVar& description, const std::shared_ptr<Image>& 
             const LuaVar entry = chars.at(i);
             if (!entry.isTable())
                 continue;
-            float c = 0.0f;
-            entry.readFloat("c", c);
-            Glyph& glyph = m_glyphs[uint32_t(int64_t(c))];
+            int code = 0;
+            entry.readInt("c", code);
+            // A code outside Unicode names no character the text can hold.
+            if (code < 0 || code > 0x10FFFF)
+                continue;
+            Glyph& glyph = m_glyphs[uint32_t(code)];
             auto number = [&entry](const char* key) {
                 float value = 0.0f;
                 entry.readFloat(key, value);
@@ -120,8 +123,10 @@ BitmapFont::BitmapFont(const LuaVar& description, const std::shared_ptr<Image>& 
             glyph.bearingX = number("bx");
             glyph.bearingY = number("by");
             if (entry["ix"].isNumber()) {
-                glyph.cellX = int32_t(number("ix"));
-                glyph.cellY = int32_t(number("iy"));
+                glyph.cellX = 0;
+                glyph.cellY = 0;
+                entry.readInt("ix", glyph.cellX);
+                entry.readInt("iy", glyph.cellY);
             }
             if (entry["sx"].isNumber()) {
                 glyph.sourceX = number("sx");

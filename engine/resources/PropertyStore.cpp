@@ -7,11 +7,37 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <mutex>
 
 namespace NX2 {
 
 namespace {
+
+// XML is UTF-8 unless its declaration names another encoding. TinyXML reads a file as UTF-8 only
+// when told so or when the declaration says "UTF-8"; otherwise character references come out as
+// one truncated byte. ASCII is a part of UTF-8; any other declared encoding keeps TinyXML's
+// byte-for-byte reading.
+bool readsAsUtf8(const std::string& text)
+{
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    pos = text.find_first_not_of(" \t\r\n", pos);
+    if (pos == std::string::npos || text.compare(pos, 5, "<?xml") != 0)
+        return true;
+    const size_t end = text.find("?>", pos);
+    const std::string declaration = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    const size_t key = declaration.find("encoding");
+    if (key == std::string::npos)
+        return true;
+    const size_t open = declaration.find_first_of("\"'", key);
+    if (open == std::string::npos)
+        return true;
+    const size_t close = declaration.find(declaration[open], open + 1);
+    std::string name = declaration.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii";
+}
 
 // TinyXML's white-space condensing is one setting for the whole process: parse under a lock so
 // two readers with different wishes never meet halfway.
@@ -357,7 +383,7 @@ bool PropertyStore::loadText(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(parseMutex());
         TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
-        document.Parse(text.c_str());
+        document.Parse(text.c_str(), nullptr, readsAsUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
     }
     if (document.Error())
         return false;

@@ -78,6 +78,18 @@ public:
     virtual void setFrame(int32_t frame);
     virtual const std::shared_ptr<Image>& getImage() const { return m_image; }
     virtual void setImage(const std::shared_ptr<Image>& image);
+    // The node's chain products, as entry points that sprite classes may replace.
+    virtual bool getGlobalToLocalMatrix(Matrix3x3& matrix, const GameNode* stop, bool includeSelf) const
+    {
+        return GameNode::getGlobalToLocalMatrix(matrix, stop, includeSelf);
+    }
+    virtual bool getLocalToGlobalMatrix(Matrix3x3& matrix, const GameNode* stop, bool includeSelf) const
+    {
+        return GameNode::getLocalToGlobalMatrix(matrix, stop, includeSelf);
+    }
+    // Calls the callable field name of the table with the table and the table's "target", so a
+    // handler written as a method (function t:onClick(target)) gets the target as its parameter.
+    virtual void callLuaHandler(const utf8string& name);
 
     // ---- draw-state overrides
     void setImageFrame(const std::shared_ptr<ImageFrame>& frame) override;
@@ -105,9 +117,6 @@ public:
     void bindCommands(GameNode* root);
     // The script's "handleCommand" (when callable), then the native handleCommand.
     void dispatchCommand(BaseObject* sender);
-    // Calls the callable field name of the table with the table and the table's "target", so a
-    // handler written as a method (function t:onClick(target)) gets the target as its parameter.
-    void callLuaHandler(const utf8string& name);
 
 private:
     void placeImage(const std::shared_ptr<Image>& image);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace NX2 {
@@ -189,6 +190,13 @@ private:
         }
         if (!end || *end != '\0')
             return fail("bad number");
+        // Lua has no literal for NaN: the serialiser writes the one expression 0/0 for it.
+        if (token == "0" && m_text.compare(m_pos, 2, "/0") == 0 && !isNameChar(m_text.c_str()[m_pos + 2])
+            && m_text.c_str()[m_pos + 2] != '.') {
+            m_pos += 2;
+            lua_pushnumber(m_lua, std::numeric_limits<double>::quiet_NaN());
+            return true;
+        }
         lua_pushnumber(m_lua, negative ? -value : value);
         return true;
     }

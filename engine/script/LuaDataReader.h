@@ -1,7 +1,8 @@
 #pragma once
 // Reads saved data without running it. Saved files (settings, the player list) are data the player
 // can edit, so they are never executed: this reader accepts exactly what the serialiser writes,
-// `<name> = <table constructor>` with strings, numbers, booleans and nested tables, and refuses
+// `<name> = <table constructor>` with strings, numbers (and "0/0", the serialiser's NaN), booleans
+// and nested tables, and refuses
 // everything else (calls, operators, bytecode). Plain and scrambled texts are both accepted.
 
 #include "engine/app/utf8string.h"
@@ -12,9 +13,13 @@ namespace NX2 {
 
 class LuaState;
 
+// How deep saved tables may nest (the outermost table is level 1): the serialiser refuses to save
+// deeper tables, so that whatever it writes this reader reads back.
+inline constexpr int SAVED_TABLE_MAX_DEPTH = 64;
+
 struct LuaDataLimits {
     size_t maxBytes = 16u << 20;
-    int maxDepth = 64;
+    int maxDepth = SAVED_TABLE_MAX_DEPTH;
     int maxItems = 1000000;
 };
 

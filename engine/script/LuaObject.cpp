@@ -1,6 +1,7 @@
 #include "engine/script/LuaObject.h"
 
 #include "engine/script/LuaBinding.h"
+#include "engine/script/ToStringable.h"
 
 #include <algorithm>
 
@@ -173,7 +174,12 @@ utf8string luaObjectToString(const LuaVar& value)
     const LuaVar subject = value.isTable() ? value.getRawCpp() : value;
     if (subject == "<deleted>")
         return "<deleted>";
-    return subject.toDisplayString();
+    // Only a live link is followed: a script may hold a copy of a dead object's "__cpp".
+    const LuaObject* object = subject.isLightUserdata() ? LuaObject::fromLink(subject.getCppPointer()) : nullptr;
+    if (!object)
+        return subject.isLightUserdata() ? utf8string("<deleted>") : subject.toDisplayString();
+    const auto* printable = dynamic_cast<const ToStringable*>(object);
+    return printable ? printable->toString() : utf8string();
 }
 
 } // namespace NX2

@@ -42,7 +42,7 @@ protected:
 };
 
 // "__tostring" of nodes and modifiers: "<deleted>" for the table of a destroyed object, otherwise
-// the display text of "__cpp" (empty for a live object).
+// the object's text form (ToStringable::toString; empty for an object without one).
 utf8string luaObjectToString(const LuaVar& value);
 
 } // namespace NX2

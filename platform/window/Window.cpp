@@ -162,4 +162,21 @@ bool primaryScreenSize(int& width, int& height)
     return known;
 }
 
+bool primaryDisplayDriver(std::string& driver)
+{
+    if (!acquireVideo())
+        return false;
+    SDL_DisplayMode mode;
+    const bool shown = SDL_GetNumVideoDisplays() > 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0;
+    const char* name = SDL_GetCurrentVideoDriver();
+    driver = name ? name : "";
+    releaseVideo();
+    return shown;
+}
+
+bool Window::isResizable() const
+{
+    return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_RESIZABLE) != 0;
+}
+
 } // namespace NX2::platform

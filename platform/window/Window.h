@@ -54,6 +54,7 @@ public:
     void position(int& x, int& y) const;
     void setPosition(int x, int y);
     void setResizable(bool resizable);
+    bool isResizable() const;
 
     void setCursor(SystemCursor cursor);
     // Keeps mouse events coming while the pointer is outside the window.
@@ -69,5 +70,7 @@ private:
 
 // Size of the primary display's desktop mode; false when no video system is available.
 bool primaryScreenSize(int& width, int& height);
+// The video driver that shows the primary display's current mode; false when there is none.
+bool primaryDisplayDriver(std::string& driver);
 
 } // namespace NX2::platform

@@ -4,6 +4,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/app/Random.h"
 
+#include <climits>
 #include <regex>
 #include <thread>
 
@@ -236,6 +237,16 @@ TEST_F(PlayerManagerTest, OutsideVersionsMergeUnderTheRevisionRule)
     players->readTable("playerManager = { players = { print('x') } }");
     players->readTable("os.exit()");
     EXPECT_EQ(chosenMessages(), (std::vector<int>{1}));
+}
+
+TEST_F(PlayerManagerTest, RevisionsOutsideTheIntRangeReadAsTheLowestInt)
+{
+    write("players.dtt", "playerManager = { revisions = { a = 1e10, b = 0/0, c = -3.7, d = -1e300 } }");
+    auto players = start();
+    EXPECT_EQ(players->getRevision("a"), INT_MIN);
+    EXPECT_EQ(players->getRevision("b"), INT_MIN);
+    EXPECT_EQ(players->getRevision("c"), -3);
+    EXPECT_EQ(players->getRevision("d"), INT_MIN);
 }
 
 TEST_F(PlayerManagerTest, UnreadableFileIsSetAsideAndKept)

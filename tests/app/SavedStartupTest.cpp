@@ -17,11 +17,6 @@ public:
     explicit FileStartApp(const fs::path& folder) : m_folder(folder.string()) { setInstance(this); }
 
 protected:
-    void registerFactories() override
-    {
-        Application::registerFactories();
-        m_objectFactory->registerSharedFactory("CorPlayer", std::make_shared<SharedFactoryOf<CorPlayer>>());
-    }
     utf8string getExecutableFolder() const override { return m_folder; }
     void getScreenSize(int& width, int& height) const override
     {

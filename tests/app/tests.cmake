@@ -11,3 +11,8 @@ add_test(NAME app.MissingCoreScriptExitsWithZero
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:restaurant> -P ${CMAKE_CURRENT_LIST_DIR}/MissingCoreScript.cmake)
 set_tests_properties(app.MissingCoreScriptExitsWithZero PROPERTIES TIMEOUT 120 ENVIRONMENT
   "${NX2_TEST_ENV};HOME=${app_home};XDG_DATA_HOME=${app_home}/data;XDG_CONFIG_HOME=${app_home}/config;XDG_CACHE_HOME=${app_home}/cache;XDG_RUNTIME_DIR=${app_home}/run")
+
+# The saved files read end to end by the program's own readers, replayed over their corpora.
+set(app_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+nx2_fuzz_target(players CORPUS ${app_fuzz}/corpus/players SOURCES ${app_fuzz}/PlayersFuzz.cc)
+nx2_fuzz_target(registry CORPUS ${app_fuzz}/corpus/registry SOURCES ${app_fuzz}/RegistryFuzz.cc)

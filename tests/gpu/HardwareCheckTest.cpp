@@ -84,7 +84,7 @@ TEST_F(HardwareCheckTest, EachFailureShowsOneMessageWithItsCode)
         const char* code;
     };
     const Case cases[] = {
-        {"refused driver", [](gpu::FixtureConfig& c) { c.adapters[0].identifier.driver = "framebuf"; }, " ND"},
+        {"no adapter", [](gpu::FixtureConfig& c) { c.adapters.clear(); }, " HS3"},
         {"textures of 512", [](gpu::FixtureConfig& c) { c.adapters[0].caps.maxTextureHeight = 512; }, " HS6"},
         {"8-bit desktop", [](gpu::FixtureConfig& c) { c.adapters[0].desktop.format = gpu::Format::P8; }, " HS7"},
         {"no 32-bit mode", [](gpu::FixtureConfig& c) { c.adapters[0].modes = {{800, 600, 60, gpu::Format::R5G6B5}}; }, " HS5"},
@@ -159,7 +159,7 @@ TEST_F(HardwareCheckTest, NineFailedCreationsThenASuccessPass)
 TEST_F(HardwareCheckTest, WithoutALuaStateNoBoxAndFalse)
 {
     gpu::FixtureConfig config = oneAdapter();
-    config.adapters[0].identifier.driver = "framebuf";
+    config.adapters[0].failCaps = true;
     useFixture(config);
     HardwareCheck check(nullptr);
     EXPECT_FALSE(check.run(true));

@@ -113,6 +113,18 @@ TEST_F(FontTest, LuaAndXmlDescriptionsBuildTheSameFont)
     EXPECT_FLOAT_EQ(xml.getMissingGlyph().bearingX, lua->getMissingGlyph().bearingX);
 }
 
+TEST_F(FontTest, GlyphCodesOutsideUnicodeAreSkipped)
+{
+    const auto lua = font(R"({chars = {
+        {c = 1e30, width = 7}, {c = 0/0, width = 7}, {c = -5, width = 7}, {c = 0x110000, width = 7},
+        {c = 0x10FFFF, width = 5}, {c = 66, width = 8, ix = 1e30, iy = -1e30}}})");
+    ASSERT_TRUE(lua->findGlyph(66));
+    EXPECT_FLOAT_EQ(lua->findGlyph(66)->advance, 8);
+    ASSERT_TRUE(lua->findGlyph(0x10FFFF));
+    for (uint32_t cp : {0u, 0x110000u, uint32_t(-5), 0x80000000u})
+        EXPECT_FALSE(lua->findGlyph(cp)) << cp;
+}
+
 TEST_F(FontTest, LayoutBoxes)
 {
     const auto f = font(R"({maxpadding = 2, spacewidth = 4, chars = {

@@ -59,6 +59,22 @@ TEST(PropertyStore, RootUnwrapsAndBadInputFails)
     EXPECT_FALSE(broken.load("no/such/file.xml"));
 }
 
+// XML is UTF-8 unless declared otherwise: a character reference becomes that character's UTF-8
+// whether or not the file has a declaration.
+TEST(PropertyStore, CharacterReferencesBecomeUtf8)
+{
+    const char* const declarations[] = {"", "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                        "<?xml version='1.0' encoding='us-ascii'?>", "\xEF\xBB\xBF"};
+    for (const char* declaration : declarations) {
+        SCOPED_TRACE(declaration);
+        PropertyStore store;
+        ASSERT_TRUE(store.loadText(std::string(declaration)
+                                   + "<root><String id=\"s\">&#x20AC;</String><String id=\"e\">&#233;t\xC3\xA9</String></root>"));
+        EXPECT_EQ(store.getText("s").str(), "\xE2\x82\xAC");
+        EXPECT_EQ(store.getText("e").str(), "\xC3\xA9t\xC3\xA9");
+    }
+}
+
 TEST(PropertyStore, ValueConstructorsTakeTextAsTextAndOnlyBoolAsFlag)
 {
     // Three texts are name, type and value: the text must not turn into the "untyped" flag.

@@ -9,3 +9,5 @@ nx2_fuzz_target(xml CORPUS ${resources_fuzz}/corpus/xml SOURCES ${resources_fuzz
 target_link_libraries(fuzz_xml PRIVATE nx2_tinyxml)
 nx2_fuzz_target(font CORPUS ${resources_fuzz}/corpus/font SOURCES ${resources_fuzz}/FontFuzz.cc)
 target_link_libraries(test_resources PRIVATE nx2_tinyxml)
+nx2_fuzz_target(luafont CORPUS ${resources_fuzz}/corpus/luafont SOURCES ${resources_fuzz}/LuaFontFuzz.cc)
+nx2_fuzz_target(alphapicture CORPUS ${resources_fuzz}/corpus/alphapicture SOURCES ${resources_fuzz}/AlphaPictureFuzz.cc)

@@ -137,6 +137,24 @@ TEST_F(SceneScriptTest, RemovalWaitsForThePurge)
     EXPECT_FALSE(tree->isObsolete());
 }
 
+TEST_F(SceneScriptTest, ObjectTablesPrintTheirObject)
+{
+    run("n = gameTree:newChild{class = 'GameNode', name = 'n'} copy = {__cpp = rawget(n, '__cpp')}");
+    GameNode* n = tree->findChild("n");
+    ASSERT_NE(n, nullptr);
+    const std::string text = n->toString().str();
+    EXPECT_EQ(text.rfind("GameNode 0x", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" \"n\"")) << text;
+    EXPECT_EQ(run("return tostring(n)").toString().str(), text);
+    EXPECT_EQ(run("return n:__tostring()").toString().str(), text);
+
+    n->setObsolete(true);
+    GameTree::purgeObsolete(tree.get());
+    EXPECT_EQ(run("return tostring(n)").toString().str(), "<deleted>");
+    // A copy of the dead object's link is not followed.
+    EXPECT_EQ(luaObjectToString(run("return copy")).str(), "<deleted>");
+}
+
 TEST_F(SceneScriptTest, DescriptionsCreateChildrenAndHooks)
 {
     run(R"(

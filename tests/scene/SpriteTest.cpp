@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace NX2;
 
@@ -259,6 +261,34 @@ TEST_F(SpriteScriptTest, CommandsReachTheScriptHandlerFirst)
     LuaVar(scripted->getLuaTable())["onClick"].toLuaVar().call();
     EXPECT_TRUE(check("return #seen == 3 and seen[1] == 'script ok' and seen[2] == 'script buy' and seen[3] == 'own'"));
     EXPECT_EQ(dialog->run, (std::vector<std::string>{"native ok", "native buy"}));
+}
+
+// Sprite classes may replace the chain products and the handler call; callers holding a sprite
+// reach the replacement.
+TEST(Sprite, ChainProductsAndHandlerCallsAreReplaceable)
+{
+    struct Traced : Sprite {
+        mutable std::vector<std::string> calls;
+        bool getLocalToGlobalMatrix(Matrix3x3& m, const GameNode* stop, bool self) const override
+        {
+            calls.push_back("toGlobal");
+            return Sprite::getLocalToGlobalMatrix(m, stop, self);
+        }
+        bool getGlobalToLocalMatrix(Matrix3x3& m, const GameNode* stop, bool self) const override
+        {
+            calls.push_back("toLocal");
+            return Sprite::getGlobalToLocalMatrix(m, stop, self);
+        }
+        void callLuaHandler(const utf8string& name) override { calls.push_back(name.str()); }
+    };
+    SmartPtr<Traced> traced(new Traced);
+    Sprite& sprite = *traced;
+    Matrix3x3 m;
+    sprite.setLocation(4, 0);
+    EXPECT_TRUE(sprite.getLocalToGlobalMatrix(m, nullptr, true));
+    sprite.getGlobalToLocalMatrix(m, nullptr, true);
+    sprite.callLuaHandler("onClick");
+    EXPECT_EQ(traced->calls, (std::vector<std::string>{"toGlobal", "toLocal", "onClick"}));
 }
 
 TEST(Sprite, AccumulatedScaleLeavesTheRootOut)

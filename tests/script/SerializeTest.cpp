@@ -1,5 +1,6 @@
 #include "ClassFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/script/LuaDataReader.h"
 
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace NX2::test {
 namespace {
@@ -16,6 +19,7 @@ const char* const g_canonical = R"(
 function canonical(v)
   if type(v) ~= 'table' then
     if type(v) == 'string' then return string.format('%q', v) end
+    if v ~= v then return 'number:nan' end -- the sign of a NaN is not kept
     return type(v) .. ':' .. tostring(v)
   end
   local keys = {}
@@ -26,7 +30,13 @@ function canonical(v)
   return '{' .. table.concat(out, ',') .. '}'
 end)";
 
-const char* const g_sample = "return {"
+// The deepest nesting a saved file may hold: the outer table and 63 more levels.
+std::string nestedToTheLimit()
+{
+    return "deep = " + std::string(SAVED_TABLE_MAX_DEPTH - 1, '{') + std::string(SAVED_TABLE_MAX_DEPTH - 1, '}') + ",";
+}
+
+const std::string g_sample = "return {" + nestedToTheLimit() + "nan = 0/0, "
                              "name = 'quote \" back \\\\ nl \\n cr \\r tab \\t zero \\0 bell \\7 del \\127 e\\195\\169',"
                              "['end'] = 1, ['with space'] = 2, [3] = 'three', [2.5] = 'half', [-7] = -7,"
                              "[true] = 'yes', [false] = false, big = 1e300, tiny = 1.5e-300, third = 1/3,"
@@ -61,7 +71,7 @@ protected:
 
 TEST_F(SerializeTest, RoundTripPlainAndScrambled)
 {
-    const LuaVar sample = run(g_sample);
+    const LuaVar sample = run(g_sample.c_str());
     const std::string expected = canonical(sample);
     for (bool scramble : {false, true}) {
         SCOPED_TRACE(scramble);
@@ -86,7 +96,7 @@ TEST_F(SerializeTest, TheRealInterpreterReadsWhatWeWrite)
 {
     if (std::system("command -v lua5.1 > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "lua5.1 is not installed";
-    const LuaVar sample = run(g_sample);
+    const LuaVar sample = run(g_sample.c_str());
     const std::string file = path("plain.lua");
     ASSERT_TRUE(sample.serialize("saved", file, false).isString());
     const std::string script = path("check.lua");
@@ -107,6 +117,9 @@ TEST_F(SerializeTest, ReaderRefusesAnythingButData)
     const char* refused[] = {
         "x = {os.execute('true')}",
         "x = {1 + 2}",
+        "x = {1/0}",
+        "x = {0/0.5}",
+        "x = {[0/0] = 1}",
         "x = {a = b}",
         "x = 'text'",
         "x = {} y = {}",
@@ -162,6 +175,17 @@ TEST_F(SerializeTest, FailedSerialisationWritesNothing)
     EXPECT_TRUE(run("local t = {} t.t = t return t").serialize("x", file, false).isNil());
     EXPECT_EQ(readBytes(file), "x = {old = true}");
     EXPECT_TRUE(LuaVar().serialize("x", file, false).isNil());
+
+    // A table nested deeper than saved files may be is refused before anything is written.
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
+    std::ofstream(file) << "x = {old = true}";
+    const std::string tooDeep = "return {" + std::string(SAVED_TABLE_MAX_DEPTH, '{') + std::string(SAVED_TABLE_MAX_DEPTH, '}') + "}";
+    EXPECT_TRUE(run(tooDeep.c_str()).serialize("x", file, false).isNil());
+    setLogHook(nullptr);
+    EXPECT_EQ(readBytes(file), "x = {old = true}");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("nest deeper than 64"), std::string::npos) << lines[0];
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ std::vector<std::string> entryNames(const std::string& path)
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
-        names.emplace_back(name);
+        // minizip ends the copy with a NUL only when the name is shorter than the buffer.
+        names.emplace_back(name, std::min<size_t>(info.size_filename, sizeof name));
     }
     unzClose(zip);
     return names;

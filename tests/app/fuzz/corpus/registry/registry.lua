@@ -1,0 +1,1 @@
+﻿nxf.registry = {fullscreen = false, soundvolume = 0.5, [1] = 0x10, [true] = -1e999, volatile = {}}
