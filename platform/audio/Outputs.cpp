@@ -1,0 +1,95 @@
+#include "platform/audio/Audio.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace NX2::audio {
+
+namespace {
+
+// SDL's audio device. SDL converts our 44100 Hz 16-bit stereo to whatever the device takes.
+class SdlOutput : public Output {
+public:
+    SdlOutput()
+    {
+        m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!m_initialised)
+            std::fprintf(stderr, "audio: no audio system: %s\n", SDL_GetError());
+    }
+    ~SdlOutput() override
+    {
+        stop();
+        if (m_initialised)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int driverCount() const override { return m_initialised ? 1 : 0; }
+
+    bool start(int rate, Render render, void* context) override
+    {
+        if (!m_initialised)
+            return false;
+        m_render = render;
+        m_context = context;
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &SdlOutput::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m_device == 0) {
+            std::fprintf(stderr, "audio: no audio device: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    void stop() override
+    {
+        // Closing waits for a running callback, so the mixer is left alone afterwards.
+        if (m_device != 0)
+            SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+
+private:
+    static void callback(void* user, Uint8* stream, int bytes)
+    {
+        auto* self = static_cast<SdlOutput*>(user);
+        self->m_render(reinterpret_cast<int16_t*>(stream), bytes / 4, self->m_context);
+    }
+
+    bool m_initialised = false;
+    SDL_AudioDeviceID m_device = 0;
+    Render m_render = nullptr;
+    void* m_context = nullptr;
+};
+
+// No device: the caller pulls the mix (tests read it).
+class SilentOutput : public Output {
+public:
+    int driverCount() const override { return 1; }
+    bool start(int, Render, void*) override { return true; }
+    void stop() override {}
+    bool pulledByCaller() const override { return true; }
+};
+
+class NoOutput : public Output {
+public:
+    int driverCount() const override { return 0; }
+    bool start(int, Render, void*) override { return false; }
+    void stop() override {}
+};
+
+} // namespace
+
+std::unique_ptr<Output> makeSdlOutput() { return std::make_unique<SdlOutput>(); }
+std::unique_ptr<Output> makeSilentOutput() { return std::make_unique<SilentOutput>(); }
+std::unique_ptr<Output> makeNoOutput() { return std::make_unique<NoOutput>(); }
+
+} // namespace NX2::audio
