@@ -76,7 +76,7 @@ end)
 local clickCount = gameTree:newChild{ class = "Label", name = "demoClickCount", font = "sans", text = "Not clicked yet",
 	x = 210, y = 606 }
 local pushButton = gameTree:newChild{ class = "Button", name = "demoButton", image = "button:default", x = 96, y = 600,
-	highlightAlpha = 0.25, downScale = 0.95,
+	highlightAlpha = 0.25, downScale = 0.95, clickSound = "SOUND_BUTTON", soundSection = "default",
 	label = { class = "Label", font = "sans", text = "Press me",
 		normal = { color0 = { r = 1, g = 1, b = 1 } }, highlight = { color0 = { r = 1, g = 0.9, b = 0.4 } } } }
 local clicks = 0
@@ -84,3 +84,6 @@ function pushButton:onClick()
 	clicks = clicks + 1
 	clickCount.text = "Clicked " .. clicks .. (clicks == 1 and " time" or " times")
 end
+
+-- A quiet ambience under the scene, as a named loop.
+nxf.loopSound("SOUND_AMBIENCE:sound")

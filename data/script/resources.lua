@@ -1,7 +1,8 @@
 -- The demo's resources: the pictures tools/demoimages writes at build time, the fonts tools/fontgen
 -- renders from DejaVu Sans ("sans" and "title" draw white over a black outline, the "_plain" forms
 -- the fill alone), and the script that puts them on the screen (run by the application script's
--- "RunScripts" entry).
+-- "RunScripts" entry). The sounds and music come from tools/soundgen; effects are listed as ".ogg",
+-- which the sound resources look up among the stored formats.
 resourceList = {
 	["gfx/demo/checker.png"] = { class = "Image", id = "checker", sections = "default" },
 	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
@@ -33,3 +34,16 @@ resourceList = {
 	-- After every other script: the dialogs name painter blueprints.
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }
+
+local function addSounds(section, names)
+	for _, name in ipairs(names) do
+		resourceList["sfx/SOUND_" .. name .. ".ogg"] = { class = "Sound", id = "SOUND_" .. name, sections = section }
+	end
+end
+addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "CHECKBOX_OFF",
+	"SLIDER_1", "SLIDER_2", "SLIDER_3", "SLIDER_4", "SLIDER_5" })
+addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "CUSTOMER_ANGRY", "FOOD_TO_TRAY",
+	"FOOD_ON_TRAY", "HINT_OPEN", "HINT_CLOSE", "STORE_OPENS", "STORE_CLOSES", "LEVEL_WON", "LEVEL_FAILED",
+	"CLEANING_LOOP", "AMBIENCE" })
+resourceList["music/menu.ogg"] = { class = "Stream", id = "MUSIC_menu", sections = "music" }
+resourceList["music/game.ogg"] = { class = "Stream", id = "MUSIC_game", sections = "music" }

@@ -398,7 +398,7 @@ void Application::createSubsystem(const LuaVar& entry)
     } else if (name == "Renderer") {
         createRendererEntry(entry);
     } else if (name == "SoundManager") {
-        m_soundManager = std::make_shared<SoundManager>();
+        m_soundManager = std::make_shared<SoundManager>(lua);
         if (m_gameSettings) {
             m_soundManager->setMusicVolume(readMusicVolume(*m_gameSettings));
             m_soundManager->setSoundVolume(readSoundVolume(*m_gameSettings));
@@ -832,6 +832,8 @@ void Application::destroySubsystems()
         forgetListener(rendererListener);
     m_renderer.reset();
     m_luaState.reset();
+    // Last: the mixer stops after everything that held sound is gone.
+    SoundManager::shutdownSoundLibrary();
 }
 
 void Application::sendMessage(const Message& message)

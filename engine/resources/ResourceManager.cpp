@@ -3,6 +3,8 @@
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/GameWindow.h"
+#include "engine/media/ResourceSound.h"
+#include "engine/media/ResourceStream.h"
 #include "engine/media/Sound.h"
 #include "engine/resources/Font.h"
 #include "engine/resources/ResourceFont.h"
@@ -239,7 +241,14 @@ std::shared_ptr<ParticleLibrary> ResourceManager::getParticleLibrary(const utf8s
 
 std::shared_ptr<Sound> ResourceManager::getSound(const utf8string& name)
 {
-    return std::dynamic_pointer_cast<Sound>(getLoadedResource(name));
+    const auto sound = std::dynamic_pointer_cast<ResourceSound>(getLoadedResource(name));
+    return sound ? sound->getSound() : nullptr;
+}
+
+std::shared_ptr<SoundStream> ResourceManager::getStream(const utf8string& name)
+{
+    const auto stream = std::dynamic_pointer_cast<ResourceStream>(getLoadedResource(name));
+    return stream ? stream->getStream() : nullptr;
 }
 
 void ResourceManager::removeSection(const utf8string& name)

@@ -20,9 +20,10 @@ class Loader;
 class Mask;
 class ParticleLibrary;
 class LuaState;
+class Sound;
+class SoundStream;
 class ObjectFactory;
 class ResourceObject;
-class Sound;
 
 class ResourceSection : public BaseObject {
 public:
@@ -70,8 +71,8 @@ public:
     std::shared_ptr<Mask> getMask(const utf8string& name);
     std::shared_ptr<Font> getFont(const utf8string& name);
     std::shared_ptr<ParticleLibrary> getParticleLibrary(const utf8string& name);
-    // The loaded resource when it is a sound.
     std::shared_ptr<Sound> getSound(const utf8string& name);
+    std::shared_ptr<SoundStream> getStream(const utf8string& name);
 
     // Unloads the section's loaded resources and forgets the section.
     void removeSection(const utf8string& name);

@@ -10,6 +10,7 @@
 #include "engine/modifiers/ModifierFraction.h"
 #include "engine/modifiers/ModifierFunction.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/media/Sound.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/Image.h"
@@ -39,9 +40,13 @@ Button::SoundPlayer& soundPlayer()
     return player;
 }
 
-// The engine's own sounds by resource key.
-void playEngineSound(const utf8string& /*key*/)
+// The engine's own sounds by resource key: once, at volume 1, centred, at the sound's own pitch.
+void playEngineSound(const utf8string& key)
 {
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    if (const std::shared_ptr<Sound> sound = resources ? resources->getSound(key) : nullptr)
+        sound->play(false, 1.0f, 0.0f, 1.0f);
 }
 
 std::shared_ptr<Image> imageOfKey(const utf8string& key)

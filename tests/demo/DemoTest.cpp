@@ -4,11 +4,13 @@
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
+#include "engine/app/Message.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Label.h"
 #include "platform/window/WindowEvent.h"
+#include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <string>
 
 using namespace NX2;
+namespace audio = NX2::audio;
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,6 +239,44 @@ TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonCountsOnItsLabel)
         << logged;
     EXPECT_EQ(before, "Not clicked yet");
     EXPECT_EQ(after, "Clicked 1 time");
+}
+
+// The demo's ambience, read from the silent output's mix; minimising the window silences it. The
+// button's click loads its sound beside the ambience's.
+TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
+{
+    audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+    int loudest = 0, lastLoud = 0, samples = 0;
+    auto click = [](platform::EventKind kind) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.button = platform::ButtonLeft;
+        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
+        event.x = 144;
+        event.y = 616;
+        return event;
+    };
+    const auto press = [&](Application& app) {
+        app.getGameWindow()->windowProc(click(platform::EventKind::MouseDown));
+        app.getGameWindow()->windowProc(click(platform::EventKind::MouseUp));
+    };
+    ASSERT_TRUE(run(5, press, [&](Application& app) {
+        samples = audio::liveSamples();
+        std::vector<int16_t> mix(2 * 4410);
+        audio::pull(mix.data(), 4410);
+        for (int16_t v : mix)
+            loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+        app.getGameWindow()->setMinimised(true);
+        app.sendMessage(Message(MSG_MINIMIZED));
+        audio::pull(mix.data(), 4410);
+        for (size_t i = mix.size() / 2; i < mix.size(); ++i)
+            lastLoud = std::max(lastLoud, std::abs(static_cast<int>(mix[i])));
+    })) << logged;
+    audio::setOutputMaker(nullptr);
+    EXPECT_EQ(samples, 2);
+    EXPECT_GT(loudest, 500);
+    EXPECT_EQ(lastLoud, 0);
+    EXPECT_FALSE(audio::isRunning());
 }
 
 } // namespace

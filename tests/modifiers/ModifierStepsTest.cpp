@@ -42,7 +42,7 @@ public:
         this->looped = looped;
         return 1;
     }
-    int getTimeMs() const override { return 1000; }
+    uint32_t getTimeMs() const override { return 1000; }
 
     int plays = 0;
     bool looped = false;
