@@ -8,21 +8,21 @@
 #include "engine/render/Renderer.h"
 
 #include <cmath>
-#include <unordered_set>
 
 namespace NX2 {
 
 namespace {
 
-void tickChildren(GameNode* node, int ms, std::unordered_set<GameNode*>& walked)
+void tickChildren(GameNode* node, int ms, uint32_t walk)
 {
     node->update(ms);
     // The next child is read from the one just handled, so a tick that reorders the siblings
-    // is followed; the set keeps a moved child from being ticked twice.
+    // is followed; the walk's stamp keeps a moved child from being ticked twice.
     for (GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
-        if (child->isSuspended() || child->isObsolete() || !walked.insert(child).second)
+        if (child->isSuspended() || child->isObsolete() || child->getTickStamp() == walk)
             continue;
-        tickChildren(child, ms, walked);
+        child->setTickStamp(walk);
+        tickChildren(child, ms, walk);
     }
 }
 
@@ -108,8 +108,11 @@ void TaskTickUpdate::tickTree(GameNode* node, int ms)
 {
     if (!node)
         return;
-    std::unordered_set<GameNode*> walked;
-    tickChildren(node, ms, walked);
+    // Each walk stamps the nodes it ticks with its own number; 0 is never a walk's.
+    static uint32_t walks = 0;
+    if (++walks == 0)
+        ++walks;
+    tickChildren(node, ms, walks);
 }
 
 void TaskTickUpdate::update(int ms)

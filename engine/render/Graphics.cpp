@@ -59,6 +59,11 @@ void Graphics::copyFrom(const GraphicsSettings& other)
     GraphicsSettings::copyFrom(other);
     m_nodeX = other.getNodeX();
     m_nodeY = other.getNodeY();
+    // The node keeps its transform until it changes: while it is current, it is this one too.
+    const PointF scale = getScale();
+    const PointF otherScale = other.getScale();
+    if (scale.x == otherScale.x && scale.y == otherScale.y)
+        adoptMatrix(other);
 }
 
 void Graphics::resetGraphics()

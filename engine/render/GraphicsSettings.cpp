@@ -172,24 +172,44 @@ void GraphicsSettings::updateMatrix()
     // correction leaves scale and position as they are.
     const float sx = scale.x;
     const float sy = scale.y;
-    const float kx = m_skewX;
-    const float ky = m_skewY;
     const float turn = wrapValue(m_rotation, TWO_PI);
 
     m_hasTransform = std::fabs(tx) > IDENTITY_EPSILON || std::fabs(ty) > IDENTITY_EPSILON ||
-                     std::fabs(kx) > IDENTITY_EPSILON || std::fabs(ky) > IDENTITY_EPSILON ||
+                     std::fabs(m_skewX) > IDENTITY_EPSILON || std::fabs(m_skewY) > IDENTITY_EPSILON ||
                      std::fabs(sx - 1.0f) > IDENTITY_EPSILON || std::fabs(sy - 1.0f) > IDENTITY_EPSILON ||
                      turn > IDENTITY_EPSILON;
-    if (m_hasTransform) {
-        const float px = m_pivot.x - m_anchor.x;
-        const float py = m_pivot.y - m_anchor.y;
-        m_matrix.setTransform(px, py, m_rotation, sx, sy, kx, ky, tx, ty);
-        m_inverseMatrix.setInverseTransform(px, py, m_rotation, sx, sy, kx, ky, tx, ty);
-    } else {
+    if (m_hasTransform)
+        m_matrix.setTransform(m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y, m_rotation, sx, sy, m_skewX, m_skewY,
+                              tx, ty);
+    else
         m_matrix.setIdentity();
+    m_matrixDirty = false;
+    // Drawing never needs the inverse; it is made when asked for.
+    m_inverseDirty = true;
+}
+
+const Matrix3x3& GraphicsSettings::getInverseMatrix()
+{
+    updateMatrix();
+    if (!m_inverseDirty)
+        return m_inverseMatrix;
+    if (m_hasTransform) {
+        const PointF scale = getScale();
+        m_inverseMatrix.setInverseTransform(m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y, m_rotation, scale.x,
+                                            scale.y, m_skewX, m_skewY, getNodeX(), getNodeY());
+    } else {
         m_inverseMatrix.setIdentity();
     }
-    m_matrixDirty = false;
+    m_inverseDirty = false;
+    return m_inverseMatrix;
+}
+
+void GraphicsSettings::adoptMatrix(const GraphicsSettings& other)
+{
+    m_matrix = other.m_matrix;
+    m_hasTransform = other.m_hasTransform;
+    m_matrixDirty = other.m_matrixDirty;
+    m_inverseDirty = true;
 }
 
 bool GraphicsSettings::hasTransform()
@@ -202,7 +222,6 @@ bool GraphicsSettings::multiplyTransform(Matrix3x3& m)
 {
     bool changed = false;
     if (hasTransform()) {
-        updateMatrix();
         m = Matrix3x3::product(m, m_matrix);
         changed = true;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The draw state of one drawable node: how its frame is placed, transformed, coloured, mirrored,
 // blended and shaded, and what it hands down to its children. The local transform and its
-// inverse are cached and rebuilt only after a parameter changed.
+// inverse are cached and rebuilt only after a parameter changed (the inverse only when asked for).
 
 #include "engine/app/Interface.h"
 #include "engine/render/Color.h"
@@ -139,11 +139,13 @@ public:
     void setPixelShader(const std::shared_ptr<Shader>& shader) { m_pixelShader = shader; }
     // The cached local transform and its inverse, rebuilt first when stale.
     const Matrix3x3& getMatrix() { updateMatrix(); return m_matrix; }
-    const Matrix3x3& getInverseMatrix() { updateMatrix(); return m_inverseMatrix; }
+    const Matrix3x3& getInverseMatrix();
     // Owners call it when something the transform reads (their position) changed.
     void setMatrixDirty() { m_matrixDirty = true; }
 
 protected:
+    // Takes other's transform as it stands, for a copy whose position and scale equal other's.
+    void adoptMatrix(const GraphicsSettings& other);
     // Resolves a named anchor or pivot against the frame size.
     void resolveAgainstFrame(AnchorPoint& point) const;
 
@@ -159,6 +161,7 @@ protected:
     Matrix3x3 m_inverseMatrix;
     bool m_hasTransform = false;
     bool m_matrixDirty = true;
+    bool m_inverseDirty = true;
     Color m_color;
     RectangleF m_tileRect{0.0f, 0.0f, 1.0f, 1.0f};
     uint32_t m_flip = 0;

@@ -126,6 +126,9 @@ public:
     Box_t<float> getTreeBounds(bool includeSelf, const GameNode* relativeTo) const;
 
     WeakRef<GameNode> getWeakRef() { return WeakRef<GameNode>(this); }
+    // The last tick walk that ticked this node (the walk's own count).
+    uint32_t getTickStamp() const { return m_tickStamp; }
+    void setTickStamp(uint32_t walk) { m_tickStamp = walk; }
 
 protected:
     bool checkOnTick() const { return m_checkOnTick; }
@@ -148,6 +151,7 @@ private:
     bool m_suspended = false;
     bool m_visible = true;
     bool m_checkOnTick = true;
+    uint32_t m_tickStamp = 0;
 };
 
 } // namespace NX2

@@ -812,6 +812,8 @@ void Sprite::callLuaHandler(const utf8string& name)
 
 void Sprite::draw(Graphics& graphics)
 {
+    // Made here, the transform is kept from frame to frame until the sprite changes.
+    updateMatrix();
     graphics.copyFrom(*this);
     graphics.draw();
 }

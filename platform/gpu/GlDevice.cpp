@@ -7,16 +7,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace NX2::gpu {
 
 namespace {
 
-const char* const vertexShaderSource = R"(#version 130
+// UNITS is the count of texture units the program chooses from per vertex; with one there is no
+// choice to make and no unit attribute.
+const char* const vertexShaderSource = R"(
 in vec4 aPosition;
 in vec4 aColour;
 in vec2 aUV;
+#if UNITS > 1
+in int aUnit;
+flat out int vUnit;
+#endif
 uniform mat4 uMatrix;
 uniform vec4 uViewport;
 uniform bool uPreTransformed;
@@ -31,6 +38,9 @@ void main()
     if (uLit)
         vColour.rgb = vec3(0.0);
     vUV = aUV;
+#if UNITS > 1
+    vUnit = aUnit;
+#endif
     if (uPreTransformed) {
         // Screen pixels with centres on integers; rows grow downwards like GL's framebuffer rows.
         vec2 p = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
@@ -48,10 +58,17 @@ void main()
 
 // Texture stage 0 as weights, with no branch per pixel: each operand is
 // one × w.x + diffuse × w.y + texel × w.z, and the stage's result is operand 1 × operand 2.
-const char* const fragmentShaderSource = R"(#version 130
+// SAMPLE reads the texel from the vertex's unit (written out per unit count, since sampler
+// arrays take only constant indices here).
+const char* const fragmentShaderSource = R"(
 in vec4 vColour;
 in vec2 vUV;
+#if UNITS > 1
+flat in int vUnit;
+uniform sampler2D uTexture[UNITS];
+#else
 uniform sampler2D uTexture;
+#endif
 uniform vec3 uColour1;
 uniform vec3 uColour2;
 uniform vec3 uAlpha1;
@@ -59,7 +76,8 @@ uniform vec3 uAlpha2;
 out vec4 fragColour;
 void main()
 {
-    vec4 texel = texture(uTexture, vUV);
+    vec4 texel;
+    SAMPLE
     vec3 c = (uColour1.x + uColour1.y * vColour.rgb + uColour1.z * texel.rgb) *
              (uColour2.x + uColour2.y * vColour.rgb + uColour2.z * texel.rgb);
     float a = (uAlpha1.x + uAlpha1.y * vColour.a + uAlpha1.z * texel.a) *
@@ -67,6 +85,29 @@ void main()
     fragColour = vec4(c, a);
 }
 )";
+
+std::string shaderSource(const char* body, int units)
+{
+    std::string source = "#version 130\n#define UNITS " + std::to_string(units) + "\n";
+    source += body;
+    std::string sample;
+    if (units == 1) {
+        sample = "texel = texture(uTexture, vUV);";
+    } else {
+        for (int unit = 0; unit < units; ++unit) {
+            const std::string n = std::to_string(unit);
+            if (unit + 1 < units)
+                sample += (unit ? "else if (vUnit == " : "if (vUnit == ") + n + ") ";
+            else
+                sample += "else ";
+            sample += "texel = texture(uTexture[" + n + "], vUV);\n    ";
+        }
+    }
+    const size_t at = source.find("SAMPLE");
+    if (at != std::string::npos)
+        source.replace(at, 6, sample);
+    return source;
+}
 
 struct Weights {
     float one, diffuse, texel;
@@ -218,6 +259,11 @@ GlDevice::~GlDevice()
 {
     if (context_) {
         makeCurrent();
+        // Draws held back now have nothing to show on.
+        for (int unit = 0; unit < pending_.unitCount; ++unit)
+            if (GlTexture* texture = std::exchange(pending_.textures[unit], nullptr))
+                texture->drop();
+        pending_.active = false;
         rebind(renderTarget_, static_cast<GlSurface*>(nullptr));
         rebind(texture_, static_cast<GlTexture*>(nullptr));
         rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
@@ -226,7 +272,7 @@ GlDevice::~GlDevice()
         releasePrograms();
         glDeleteVertexArrays(1, &vao_);
         glDeleteSamplers(1, &sampler_);
-        glDeleteBuffers(1, &indexStream_);
+        glDeleteBuffers(1, &unitBuffer_);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }
@@ -261,8 +307,17 @@ void GlDevice::rebind(Object*& slot, Object* value)
 
 void GlDevice::makeCurrent()
 {
-    if (context_ && SDL_GL_GetCurrentContext() != context_)
+    if (context_ && SDL_GL_GetCurrentContext() != context_) {
         SDL_GL_MakeCurrent(window_, context_);
+        dropShadow();
+    }
+}
+
+void GlDevice::dropShadow()
+{
+    state_.drop();
+    for (GlProgram& made : programs_)
+        made.drop();
 }
 
 Result GlDevice::init(const PresentParameters& params)
@@ -277,13 +332,31 @@ Result GlDevice::init(const PresentParameters& params)
     if (!window_ || !createContext(window_, context_))
         return Result::NotAvailable;
     makeCurrent();
-    if (!buildProgram())
+    state_.setCounter(&counters_.glStateCalls);
+    dropShadow();
+
+    GLint driverUnits = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &driverUnits);
+    units_ = std::clamp(static_cast<int>(driverUnits), 1, GlState::maxUnits);
+    if (adapter_.caps.textureUnits > 0)
+        units_ = std::min(units_, adapter_.caps.textureUnits);
+    if (!program(1))
         return Result::NotAvailable;
+    if (units_ > 1 && !program(units_))
+        units_ = 1;
+    pending_.draws.reserve(64);
+
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenSamplers(1, &sampler_);
-    glBindSampler(0, sampler_);
-    glGenBuffers(1, &indexStream_);
+    for (int unit = 0; unit < units_; ++unit)
+        glBindSampler(static_cast<GLuint>(unit), sampler_);
+    glFrontFace(GL_CCW);
+    // Draws of one texture read unit 0 from the attribute's constant; merged draws from the buffer.
+    glVertexAttribI4i(3, 0, 0, 0, 0);
+    glGenBuffers(1, &unitBuffer_);
+    state_.arrayBuffer(unitBuffer_);
+    glVertexAttribIPointer(3, 1, GL_UNSIGNED_BYTE, 1, nullptr);
     params_ = params;
     const Result made = createBackBuffer();
     if (!succeeded(made))
@@ -292,17 +365,27 @@ Result GlDevice::init(const PresentParameters& params)
     return Result::Ok;
 }
 
-bool GlDevice::buildProgram()
+GlProgram* GlDevice::program(int units)
 {
-    ownVertex_ = compileShader(GL_VERTEX_SHADER, vertexShaderSource, nullptr);
-    ownPixel_ = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource, nullptr);
-    if (!ownVertex_ || !ownPixel_)
-        return false;
-    program_ = linkProgram(ownVertex_, ownPixel_, nullptr);
-    if (!program_)
-        return false;
-    ownUniforms_ = uniforms_ = locateUniforms(program_);
-    return true;
+    GlProgram& made = programs_[static_cast<size_t>(units - 1)];
+    if (made.id)
+        return &made;
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, shaderSource(vertexShaderSource, units).c_str(), nullptr);
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, shaderSource(fragmentShaderSource, units).c_str(), nullptr);
+    const GLuint id = vs && fs ? linkProgram(vs, fs, nullptr) : 0;
+    if (units == 1 && id) {
+        ownVertex_ = vs;
+        ownPixel_ = fs;
+    } else {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+    }
+    if (!id)
+        return nullptr;
+    made.id = id;
+    made.units = units;
+    locateUniforms(made);
+    return &made;
 }
 
 Result GlDevice::createBackBuffer()
@@ -334,7 +417,8 @@ Result GlDevice::createBackBuffer()
     viewport_ = {0, 0, width, height, 0.0f, 1.0f};
     // The content of a new back buffer is black, as a fresh swap chain shows.
     clearColour(0);
-    glDisable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, false);
+    state_.colourMaskAll();
     glClear(GL_COLOR_BUFFER_BIT);
     return Result::Ok;
 }
@@ -369,6 +453,7 @@ void GlDevice::setDefaultStates()
     samplerStates_ = {FilterPoint, FilterPoint, AddressWrap, AddressWrap};
     stageStates_ = {OpModulate, ArgTexture, ArgCurrent, OpSelectArg1, ArgTexture, ArgCurrent};
     transforms_.fill(Matrix::identity());
+    combinedStale_ = true;
     rebind(texture_, static_cast<GlTexture*>(nullptr));
     rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
     rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
@@ -386,6 +471,9 @@ void GlDevice::setDefaultStates()
 
 void GlDevice::injectDeviceLoss(int lostQueries)
 {
+    // Draws made before the loss stand; later ones are dropped. A lost context keeps no state.
+    flushPending();
+    dropShadow();
     lost_ = LostState::Lost;
     lostQueries_ = std::max(lostQueries, 0);
 }
@@ -416,6 +504,9 @@ Result GlDevice::reset(const PresentParameters& params)
         return Result::InvalidCall;
     }
     makeCurrent();
+    flushPending();
+    // What GL had may no longer be what the shadow says.
+    dropShadow();
     rebind(texture_, static_cast<GlTexture*>(nullptr));
     releaseBackBuffer();
     PresentParameters next = params;
@@ -458,11 +549,15 @@ Result GlDevice::present()
     if (isLost())
         return Result::DeviceLost;
     makeCurrent();
+    flushPending();
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    glDisable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    state_.forgetFramebuffer();
+    // The next merged draw gives its unit numbers fresh storage rather than wait for this frame.
+    unitOrphan_ = true;
     const int bw = backBuffer_->width(), bh = backBuffer_->height();
     // The window's rows run bottom-up, the back buffer's top-down.
     glBlitFramebuffer(0, 0, bw, bh, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
@@ -484,10 +579,12 @@ bool GlDevice::readWindow(std::vector<uint32_t>& pixels, int& width, int& height
     SDL_GL_GetDrawableSize(window_, &width, &height);
     if (width <= 0 || height <= 0)
         return false;
+    flushPending();
     glFinish();
     if (readWindowFromDisplay(window_, pixels, width, height))
         return true;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    state_.forgetFramebuffer();
     while (glGetError() != GL_NO_ERROR) {
     }
     glReadBuffer(GL_FRONT);
@@ -514,23 +611,24 @@ Result GlDevice::clear(uint32_t flags, uint32_t colour, float z)
     if (fault(FaultOp::Clear))
         return Result::Failed;
     makeCurrent();
+    flushPending();
     renderTarget_->framebuffer();
-    glEnable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, true);
     glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     GLbitfield mask = 0;
     if (flags & ClearTarget) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        state_.colourMaskAll();
         clearColour(colour);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & ClearZBuffer) {
-        glDepthMask(GL_TRUE);
+        state_.depthMask(true);
         glClearDepth(z);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (mask)
         glClear(mask);
-    glDisable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, false);
     ++counters_.clears;
     return Result::Ok;
 }
@@ -546,13 +644,14 @@ Result GlDevice::colorFill(Surface* surface, const Rect* rect, uint32_t colour)
     if (isLost() || !clipRect(rect, target->width(), target->height(), r))
         return Result::Ok;
     makeCurrent();
+    flushPending();
     target->framebuffer();
-    glEnable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, true);
     glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    state_.colourMaskAll();
     clearColour(colour);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    state_.enable(GlState::Scissor, false);
     return Result::Ok;
 }
 
@@ -585,6 +684,7 @@ Result GlDevice::setRenderTarget(int index, Surface* surface)
     if (index != 0 || !target || !target->isRenderTarget())
         return Result::InvalidCall;
     ++counters_.renderTargetSwitches;
+    flushPending();
     rebind(renderTarget_, target);
     viewport_ = {0, 0, target->width(), target->height(), 0.0f, 1.0f};
     return Result::Ok;
@@ -600,6 +700,7 @@ Result GlDevice::getRenderTargetData(Surface* renderTarget, Surface* systemSurfa
     if (fault(FaultOp::GetRenderTargetData))
         return Result::Failed;
     makeCurrent();
+    flushPending();
     from->readPixels(to->pixels());
     return Result::Ok;
 }
@@ -619,7 +720,8 @@ Result GlDevice::updateSurface(Surface* source, const Rect* sourceRect, Surface*
     if (fault(FaultOp::UpdateSurface))
         return Result::Failed;
     makeCurrent();
-    glBindTexture(GL_TEXTURE_2D, to->glTexture());
+    flushPending();
+    state_.textureForUpdate(to->glTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, from->width());
     const uint32_t* first = from->pixels().data() + static_cast<size_t>(r.top) * from->width() + r.left;
@@ -639,9 +741,10 @@ Result GlDevice::updateTexture(Texture* source, Texture* destination)
     if (fault(FaultOp::UpdateTexture))
         return Result::Failed;
     makeCurrent();
+    flushPending();
     for (int level = 0; level < to->levelCount(); ++level) {
         GlSurface* src = from->level(level);
-        glBindTexture(GL_TEXTURE_2D, to->glTexture());
+        state_.textureForUpdate(to->glTexture());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, src->width(), src->height(), GL_BGRA,
@@ -651,13 +754,18 @@ Result GlDevice::updateTexture(Texture* source, Texture* destination)
 }
 
 // ---- states ----
+// Every setter that changes what a held-back draw reads sends the held-back draws first.
 
 Result GlDevice::setRenderState(RenderState state, uint32_t value)
 {
     if (state >= RenderState::Count)
         return Result::InvalidCall;
     ++counters_.stateChanges;
-    renderStates_[static_cast<size_t>(state)] = value;
+    uint32_t& slot = renderStates_[static_cast<size_t>(state)];
+    if (slot != value) {
+        flushPending();
+        slot = value;
+    }
     return Result::Ok;
 }
 
@@ -671,7 +779,11 @@ Result GlDevice::setSamplerState(int sampler, SamplerState state, uint32_t value
     if (sampler != 0 || state >= SamplerState::Count)
         return Result::InvalidCall;
     ++counters_.stateChanges;
-    samplerStates_[static_cast<size_t>(state)] = value;
+    uint32_t& slot = samplerStates_[static_cast<size_t>(state)];
+    if (slot != value) {
+        flushPending();
+        slot = value;
+    }
     return Result::Ok;
 }
 
@@ -685,7 +797,11 @@ Result GlDevice::setTextureStageState(int stage, StageState state, uint32_t valu
     if (stage != 0 || state >= StageState::Count)
         return Result::InvalidCall;
     ++counters_.stateChanges;
-    stageStates_[static_cast<size_t>(state)] = value;
+    uint32_t& slot = stageStates_[static_cast<size_t>(state)];
+    if (slot != value) {
+        flushPending();
+        slot = value;
+    }
     return Result::Ok;
 }
 
@@ -696,7 +812,12 @@ uint32_t GlDevice::getTextureStageState(int stage, StageState state) const
 
 Result GlDevice::setTransform(TransformKind kind, const Matrix& matrix)
 {
-    transforms_[static_cast<size_t>(kind)] = matrix;
+    Matrix& slot = transforms_[static_cast<size_t>(kind)];
+    if (std::memcmp(&slot, &matrix, sizeof(Matrix)) != 0) {
+        flushPending();
+        slot = matrix;
+        combinedStale_ = true;
+    }
     return Result::Ok;
 }
 
@@ -710,6 +831,7 @@ Result GlDevice::setViewport(const Viewport& viewport)
     if (!renderTarget_ || viewport.x < 0 || viewport.y < 0 || viewport.width <= 0 || viewport.height <= 0 ||
         viewport.x + viewport.width > renderTarget_->width() || viewport.y + viewport.height > renderTarget_->height())
         return Result::InvalidCall;
+    flushPending();
     viewport_ = viewport;
     return Result::Ok;
 }
@@ -720,13 +842,17 @@ Result GlDevice::setTexture(int stage, Texture* texture)
     if (stage != 0 || (bound && bound->pool() == Pool::SystemMem))
         return Result::InvalidCall;
     ++counters_.textureBinds;
+    // Held-back draws keep their own textures: a change of texture alone does not send them.
     rebind(texture_, bound);
     return Result::Ok;
 }
 
 Result GlDevice::setVertexLayout(VertexLayout layout)
 {
-    layout_ = layout;
+    if (layout != layout_) {
+        flushPending();
+        layout_ = layout;
+    }
     return Result::Ok;
 }
 
@@ -734,6 +860,8 @@ Result GlDevice::setStreamSource(VertexBuffer* buffer, int offset, int stride)
 {
     if (offset < 0 || (buffer && stride <= 0))
         return Result::InvalidCall;
+    if (buffer != stream_ || offset != streamOffset_ || stride != streamStride_)
+        flushPending();
     rebind(stream_, static_cast<GlVertexBuffer*>(buffer));
     streamOffset_ = offset;
     streamStride_ = stride;
@@ -742,95 +870,129 @@ Result GlDevice::setStreamSource(VertexBuffer* buffer, int offset, int stride)
 
 Result GlDevice::setIndices(IndexBuffer* buffer)
 {
+    if (buffer != indices_)
+        flushPending();
     rebind(indices_, static_cast<GlIndexBuffer*>(buffer));
     return Result::Ok;
 }
 
 // ---- drawing ----
 
-void GlDevice::applyState()
+void GlDevice::applyState(GlProgram& program, bool textured)
 {
     auto rs = [this](RenderState s) { return renderStates_[static_cast<size_t>(s)]; };
     renderTarget_->framebuffer();
-    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    glDepthRange(viewport_.minZ, viewport_.maxZ);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
+    state_.viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    state_.depthRange(viewport_.minZ, viewport_.maxZ);
+    state_.colourMaskAll();
+    state_.enable(GlState::Scissor, false);
 
     if (rs(RenderState::AlphaBlendEnable)) {
-        glEnable(GL_BLEND);
+        state_.enable(GlState::Blend, true);
         const GLenum src = glBlendFactor(rs(RenderState::SrcBlend));
         const GLenum dst = glBlendFactor(rs(RenderState::DestBlend));
         const GLenum op = glBlendEquationOf(rs(RenderState::BlendOp));
         if (rs(RenderState::SeparateAlphaBlendEnable)) {
-            glBlendFuncSeparate(src, dst, glBlendFactor(rs(RenderState::SrcBlendAlpha)),
-                                glBlendFactor(rs(RenderState::DestBlendAlpha)));
-            glBlendEquationSeparate(op, glBlendEquationOf(rs(RenderState::BlendOpAlpha)));
+            state_.blendFunc(src, dst, glBlendFactor(rs(RenderState::SrcBlendAlpha)),
+                             glBlendFactor(rs(RenderState::DestBlendAlpha)));
+            state_.blendEquation(op, glBlendEquationOf(rs(RenderState::BlendOpAlpha)));
         } else {
-            glBlendFunc(src, dst);
-            glBlendEquation(op);
+            state_.blendFunc(src, dst, src, dst);
+            state_.blendEquation(op, op);
         }
     } else {
-        glDisable(GL_BLEND);
+        state_.enable(GlState::Blend, false);
     }
 
     // Rows run top-down in GL's framebuffer rows, so a clockwise triangle on screen is GL's front face.
     switch (rs(RenderState::CullMode)) {
-    case CullNone: glDisable(GL_CULL_FACE); break;
-    case CullClockwise: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case CullNone: state_.enable(GlState::Cull, false); break;
+    case CullClockwise: state_.enable(GlState::Cull, true); state_.cullFace(GL_FRONT); break;
+    default: state_.enable(GlState::Cull, true); state_.cullFace(GL_BACK); break;
     }
-    glFrontFace(GL_CCW);
 
     if (rs(RenderState::ZEnable) && depth_ && renderTarget_ == backBuffer_) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
+        state_.enable(GlState::DepthTest, true);
+        state_.depthFunc(GL_LEQUAL);
+        state_.depthMask(true);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        state_.enable(GlState::DepthTest, false);
     }
 
-    useBoundProgram();
-    const Matrix combined = multiply(multiply(transforms_[0], transforms_[1]), transforms_[2]);
-    glUniformMatrix4fv(uniforms_.matrix, 1, GL_FALSE, &combined.m[0][0]);
-    glUniform4f(uniforms_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
-                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-    glUniform1i(uniforms_.preTransformed, layout_ == VertexLayout::PreTransformed);
-    glUniform1i(uniforms_.lit, layout_ == VertexLayout::Engine && rs(RenderState::Lighting) != 0);
-    const bool textured = texture_ != nullptr;
+    state_.program(program.id);
+    if (combinedStale_) {
+        combined_ = multiply(multiply(transforms_[0], transforms_[1]), transforms_[2]);
+        combinedStale_ = false;
+    }
+    if (!std::equal(&combined_.m[0][0], &combined_.m[0][0] + 16, program.matrixValue)) {
+        std::copy(&combined_.m[0][0], &combined_.m[0][0] + 16, program.matrixValue);
+        state_.sent();
+        glUniformMatrix4fv(program.matrix, 1, GL_FALSE, program.matrixValue);
+    }
+    const float view[4] = {static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                           static_cast<float>(viewport_.width), static_cast<float>(viewport_.height)};
+    if (!std::equal(view, view + 4, program.viewportValue)) {
+        std::copy(view, view + 4, program.viewportValue);
+        state_.sent();
+        glUniform4fv(program.viewport, 1, view);
+    }
+    const int preTransformed = layout_ == VertexLayout::PreTransformed ? 1 : 0;
+    if (program.preTransformedValue != preTransformed) {
+        program.preTransformedValue = preTransformed;
+        state_.sent();
+        glUniform1i(program.preTransformed, preTransformed);
+    }
+    const int lit = layout_ == VertexLayout::Engine && rs(RenderState::Lighting) != 0 ? 1 : 0;
+    if (program.litValue != lit) {
+        program.litValue = lit;
+        state_.sent();
+        glUniform1i(program.lit, lit);
+    }
+    if (program.textured >= 0 && program.texturedValue != (textured ? 1 : 0)) {
+        program.texturedValue = textured ? 1 : 0;
+        state_.sent();
+        glUniform1i(program.textured, program.texturedValue);
+    }
     const auto [colour1, colour2] = stageWeights(stageStates_[0], stageStates_[1], stageStates_[2], textured);
     const auto [alpha1, alpha2] = stageWeights(stageStates_[3], stageStates_[4], stageStates_[5], textured);
-    glUniform3f(uniforms_.colour1, colour1.one, colour1.diffuse, colour1.texel);
-    glUniform3f(uniforms_.colour2, colour2.one, colour2.diffuse, colour2.texel);
-    glUniform3f(uniforms_.alpha1, alpha1.one, alpha1.diffuse, alpha1.texel);
-    glUniform3f(uniforms_.alpha2, alpha2.one, alpha2.diffuse, alpha2.texel);
-
-    glActiveTexture(GL_TEXTURE0);
-    if (textured) {
-        texture_->makeResident();
-        glBindTexture(GL_TEXTURE_2D, texture_->glTexture());
-    } else {
-        glBindTexture(GL_TEXTURE_2D, 0);
+    const Weights weights[4] = {colour1, colour2, alpha1, alpha2};
+    for (int i = 0; i < 4; ++i) {
+        const float wanted[3] = {weights[i].one, weights[i].diffuse, weights[i].texel};
+        if (!std::equal(wanted, wanted + 3, program.weightValues[i])) {
+            std::copy(wanted, wanted + 3, program.weightValues[i]);
+            state_.sent();
+            glUniform3fv(program.weights[i], 1, wanted);
+        }
     }
-    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, glFilter(samplerStates_[0]));
-    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, glFilter(samplerStates_[1]));
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, glAddress(samplerStates_[2]));
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, glAddress(samplerStates_[3]));
+
+    state_.samplerParameter(sampler_, 0, GL_TEXTURE_MAG_FILTER, glFilter(samplerStates_[0]));
+    state_.samplerParameter(sampler_, 1, GL_TEXTURE_MIN_FILTER, glFilter(samplerStates_[1]));
+    state_.samplerParameter(sampler_, 2, GL_TEXTURE_WRAP_S, glAddress(samplerStates_[2]));
+    state_.samplerParameter(sampler_, 3, GL_TEXTURE_WRAP_T, glAddress(samplerStates_[3]));
 }
 
-Result GlDevice::prepareDraw(int vertexBytes, int firstVertex, int vertexCount)
+Result GlDevice::checkDraw(int firstVertex, int vertexCount) const
 {
     const int stride = strideOf(layout_);
     if (!stream_ || streamStride_ != stride || firstVertex < 0 || vertexCount <= 0 ||
-        streamOffset_ + (firstVertex + vertexCount) * stride > vertexBytes)
+        streamOffset_ + (firstVertex + vertexCount) * stride > stream_->size())
         return Result::InvalidCall;
-    makeCurrent();
-    applyState();
-    stream_->upload(streamOffset_ + firstVertex * stride, streamOffset_ + (firstVertex + vertexCount) * stride);
-    const auto at = [this](int offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(streamOffset_ + offset)); };
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
+    return Result::Ok;
+}
+
+void GlDevice::pointAttributes()
+{
+    const GLuint buffer = stream_->glBuffer();
+    const auto layout = static_cast<GLuint>(layout_);
+    const auto offset = static_cast<GLuint>(streamOffset_);
+    state_.attribArray(0, true);
+    state_.attribArray(1, true);
+    state_.attribArray(2, true);
+    if (state_.attribSourceIs(buffer, layout, offset))
+        return;
+    state_.arrayBuffer(buffer);
+    const int stride = strideOf(layout_);
+    const auto at = [this](int at) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(streamOffset_ + at)); };
     if (layout_ == VertexLayout::Engine) {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
         glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
@@ -840,7 +1002,10 @@ Result GlDevice::prepareDraw(int vertexBytes, int firstVertex, int vertexCount)
         glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(20));
     }
-    return Result::Ok;
+    state_.sent();
+    state_.sent();
+    state_.sent();
+    state_.attribSource(buffer, layout, offset);
 }
 
 Result GlDevice::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount)
@@ -850,12 +1015,40 @@ Result GlDevice::drawPrimitive(PrimitiveType type, int startVertex, int primitiv
     if (isLost())
         return Result::Ok;
     const int count = verticesFor(type, primitiveCount);
-    const Result ready = prepareDraw(stream_ ? stream_->size() : 0, startVertex, count);
+    const Result ready = checkDraw(startVertex, count);
     if (!succeeded(ready))
         return ready;
+    makeCurrent();
+    flushPending();
+    applyState(drawProgram(1), texture_ != nullptr);
+    if (texture_)
+        texture_->makeResident();
+    state_.texture(0, texture_ ? texture_->glTexture() : 0);
+    const int stride = strideOf(layout_);
+    stream_->upload(streamOffset_ + startVertex * stride, streamOffset_ + (startVertex + count) * stride);
+    pointAttributes();
+    state_.attribArray(3, false);
     glDrawArrays(glMode(type), startVertex, count);
     ++counters_.draws;
+    ++counters_.deviceDraws;
     return Result::Ok;
+}
+
+bool GlDevice::merges(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
+                      GlTexture* texture) const
+{
+    const Pending& p = pending_;
+    if (!p.active || type != PrimitiveType::TriangleList || p.mode != GL_TRIANGLES || baseVertex != p.baseVertex ||
+        startIndex != p.firstIndex + p.indexCount || (texture != nullptr) != p.textured)
+        return false;
+    const auto last = p.textures.begin() + p.unitCount;
+    const bool known = std::find(p.textures.begin(), last, texture) != last;
+    // A bound shader samples one texture.
+    if (!known && p.unitCount >= (shaderBound() ? 1 : units_))
+        return false;
+    // Vertices choose their unit: a draw of another unit must not share vertices with the others.
+    const bool oneUnit = known && p.unitCount == 1;
+    return oneUnit || minVertex >= p.high || minVertex + vertexCount <= p.low;
 }
 
 Result GlDevice::drawIndexedPrimitive(PrimitiveType type, int baseVertex, int minVertex, int vertexCount,
@@ -866,22 +1059,96 @@ Result GlDevice::drawIndexedPrimitive(PrimitiveType type, int baseVertex, int mi
     if (isLost())
         return Result::Ok;
     const int count = verticesFor(type, primitiveCount);
-    const std::vector<uint16_t>& all = indices_->indices();
-    if (startIndex + count > static_cast<int>(all.size()))
+    if (startIndex + count > indices_->count())
         return Result::InvalidCall;
     // Every index must name a vertex of the declared range; a stray one is refused, never read.
-    const uint16_t* first = all.data() + startIndex;
+    const uint16_t* first = indices_->indices() + startIndex;
     const auto [low, high] = std::minmax_element(first, first + count);
     if (*low < minVertex || *high >= minVertex + vertexCount)
         return Result::InvalidCall;
-    const Result ready = prepareDraw(stream_ ? stream_->size() : 0, baseVertex + minVertex, vertexCount);
+    const Result ready = checkDraw(baseVertex + minVertex, vertexCount);
     if (!succeeded(ready))
         return ready;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexStream_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * 2, first, GL_STREAM_DRAW);
-    glDrawElementsBaseVertex(glMode(type), count, GL_UNSIGNED_SHORT, nullptr, baseVertex);
     ++counters_.draws;
+
+    Pending& p = pending_;
+    if (!merges(type, baseVertex, minVertex, vertexCount, startIndex, texture_)) {
+        flushPending();
+        p.active = true;
+        p.mode = glMode(type);
+        p.textured = texture_ != nullptr;
+        p.baseVertex = baseVertex;
+        p.firstIndex = startIndex;
+        p.indexCount = 0;
+        p.low = minVertex;
+        p.high = minVertex + vertexCount;
+        p.unitCount = 0;
+    }
+    int unit = static_cast<int>(std::find(p.textures.begin(), p.textures.begin() + p.unitCount, texture_) -
+                                p.textures.begin());
+    if (unit == p.unitCount) {
+        p.textures[static_cast<size_t>(unit)] = texture_;
+        if (texture_)
+            texture_->hold();
+        ++p.unitCount;
+    }
+    p.draws.push_back({unit, minVertex, vertexCount});
+    p.indexCount += count;
+    p.low = std::min(p.low, minVertex);
+    p.high = std::max(p.high, minVertex + vertexCount);
+    // Only lists can be joined; anything else goes at once.
+    if (type != PrimitiveType::TriangleList)
+        flushPending();
     return Result::Ok;
+}
+
+void GlDevice::flushPending()
+{
+    Pending& p = pending_;
+    if (!p.active)
+        return;
+    p.active = false;
+    makeCurrent();
+    applyState(drawProgram(p.unitCount), p.textured);
+    // Uploads bind on the active unit: all of them first, then each unit its texture.
+    for (int unit = 0; unit < p.unitCount; ++unit)
+        if (GlTexture* texture = p.textures[static_cast<size_t>(unit)])
+            texture->makeResident();
+    for (int unit = 0; unit < p.unitCount; ++unit) {
+        GlTexture* texture = p.textures[static_cast<size_t>(unit)];
+        state_.texture(unit, texture ? texture->glTexture() : 0);
+    }
+    const int stride = strideOf(layout_);
+    const int firstVertex = p.baseVertex + p.low;
+    const int lastVertex = p.baseVertex + p.high;
+    stream_->upload(streamOffset_ + firstVertex * stride, streamOffset_ + lastVertex * stride);
+    pointAttributes();
+    if (p.unitCount > 1) {
+        if (lastVertex > unitBufferSize_ || unitOrphan_) {
+            unitBufferSize_ = std::max(unitBufferSize_, stream_->size() / stride + 1);
+            units8_.resize(static_cast<size_t>(unitBufferSize_));
+            state_.arrayBuffer(unitBuffer_);
+            glBufferData(GL_ARRAY_BUFFER, unitBufferSize_, nullptr, GL_STREAM_DRAW);
+            unitOrphan_ = false;
+        }
+        for (const PendingDraw& draw : p.draws)
+            std::memset(units8_.data() + p.baseVertex + draw.minVertex, draw.unit, static_cast<size_t>(draw.vertexCount));
+        state_.arrayBuffer(unitBuffer_);
+        glBufferSubData(GL_ARRAY_BUFFER, firstVertex, lastVertex - firstVertex, units8_.data() + firstVertex);
+        state_.attribArray(3, true);
+    } else {
+        state_.attribArray(3, false);
+    }
+    indices_->upload(p.firstIndex, p.indexCount);
+    glDrawRangeElementsBaseVertex(p.mode, static_cast<GLuint>(p.low), static_cast<GLuint>(p.high - 1), p.indexCount,
+                                  GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<uintptr_t>(p.firstIndex) * 2),
+                                  p.baseVertex);
+    ++counters_.deviceDraws;
+    p.draws.clear();
+    for (int unit = 0; unit < p.unitCount; ++unit)
+        if (GlTexture* texture = std::exchange(p.textures[static_cast<size_t>(unit)], nullptr))
+            texture->drop();
+    p.unitCount = 0;
 }
 
 // ---- creation ----
@@ -981,6 +1248,7 @@ Result GlDevice::createIndexBuffer(int bytes, uint32_t, Pool pool, IndexBuffer*&
 
 Result GlDevice::evictManagedResources()
 {
+    flushPending();
     for (GlTexture* texture : textures_)
         if (texture->pool() == Pool::Managed)
             texture->evict();

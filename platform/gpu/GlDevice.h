@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/GlState.h"
 #include "platform/gpu/Gpu.h"
 
 namespace NX2::gpu {
@@ -129,40 +130,62 @@ private:
     std::vector<std::unique_ptr<GlSurface>> levels_;
 };
 
+// The CPU copy of a vertex or index buffer and the part of it GL has not seen yet. Draws send
+// only written bytes they read; a discarding lock gives GL fresh storage, so filling the next
+// batch never waits for draws still reading the last one.
+class GlBufferStore {
+public:
+    explicit GlBufferStore(int bytes) : data_(static_cast<size_t>(bytes), 0) {}
+    int size() const { return static_cast<int>(data_.size()); }
+    uint8_t* data() { return data_.data(); }
+    const uint8_t* data() const { return data_.data(); }
+    // Notes what a lock of [offset, offset + size) may write.
+    void noteWrite(int offset, int size, uint32_t flags);
+    // Sends the written bytes of [begin, end) to the buffer bound at `target`.
+    void upload(GLenum target, int begin, int end);
+    GLuint name = 0;
+
+private:
+    std::vector<uint8_t> data_;
+    int dirtyBegin_ = 0, dirtyEnd_ = 0;
+    bool orphaned_ = true;  // GL storage is made on the first upload
+};
+
 class GlVertexBuffer final : public VertexBuffer, public GlObject {
 public:
     GlVertexBuffer(GlDevice* device, int bytes, Pool pool);
     ~GlVertexBuffer() override;
     int addRef() override { return addUserRef(); }
     int release() override { return releaseUserRef(); }
-    int size() const override { return static_cast<int>(data_.size()); }
+    int size() const override { return store_.size(); }
     Result lock(int offset, int size, void*& data, uint32_t flags) override;
     Result unlock() override;
 
-    GLuint glBuffer() const { return buffer_; }
+    GLuint glBuffer() const { return store_.name; }
     // Sends the written bytes of [begin, end) to GL before a draw reads them.
     void upload(int begin, int end);
 
 private:
-    std::vector<uint8_t> data_;
-    GLuint buffer_ = 0;
-    int dirtyBegin_ = 0, dirtyEnd_ = 0;
-    bool orphaned_ = false;
+    GlBufferStore store_;
     bool locked_ = false;
 };
 
 class GlIndexBuffer final : public IndexBuffer, public GlObject {
 public:
     GlIndexBuffer(GlDevice* device, int bytes, Pool pool);
+    ~GlIndexBuffer() override;
     int addRef() override { return addUserRef(); }
     int release() override { return releaseUserRef(); }
-    int size() const override { return static_cast<int>(data_.size() * 2); }
+    int size() const override { return store_.size(); }
     Result lock(int offset, int size, void*& data, uint32_t flags) override;
     Result unlock() override;
-    const std::vector<uint16_t>& indices() const { return data_; }
+    const uint16_t* indices() const { return reinterpret_cast<const uint16_t*>(store_.data()); }
+    int count() const { return store_.size() / 2; }
+    // Binds the buffer as the element source and sends the written indices of [first, first + count).
+    void upload(int first, int count);
 
 private:
-    std::vector<uint16_t> data_;
+    GlBufferStore store_;
     bool locked_ = false;
 };
 
@@ -265,6 +288,10 @@ public:
     void addTexture(GlTexture* texture) { textures_.insert(texture); }
     void removeTexture(GlTexture* texture) { textures_.erase(texture); }
     bool isLost() const { return lost_ != LostState::None; }
+    GlState& glState() { return state_; }
+    // Sends the draws held back for merging; anything that changes what they read calls it first.
+    void flushPending();
+    int textureUnits() const { return units_; }
     // A shader going away takes the programs made with it along.
     void forgetShader(GlShader* shader);
 
@@ -274,28 +301,26 @@ private:
     Result createBackBuffer();
     void releaseBackBuffer();
     void setDefaultStates();
-    bool buildProgram();
-    void applyState();
-    Result prepareDraw(int vertexBytes, int firstVertex, int vertexCount);
+    // The device's own program reading `units` textures; made on first use.
+    GlProgram* program(int units);
+    // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
+    // device's own half standing in for an unbound or unusable one.
+    GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log);
+    void locateUniforms(GlProgram& program);
+    bool shaderBound() const;
+    // What a draw of `units` textures runs: the bound pair's program, or the device's own.
+    GlProgram& drawProgram(int units);
+    void unbindShaders();
+    void releasePrograms();
+    void applyState(GlProgram& program, bool textured);
+    Result checkDraw(int firstVertex, int vertexCount) const;
+    void pointAttributes();
+    bool merges(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
+                GlTexture* texture) const;
+    void dropShadow();
     Result checkCreate(Pool pool, FaultOp op);
     template <typename Object>
     void rebind(Object*& slot, Object* value);
-
-    struct Uniforms {
-        GLint matrix, viewport, preTransformed, lit, colour1, colour2, alpha1, alpha2, texture, textured;
-    };
-    // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
-    // device's own half standing in for an unbound or unusable one.
-    struct Program {
-        GLuint id = 0;  // 0: the pair does not link; the device's own program draws
-        Uniforms uniforms{};
-    };
-    GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log);
-    Uniforms locateUniforms(GLuint program);
-    // Makes the bound pair's program current and its uniforms the ones applyState sets.
-    void useBoundProgram();
-    void unbindShaders();
-    void releasePrograms();
 
     int refs_ = 1;
     Factory* factory_;
@@ -307,18 +332,24 @@ private:
     SDL_Cursor* cursor_ = nullptr;
     CursorInfo cursorInfo_;
 
-    GLuint program_ = 0;
-    GLuint vao_ = 0;
-    GLuint sampler_ = 0;
-    GLuint indexStream_ = 0;
-    GLuint depth_ = 0;
-    Uniforms uniforms_{};
-    Uniforms ownUniforms_{};
+    GlState state_;
+    // Index k - 1 draws with k texture units, chosen per vertex; made on first use.
+    std::array<GlProgram, GlState::maxUnits> programs_{};
+    // The halves of the one-unit program, kept to pair with a bound shader of the other stage.
     GLuint ownVertex_ = 0;
     GLuint ownPixel_ = 0;
     GlShader* vertexShader_ = nullptr;
     GlShader* pixelShader_ = nullptr;
-    std::map<std::pair<GlShader*, GlShader*>, Program> programs_;
+    std::map<std::pair<GlShader*, GlShader*>, GlProgram> pairPrograms_;
+    int units_ = 1;
+    GLuint vao_ = 0;
+    GLuint sampler_ = 0;
+    GLuint depth_ = 0;
+    // The unit of each vertex of a merged draw, by vertex number from the stream's offset.
+    GLuint unitBuffer_ = 0;
+    std::vector<uint8_t> units8_;
+    int unitBufferSize_ = 0;
+    bool unitOrphan_ = true;
 
     GlSurface* backBuffer_ = nullptr;
     GlSurface* renderTarget_ = nullptr;
@@ -333,9 +364,26 @@ private:
     std::array<uint32_t, static_cast<size_t>(SamplerState::Count)> samplerStates_{};
     std::array<uint32_t, static_cast<size_t>(StageState::Count)> stageStates_{};
     std::array<Matrix, 3> transforms_{};
+    Matrix combined_;
+    bool combinedStale_ = true;
     Viewport viewport_;
-    bool stateDirty_ = true;
     bool inScene_ = false;
+
+    // Indexed triangle lists held back while the next draw may join them: one index run over one
+    // base vertex, the same states, each draw's texture on a unit of its own.
+    struct PendingDraw {
+        int unit, minVertex, vertexCount;
+    };
+    struct Pending {
+        bool active = false;
+        GLenum mode = GL_TRIANGLES;
+        bool textured = false;
+        int baseVertex = 0, firstIndex = 0, indexCount = 0;
+        int low = 0, high = 0;  // the union of the draws' vertex ranges
+        int unitCount = 0;
+        std::array<GlTexture*, GlState::maxUnits> textures{};
+        std::vector<PendingDraw> draws;
+    } pending_;
 
     LostState lost_ = LostState::None;
     int lostQueries_ = 0;
@@ -344,7 +392,6 @@ private:
     Counters counters_;
     std::array<int, 3> live_{};
     std::set<GlTexture*> textures_;
-    std::vector<uint16_t> indexScratch_;
 };
 
 SDL_Window* windowOf(NativeWindow* window);

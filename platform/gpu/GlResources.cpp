@@ -18,16 +18,15 @@ GLenum internalFormat(Format format)
 constexpr GLenum pixelFormat = GL_BGRA;
 constexpr GLenum pixelType = GL_UNSIGNED_INT_8_8_8_8_REV;
 
-GLuint makeGlTexture(int width, int height, int levels, Format format)
+GLuint makeGlTexture(GlState& state, int width, int height, int levels, Format format)
 {
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    state.textureForUpdate(texture);
     for (int level = 0; level < levels; ++level)
         glTexImage2D(GL_TEXTURE_2D, level, internalFormat(format), std::max(1, width >> level),
                      std::max(1, height >> level), 0, pixelFormat, pixelType, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
 
@@ -106,7 +105,7 @@ GlSurface::GlSurface(GlDevice* device, GlTexture* container, int level, int widt
 {
     if (pool == Pool::Default) {
         if (!container)
-            ownTexture_ = makeGlTexture(width, height, 1, format);
+            ownTexture_ = makeGlTexture(device->glState(), width, height, 1, format);
     } else {
         pixels_.assign(static_cast<size_t>(width) * height, 0);
     }
@@ -116,10 +115,14 @@ GlSurface::~GlSurface()
 {
     if (fbo_ || ownTexture_) {
         device_->makeCurrent();
-        if (fbo_)
+        if (fbo_) {
+            device_->glState().forgetFramebuffer(fbo_);
             glDeleteFramebuffers(1, &fbo_);
-        if (ownTexture_)
+        }
+        if (ownTexture_) {
+            device_->glState().forgetTexture(ownTexture_);
             glDeleteTextures(1, &ownTexture_);
+        }
     }
 }
 
@@ -154,6 +157,8 @@ Result GlSurface::lockRect(LockedRect& out, const Rect* rect, uint32_t flags)
     out = {};
     if (pixels_.empty() || locked_)
         return Result::InvalidCall;
+    // Draws held back read the pixels as they were when drawn.
+    device_->flushPending();
     if (device_->fault(container_ ? FaultOp::LockTexture : FaultOp::LockSurface))
         return Result::Failed;
     Rect whole{0, 0, width_, height_};
@@ -188,10 +193,10 @@ GLuint GlSurface::framebuffer()
 {
     if (!fbo_) {
         glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        device_->glState().framebuffer(fbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glTexture(), level_);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        device_->glState().framebuffer(fbo_);
     }
     return fbo_;
 }
@@ -207,7 +212,7 @@ void GlSurface::uploadPixels()
     const GLuint texture = glTexture();
     if (!texture || pixels_.empty())
         return;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    device_->glState().textureForUpdate(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, level_, 0, 0, width_, height_, pixelFormat, pixelType, pixels_.data());
@@ -232,7 +237,7 @@ GlTexture::GlTexture(GlDevice* device, int width, int height, int levels, uint32
     : GlObject(device, pool, true, 1), width_(width), height_(height), usage_(usage), format_(format)
 {
     if (pool != Pool::SystemMem)
-        texture_ = makeGlTexture(width, height, levels, format);
+        texture_ = makeGlTexture(device->glState(), width, height, levels, format);
     for (int level = 0; level < levels; ++level) {
         // Levels of a GL-backed texture point at its storage; managed and system levels also keep pixels.
         auto surface = std::make_unique<GlSurface>(device, this, level, std::max(1, width >> level),
@@ -248,6 +253,7 @@ GlTexture::~GlTexture()
     levels_.clear();
     if (texture_) {
         device_->makeCurrent();
+        device_->glState().forgetTexture(texture_);
         glDeleteTextures(1, &texture_);
     }
 }
@@ -302,36 +308,12 @@ void GlTexture::makeResident()
 
 // ---- buffers ----
 
-GlVertexBuffer::GlVertexBuffer(GlDevice* device, int bytes, Pool pool)
-    : GlObject(device, pool, true, 1), data_(static_cast<size_t>(bytes), 0)
+void GlBufferStore::noteWrite(int offset, int size, uint32_t flags)
 {
-    glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-}
-
-GlVertexBuffer::~GlVertexBuffer()
-{
-    device_->makeCurrent();
-    glDeleteBuffers(1, &buffer_);
-}
-
-Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t flags)
-{
-    data = nullptr;
-    const int total = this->size();
-    if (locked_ || offset < 0 || size < 0 || offset + size > total)
-        return Result::InvalidCall;
-    if (device_->fault(FaultOp::LockBuffer))
-        return Result::Failed;
-    if (size == 0)
-        size = total - offset;
-    // Draws send GL only the written bytes they read. A discarding lock gives GL fresh storage,
-    // so filling the next batch never waits for draws still reading the last one.
     if (flags & LockDiscard) {
         orphaned_ = true;
         dirtyBegin_ = 0;
-        dirtyEnd_ = total;
+        dirtyEnd_ = this->size();
     } else if (dirtyBegin_ == dirtyEnd_) {
         dirtyBegin_ = offset;
         dirtyEnd_ = offset + size;
@@ -339,33 +321,19 @@ Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t flags)
         dirtyBegin_ = std::min(dirtyBegin_, offset);
         dirtyEnd_ = std::max(dirtyEnd_, offset + size);
     }
-    locked_ = true;
-    data = data_.data() + offset;
-    return Result::Ok;
 }
 
-Result GlVertexBuffer::unlock()
+void GlBufferStore::upload(GLenum target, int begin, int end)
 {
-    if (!locked_)
-        return Result::InvalidCall;
-    locked_ = false;
-    if (device_->fault(FaultOp::UnlockBuffer))
-        return Result::Failed;
-    return Result::Ok;
-}
-
-void GlVertexBuffer::upload(int begin, int end)
-{
-    const int from = std::max(begin, dirtyBegin_);
-    const int to = std::min(end, dirtyEnd_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     if (orphaned_) {
-        glBufferData(GL_ARRAY_BUFFER, size(), nullptr, GL_STREAM_DRAW);
+        glBufferData(target, size(), nullptr, GL_STREAM_DRAW);
         orphaned_ = false;
     }
+    const int from = std::max(begin, dirtyBegin_);
+    const int to = std::min(end, dirtyEnd_);
     if (from >= to)
         return;
-    glBufferSubData(GL_ARRAY_BUFFER, from, to - from, data_.data() + from);
+    glBufferSubData(target, from, to - from, data_.data() + from);
     if (from == dirtyBegin_)
         dirtyBegin_ = to;
     else if (to == dirtyEnd_)
@@ -374,32 +342,101 @@ void GlVertexBuffer::upload(int begin, int end)
         dirtyBegin_ = dirtyEnd_ = 0;
 }
 
-GlIndexBuffer::GlIndexBuffer(GlDevice* device, int bytes, Pool pool)
-    : GlObject(device, pool, true, 1), data_(static_cast<size_t>(bytes) / 2, 0)
-{
-}
+namespace {
 
-Result GlIndexBuffer::lock(int offset, int size, void*& data, uint32_t)
+// Locks of both kinds of buffer: range checks, and held-back draws sent before their bytes may
+// change (a no-overwrite lock promises not to touch what draws read).
+Result lockStore(GlDevice* device, GlBufferStore& store, bool& locked, int offset, int size, void*& data,
+                 uint32_t flags)
 {
     data = nullptr;
-    const int total = this->size();
-    if (locked_ || offset < 0 || size < 0 || offset + size > total || offset % 2)
+    const int total = store.size();
+    if (locked || offset < 0 || size < 0 || offset + size > total)
         return Result::InvalidCall;
-    if (device_->fault(FaultOp::LockBuffer))
+    if (device->fault(FaultOp::LockBuffer))
         return Result::Failed;
-    locked_ = true;
-    data = reinterpret_cast<uint8_t*>(data_.data()) + offset;
+    if (!(flags & LockNoOverwrite) || (flags & LockDiscard))
+        device->flushPending();
+    if (size == 0)
+        size = total - offset;
+    store.noteWrite(offset, size, flags);
+    locked = true;
+    data = store.data() + offset;
     return Result::Ok;
+}
+
+Result unlockStore(GlDevice* device, bool& locked)
+{
+    if (!locked)
+        return Result::InvalidCall;
+    locked = false;
+    if (device->fault(FaultOp::UnlockBuffer))
+        return Result::Failed;
+    return Result::Ok;
+}
+
+} // namespace
+
+GlVertexBuffer::GlVertexBuffer(GlDevice* device, int bytes, Pool pool)
+    : GlObject(device, pool, true, 1), store_(bytes)
+{
+    glGenBuffers(1, &store_.name);
+}
+
+GlVertexBuffer::~GlVertexBuffer()
+{
+    device_->makeCurrent();
+    device_->glState().forgetBuffer(store_.name);
+    glDeleteBuffers(1, &store_.name);
+}
+
+Result GlVertexBuffer::lock(int offset, int size, void*& data, uint32_t flags)
+{
+    return lockStore(device_, store_, locked_, offset, size, data, flags);
+}
+
+Result GlVertexBuffer::unlock()
+{
+    return unlockStore(device_, locked_);
+}
+
+void GlVertexBuffer::upload(int begin, int end)
+{
+    device_->glState().arrayBuffer(store_.name);
+    store_.upload(GL_ARRAY_BUFFER, begin, end);
+}
+
+GlIndexBuffer::GlIndexBuffer(GlDevice* device, int bytes, Pool pool)
+    : GlObject(device, pool, true, 1), store_(bytes / 2 * 2)
+{
+    device->makeCurrent();
+    glGenBuffers(1, &store_.name);
+}
+
+GlIndexBuffer::~GlIndexBuffer()
+{
+    device_->makeCurrent();
+    device_->glState().forgetBuffer(store_.name);
+    glDeleteBuffers(1, &store_.name);
+}
+
+Result GlIndexBuffer::lock(int offset, int size, void*& data, uint32_t flags)
+{
+    if (offset % 2)
+        return Result::InvalidCall;
+    return lockStore(device_, store_, locked_, offset, size, data, flags);
 }
 
 Result GlIndexBuffer::unlock()
 {
-    if (!locked_)
-        return Result::InvalidCall;
-    locked_ = false;
-    if (device_->fault(FaultOp::UnlockBuffer))
-        return Result::Failed;
-    return Result::Ok;
+    return unlockStore(device_, locked_);
+}
+
+void GlIndexBuffer::upload(int first, int count)
+{
+    // The element binding belongs to the vertex array the device draws with.
+    device_->glState().elementBuffer(store_.name);
+    store_.upload(GL_ELEMENT_ARRAY_BUFFER, first * 2, (first + count) * 2);
 }
 
 } // namespace NX2::gpu

@@ -2,6 +2,7 @@
 // one half of the device's own program, whose other half stays in place.
 #include "platform/gpu/GlDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -86,16 +87,15 @@ Result GlDevice::createShader(ShaderStage stage, const std::string& source, Shad
         // A half that cannot work with the device's other half is of no use: say so now, not at a draw.
         const bool vertex = stage == ShaderStage::Vertex;
         std::string linkLog;
-        Program program;
+        GlProgram program;
         program.id = linkProgram(vertex ? compiled : ownVertex_, vertex ? ownPixel_ : compiled, &linkLog);
         if (program.id) {
-            program.uniforms = locateUniforms(program.id);
-            programs_[vertex ? std::make_pair(shader, static_cast<GlShader*>(nullptr))
-                             : std::make_pair(static_cast<GlShader*>(nullptr), shader)] = program;
+            locateUniforms(program);
+            pairPrograms_[vertex ? std::make_pair(shader, static_cast<GlShader*>(nullptr))
+                                 : std::make_pair(static_cast<GlShader*>(nullptr), shader)] = program;
         } else {
             shader->markUnusable(linkLog);
         }
-        glUseProgram(program_);
     }
     out = shader;
     return Result::Ok;
@@ -106,6 +106,10 @@ Result GlDevice::setVertexShader(Shader* shader)
     GlShader* bound = asShader(shader);
     if (bound && bound->stage() != ShaderStage::Vertex)
         return Result::InvalidCall;
+    if (bound == vertexShader_)
+        return Result::Ok;
+    // Draws held back run the program of the shaders they were made with.
+    flushPending();
     if (bound)
         bound->hold();
     if (GlShader* old = std::exchange(vertexShader_, bound))
@@ -118,6 +122,9 @@ Result GlDevice::setPixelShader(Shader* shader)
     GlShader* bound = asShader(shader);
     if (bound && bound->stage() != ShaderStage::Pixel)
         return Result::InvalidCall;
+    if (bound == pixelShader_)
+        return Result::Ok;
+    flushPending();
     if (bound)
         bound->hold();
     if (GlShader* old = std::exchange(pixelShader_, bound))
@@ -133,11 +140,13 @@ void GlDevice::unbindShaders()
 
 void GlDevice::forgetShader(GlShader* shader)
 {
-    for (auto it = programs_.begin(); it != programs_.end();) {
+    for (auto it = pairPrograms_.begin(); it != pairPrograms_.end();) {
         if (it->first.first == shader || it->first.second == shader) {
-            if (it->second.id)
+            if (it->second.id) {
+                state_.forgetProgram(it->second.id);
                 glDeleteProgram(it->second.id);
-            it = programs_.erase(it);
+            }
+            it = pairPrograms_.erase(it);
         } else {
             ++it;
         }
@@ -147,13 +156,16 @@ void GlDevice::forgetShader(GlShader* shader)
 void GlDevice::releasePrograms()
 {
     unbindShaders();
-    for (const auto& entry : programs_)
+    for (const auto& entry : pairPrograms_)
         if (entry.second.id)
             glDeleteProgram(entry.second.id);
-    programs_.clear();
-    if (program_)
-        glDeleteProgram(program_);
-    program_ = 0;
+    pairPrograms_.clear();
+    for (GlProgram& own : programs_)
+        if (own.id) {
+            glDeleteProgram(own.id);
+            own.id = 0;
+        }
+    state_.drop();
     for (GLuint* own : {&ownVertex_, &ownPixel_})
         if (*own) {
             glDeleteShader(*own);
@@ -169,6 +181,7 @@ GLuint GlDevice::linkProgram(GLuint vertex, GLuint pixel, std::string* log)
     glBindAttribLocation(program, 0, "aPosition");
     glBindAttribLocation(program, 1, "aColour");
     glBindAttribLocation(program, 2, "aUV");
+    glBindAttribLocation(program, 3, "aUnit");  // read only by the device's own programs of several units
     glBindFragDataLocation(program, 0, "fragColour");
     glLinkProgram(program);
     glDetachShader(program, vertex);
@@ -187,43 +200,56 @@ GLuint GlDevice::linkProgram(GLuint vertex, GLuint pixel, std::string* log)
     return program;
 }
 
-GlDevice::Uniforms GlDevice::locateUniforms(GLuint program)
+void GlDevice::locateUniforms(GlProgram& program)
 {
-    auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
-    const Uniforms found{at("uMatrix"),  at("uViewport"), at("uPreTransformed"), at("uLit"),
-                         at("uColour1"), at("uColour2"),  at("uAlpha1"),         at("uAlpha2"),
-                         at("uTexture"), at("uTextured")};
-    glUseProgram(program);
-    glUniform1i(found.texture, 0);
-    return found;
+    const GLuint id = program.id;
+    auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
+    program.matrix = at("uMatrix");
+    program.viewport = at("uViewport");
+    program.preTransformed = at("uPreTransformed");
+    program.lit = at("uLit");
+    program.weights[0] = at("uColour1");
+    program.weights[1] = at("uColour2");
+    program.weights[2] = at("uAlpha1");
+    program.weights[3] = at("uAlpha2");
+    program.texture = at("uTexture");
+    program.textured = at("uTextured");
+    program.drop();
+    // Unit k reads sampler k: the device's own programs of several units have one sampler a unit.
+    GLint unitNumbers[GlState::maxUnits];
+    for (int unit = 0; unit < GlState::maxUnits; ++unit)
+        unitNumbers[unit] = unit;
+    state_.program(id);
+    glUniform1iv(program.texture, std::max(program.units, 1), unitNumbers);
 }
 
-void GlDevice::useBoundProgram()
+bool GlDevice::shaderBound() const
 {
+    return (vertexShader_ && vertexShader_->usable()) || (pixelShader_ && pixelShader_->usable());
+}
+
+GlProgram& GlDevice::drawProgram(int units)
+{
+    if (!shaderBound()) {
+        GlProgram* own = program(units);
+        // A program of more units reads fewer as well.
+        return own ? *own : *program(units_);
+    }
     GlShader* vertex = vertexShader_ && vertexShader_->usable() ? vertexShader_ : nullptr;
     GlShader* pixel = pixelShader_ && pixelShader_->usable() ? pixelShader_ : nullptr;
-    GLuint id = program_;
-    uniforms_ = ownUniforms_;
-    if (vertex || pixel) {
-        auto found = programs_.find({vertex, pixel});
-        if (found == programs_.end()) {
-            // Two halves that work alone may still not fit together: the device's own program draws.
-            Program program;
-            std::string log;
-            program.id = linkProgram(vertex ? vertex->glShader() : ownVertex_, pixel ? pixel->glShader() : ownPixel_, &log);
-            if (program.id)
-                program.uniforms = locateUniforms(program.id);
-            else
-                std::fprintf(stderr, "gpu: a vertex and a pixel shader do not link: %s\n", log.c_str());
-            found = programs_.emplace(std::make_pair(vertex, pixel), program).first;
-        }
-        if (found->second.id) {
-            id = found->second.id;
-            uniforms_ = found->second.uniforms;
-        }
+    auto found = pairPrograms_.find({vertex, pixel});
+    if (found == pairPrograms_.end()) {
+        // Two halves that work alone may still not fit together: the device's own program draws.
+        GlProgram program;
+        std::string log;
+        program.id = linkProgram(vertex ? vertex->glShader() : ownVertex_, pixel ? pixel->glShader() : ownPixel_, &log);
+        if (program.id)
+            locateUniforms(program);
+        else
+            std::fprintf(stderr, "gpu: a vertex and a pixel shader do not link: %s\n", log.c_str());
+        found = pairPrograms_.emplace(std::make_pair(vertex, pixel), program).first;
     }
-    glUseProgram(id);
-    glUniform1i(uniforms_.textured, texture_ != nullptr);
+    return found->second.id ? found->second : *program(1);
 }
 
 } // namespace NX2::gpu

@@ -161,6 +161,9 @@ struct Caps {
     bool squareOnlyTextures = false;
     bool separateAlphaBlend = false;
     bool hardwareTransform = false;
+    // Texture units one draw may read, the texture chosen per vertex: consecutive draws that
+    // differ only in their texture reach the driver as one. 0: as many as the driver offers.
+    int textureUnits = 0;
 };
 
 struct AdapterIdentifier {
@@ -184,7 +187,9 @@ struct Counters {
     uint64_t stateChanges = 0;   // render, sampler and texture-stage states set
     uint64_t textureBinds = 0;   // setTexture calls
     uint64_t renderTargetSwitches = 0;
-    uint64_t draws = 0;
+    uint64_t draws = 0;          // draw calls made on the device
+    uint64_t deviceDraws = 0;    // draws sent to the driver, after merging neighbours
+    uint64_t glStateCalls = 0;   // state, binding and uniform calls sent to the driver
     uint64_t presents = 0;
     uint64_t clears = 0;
 };

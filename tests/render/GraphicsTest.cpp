@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/ImageFrame.h"
+#include "engine/scene/Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,44 @@ TEST_F(GraphicsFixture, SteadyFrameAllocatesNothing)
     EXPECT_GT(frameOfDraws(), 0);   // the first frame sets up its storage
     EXPECT_EQ(frameOfDraws(), 0);
     EXPECT_EQ(frameOfDraws(), 0);
+}
+
+// The context takes a sprite's kept transform while it stands, and follows it when it changes;
+// the inverse, made only when asked for, matches the transform of the moment.
+TEST_F(GraphicsFixture, KeptSpriteTransformFollowsItsChanges)
+{
+    SmartPtr<Sprite> node(new Sprite(10, 20, 0, 0));
+    node->setImageFrame(frame);
+    node->setRotation(1.5707964f);
+    auto corner = [&] {
+        renderer.draws.clear();
+        EXPECT_TRUE(g->beginFrame());
+        node->draw(*g);
+        g->endFrame();
+        EXPECT_EQ(renderer.draws.size(), 1u);
+        return renderer.draws.empty() ? PointF() : PointF(renderer.draws[0].vertices[1].x, renderer.draws[0].vertices[1].y);
+    };
+    // The picture sizes the sprite (64 × 64). A quarter turn about the top left: the top-right
+    // corner (64, 0) lands 64 below the position.
+    const PointF turned = corner();
+    EXPECT_NEAR(turned.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(turned.y, 84.0f, 1e-4f);
+    const PointF again = corner();
+    EXPECT_EQ(again.x, turned.x);
+    EXPECT_EQ(again.y, turned.y);
+
+    node->setX(50);
+    EXPECT_NEAR(corner().x, 50.0f, 1e-4f);
+    node->setRotation(0.0f);
+    const PointF straight = corner();
+    EXPECT_NEAR(straight.x, 114.0f, 1e-4f);
+    EXPECT_NEAR(straight.y, 20.0f, 1e-4f);
+
+    float x = 0, y = 0;
+    node->getInverseMatrix().transformPoint(straight.x, straight.y, x, y);
+    EXPECT_NEAR(x, 64.0f, 1e-4f);
+    EXPECT_NEAR(y, 0.0f, 1e-4f);
+    node->setY(0);
+    node->getInverseMatrix().transformPoint(straight.x, straight.y, x, y);
+    EXPECT_NEAR(y, 20.0f, 1e-4f);
 }
