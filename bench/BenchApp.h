@@ -57,8 +57,9 @@ protected:
 // Starts the program and replaces the demo scene by count sprites of 64 x 64 from three pictures
 // (every fourth turned, every third faded) over a background. False, and the benchmark skipped,
 // when the program did not start or the sprites did not get their pictures (a scene without
-// them measures nothing worth comparing).
-inline bool startSpriteScene(benchmark::State& state, BenchApp& app, int64_t count)
+// them measures nothing worth comparing). extraFields is Lua added to every sprite's description
+// (it may use i).
+inline bool startSpriteScene(benchmark::State& state, BenchApp& app, int64_t count, const std::string& extraFields = "")
 {
     if (!app.start(state))
         return false;
@@ -71,7 +72,8 @@ for i = 0, count - 1 do
     gameTree:newChild{ class = "Sprite", image = images[i % 3 + 1], anchor = "center", width = 64, height = 64,
         x = 32 + (i * 37) % 960, y = 32 + (i * 53) % 704,
         rotation = (i % 4 == 0) and (i % 360) or 0,
-        alpha = (i % 3 == 0) and 0.5 or 1 }
+        alpha = (i % 3 == 0) and 0.5 or 1,
+        )" + extraFields + R"( }
 end
 )");
     app.getLuaState()->runString(scene);

@@ -23,28 +23,12 @@ namespace {
 using namespace NX2;
 using NX2Bench::BenchApp;
 
-// Runs after "local count = N".
-const char* const kScene = R"(
-gameTree:releaseChildren()
-gameTree.onTick = nil
-gameTree:newChild{ class = "Sprite", draw = "color", color = { r = 0.1, g = 0.1, b = 0.15 }, width = 1024, height = 768 }
-local images = { "checker:default", "button:default", "character:default" }
-for i = 0, count - 1 do
-    gameTree:newChild{ class = "Sprite", image = images[i % 3 + 1], anchor = "center", width = 64, height = 64,
-        x = 32 + (i * 37) % 960, y = 32 + (i * 53) % 704,
-        rotation = (i % 4 == 0) and (i % 360) or 0,
-        alpha = (i % 3 == 0) and 0.5 or 1,
-        tooltip = (i % 5 == 0) and ("sprite " .. i) or nil }
-end
-)";
 
 void BM_TooltipFrame(benchmark::State& state)
 {
     BenchApp app;
-    if (!app.start(state))
+    if (!NX2Bench::startSpriteScene(state, app, state.range(0), "tooltip = (i % 5 == 0) and (\"sprite \" .. i) or nil"))
         return;
-    utf8string scene("local count = " + std::to_string(state.range(0)) + kScene);
-    app.getLuaState()->runString(scene);
 
     SmartPtr<ToolTipLabel> label(new ToolTipLabel());
     utf8string description("return {font = 'sans', maxWidth = 200}");
