@@ -87,3 +87,27 @@ end
 
 -- A quiet ambience under the scene, as a named loop.
 nxf.loopSound("SOUND_AMBIENCE:sound")
+
+-- Top right: a name field that has the focus from the start and takes at most 12 characters
+-- (type, edit, select with Shift or the mouse, copy, cut and paste), under its caption.
+gameTree:newChild{ class = "LabelInput", name = "demoNameField", x = 680, y = 230,
+	label = { class = "Label", font = "sans" },
+	caption = { class = "Label", font = "sans_plain", text = "Your name:", y = -30 },
+	cursorImage = "caret", section = "default", cursorY = 2, durationOn = 450, durationOff = 350,
+	text = "Chef", maxLength = 12, focused = true }
+
+-- ... and a sign whose letters a script step keeps wobbling, each after its own neighbour.
+local soup = gameTree:newChild{ class = "LabelLetters", name = "demoSoup", font = "title", text = "Hot soup!",
+	x = 680, y = 56 }
+local wobbleTime = 0
+nxf.animTree:add(function(self, ms)
+	wobbleTime = (wobbleTime + ms) % 60000
+	local container = soup:firstChild()
+	local letter = container and container:firstChild()
+	while letter do
+		if not letter.obsolete then
+			letter.rotation = 12 * math.sin(wobbleTime / 160 + letter.x / 18)
+		end
+		letter = letter.sibling
+	end
+end)

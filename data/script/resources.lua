@@ -7,6 +7,7 @@ resourceList = {
 	["gfx/demo/checker.png"] = { class = "Image", id = "checker", sections = "default" },
 	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
 	["gfx/demo/character.png"] = { class = "Image", id = "character", sections = "default" },
+	["gfx/demo/caret.png"] = { class = "Image", id = "caret", sections = "default" },
 	["gfx/demo/panel_tl.png"] = { class = "Image", id = "panel_tl", sections = "default" },
 	["gfx/demo/panel_t.png"] = { class = "Image", id = "panel_t", sections = "default" },
 	["gfx/demo/panel_tr.png"] = { class = "Image", id = "panel_tr", sections = "default" },

@@ -8,6 +8,7 @@
 #include "platform/os/Desktop.h"
 #include "platform/os/KeyValueStore.h"
 #include "platform/os/SystemInfo.h"
+#include "platform/os/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,39 +62,10 @@ bool runProgram(const std::vector<std::string>& argv, bool wait)
 // false when the bytes at i do not start a valid one.
 bool decodeStrict(const std::string& s, size_t& i, uint32_t& out)
 {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    int extra;
-    uint32_t c;
-    if (b < 0x80) {
-        out = b;
-        ++i;
-        return true;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        extra = 1;
-        c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        extra = 2;
-        c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        extra = 3;
-        c = b & 0x07;
-    } else {
-        return false;
-    }
-    if (i + static_cast<size_t>(extra) >= s.size())
-        return false;
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char next = byte(i + static_cast<size_t>(k));
-        if ((next & 0xC0) != 0x80)
-            return false;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
-        return false;
-    out = c;
-    i += static_cast<size_t>(extra) + 1;
-    return true;
+    const size_t used =
+        platform::decodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, out);
+    i += used;
+    return used != 0;
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/window/WindowEvent.h"
 
+#include "platform/os/Utf8.h"
 #include "platform/window/VirtualKeys.h"
 
 #include <SDL.h>
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -174,29 +176,26 @@ uint32_t controlCharacterOf(SDL_Keycode key)
     }
 }
 
-// Decodes well-formed UTF-8; a broken sequence ends the text.
+// One character event per scalar value; a malformed, overlong or out-of-range sequence is
+// dropped and the text goes on at the next lead byte.
 void pushCharacters(uint32_t windowId, const char* text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
         uint32_t cp = 0;
-        int extra = 0;
-        if (*p < 0x80) { cp = *p; }
-        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
-        else return;
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80)
-                return;
-            cp = (cp << 6) | (*p & 0x3F);
+        size_t used = decodeUtf8(p, left, cp);
+        if (used == 0) {
+            used = skipInvalidUtf8(p, left);
+        } else {
+            WindowEvent event;
+            event.kind = EventKind::Character;
+            event.windowId = windowId;
+            event.codePoint = cp;
+            g_pending.push_back(event);
         }
-        WindowEvent event;
-        event.kind = EventKind::Character;
-        event.windowId = windowId;
-        event.codePoint = cp;
-        g_pending.push_back(event);
+        p += used;
+        left -= used;
     }
 }
 
@@ -364,6 +363,22 @@ uint32_t sidedVirtualKey(SDL_Scancode scancode)
     }
 }
 
+uint16_t modifierBitsOf(uint32_t virtualKey)
+{
+    switch (virtualKey) {
+    case vk::Shift: return KMOD_SHIFT;
+    case vk::LeftShift: return KMOD_LSHIFT;
+    case vk::RightShift: return KMOD_RSHIFT;
+    case vk::Control: return KMOD_CTRL;
+    case vk::LeftControl: return KMOD_LCTRL;
+    case vk::RightControl: return KMOD_RCTRL;
+    case vk::Menu: return KMOD_ALT;
+    case vk::LeftMenu: return KMOD_LALT;
+    case vk::RightMenu: return KMOD_RALT;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 bool pollEvent(WindowEvent& event)
@@ -417,9 +432,13 @@ bool isVirtualKeyDown(uint32_t virtualKey)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return false;
+    const uint16_t mod = static_cast<uint16_t>(SDL_GetModState());
+    // Shift, Ctrl and Alt answer from SDL's modifier state, which follows the keyboard and is
+    // also what SDL_SetModState sets.
+    if (const uint16_t modBits = modifierBitsOf(virtualKey); modBits && (mod & modBits))
+        return true;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    const uint16_t mod = static_cast<uint16_t>(SDL_GetModState());
     for (int scancode = 0; scancode < count; ++scancode) {
         if (!state[scancode])
             continue;

@@ -9,6 +9,9 @@
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/LabelInput.h"
+#include "engine/widgets/LabelLetters.h"
+#include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
@@ -277,6 +280,44 @@ TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
     EXPECT_GT(loudest, 500);
     EXPECT_EQ(lastLoud, 0);
     EXPECT_FALSE(audio::isRunning());
+}
+
+// Typing reaches the focused name field through the window; the sign's letters stand as sprites
+// that its script step turns.
+TEST_F(DemoRun, TheNameFieldTakesTypingAndTheSignsLettersWobble)
+{
+    auto key = [](platform::EventKind kind, uint32_t virtualKey, uint32_t character = 0) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.virtualKey = virtualKey;
+        event.codePoint = character;
+        return event;
+    };
+    std::string text;
+    int letters = 0, turned = 0;
+    ASSERT_TRUE(run(5,
+        [&](Application& app) {
+            GameWindow* window = app.getGameWindow();
+            window->windowProc(key(platform::EventKind::KeyDown, platform::vk::End));
+            window->windowProc(key(platform::EventKind::KeyUp, platform::vk::End));
+            window->windowProc(key(platform::EventKind::Character, 0, '!'));
+        },
+        [&](Application& app) {
+            auto* field = app.getGameTree()->findChild<LabelInput>("demoNameField");
+            text = field ? field->getText().str() : "(no field)";
+            auto* sign = app.getGameTree()->findChild<LabelLetters>("demoSoup");
+            GameNode* container = sign ? sign->getContainer() : nullptr;
+            for (GameNode* letter = container ? container->getFirstChild() : nullptr; letter;
+                 letter = letter->getSibling()) {
+                ++letters;
+                if (static_cast<Sprite*>(letter)->getRotation() != 0.0f)
+                    ++turned;
+            }
+        }))
+        << logged;
+    EXPECT_EQ(text, "Chef!");
+    EXPECT_GT(letters, 0);
+    EXPECT_GT(turned, 0);
 }
 
 } // namespace

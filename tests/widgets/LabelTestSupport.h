@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace NX2::test {
@@ -20,6 +21,8 @@ struct TestFontSpec {
     float lineHeight = 0.0f;
     float padding = 0.0f;
     bool ellipsis = false;
+    // Further characters as {code point, width}.
+    std::vector<std::pair<uint32_t, int>> extraChars;
 };
 
 // Reaches the line records a layout builds before they are measured and placed.
@@ -52,7 +55,7 @@ protected:
                                  "local function add(c) chars[#chars + 1] = { c = c, width = 10, sw = 10, sh = " +
                                  std::to_string(spec.glyphHeight) + " } end\n"
                                  "for c = 33, 126 do add(c) end\nadd(0x3000)\n" +
-                                 (spec.ellipsis ? "add(0x2026)\n" : "") +
+                                 (spec.ellipsis ? "add(0x2026)\n" : "") + extraCharsCode(spec) +
                                  "return { spacewidth = 10, lineheight = " + std::to_string(spec.lineHeight) +
                                  ", maxpadding = " + std::to_string(spec.padding) + ", chars = chars }";
         auto font = std::make_shared<BitmapFont>(run(code.c_str()), nullptr);
@@ -64,6 +67,15 @@ protected:
     }
 
 private:
+    static std::string extraCharsCode(const TestFontSpec& spec)
+    {
+        std::string code;
+        for (const auto& [c, width] : spec.extraChars)
+            code += "chars[#chars + 1] = { c = " + std::to_string(c) + ", width = " + std::to_string(width) +
+                    ", sw = " + std::to_string(width) + ", sh = " + std::to_string(spec.glyphHeight) + " }\n";
+        return code;
+    }
+
     testing::RecordingRenderer m_renderer;
 };
 

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +141,34 @@ TEST_F(PlatformWindow, ControlKeysTypeTheirCharactersAndTextGivesOnePerCodePoint
     EXPECT_EQ(events[3].codePoint, 'a');
     EXPECT_EQ(events[4].codePoint, 0xE9u);
     EXPECT_EQ(events[5].codePoint, 0x1F600u);
+}
+
+// A bad sequence costs only itself: the text goes on at the next lead byte.
+TEST_F(PlatformWindow, TextSkipsBadSequencesToTheNextLeadByte)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        {"overlong slash", "\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF"},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF"},
+        {"surrogate half", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"no such lead byte", "\xFF"},
+        {"lone continuation bytes", "\x80\xBF"},
+        {"cut sequence", "\xE2\x82"},
+    };
+    for (const auto& [name, bad] : forms) {
+        SCOPED_TRACE(name);
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = window->id();
+        const std::string bytes = std::string("x") + bad + "\xC3\xA9";
+        SDL_strlcpy(text.text.text, bytes.c_str(), sizeof(text.text.text));
+        push(text);
+        auto events = drain();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].codePoint, 'x');
+        EXPECT_EQ(events[1].codePoint, 0xE9u);
+    }
 }
 
 TEST_F(PlatformWindow, MouseButtonsClicksAndWheel)

@@ -1,7 +1,7 @@
 // Writes the demo's pictures as PNG files into the given folder: a checker, a button with four
 // frames side by side (normal, hovered, pressed, disabled), a character silhouette with soft
-// alpha edges, and two sets of nine dialog background parts (a panel whose parts tile, and a
-// frame around one large centre picture). Everything is computed, nothing is read, so every
+// alpha edges, two sets of nine dialog background parts (a panel whose parts tile, and a
+// frame around one large centre picture) and a text caret. Everything is computed, nothing is read, so every
 // build writes the same bytes.
 #include "../common/PngFile.h"
 
@@ -218,6 +218,14 @@ bool writeParts(const std::string& folder, const std::string& prefix, const std:
     return true;
 }
 
+// 2 × 22, white: the caret of the demo's text field.
+Picture caret()
+{
+    Picture picture(2, 22);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), Rgba{255, 255, 255, 255});
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,6 +237,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const bool written = writePng(folder + "/checker.png", checker()) && writePng(folder + "/button.png", button()) &&
                          writePng(folder + "/character.png", character()) &&
-                         writeParts(folder, "panel", panelParts()) && writeParts(folder, "cor", corParts());
+                         writeParts(folder, "panel", panelParts()) && writeParts(folder, "cor", corParts()) &&
+                         writePng(folder + "/caret.png", caret());
     return written ? 0 : 1;
 }
