@@ -1,15 +1,19 @@
 // The whole engine's frame with the modifier tree at work, as the sprite scene benchmark runs it:
-// 2,000 script-made sprites (the sprite scene's), each with an endless fraction-function step setting its alpha. In
-// one run, frames alternate between the steps paused (their group is held, so the tree passes
-// over it) and running, and the ratio of the two frame costs is reported, with the tree's own
-// tick in nanoseconds per step and the allocations of steady frames: the tree's own tick and purge
+// 2,000 script-made sprites (the sprite scene's), each with one endless step: a fraction function
+// setting its alpha, a frame animation, or a walk round a closed path. In one run, frames
+// alternate between the steps paused (their group is held, so the tree passes over it) and
+// running, and the ratio of the two frame costs is reported, with the tree's own tick in
+// nanoseconds per step and the allocations of steady frames: the tree's own tick and purge
 // allocate nothing; the whole frame's count includes what the other frame tasks allocate.
 #include "BenchApp.h"
 
 #include "engine/app/FrameTasks.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/modifiers/ModifierLocation.h"
+#include "engine/render/Polygon.h"
 #include "render/AllocationCounter.h"
 
 #include <chrono>
@@ -20,7 +24,10 @@ using namespace NX2;
 using NX2Bench::BenchApp;
 using NX2Bench::startSpriteScene;
 
-void BM_ModifierFrame(benchmark::State& state)
+// The step of the sprite with the given index.
+using StepMaker = std::shared_ptr<Modifier> (*)(Sprite* sprite, int index);
+
+void runModifierFrame(benchmark::State& state, StepMaker makeStep)
 {
     BenchApp app;
     const int count = static_cast<int>(state.range(0));
@@ -39,12 +46,7 @@ void BM_ModifierFrame(benchmark::State& state)
         auto* sprite = dynamic_cast<Sprite*>(node);
         if (!sprite || !sprite->getImage())
             continue; // the background
-        auto fade = makeModifierFractionFunc(1000 + steps % 700, 0,
-                                             [sprite](float f) { sprite->setAlpha(0.25f + 0.75f * f); });
-        fade->setRepeatCount(0);
-        fade->setBackAndForth(true);
-        fade->setClient(sprite);
-        fades->add(fade);
+        fades->add(makeStep(sprite, steps));
         ++steps;
     }
     auto runFrame = [&] {
@@ -101,8 +103,55 @@ void BM_ModifierFrame(benchmark::State& state)
     app.finish();
 }
 
+std::shared_ptr<Modifier> makeFade(Sprite* sprite, int index)
+{
+    auto fade = makeModifierFractionFunc(1000 + index % 700, 0,
+                                         [sprite](float f) { sprite->setAlpha(0.25f + 0.75f * f); });
+    fade->setRepeatCount(0);
+    fade->setBackAndForth(true);
+    fade->setClient(sprite);
+    return fade;
+}
+
+// A frame every 16 ms, without end.
+std::shared_ptr<Modifier> makeFrames(Sprite* sprite, int)
+{
+    return makeModifierFrame(sprite, 16, -1, ModifierFrame::FORWARD, false);
+}
+
+// Round a closed square of side 40 from where the sprite stands, again and again.
+std::shared_ptr<Modifier> makePath(Sprite* sprite, int index)
+{
+    auto path = std::make_shared<Polygon>();
+    const PointF at = sprite->getLocation();
+    for (const PointF corner : {PointF{0, 0}, PointF{40, 0}, PointF{40, 40}, PointF{0, 40}}) {
+        Vertex& vertex = path->addDefaultVertex();
+        vertex.x = at.x + corner.x;
+        vertex.y = at.y + corner.y;
+    }
+    path->closed = true;
+    return makeModifierLocationPolygonicPath(sprite, path, 2000 + index % 700, -1, makeCurvePair(0), 0);
+}
+
+void BM_ModifierFrame(benchmark::State& state)
+{
+    runModifierFrame(state, &makeFade);
+}
+
+void BM_ModifierFrameAnimations(benchmark::State& state)
+{
+    runModifierFrame(state, &makeFrames);
+}
+
+void BM_ModifierFramePaths(benchmark::State& state)
+{
+    runModifierFrame(state, &makePath);
+}
+
 // Enough alternating pairs that a busy machine evens out between the two kinds of frame.
 BENCHMARK(BM_ModifierFrame)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifierFrameAnimations)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifierFramePaths)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

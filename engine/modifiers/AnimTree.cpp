@@ -84,14 +84,19 @@ std::shared_ptr<ModifierGroup> AnimTree::addToScene(Scene* scene, const utf8stri
     return root->addGroup(groupName);
 }
 
-std::shared_ptr<ModifierGroup> AnimTree::addToCurrentScene(const utf8string& groupName)
+SmartPtr<Scene> AnimTree::getCurrentScene()
 {
     Application* app = Application::getInstance();
     SceneManager* manager = app ? app->getSceneManager() : nullptr;
     SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
     if (auto* transition = dynamic_cast<SceneTransition*>(scene.get()))
         scene = transition->getTargetScene();
-    return addToScene(scene.get(), groupName);
+    return scene;
+}
+
+std::shared_ptr<ModifierGroup> AnimTree::addToCurrentScene(const utf8string& groupName)
+{
+    return addToScene(getCurrentScene().get(), groupName);
 }
 
 // ---- completion --------------------------------------------------------------------------------

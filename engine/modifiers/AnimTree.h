@@ -35,6 +35,8 @@ public:
     static std::shared_ptr<ModifierGroup> addToScene(Scene* scene, const utf8string& name);
     // The same in the current scene, or in the scene a running transition leads to.
     static std::shared_ptr<ModifierGroup> addToCurrentScene(const utf8string& name);
+    // The application's current scene, or the one a running transition leads to; null without.
+    static SmartPtr<Scene> getCurrentScene();
 
     // Pre-order, contents before children, never the modifier itself; what finishing attaches
     // carries the raised stamp and is left to the next tick.

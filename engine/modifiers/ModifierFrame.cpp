@@ -107,15 +107,38 @@ int ModifierFrame::tick(int ms)
 void ModifierFrame::finish()
 {
     m_state |= DONE;
+    // Limited as the tick limits it, so an end past the image still ends on its last frame.
     SmartPtr<GameNode> hold;
     if (Sprite* sprite = lockSprite(hold))
-        sprite->setFrame(m_endFrame < 0 ? m_endFrame + sprite->getFrameCount() : m_endFrame);
+        sprite->setFrame(resolveFrame(m_endFrame, sprite->getFrameCount()));
+}
+
+void ModifierFrame::setup(const LuaVar& description)
+{
+    description.readInt("loopCount", m_loopCount);
+    description.readInt("frameTime", m_frameTime);
+    utf8string direction;
+    if (description.readString("frameDirection", direction)) {
+        if (direction == "forward")
+            m_frameDirection = FORWARD;
+        else if (direction == "backward")
+            m_frameDirection = BACKWARD;
+    }
 }
 
 std::shared_ptr<ModifierFrame> makeModifierFrame(GameNode* node, int32_t frameTime, int32_t loopCount,
                                                  int32_t direction, bool pingpong)
 {
     auto modifier = std::make_shared<ModifierFrame>(frameTime, loopCount, direction, pingpong);
+    modifier->setClient(node);
+    return modifier;
+}
+
+std::shared_ptr<ModifierFrame> makeModifierFrameRange(GameNode* node, int32_t frameTime, int32_t startFrame,
+                                                      int32_t endFrame, int32_t loopCount, int32_t direction,
+                                                      bool pingpong)
+{
+    auto modifier = std::make_shared<ModifierFrame>(frameTime, startFrame, endFrame, loopCount, direction, pingpong);
     modifier->setClient(node);
     return modifier;
 }

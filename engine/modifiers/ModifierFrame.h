@@ -22,6 +22,8 @@ public:
     int tick(int ms) override;
     void start() override;
     void finish() override;
+    // The factory's keys only: "loopCount", "frameTime", "frameDirection" ("forward", "backward").
+    void setup(const LuaVar& description) override;
 
     int32_t getDirection() const { return m_frameDirection; }
     void setDirection(int32_t direction) { m_frameDirection = direction; }
@@ -48,5 +50,8 @@ private:
 // A frame modifier over all frames with the node as its client.
 std::shared_ptr<ModifierFrame> makeModifierFrame(GameNode* node, int32_t frameTime, int32_t loopCount,
                                                  int32_t direction, bool pingpong);
+std::shared_ptr<ModifierFrame> makeModifierFrameRange(GameNode* node, int32_t frameTime, int32_t startFrame,
+                                                      int32_t endFrame, int32_t loopCount, int32_t direction,
+                                                      bool pingpong);
 
 } // namespace NX2

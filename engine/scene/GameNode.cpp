@@ -194,6 +194,7 @@ void GameNode::exportToLua(LuaVar& classTable)
     binder.method("getChild", child);
     binder.method("child", child);
     binder.method("firstChild", &GameNode::getFirstChild);
+    exportAnimationToLua(classTable);
 }
 
 // ---- construction ------------------------------------------------------------------------------

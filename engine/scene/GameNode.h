@@ -14,7 +14,10 @@
 
 namespace NX2 {
 
+class AnimTree;
 class Graphics;
+class LuaVar;
+class Modifier;
 struct Fans_t;
 
 class GameNode : public BaseObject, public ToStringable, public iRefCountImpl, public LuaObject {
@@ -28,6 +31,8 @@ public:
     // Declares the Lua class "GameNode" (and "LuaObject" first when missing) with its bindings.
     static void registerClass(LuaState* state);
     static void exportToLua(LuaVar& classTable);
+    // The methods that build animations out of descriptions in the current scene.
+    static void exportAnimationToLua(LuaVar& classTable);
 
     virtual void reset();
     // Writes the keys setup reads, only where they differ from a new node's.
@@ -71,6 +76,10 @@ public:
     virtual void handleCommand(const utf8string& command, BaseObject* sender);
     // The slot of the node's main script callback in its table; none for a plain node.
     virtual LuaTableRef getCallback();
+    // Turns an animate description into modifiers, each handed to the builder's addAnimation
+    // with the duration; the one made last, or null when the description made none. Derived
+    // readers run their base's first and add the steps of their own keys.
+    virtual std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration);
     virtual void tick(int ms);
 
     void setup(const LuaVar& description) override;

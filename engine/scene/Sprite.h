@@ -50,6 +50,9 @@ public:
     // Screen-point hit test on the quad's own shape.
     bool isInside(float x, float y) const override;
     bool hasTooltip() const override { return m_tooltip != nullptr; }
+    // The node's keys, then those of the draw state: alpha, colour, rotation, scale, skew,
+    // frames, blinks and the clip rectangle.
+    std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration) override;
     void setup(const LuaVar& description) override;
 
     // ---- geometry

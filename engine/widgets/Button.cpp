@@ -323,6 +323,17 @@ LuaTableRef Button::getCallback()
     return LuaTableRef(luaTable, LuaVar(luaTable.getState(), "onClick"));
 }
 
+std::shared_ptr<Modifier> Button::parseAnimation(AnimTree& builder, const LuaVar& description, int duration)
+{
+    std::shared_ptr<Modifier> last = Sprite::parseAnimation(builder, description, duration);
+    const LuaVar enabled = description["enabled"].toLuaVar();
+    if (enabled.isBoolean()) {
+        const bool value = enabled.isTrue();
+        last = builder.addAnimation(this, makeModifierMemberCall(this, &Button::setEnabled, value), duration);
+    }
+    return last;
+}
+
 // ---- input -------------------------------------------------------------------------------------
 
 bool Button::onMouseMoved(MouseMessageData* mouse)

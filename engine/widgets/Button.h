@@ -64,6 +64,8 @@ public:
     void resetInputState() override { onInputLost(); }
     // The slot "onClick" of the button's table.
     LuaTableRef getCallback() override;
+    // The sprite's keys, then "enabled": a step that enables or disables the button when reached.
+    std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration) override;
     // The same image again changes nothing (the frame stays).
     void setImage(const std::shared_ptr<Image>& image) override;
 

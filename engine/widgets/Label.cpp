@@ -286,7 +286,7 @@ void Label::setup(const LuaVar& description)
 
 std::shared_ptr<Modifier> Label::parseAnimation(AnimTree& builder, const LuaVar& description, int duration)
 {
-    std::shared_ptr<Modifier> last;
+    std::shared_ptr<Modifier> last = Sprite::parseAnimation(builder, description, duration);
     utf8string text;
     if (description.readString("text", text))
         last = builder.addAnimation(this, labelStep(this, [text](Label& label) { label.setText(text); }), duration);

@@ -48,10 +48,11 @@ public:
     void reset() override;
     void draw(Graphics& graphics) override;
     void setup(const LuaVar& description) override;
-    // The label's animate keys: "text" (a step that sets the text) and "layerColor" with "layer"
-    // and "style" (a layer colour fade over the duration, or a step that sets it for 0 ms); each
-    // step goes to the builder's addAnimation with the duration. The last step made, or null.
-    virtual std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration);
+    // The sprite's animate keys, then the label's: "text" (a step that sets the text) and
+    // "layerColor" with "layer" and "style" (a layer colour fade over the duration, or a step that
+    // sets it for 0 ms); each step goes to the builder's addAnimation with the duration. The last
+    // step made, or the sprite's result when the label made none.
+    std::shared_ptr<Modifier> parseAnimation(AnimTree& builder, const LuaVar& description, int duration) override;
     utf8string toString() const override;
     // The draw-state reader of a label is the label's whole description reader.
     void loadDescription(const LuaVar& description) override { setup(description); }

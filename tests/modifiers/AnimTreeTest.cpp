@@ -17,15 +17,10 @@
 using namespace NX2;
 using NX2::test::Timed;
 using NX2::test::timed;
+using NX2::test::ShownScenes;
 
 namespace {
 
-// The parts of a scene change the tree reads: the current scene and a transition's target.
-class ShownScenes : public SceneManager {
-public:
-    using SceneManager::SceneManager;
-    void show(const SmartPtr<Scene>& scene) { m_currentScene = scene; }
-};
 
 class Transition : public SceneTransition {
 public:

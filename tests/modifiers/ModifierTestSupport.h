@@ -7,6 +7,7 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/scene/Sprite.h"
 
 #include <climits>
@@ -48,6 +49,38 @@ private:
 inline std::shared_ptr<Timed> timed(int need = INT_MAX)
 {
     return std::make_shared<Timed>(need);
+}
+
+// The parts of a scene change the tree reads: the current scene and a transition's target.
+class ShownScenes : public SceneManager {
+public:
+    using SceneManager::SceneManager;
+    void show(const SmartPtr<Scene>& scene) { m_currentScene = scene; }
+};
+
+// A node that counts the writes of each coordinate, so tests see an axis left alone.
+class WriteCounter : public GameNode {
+public:
+    void setX(float x) override
+    {
+        ++xWrites;
+        GameNode::setX(x);
+    }
+    void setY(float y) override
+    {
+        ++yWrites;
+        GameNode::setY(y);
+    }
+    int xWrites = 0;
+    int yWrites = 0;
+};
+
+inline SmartPtr<WriteCounter> nodeAt(float x, float y)
+{
+    SmartPtr<WriteCounter> node(new WriteCounter);
+    node->setLocation(x, y);
+    node->xWrites = node->yWrites = 0;
+    return node;
 }
 
 // An application with scripts, the modifier classes and its own animation tree, driven by a
