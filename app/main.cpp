@@ -1,17 +1,16 @@
-// Program entry: one application object, kept in the global while it runs.
-#include "engine/app/Application.h"
+// Program entry: one game application object, kept in the global while it runs.
+#include "game/shell/CorApp.h"
 
 int main()
 {
     NX2::Application::setInstance(nullptr);
-    auto* app = new NX2::Application("script/Application.lua");
+    auto* app = new CorApp();
     NX2::Application::setInstance(app);
     app->run();
+    const int exitCode = app->getExitCode();
     if (NX2::Application::getInstance()) {
-        // Deleted through its message-sender part, whose destructor is virtual.
-        NX2::MessageSender* sender = app;
-        delete sender;
+        delete app;
         NX2::Application::setInstance(nullptr);
     }
-    return 0;
+    return exitCode;
 }

@@ -1,3 +1,7 @@
+-- The volumes a player starts with, before any saved choice (read when the settings are made).
+defaultMusicVolume = 0.7
+defaultSoundVolume = 1.0
+
 -- The engine parts, in the order they are built; later entries rely on earlier ones.
 return {
 	{ name = "Application", gameId = "Restaurant", language = "English", gameVersion = "0.1" },

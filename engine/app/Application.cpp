@@ -59,7 +59,6 @@
 #include "engine/widgets/Switch.h"
 #include "engine/widgets/ToolTipLabel.h"
 #include "engine/widgets/Tooltip.h"
-#include "game/progress/CorPlayer.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -638,10 +637,6 @@ void Application::registerFactories()
     factory.registerFactory("Switch", std::make_shared<NodeFactoryOf<Switch>>());
     factory.registerFactory("ToolTipLabel", std::make_shared<NodeFactoryOf<ToolTipLabel>>());
     factory.registerFactory("TheoraVideo", std::make_shared<NodeFactoryOf<TheoraVideo>>());
-    // The player list rebuilds saved profiles by class; until the game registers its own
-    // classes, the application registers the profile classes here.
-    factory.registerSharedFactory("Player", std::make_shared<SharedFactoryOf<Player>>());
-    factory.registerSharedFactory("CorPlayer", std::make_shared<SharedFactoryOf<CorPlayer>>());
 }
 
 void Application::mountPackages()

@@ -94,6 +94,8 @@ public:
     virtual void createResourceManager(const LuaVar& entry);
     virtual void createGameSettings(const LuaVar& entry);
     virtual bool acceptsEntry(const LuaVar& /*entry*/) { return true; }
+    // The edition of the build, reported by the telemetry; the engine has none.
+    virtual utf8string getBuildType() { return utf8string(); }
 
     // Delivers as every sender does; after a resize (0x207) the whole node tree lays itself out again.
     void sendMessage(const Message& message) override;

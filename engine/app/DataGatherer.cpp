@@ -102,9 +102,10 @@ void DataGatherer::collectGameData()
     g["game_name"] = title.isString() ? title.toString() : utf8string("Quillmark Application");
     g["uniqueDeviceId"] = getUniqueDeviceId();
     g["game_version"] = getExecutableVersion() + " ";
-    const Application* app = Application::getInstance();
+    Application* app = Application::getInstance();
     g["game_applicationid"] = app ? app->getName() : utf8string();
     g["development_cycle"] = LuaVar(globals["developmentCycle"]);
+    g["buildType"] = app ? app->getBuildType() : utf8string();
 }
 
 void DataGatherer::startSession(bool deferred)

@@ -1,10 +1,12 @@
 #include "platform/os/Folders.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,12 +107,55 @@ std::FILE* openFile(const std::string& path, const char* mode)
     return file;
 }
 
+namespace {
+
+// The folder part of a path ("." without one) and the name after it.
+void splitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A save killed between making its temporary file and the rename leaves "<file>.XXXXXX" beside
+// the file; the next save of that file takes such leftovers away. A temporary file that a save is
+// still writing is locked by it and stays.
+void removeLeftoverTemporaries(const std::string& path)
+{
+    std::string folder, name;
+    splitPath(path, folder, name);
+    const std::string prefix = name + ".";
+    std::vector<std::string> names;
+    if (!listDirectory(folder, names))
+        return;
+    for (const std::string& entry : names) {
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool generated = true;
+        for (size_t i = prefix.size(); i < entry.size(); ++i)
+            generated = generated && std::isalnum(static_cast<unsigned char>(entry[i]));
+        if (!generated)
+            continue;
+        const std::string leftover = folder + "/" + entry;
+        const int fd = ::open(leftover.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(leftover.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // created 0600
     if (fd < 0)
         return false;
+    // Held until the file is renamed: a save of the same file elsewhere leaves it alone.
+    ::flock(fd, LOCK_EX);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -121,14 +166,17 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
         done += static_cast<size_t>(n);
     }
     const bool written = done == bytes.size() && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    // Renamed before the lock goes with the descriptor; the bytes are on the disk by then.
+    const bool renamed = written && ::rename(temp.c_str(), path.c_str()) == 0;
+    ::close(fd);
+    if (!renamed) {
         ::unlink(temp.c_str());
         return false;
     }
+    removeLeftoverTemporaries(path);
     // The rename itself must reach the disk too, or a crash may bring back the old file.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    std::string folder, name;
+    splitPath(path, folder, name);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

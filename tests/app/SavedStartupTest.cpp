@@ -5,32 +5,13 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/media/SoundManager.h"
+#include "support/HeadlessGameApp.h"
 
 using namespace NX2;
 namespace fs = std::filesystem;
 
 namespace NX2::test {
 namespace {
-
-class FileStartApp : public Application {
-public:
-    explicit FileStartApp(const fs::path& folder) : m_folder(folder.string()) { setInstance(this); }
-
-protected:
-    utf8string getExecutableFolder() const override { return m_folder; }
-    void getScreenSize(int& width, int& height) const override
-    {
-        width = 1920;
-        height = 1080;
-    }
-    std::shared_ptr<GameWindow> createGameWindow(const utf8string&, int, int, int, int, int, int) override
-    {
-        return std::make_shared<GameWindow>(this);
-    }
-
-private:
-    utf8string m_folder;
-};
 
 class SavedStartupTest : public SavedDataTest {
 protected:
@@ -72,7 +53,8 @@ TEST_F(SavedStartupTest, SavedChoicesApplyAndShutdownMarksACleanEnd)
           "nxf.registry = { fullscreen = false, musicvolume = 1.5, soundvolume = -0.5, shutdowncorrect = true }", true);
     write("players.dtt", "playerManager = { players = { { class = 'CorPlayer', _name = 'Ann', _rev = 2 } } }", true);
     {
-        FileStartApp running(data);
+        HeadlessGameApp running(data);
+        Application::setInstance(&running);
         ASSERT_EQ(getSavedDataDir().str(), folder);
         running.init();
         ASSERT_TRUE(running.isRunning());

@@ -10,6 +10,7 @@
 #include "engine/script/LuaDataReader.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "game/shell/CorApp.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ protected:
     // gives) is made known before the script runs, so that tests can leave files there.
     void makeApp()
     {
-        app = std::make_unique<Application>("script/Application.lua");
+        app = std::make_unique<CorApp>();
         Application::setInstance(app.get());
         app->setName(kGameId);
         saved = getSavedDataDir().str();

@@ -418,7 +418,7 @@ TEST(Startup, PartsRegisterTheClassesThatNeedThem)
         "AnimTree", "Mask", "Pyro", "DialogPainter", "CorPainter", "Modifier", "ModifierGroup", "ModifierAlpha",
         "ModifierFraction", "ModifierFrame", "ModifierDelay", "ModifierNumberSpinner", "GameNode", "SoundNode",
         "Sprite", "Button", "ButtonURL", "Label", "LabelInput", "LabelLetters", "ParticleEffect", "ScrollPanel",
-        "Slider", "Switch", "ToolTipLabel", "TheoraVideo", "Player", "CorPlayer",
+        "Slider", "Switch", "ToolTipLabel", "TheoraVideo",
         // bound to the parts the entries made
         "Tooltip", "Dialog", "Scene", "SceneTransition", "Image", "Font", "PixelShader", "VertexShader", "Stream",
         "Sound"};

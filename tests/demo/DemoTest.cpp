@@ -15,6 +15,7 @@
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
+#include "game/shell/CorApp.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program as main() makes it, started from the given data folder on a fixed screen.
-class DemoApp : public Application {
+class DemoApp : public CorApp {
 public:
     explicit DemoApp(const fs::path& dataFolder) : m_folder(dataFolder.string()) { setInstance(this); }
     ~DemoApp() override { setInstance(nullptr); }

@@ -1,0 +1,239 @@
+#include "game/shell/CorApp.h"
+
+#include "engine/app/DataGatherer.h"
+#include "engine/app/Files.h"
+#include "engine/app/GameSettings.h"
+#include "engine/app/Log.h"
+#include "engine/app/PlatformUtils.h"
+#include "engine/app/PlayerManager.h"
+#include "engine/app/URL.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "engine/script/ObjectFactory.h"
+#include "engine/widgets/Button.h"
+#include "game/objects/Grid.h"
+#include "game/progress/CorPlayer.h"
+#include "game/shell/MessageDialogs.h"
+#include "platform/os/Clock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+
+namespace {
+
+const char* const kQuitQuestion = "CTEXT_QUESTION_QUIT";
+// A second quit request within this time of the question opening is taken for a double click.
+constexpr uint64_t kQuitRepeatMs = 3000;
+
+// The value of a script value as text: strings as they are, numbers in their text form, all
+// else empty.
+utf8string textOf(const LuaVar& value)
+{
+    return value.isString() || value.isNumber() ? value.toString() : utf8string();
+}
+
+// Base addresses come from the configuration and go to the desktop's opener: http and https,
+// or no scheme (http is put in front); a scheme such as "javascript:" or "file:" goes nowhere.
+bool namesForeignScheme(const std::string& address)
+{
+    const size_t separator = address.find("://");
+    if (separator != std::string::npos) {
+        const utf8string scheme = caseFold(utf8string(address.substr(0, separator)));
+        return scheme != "http" && scheme != "https";
+    }
+    const size_t colon = address.find(':');
+    const size_t pathStart = address.find_first_of("/?#");
+    if (colon == std::string::npos || (pathStart != std::string::npos && pathStart < colon))
+        return false;
+    // "host:port" names no scheme.
+    const size_t portEnd = std::min(address.find_first_of("/?#", colon), address.size());
+    const std::string port = address.substr(colon + 1, portEnd - colon - 1);
+    const bool digits = !port.empty() && std::all_of(port.begin(), port.end(), [](unsigned char c) {
+        return std::isdigit(c) != 0;
+    });
+    return !digits;
+}
+
+LuaVar shiftFilesTable(LuaState* state, const utf8string& prefix, const utf8string& folder)
+{
+    LuaVar result = state->newTable();
+    NXVector<utf8string> paths;
+    listFiles(folder, paths, true);
+    std::vector<utf8string> sorted(paths.begin(), paths.end());
+    std::sort(sorted.begin(), sorted.end(), [](const utf8string& a, const utf8string& b) { return a.str() < b.str(); });
+    for (const utf8string& path : sorted) {
+        if (getFileNameOnly(path).str().compare(0, prefix.str().size(), prefix.str()) == 0)
+            result.append(path);
+    }
+    return result;
+}
+
+} // namespace
+
+CorApp::CorApp() : Application("script/Application.lua") {}
+
+CorApp::~CorApp()
+{
+    tearDownGame();
+}
+
+utf8string CorApp::getBuildType()
+{
+    if (DataGatherer* gatherer = getDataGatherer())
+        gatherer->setSessionValue("edition");
+    return "extrava";
+}
+
+void CorApp::registerFactories()
+{
+    Application::registerFactories();
+    ObjectFactory* factory = getObjectFactory();
+    if (!factory)
+        return;
+    // The game's classes, in the order of the game's class list.
+    factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
+    factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
+}
+
+void CorApp::registerEngineNatives()
+{
+    // The engine's scripts ask which platform they run on before anything else.
+    if (getLuaState()) {
+        getLuaGlobal("isWindows") = true;
+        getLuaGlobal("isWin32") = true;
+    }
+    Application::registerEngineNatives();
+}
+
+void CorApp::startGame()
+{
+    LuaVar scenes = getLuaGlobal("scenes").toLuaVar();
+    if (scenes.isTable())
+        scenes["calendar"] = scenes["calendar_extrava"].toLuaVar();
+
+    if (LuaState* lua = getLuaState()) {
+        LuaBinder nxf(lua->getNxfTable());
+        nxf.method("showQuitMessage", [this]() { showQuitMessage(); });
+        nxf.method("getMouseCursorPos", [this]() -> LuaVar {
+            const PointF position = getCursorPosition(getGameWindow());
+            LuaVar table = getLuaState()->newTable();
+            table["x"] = position.x;
+            table["y"] = position.y;
+            return table;
+        });
+        nxf.method("getShiftFiles", [this](const utf8string& prefix, const utf8string& folder) -> LuaVar {
+            return shiftFilesTable(getLuaState(), prefix, folder);
+        });
+    }
+}
+
+void CorApp::tearDownGame()
+{
+    if (SceneManager* scenes = getSceneManager()) {
+        // Hiding a game scene takes it out of the manager's list: the references keep it alive.
+        const SmartPtr<Scene> current = scenes->getCurrentScene();
+        if (current)
+            current->hide();
+        const SmartPtr<Scene> pending = scenes->getPendingScene();
+        if (pending)
+            pending->hide();
+    }
+    if (PlayerManager* players = getPlayerManager())
+        players->save();
+    Application::destroySubsystems();
+}
+
+void CorApp::destroySubsystems()
+{
+    tearDownGame();
+}
+
+void CorApp::createTaskManager(const LuaVar& entry)
+{
+    Application::createTaskManager(entry);
+    // The current player's frame task could not join while there was no task manager.
+    PlayerManager* players = getPlayerManager();
+    if (getTaskManager() && players && players->getCurrentPlayer())
+        players->getCurrentPlayer()->setActive(true);
+}
+
+void CorApp::createGameSettings(const LuaVar& entry)
+{
+    Application::createGameSettings(entry);
+    GameSettings* settings = getGameSettings();
+    if (!settings)
+        return;
+    // Defaults only: the engine reads the saved file over them next.
+    auto number = [this](const char* name) {
+        const LuaVar value = getLuaGlobal(name).toLuaVar();
+        return value.isNumber() ? value.toNumber() : 0.0;
+    };
+    settings->getTable()["musicvolume"] = number("defaultMusicVolume");
+    settings->getTable()["soundvolume"] = number("defaultSoundVolume");
+}
+
+bool CorApp::acceptsEntry(const LuaVar& entry)
+{
+    return !(entry.isTable() && entry["onlyDev"].isTrue());
+}
+
+CorPlayer* CorApp::getCurrentPlayer()
+{
+    Application* app = getInstance();
+    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
+    if (!players)
+        return nullptr;
+    return dynamic_cast<CorPlayer*>(players->getCurrentPlayer().get());
+}
+
+void CorApp::showQuitMessage()
+{
+    SceneManager* manager = getSceneManager();
+    const SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+    if (!scene) {
+        quit();
+        return;
+    }
+    m_quitDeadline = os::nowMs() + kQuitRepeatMs;
+    MessageDialogRequest request;
+    request.name = kQuitQuestion;
+    request.textKey = kQuitQuestion;
+    request.headerKey = "CTEXT_QUIT_HEADER";
+    request.description = "yes_no";
+    request.scene = scene.get();
+    const SmartPtr<Dialog> question = makeMessageDialog(request);
+    if (!question) {
+        // A close request that opens nothing must still close the window.
+        log("Quit question: no dialog could be made; quitting\n");
+        quit();
+        return;
+    }
+}
+
+void CorApp::openWebLink(const utf8string& urlKey, const utf8string& action, const utf8string& id)
+{
+    const utf8string base = textOf(getLuaGlobal(urlKey.c_str()).toLuaVar());
+    if (namesForeignScheme(base.str())) {
+        log("Web link " + urlKey + " not opened: only http and https addresses are (\"" + base + "\")\n");
+        return;
+    }
+    URL url;
+    url.parse(base);
+    url.parameter("ac") = action;
+    const LuaVar languages = getLuaGlobal("languageId").toLuaVar();
+    url.parameter("g") = languages.isTable() ? textOf(languages[getUserLanguage()].toLuaVar()) : utf8string();
+    url.parameter("game") = textOf(getLuaGlobal("onlineGameName").toLuaVar());
+    url.parameter("id") = id;
+    // Copies that no distribution partner hands out carry no partner id.
+    url.parameter("partner") = utf8string();
+    url.parameter("game_pf") = getPlatformName();
+    url.parameter("udid") = getUniqueDeviceId();
+    url.parameter("mobredir") = "0";
+    shellOpen(getGameWindow(), url.toString(), utf8string(), utf8string());
+}

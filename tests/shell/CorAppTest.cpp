@@ -1,0 +1,202 @@
+// The game's application: its start-up hooks, its class list, the settings defaults, the quit
+// request without a question, web links and shift files.
+#include "ShellFixture.h"
+
+#include "engine/app/DataGatherer.h"
+#include "engine/app/GameSettings.h"
+#include "engine/app/PlatformUtils.h"
+#include "engine/app/PlayerManager.h"
+#include "engine/script/ObjectFactory.h"
+#include "game/objects/Grid.h"
+#include "game/progress/CorPlayer.h"
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace NX2;
+using namespace NX2::test;
+
+namespace {
+
+class CorAppTest : public ShellTest {};
+
+TEST_F(CorAppTest, StartUpTellsTheScriptsTheirPlatformAndSkipsDevelopmentEntries)
+{
+    write("engine/core.lua", source("data/engine/core.lua") + "\ncoreSaw = { isWindows, isWin32 }\n");
+    write("script/dev.lua", "ran = ran or {} ran.dev = true\n");
+    write("script/release.lua", "ran = ran or {} ran.release = true\n");
+    write("script/plain.lua",
+          "ran = ran or {} ran.plain = true\n"
+          "scenes = { calendar = { class = 'Old' }, calendar_extrava = { class = 'CorScene' } }\n");
+    start(shellEntries("  { name = \"Lua\", onlyDev = true, files = { { file = \"script/dev.lua\" } } },\n"
+                       "  { name = \"Lua\", onlyDev = false, files = { { file = \"script/release.lua\" } } },\n"
+                       "  { name = \"Lua\", files = { { file = \"script/plain.lua\" } } },\n"));
+
+    EXPECT_TRUE(global("coreSaw").at(1) == true);
+    EXPECT_TRUE(global("coreSaw").at(2) == true);
+    EXPECT_TRUE(global("ran")["dev"].isNil());
+    EXPECT_TRUE(global("ran")["release"].isTrue());
+    EXPECT_TRUE(global("ran")["plain"].isTrue());
+
+    // The calendar is always the bonus edition's.
+    EXPECT_TRUE(global("scenes")["calendar"].toLuaVar() == global("scenes")["calendar_extrava"].toLuaVar());
+    EXPECT_EQ(evaluate("result = type(nxf.showQuitMessage) .. type(nxf.getShiftFiles)").toString(), "functionfunction");
+    EXPECT_EQ(evaluate("local p = nxf.getMouseCursorPos() result = type(p.x) .. type(p.y)").toString(), "numbernumber");
+}
+
+TEST_F(CorAppTest, TheDefaultVolumesGiveWayToSavedOnes)
+{
+    struct Case {
+        const char* defaults;
+        const char* savedSettings; // null: no saved file
+        double music, sound;
+    };
+    const Case cases[] = {
+        {"defaultMusicVolume = 0.7", nullptr, 0.7, 0.0},
+        {"defaultMusicVolume = 0.7 defaultSoundVolume = 'loud'", nullptr, 0.7, 0.0},
+        {"defaultMusicVolume = 0.7 defaultSoundVolume = 0.4", "nxf.registry = { musicvolume = 0.25 }", 0.25, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defaults);
+        write("script/volumes.lua", c.defaults);
+        make(shellEntries("  { name = \"Lua\", files = { { file = \"script/volumes.lua\" } } },\n"
+                          "  { name = \"SettingsManager\" },\n"));
+        if (c.savedSettings)
+            writeSaved("registry.lua", c.savedSettings);
+        app->init();
+        ASSERT_NE(app->getGameSettings(), nullptr);
+        const LuaVar& settings = app->getGameSettings()->getTable();
+        EXPECT_DOUBLE_EQ(settings["musicvolume"].toLuaVar().toNumber(), c.music);
+        EXPECT_DOUBLE_EQ(settings["soundvolume"].toLuaVar().toNumber(), c.sound);
+        stop();
+    }
+}
+
+// The rows of the game's class list whose classes exist: name, kind, native class, Lua base.
+TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
+{
+    std::vector<std::string> boxes;
+    setMessageBoxHook([&boxes](const MessageBoxRequest& request) {
+        boxes.push_back(request.text.str());
+        return MessageBoxOk;
+    });
+    start(shellEntries(""));
+    ObjectFactory& factory = *app->getObjectFactory();
+    evaluate("function baseOf(name) local b = rawget(getClass(name), '__base') return b and rawget(b, '__className') end");
+
+    struct Row {
+        const char* name;
+        bool node;
+        const char* luaBase;
+        std::function<bool(const LuaObject*)> isClass;
+    };
+    const Row rows[] = {
+        {"CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
+        {"Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(evaluate(std::string("result = baseOf('") + row.name + "')").toString(), row.luaBase);
+        LuaVar description = app->getLuaState()->newTable();
+        description["class"] = row.name;
+        if (row.node) {
+            SmartPtr<GameNode> node = factory.create(description);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(row.isClass(node.get()));
+            // The factory keeps no reference: the node goes with the pointer handed out.
+            EXPECT_EQ(node->getRefCount(), 1);
+            const WeakRef<GameNode> weak(node);
+            node.reset();
+            EXPECT_EQ(weak.lock(), nullptr);
+        } else {
+            const std::shared_ptr<BaseObject> object = factory.createShared(description);
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(row.isClass(dynamic_cast<const LuaObject*>(object.get())));
+        }
+    }
+
+    // A class the game does not have yet is reported and makes nothing.
+    LuaVar level = app->getLuaState()->newTable();
+    level["class"] = "CorLevel";
+    EXPECT_EQ(factory.create(level), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Type not found: CorLevel in Lua ", 0), 0u) << boxes[0];
+    setMessageBoxHook(nullptr);
+}
+
+TEST_F(CorAppTest, AQuitRequestWithNoSceneToAskOnStopsAtOnce)
+{
+    start(shellEntries(""));
+    evaluate("nxf.showQuitMessage()");
+    EXPECT_FALSE(app->isRunning());
+}
+
+TEST_F(CorAppTest, WebLinksCarryTheServicesQueryAndOnlyWebSchemes)
+{
+    write("script/links.lua", "languageId = { English = 'en' } onlineGameName = 'corvellan-game'\n");
+    start(shellEntries("  { name = \"Lua\", files = { { file = \"script/links.lua\" } } },\n"
+                       "  { name = \"PlayerManager\" },\n"));
+    std::vector<std::string> launched;
+    setLaunchHook([&launched](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    const std::string query = "?ac=like&g=en&game=corvellan-game&game_pf=WIN&id=corvellan&mobredir=0&partner=&udid=" +
+                              getUniqueDeviceId().str();
+    struct Case {
+        const char* base;
+        std::string opened; // empty: nothing is launched
+    };
+    const Case cases[] = {
+        {"www.example.test/like", "http://www.example.test/like" + query},
+        {"https://www.example.test:8080/like", "https://www.example.test:8080/like" + query},
+        {"javascript:alert(1)", ""},
+        {"JavaScript://%0Aalert(1)", ""},
+        {"file:///etc/passwd", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        launched.clear();
+        app->getLuaGlobal("facebookLikeURL") = c.base;
+        app->openWebLink("facebookLikeURL", "like", "corvellan");
+        if (c.opened.empty()) {
+            EXPECT_TRUE(launched.empty());
+        } else {
+            ASSERT_EQ(launched.size(), 1u);
+            EXPECT_EQ(launched[0], c.opened);
+        }
+    }
+    setLaunchHook(nullptr);
+    EXPECT_EQ(getUniqueDeviceId().length(), 16);
+}
+
+TEST_F(CorAppTest, ShiftFilesAreFoundByTheirNamesBeginningAtAnyDepth)
+{
+    write("shifts/shift1.lua", "");
+    write("shifts/sub/shift10.lua", "");
+    write("shifts/Shift2.lua", "");
+    write("shifts/other.lua", "");
+    start(shellEntries(""));
+    const LuaVar found = evaluate("result = nxf.getShiftFiles('shift', 'shifts')");
+    ASSERT_EQ(found.length(), 2);
+    EXPECT_EQ(found.at(1).toString(), "shifts/shift1.lua");
+    EXPECT_EQ(found.at(2).toString(), "shifts/sub/shift10.lua");
+
+    EXPECT_EQ(evaluate("result = #nxf.getShiftFiles('shift', 'nowhere')").toNumber(), 0);
+    EXPECT_EQ(evaluate("result = #nxf.getShiftFiles('', 'shifts')").toNumber(), 4);
+}
+
+TEST_F(CorAppTest, TelemetryReportsTheBuildTypeAndNotesTheEdition)
+{
+    start(shellEntries("  { name = \"DataGatherer\" },\n"));
+    ASSERT_NE(app->getDataGatherer(), nullptr);
+    const LuaVar& telemetry = app->getDataGatherer()->getData();
+    EXPECT_EQ(telemetry["game_data"]["buildType"].toString(), "extrava");
+    const LuaVar edition = app->getDataGatherer()->getSessionTable("edition");
+    ASSERT_EQ(edition.length(), 1);
+    EXPECT_TRUE(edition.at(1)["datetime"].isString());
+}
+
+} // namespace
