@@ -70,6 +70,17 @@ void ModifierBlinkBase::addNode(GameNode* node)
         m_extraNodes.emplace_back(node);
 }
 
+void ModifierBlinkBase::setHoldTimes(uint32_t fadedIn, uint32_t fadedOut)
+{
+    m_fadedIn = fadedIn;
+    m_fadedOut = fadedOut;
+    // The hold before the first tick has no length yet: the clock passes it at once.
+    if (m_phase == FADED_IN)
+        m_phaseDuration = fadedIn;
+    else if (m_phase == FADED_OUT && m_phaseDuration != 0)
+        m_phaseDuration = fadedOut;
+}
+
 void ModifierBlinkBase::cancelForClient(GameNode* node)
 {
     if (node) {

@@ -23,6 +23,9 @@ public:
 
     // Another sprite that blinks with the client, held weakly; once only.
     void addNode(GameNode* node);
+    // New lengths of the two holds, at once: a hold under way ends after its new length. The
+    // caller keeps the four times from all being 0.
+    void setHoldTimes(uint32_t fadedIn, uint32_t fadedOut);
 
     uint32_t getPhase() const { return m_phase; }
 

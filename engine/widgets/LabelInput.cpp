@@ -5,6 +5,8 @@
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierBlink.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Matrix3x3.h"
 #include "engine/resources/Font.h"
@@ -598,6 +600,8 @@ void LabelInput::setCursorImage(const std::shared_ptr<Image>& image)
 
 void LabelInput::dropCaret()
 {
+    if (m_cursorBlink)
+        m_cursorBlink->setCancelled(true);
     m_cursorBlink.reset();
     if (m_cursor)
         m_cursor->setObsolete(true);
@@ -608,13 +612,40 @@ void LabelInput::restartCursorBlink()
 {
     if (!m_cursor)
         return;
+    startCursorBlink();
+    // Shows or hides the caret by the focus again.
     setFocused(m_focused);
+}
+
+// Shown for durationOn, then hidden for durationOff, without end. With both 0 no phase of the
+// blink would ever end: the caret then stays shown.
+void LabelInput::startCursorBlink()
+{
+    if (m_cursorBlink)
+        m_cursorBlink->setCancelled(true);
+    m_cursorBlink.reset();
+    if (m_durationOn == 0 && m_durationOff == 0) {
+        m_cursor->setAlpha(1.0f);
+        return;
+    }
+    m_cursorBlink = addModifierBlink(m_cursor.get(), 0, 0, static_cast<uint32_t>(m_durationOn),
+                                     static_cast<uint32_t>(m_durationOff), -1, CurvePair(&curveSquare, &curveSquare),
+                                     0.0f, 1.0f);
+    Application* app = Application::getInstance();
+    if (AnimTree* tree = app ? app->getAnimTree() : nullptr)
+        tree->add(m_cursorBlink);
 }
 
 void LabelInput::setCursorDurations(int32_t on, int32_t off)
 {
     m_durationOn = std::max(on, 0);
     m_durationOff = std::max(off, 0);
+    if (!m_cursor)
+        return;
+    if (m_cursorBlink && (m_durationOn > 0 || m_durationOff > 0))
+        m_cursorBlink->setHoldTimes(static_cast<uint32_t>(m_durationOn), static_cast<uint32_t>(m_durationOff));
+    else
+        startCursorBlink();
 }
 
 // ---- keyboard ----------------------------------------------------------------------------------

@@ -136,6 +136,7 @@ private:
     void readChildLabel(const LuaVar& value, SmartPtr<Label>& child, bool isMainLabel);
     void readCursorImage(const LuaVar& description);
     void postFocusMessage(bool focused);
+    void startCursorBlink();
     void dropCaret();
 
     utf8string m_text;

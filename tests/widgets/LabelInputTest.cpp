@@ -6,10 +6,12 @@
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/script/ObjectHandles.h"
 #include "engine/render/Graphics.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/LabelInput.h"
 #include "platform/window/Window.h"
+#include "support/FrameDriver.h"
 #include "support/MessageRecorder.h"
 
 #include "ButtonFixture.h"
@@ -434,6 +436,45 @@ TEST_F(LabelInputTest, PasswordMaskAndWidthLimit)
     press(secret, KEY_END);
     type(secret, {'d'});
     EXPECT_EQ(secret.getText(), "abc");
+}
+
+TEST_F(LabelInputTest, CaretBlinksShownForDurationOnThenHiddenAsLong)
+{
+    test::FrameDriver driver;
+    app->setAnimTree(driver.treePointer());
+    const std::shared_ptr<Image> image = test::plainFrames(1, 2, 20);
+    state->getGlobals()["caret"] = makeObjectHandle(state, image);
+    LabelInput& field = makeField("cursorImage = caret, durationOn = 300, text = 'ab', focused = true");
+    Sprite* caret = field.getCursor();
+    ASSERT_TRUE(caret);
+    ASSERT_TRUE(field.getCursorBlink());
+    EXPECT_TRUE(caret->isVisible());
+    EXPECT_EQ(field.getDurationOff(), 300);
+    std::vector<float> alphas;
+    for (int ms : {1, 298, 2, 298, 2})
+        alphas.push_back((driver.frame(ms), caret->getFullColor().alpha));
+    EXPECT_EQ(alphas, (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f, 1.0f}));
+
+    // Both times 0 (negative ones count as 0): no blink, whose phases would never end; the caret stays.
+    field.setCursorDurations(0, -5);
+    EXPECT_FALSE(field.getCursorBlink());
+    driver.frame(16);
+    EXPECT_EQ(caret->getFullColor().alpha, 1.0f);
+    // Times again: blinking again.
+    field.setCursorDurations(100, 100);
+    ASSERT_TRUE(field.getCursorBlink());
+    driver.frame(150);
+    EXPECT_EQ(caret->getFullColor().alpha, 0.0f);
+
+    // Unfocused, the caret hides; without an image it goes.
+    press(field, KEY_TAB);
+    EXPECT_FALSE(caret->isVisible());
+    field.setCursorImage(nullptr);
+    EXPECT_FALSE(field.getCursor());
+    driver.frame(16);
+    EXPECT_TRUE(driver.tree().getChildren().empty());
+    fields.clear();
+    app->setAnimTree(nullptr);
 }
 
 TEST_F(LabelInputTest, AFieldWithoutALabelTakesTextAndDrawsNoSelection)
