@@ -221,7 +221,8 @@ void appendCorner(Path& path, Point Q, Point P, Point N, const SmoothingSettings
         path.push_back(P);
         return;
     }
-    const int n = std::min(static_cast<int>(steps), MAX_ARC_STEPS);
+    // A tiny angle per arc point asks for more steps than an int holds: clamp before converting.
+    const int n = static_cast<int>(std::min(steps, static_cast<float>(MAX_ARC_STEPS)));
     for (int i = 0; i <= n; ++i) {
         const float f = n == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(n);
         const float angle = thetaA + f * sweep;
