@@ -8,6 +8,7 @@ resourceList = {
 	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
 	["gfx/demo/character.png"] = { class = "Image", id = "character", sections = "default" },
 	["gfx/demo/caret.png"] = { class = "Image", id = "caret", sections = "default" },
+	["gfx/demo/knob.png"] = { class = "Image", id = "knob", sections = "default", cols = 4 },
 	["gfx/demo/panel_tl.png"] = { class = "Image", id = "panel_tl", sections = "default" },
 	["gfx/demo/panel_t.png"] = { class = "Image", id = "panel_t", sections = "default" },
 	["gfx/demo/panel_tr.png"] = { class = "Image", id = "panel_tr", sections = "default" },
@@ -32,6 +33,8 @@ resourceList = {
 	["fonts/title_plain.lua"] = { class = "Font", id = "title_plain", sections = "default" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
+	-- After the scene (the default order is 9999), over its background; before the dialogs.
+	["script/demoScroll.lua"] = { class = "Lua", exeOrder = 9999.5 },
 	-- After every other script: the dialogs name painter blueprints.
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }

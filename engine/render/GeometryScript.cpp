@@ -2,7 +2,9 @@
 
 #include "engine/render/Color.h"
 #include "engine/render/Geometry.h"
+#include "engine/render/GeometryScript.h"
 #include "engine/render/Quad.h"
+#include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 
 #include <cmath>
@@ -70,7 +72,7 @@ void Color::saveDescription(LuaVar& target) const
     }
 }
 
-// ---- Vertex, Rectangle_t, Quad ----
+// ---- Vertex, Rectangle_t, points, Quad ----
 
 void Vertex::read(const LuaVar& table)
 {
@@ -104,6 +106,14 @@ void Rectangle_t<float>::read(const LuaVar& table, Rectangle_t<float>& r)
         r.x = r.width >= 0.0f ? edge - r.width : edge;
     if (table.readFloat("maxY", edge))
         r.y = r.height >= 0.0f ? edge - r.height : edge;
+}
+
+LuaVar newPointTable(LuaState* state, const PointF& point)
+{
+    LuaVar table = state->newTable();
+    table["x"] = point.x;
+    table["y"] = point.y;
+    return table;
 }
 
 Quad::Quad(const LuaVar& description)

@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/render/GeometryScript.h"
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ObjectFactory.h"
@@ -34,14 +35,6 @@ void GameNode::registerClass(LuaState* state)
 // ---- binding -----------------------------------------------------------------------------------
 
 namespace {
-
-LuaVar pointTable(LuaState* state, const Point_t<float>& point)
-{
-    LuaVar table = state->newTable();
-    table["x"] = point.x;
-    table["y"] = point.y;
-    return table;
-}
 
 void reportInvalidSet(GameNode*, LuaVar)
 {
@@ -103,10 +96,10 @@ void GameNode::exportToLua(LuaVar& classTable)
     binder.getter("getParentY", &GameNode::getParentY, {"parentY"});
     binder.getter("getScreenX", &GameNode::getScreenX, {"screenX"});
     binder.getter("getScreenY", &GameNode::getScreenY, {"screenY"});
-    binder.getter("getLocation", [state](GameNode* node) { return pointTable(state, node->getLocation()); },
+    binder.getter("getLocation", [state](GameNode* node) { return newPointTable(state, node->getLocation()); },
         {"location"});
     binder.getter("getScreenLocation",
-        [state](GameNode* node) { return pointTable(state, node->getScreenLocation()); }, {"screenLocation"});
+        [state](GameNode* node) { return newPointTable(state, node->getScreenLocation()); }, {"screenLocation"});
     binder.getter("isSuspended", &GameNode::isSuspended, {"suspended"});
     binder.getter("isVisible", &GameNode::isVisible, {"visible"});
     binder.getter("getTag", &GameNode::getTag, {"tag"});
@@ -165,7 +158,8 @@ void GameNode::exportToLua(LuaVar& classTable)
         GameTree::insertAfter(sibling, node);
     });
     auto pointMethod = [&](const char* name, Point_t<float> (*map)(const GameNode*, float, float)) {
-        binder.method(name, [state, map](GameNode* node, float x, float y) { return pointTable(state, map(node, x, y)); })
+        binder.method(name,
+                  [state, map](GameNode* node, float x, float y) { return newPointTable(state, map(node, x, y)); })
             ->setParameter("")
             .setParameter("x")
             .setParameter("y");

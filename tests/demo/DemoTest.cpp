@@ -245,6 +245,35 @@ TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonCountsOnItsLabel)
     EXPECT_EQ(after, "Clicked 1 time");
 }
 
+// The scroll panel's bar and the fader taken by presses on their tracks: the panel's column scrolls
+// to its end, cut at the panel's top edge, and the checker fades to half.
+TEST_F(DemoRun, PressesOnTheScrollBarAndTheFaderMoveTheirValues)
+{
+    auto mouse = [](platform::EventKind kind, int x, int y) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.button = platform::ButtonLeft;
+        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
+        event.x = x;
+        event.y = y;
+        return event;
+    };
+    ASSERT_TRUE(run(5, [&](Application& app) {
+        GameWindow* window = app.getGameWindow();
+        window->windowProc(mouse(platform::EventKind::MouseDown, 1004, 748));
+        window->windowProc(mouse(platform::EventKind::MouseUp, 1004, 748));
+        window->windowProc(mouse(platform::EventKind::MouseDown, 740, 304));
+        window->windowProc(mouse(platform::EventKind::MouseUp, 740, 304));
+    })) << logged;
+
+    // The last character's body; the third's head below the panel's top edge and not above it.
+    EXPECT_TRUE(frame->shows(934, 732, kPurple)) << logged;
+    EXPECT_TRUE(frame->shows(934, 600, kPurple));
+    EXPECT_TRUE(frame->shows(934, 592, kBackground));
+    // A light cell of the checker at alpha 0.5 over the background.
+    EXPECT_TRUE(frame->shows(884, 276, {136, 136, 144}));
+}
+
 // The demo's ambience, read from the silent output's mix; minimising the window silences it. The
 // button's click loads its sound beside the ambience's.
 TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)

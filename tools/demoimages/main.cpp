@@ -131,6 +131,35 @@ Picture character()
     return picture;
 }
 
+// Four 16 × 16 frames of a round knob, light grey, white, yellow and dark grey (normal, hovered,
+// pressed, disabled), with a darker rim: the demo sliders' thumbs.
+Picture knob()
+{
+    constexpr int frames = 4;
+    const Rgba fills[frames] = {{208, 208, 216, 255}, {255, 255, 255, 255}, {255, 220, 96, 255}, {96, 96, 104, 255}};
+    Picture picture(16 * frames, 16);
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const float body = coverage(x, y, [](float px, float py) {
+                    return (px - 8.0f) * (px - 8.0f) + (py - 8.0f) * (py - 8.0f) <= 7.5f * 7.5f;
+                });
+                if (body <= 0.0f)
+                    continue;
+                const float inner = coverage(x, y, [](float px, float py) {
+                    return (px - 8.0f) * (px - 8.0f) + (py - 8.0f) * (py - 8.0f) <= 6.0f * 6.0f;
+                });
+                const Rgba& f = fills[frame];
+                auto mix = [inner](uint8_t c) {
+                    return static_cast<uint8_t>(std::lround(static_cast<float>(c) * (0.4f + 0.6f * inner)));
+                };
+                picture.at(frame * 16 + x, y) = Rgba{mix(f.r), mix(f.g), mix(f.b), alphaOf(body)};
+            }
+        }
+    }
+    return picture;
+}
+
 // One part of a dialog frame at grid place (col, row), 0 to 2 each: bands by the distance to the
 // frame's outer edge, the corners rounded; the centre (1, 1) is left to the caller.
 Picture framePart(int width, int height, int col, int row, Rgba outline, Rgba band, Rgba fill, float bandWidth)
@@ -236,7 +265,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const bool written = writePng(folder + "/checker.png", checker()) && writePng(folder + "/button.png", button()) &&
-                         writePng(folder + "/character.png", character()) &&
+                         writePng(folder + "/character.png", character()) && writePng(folder + "/knob.png", knob()) &&
                          writeParts(folder, "panel", panelParts()) && writeParts(folder, "cor", corParts()) &&
                          writePng(folder + "/caret.png", caret());
     return written ? 0 : 1;
