@@ -86,6 +86,7 @@ public:
     const std::vector<utf8string>& getResourceFiles() const { return m_files; }
     const std::vector<ScriptEntry>& getScripts() const { return m_scripts; }
     std::shared_ptr<ResourceSection> getSection(const utf8string& name) const;
+    const std::unordered_map<utf8string, std::shared_ptr<ResourceSection>>& getSections() const { return m_sections; }
 
 protected:
     // Whether the window shows high-resolution content (never on the desktop build).

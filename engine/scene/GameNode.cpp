@@ -457,14 +457,6 @@ void GameNode::setName(const utf8string& newName)
         name = newName;
 }
 
-GameNode* GameNode::getLastChild() const
-{
-    GameNode* child = m_firstChild;
-    while (child && child->m_next)
-        child = child->m_next;
-    return child;
-}
-
 GameNode* GameNode::findChild(const utf8string& childName, bool recursive) const
 {
     for (GameNode* child = m_firstChild; child; child = child->m_next) {

@@ -104,7 +104,7 @@ public:
     GameNode* getParent() const { return m_parent; }
     GameNode* getSibling() const { return m_next; }
     GameNode* getFirstChild() const { return m_firstChild; }
-    GameNode* getLastChild() const;
+    GameNode* getLastChild() const { return m_lastChild; }
 
     // First non-obsolete match in pre-order below this node (the node itself is not compared).
     GameNode* findChild(const utf8string& childName, bool recursive = true) const;
@@ -152,7 +152,10 @@ private:
 
     GameNode* m_parent = nullptr;
     GameNode* m_next = nullptr;
+    // Kept with the last child so that appending, inserting and unlinking do not walk the children.
+    GameNode* m_previous = nullptr;
     GameNode* m_firstChild = nullptr;
+    GameNode* m_lastChild = nullptr;
     float m_x = 0.0f;
     float m_y = 0.0f;
     int32_t m_tag = 0;

@@ -37,17 +37,19 @@ bool GameTree::canLinkUnder(const GameNode* newParent, const GameNode* node, con
 void GameTree::unlink(GameNode* node)
 {
     GameNode* parent = node->m_parent;
-    if (parent->m_firstChild == node) {
-        parent->m_firstChild = node->m_next;
-    } else {
-        GameNode* previous = parent->m_firstChild;
-        while (previous && previous->m_next != node)
-            previous = previous->m_next;
-        if (previous)
-            previous->m_next = node->m_next;
-    }
+    GameNode* previous = node->m_previous;
+    GameNode* next = node->m_next;
+    if (previous)
+        previous->m_next = next;
+    else
+        parent->m_firstChild = next;
+    if (next)
+        next->m_previous = previous;
+    else
+        parent->m_lastChild = previous;
     node->m_parent = nullptr;
     node->m_next = nullptr;
+    node->m_previous = nullptr;
 }
 
 void GameTree::remove(GameNode* node)
@@ -65,10 +67,12 @@ void GameTree::addChild(GameNode* parent, GameNode* node)
         return;
     remove(node);
     node->m_parent = parent;
-    if (GameNode* last = parent->getLastChild())
+    node->m_previous = parent->m_lastChild;
+    if (GameNode* last = parent->m_lastChild)
         last->m_next = node;
     else
         parent->m_firstChild = node;
+    parent->m_lastChild = node;
     node->setObsolete(false);
 }
 
@@ -79,6 +83,10 @@ void GameTree::addChildFirst(GameNode* parent, GameNode* node)
     remove(node);
     node->m_parent = parent;
     node->m_next = parent->m_firstChild;
+    if (parent->m_firstChild)
+        parent->m_firstChild->m_previous = node;
+    else
+        parent->m_lastChild = node;
     parent->m_firstChild = node;
     node->setObsolete(false);
 }
@@ -95,7 +103,12 @@ void GameTree::insertAfter(GameNode* sibling, GameNode* node)
         return;
     remove(node);
     node->m_parent = sibling->m_parent;
+    node->m_previous = sibling;
     node->m_next = sibling->m_next;
+    if (sibling->m_next)
+        sibling->m_next->m_previous = node;
+    else
+        node->m_parent->m_lastChild = node;
     sibling->m_next = node;
     node->setObsolete(false);
 }
@@ -114,15 +127,13 @@ void GameTree::insertBefore(GameNode* sibling, GameNode* node)
     GameNode* parent = sibling->m_parent;
     node->m_parent = parent;
     node->m_next = sibling;
-    node->setObsolete(false);
-    if (parent->m_firstChild == sibling) {
+    node->m_previous = sibling->m_previous;
+    if (sibling->m_previous)
+        sibling->m_previous->m_next = node;
+    else
         parent->m_firstChild = node;
-    } else {
-        GameNode* previous = parent->m_firstChild;
-        while (previous->m_next != sibling)
-            previous = previous->m_next;
-        previous->m_next = node;
-    }
+    sibling->m_previous = node;
+    node->setObsolete(false);
 }
 
 void GameTree::reparent(GameNode* newParent, GameNode* node, bool first)
@@ -158,18 +169,15 @@ void GameTree::reparentKeepingTransform(GameNode* newParent, GameNode* node)
 
 void GameTree::releaseChildren(GameNode* node)
 {
-    while (GameNode* first = node->m_firstChild) {
-        GameNode* last = first;
-        GameNode* previous = nullptr;
-        while (last->m_next) {
-            previous = last;
-            last = last->m_next;
-        }
+    while (GameNode* last = node->m_lastChild) {
+        GameNode* previous = last->m_previous;
         if (previous)
             previous->m_next = nullptr;
         else
             node->m_firstChild = nullptr;
+        node->m_lastChild = previous;
         last->m_parent = nullptr;
+        last->m_previous = nullptr;
         last->release();
     }
 }

@@ -232,3 +232,49 @@ TEST_F(TreeFixture, ReparentKeepsTheScreenPosition)
     EXPECT_FLOAT_EQ(moving->getX(), 10);
     EXPECT_FLOAT_EQ(moving->getY(), 10);
 }
+
+// Appending and inserting use the parent's last child and each node's previous sibling: every
+// linking operation has to keep both right, or a later append or insert corrupts the chain.
+TEST_F(TreeFixture, EveryLinkingOperationKeepsBothEndsOfTheChain)
+{
+    const auto lastByWalk = [](const GameNode* parent) {
+        GameNode* last = parent->getFirstChild();
+        while (last && last->getSibling())
+            last = last->getSibling();
+        return last;
+    };
+    GameNode* a = add(&root, "a");
+    GameNode* b = add(&root, "b");
+    GameNode* c = add(&root, "c");
+    GameNode* other = add(&root, "other");
+    const std::vector<std::function<void()>> steps = {
+        [&] { GameTree::insertAfter(c, a); },
+        [&] { GameTree::insertBefore(b, other); },
+        [&] { GameTree::addChildFirst(&root, a); },
+        [&] { other->addChild(c); },
+        [&] { GameTree::insertBefore(a, b); },
+        [&] { GameTree::insertAfter(other, b); },
+        [&] { b->setObsolete(true), GameTree::purgeObsolete(&root); },
+        [&] { GameTree::remove(a), GameTree::addChild(&root, a); },
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"b", "c", "a", "other"}, {"other", "b", "c", "a"}, {"a", "other", "b", "c"}, {"a", "other", "b"},
+        {"b", "a", "other"},      {"a", "other", "b"},      {"a", "other"},          {"other", "a"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        EXPECT_EQ(childNames(&root), expected[i]) << "step " << i;
+        EXPECT_EQ(root.getLastChild(), lastByWalk(&root)) << "step " << i;
+        SmartPtr<GameNode> probe = makeNode("probe");
+        root.addChild(probe.get());
+        EXPECT_EQ(root.getLastChild(), probe.get());
+        GameTree::insertBefore(root.getFirstChild(), probe.get());
+        EXPECT_EQ(root.getFirstChild(), probe.get());
+        probe->setObsolete(true);
+        GameTree::purgeObsolete(&root);
+        EXPECT_EQ(childNames(&root), expected[i]) << "step " << i;
+    }
+    GameTree::releaseChildren(&root);
+    EXPECT_EQ(root.getFirstChild(), nullptr);
+    EXPECT_EQ(root.getLastChild(), nullptr);
+}

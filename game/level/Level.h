@@ -1,0 +1,170 @@
+#pragma once
+// The generic level: the root node of one playable scene, made once per shift from the level
+// description. At most one level is current; the constructor of a level makes it the current one
+// after tearing the previous one down, and all game code reaches the current level and its parts
+// through the static accessors. The level holds its parts (ten layers, the walk grid, the view, the
+// areas, the animation root) and the level-wide state (story and pause counts, the score, music
+// settings, the resource index).
+
+#include "engine/app/NXVector.h"
+#include "engine/render/Geometry.h"
+#include "engine/scene/RefCount.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/iInputListener.h"
+#include "engine/script/ObjectFactory.h"
+#include "game/level/Animation.h"
+#include "game/objects/ClampedCounter.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace NX2 {
+class ModifierGroup;
+} // namespace NX2
+
+class Area;
+class Grid;
+class Layer;
+class View;
+
+class Level : public NX2::Sprite, public NX2::iInputListener {
+public:
+    using LevelFactory = NX2::NodeFactoryOf<Level>;
+
+    Level();
+    ~Level() override;
+
+    // Declares "Sprite" first when missing, then "Level" on it, with its bindings.
+    static void registerClass(NX2::LuaState* state);
+    static void exportToLua(NX2::LuaVar& classTable);
+
+    bool isInputListener() const override { return true; }
+
+    // ---- the level's own operations, in the order subclasses know them
+    // Called by destroy while the level is torn down.
+    virtual void onDestroy() {}
+    virtual void removeAreas();
+    virtual void addAreas(const NX2::LuaVar& descriptions);
+    virtual NX2::SmartPtr<Area> createArea(const NX2::LuaVar& description);
+    virtual void removeLayers();
+    // Layers 0 .. count - 1, each tagged with its index and appended as the level's last child.
+    virtual void createLayers(int32_t count);
+    virtual NX2::SmartPtr<Layer> createLayer();
+    virtual void setGameLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setGridLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setGuiLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setShopLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setChoiceLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setGuiMenuLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setSystemLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setBalloonLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setTopLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void setFadeLayer(const NX2::SmartPtr<Layer>& layer);
+    virtual void removeGrid();
+    virtual NX2::SmartPtr<Grid> createGrid(const NX2::LuaVar& description);
+    virtual NX2::SmartPtr<View> createView();
+    virtual bool isDragging() const { return false; }
+    virtual bool reservedTrue() const { return true; }
+    virtual bool isPlaying() const { return m_storyCount < 1; }
+    virtual bool needsToAddLevelTime() const { return isPlaying(); }
+    virtual void addWalkDistance(float) {}
+    virtual bool isInputEnabled() const { return !isSuspended(); }
+    virtual bool isShiftRunning() const { return true; }
+    // Raises the story count (the mouse-over refresh that follows belongs to the level's input).
+    virtual void startStory(bool, bool) { ++m_storyCount; }
+    // Lowers the story count, never below 0.
+    virtual void endStory(bool);
+    virtual float getTimeProgress() const { return 1.0f; }
+    virtual float getShownTimeProgress() const { return getTimeProgress(); }
+    virtual bool isStoryRunning() const { return m_storyCount > 0; }
+    virtual NX2::utf8string getAnimationSound(const Animation&) const { return NX2::utf8string(); }
+    virtual int32_t getAnimationHoldDuration(const Animation&) const { return 0; }
+    virtual bool shouldPlayAnimationInStory(const Animation&) const { return true; }
+    virtual bool isInProgress() const { return true; }
+    // When the level has a grid and a grid layer, the grid becomes the layer's last child.
+    virtual void attachGrid();
+
+    // ---- the current level
+    static Level* getLevelPtr();
+    static Grid* getCurrentGrid();
+    // The current level's animation root whatever the name; without a level a new group of that
+    // name in the current scene, a fresh one on every call.
+    static std::shared_ptr<NX2::ModifierGroup> getAnimationRoot(const NX2::utf8string& name);
+    // Tears the referenced level down: its hook, the obsolete mark, and it stops being current.
+    // The variable keeps its own reference unless it is the current-level global itself.
+    static void destroy(NX2::SmartPtr<Level>& ref);
+
+    // ---- resources
+    // Whether the section lists the name; a resource named base + "=layer" is listed as base.
+    bool hasResource(const NX2::utf8string& name, const NX2::utf8string& section);
+    void buildResourceIndex();
+    // The full "=layer" name for a base name, empty when there is none.
+    NX2::utf8string getLayerResource(const NX2::utf8string& baseName) const;
+
+    // ---- parts and state
+    const NX2::NXVector<NX2::SmartPtr<Layer>>& getLayers() const { return m_layers; }
+    const NX2::NXVector<NX2::SmartPtr<Area>>& getAreas() const { return m_areas; }
+    Layer* getGameLayer() const { return m_gameLayer.get(); }
+    Layer* getGridLayer() const { return m_gridLayer.get(); }
+    Layer* getGuiLayer() const { return m_guiLayer.get(); }
+    Layer* getShopLayer() const { return m_shopLayer.get(); }
+    Layer* getChoiceLayer() const { return m_choiceLayer.get(); }
+    Layer* getGuiMenuLayer() const { return m_guiMenuLayer.get(); }
+    Layer* getSystemLayer() const { return m_systemLayer.get(); }
+    Layer* getBalloonLayer() const { return m_balloonLayer.get(); }
+    Layer* getTopLayer() const { return m_topLayer.get(); }
+    Layer* getFadeLayer() const { return m_fadeLayer.get(); }
+    Grid* getGrid() const { return m_grid.get(); }
+    View* getView() const { return m_view.get(); }
+    const std::shared_ptr<NX2::ModifierGroup>& getOwnAnimationRoot() const { return m_animationRoot; }
+    // The level's extent for the view's clamping.
+    const NX2::Rectangle_t<float>& getLevelBounds() const { return m_bounds; }
+    void setLevelBounds(const NX2::Rectangle_t<float>& bounds) { m_bounds = bounds; }
+    ClampedCounter& getScore() { return m_score; }
+    int32_t getStoryCount() const { return m_storyCount; }
+    int32_t getGridPathTurningPenalty() const { return m_gridPathTuringPenalty; }
+
+    bool allowSkipButton = true;
+    bool isGamePlayLevel = true;
+    bool timerActive = true;
+    float elapsedTime = 0.0f;
+    int32_t levelDuration = 0;
+    NX2::utf8string layoutId;
+    NX2::utf8string music = "GAME";
+    NX2::utf8string musicMood;
+    bool quickFade = false;
+
+private:
+    using NameSets = std::unordered_map<NX2::utf8string, std::unordered_set<NX2::utf8string>>;
+
+    std::shared_ptr<NX2::ModifierGroup> m_animationRoot;
+    NX2::NXVector<NX2::SmartPtr<Layer>> m_layers;
+    NX2::NXVector<NX2::SmartPtr<Area>> m_areas;
+    NX2::SmartPtr<Grid> m_grid;
+    NX2::SmartPtr<View> m_view;
+    NX2::Rectangle_t<float> m_bounds;
+    ClampedCounter m_score;
+    NX2::SmartPtr<Layer> m_gameLayer;
+    NX2::SmartPtr<Layer> m_gridLayer;
+    NX2::SmartPtr<Layer> m_guiLayer;
+    NX2::SmartPtr<Layer> m_shopLayer;
+    NX2::SmartPtr<Layer> m_choiceLayer;
+    NX2::SmartPtr<Layer> m_guiMenuLayer;
+    NX2::SmartPtr<Layer> m_systemLayer;
+    NX2::SmartPtr<Layer> m_balloonLayer;
+    NX2::SmartPtr<Layer> m_topLayer;
+    NX2::SmartPtr<Layer> m_fadeLayer;
+    NX2::NXVector<NX2::utf8string> m_showKeywords;
+    int32_t m_storyCount = 0;
+    int32_t m_gridPathTuringPenalty = 10;
+    NameSets m_resourceIndex;
+    NameSets m_resourceCache;
+    std::unordered_map<NX2::utf8string, NX2::utf8string> m_layerResources;
+    NX2::utf8string m_playingMusic;
+    NX2::utf8string m_playingMood;
+    NX2::NXVector<NX2::utf8string> m_openChoiceGroups;
+};
+
+// Holds the current level while it is current; null otherwise.
+extern NX2::SmartPtr<Level> gCurrentLevel;

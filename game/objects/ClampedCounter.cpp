@@ -1,0 +1,42 @@
+#include "game/objects/ClampedCounter.h"
+
+#include <algorithm>
+#include <limits>
+
+int32_t ClampedCounter::clamp(int64_t v) const
+{
+    if (clamped) {
+        if (v <= min)
+            return min;
+        return static_cast<int32_t>(std::min<int64_t>(v, max));
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+void ClampedCounter::change(int32_t delta)
+{
+    target = clamp(static_cast<int64_t>(target) + delta);
+    pending.push_back(delta);
+}
+
+void ClampedCounter::add(int32_t delta)
+{
+    value = clamp(static_cast<int64_t>(value) + delta);
+    pending.remove(delta);
+}
+
+void ClampedCounter::set(int32_t v)
+{
+    target = value = clamp(v);
+    pending.clear();
+}
+
+void ClampedCounter::setBounds(int32_t minimum, int32_t maximum, bool clamping)
+{
+    min = minimum;
+    max = maximum;
+    clamped = clamping;
+    target = clamp(target);
+    value = clamp(value);
+}
