@@ -2,13 +2,10 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
-#include "engine/app/Log.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
-#if __has_include("engine/modifiers/ModifierBlink.h")
 #include "engine/modifiers/ModifierBlink.h"
-#endif
 #include "engine/modifiers/ModifierFraction.h"
 #include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierFunction.h"
@@ -715,16 +712,11 @@ void SpriteExt::setShowState(int32_t state)
 
 void SpriteExt::blink(float startAlpha, float endAlpha, int32_t t1, int32_t t2, int32_t t3, int32_t t4, int32_t loops)
 {
-#if __has_include("engine/modifiers/ModifierBlink.h")
     const std::shared_ptr<ModifierBlink> modifier =
         addModifierBlink(this, static_cast<uint32_t>(t1), static_cast<uint32_t>(t2), static_cast<uint32_t>(t3),
                          static_cast<uint32_t>(t4), loops, makeCurvePair(2), startAlpha, endAlpha);
     if (const std::shared_ptr<ModifierGroup> root = Level::getAnimationRoot(utf8string()))
         root->add(modifier);
-#else
-    (void)startAlpha, (void)endAlpha, (void)t1, (void)t2, (void)t3, (void)t4, (void)loops;
-    logf("SpriteExt::blink: this build has no blink modifier; '%s' does not blink.\n", getName().c_str());
-#endif
 }
 
 void SpriteExt::blink(float startAlpha, float endAlpha, int32_t loops)

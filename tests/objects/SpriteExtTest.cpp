@@ -3,10 +3,12 @@
 #include "level/LevelFixture.h"
 
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierBlink.h"
 #include "engine/modifiers/ModifierGroup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -329,4 +331,25 @@ TEST_F(SpriteExtTest, HitTestAndPriority)
         sized->setIsInsidePriority(7);
         EXPECT_EQ(sized->getIsInsidePriority(), c.expected);
     }
+}
+
+TEST_F(SpriteExtTest, BlinksInTheLevelsAnimationRoot)
+{
+    SmartPtr<Level> level = makeLevelWithLayers();
+    SmartPtr<SpriteExt> sprite(new SpriteExt());
+    level->getGameLayer()->addChild(sprite.get());
+    // One loop: 100 ms at full alpha, 100 ms fading out, 50 ms back, then the start alpha again.
+    sprite->blink(1);
+    const auto& contents = level->getOwnAnimationRoot()->getContents();
+    ASSERT_EQ(contents.size(), 1u);
+    auto* blink = dynamic_cast<ModifierBlink*>(contents.front().get());
+    ASSERT_NE(blink, nullptr);
+    EXPECT_EQ(blink->lockClient().get(), sprite.get());
+    float lowest = 1.0f;
+    for (int i = 0; i < 40; ++i) {
+        frame(10);
+        lowest = std::min(lowest, sprite->getFullColor().alpha);
+    }
+    EXPECT_LT(lowest, 0.1f);
+    EXPECT_EQ(sprite->getFullColor().alpha, 1.0f);
 }
