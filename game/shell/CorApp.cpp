@@ -13,7 +13,10 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "game/level/Level.h"
+#include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/MessageDialogs.h"
 #include "platform/os/Clock.h"
@@ -98,7 +101,10 @@ void CorApp::registerFactories()
         return;
     // The game's classes, in the order of the game's class list.
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
+    factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
+    factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
+    factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
 }
 
 void CorApp::registerEngineNatives()

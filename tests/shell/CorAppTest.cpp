@@ -7,7 +7,10 @@
 #include "engine/app/PlatformUtils.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/level/Level.h"
+#include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 
 #include <functional>
@@ -94,7 +97,10 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
     };
     const Row rows[] = {
         {"CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
+        {"SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
+        {"Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
+        {"Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,6 +111,9 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
             SmartPtr<GameNode> node = factory.create(description);
             ASSERT_NE(node, nullptr);
             EXPECT_TRUE(row.isClass(node.get()));
+            // A new level is the current one until it is torn down.
+            if (dynamic_cast<Level*>(node.get()))
+                Level::destroy(gCurrentLevel);
             // The factory keeps no reference: the node goes with the pointer handed out.
             EXPECT_EQ(node->getRefCount(), 1);
             const WeakRef<GameNode> weak(node);
