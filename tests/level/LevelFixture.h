@@ -81,6 +81,9 @@ protected:
         scenes.reset();
         app->setResourceManager(nullptr);
         resources.reset();
+        // The renderer's script table goes before the script state.
+        app->setRenderer(nullptr);
+        renderer.reset();
         ModifierScriptTest::TearDown();
     }
 

@@ -35,8 +35,9 @@ protected:
     }
     void TearDown() override
     {
-        LevelTest::TearDown();
+        // The sound manager's script functions go before the script state.
         sound.reset();
+        LevelTest::TearDown();
         SoundManager::shutdownSoundLibrary();
         audio::setOutputMaker(nullptr);
     }

@@ -255,7 +255,7 @@ TEST_F(TreeFixture, EveryLinkingOperationKeepsBothEndsOfTheChain)
         [&] { GameTree::insertBefore(a, b); },
         [&] { GameTree::insertAfter(other, b); },
         [&] { b->setObsolete(true), GameTree::purgeObsolete(&root); },
-        [&] { GameTree::remove(a), GameTree::addChild(&root, a); },
+        [&] { GameTree::addChild(&root, a); },
     };
     const std::vector<std::vector<std::string>> expected = {
         {"b", "c", "a", "other"}, {"other", "b", "c", "a"}, {"a", "other", "b", "c"}, {"a", "other", "b"},
