@@ -25,5 +25,9 @@ return {
 	{ name = "SoundManager" },
 	{ name = "PlayerManager" },
 	{ name = "ResourceManager", file = "script/resources.lua" },
+	-- Tooltips of the sprites under the mouse, in a label drawn in front of the scenes.
+	{ name = "Tooltip", showDelay = 700, renderer = { class = "ToolTipLabel", font = "sans_plain", maxWidth = 240,
+		color = { r = 0, g = 0, b = 0 } } },
 	{ name = "RunScripts" },
+	{ name = "activateScene", scene = "demo" },
 }

@@ -364,10 +364,16 @@ void Application::createSubsystem(const LuaVar& entry)
             return;
         utf8string sceneName;
         entry.readString("scene", sceneName);
-        SmartPtr<Scene> scene = m_sceneManager->findScene(sceneName);
-        if (!scene)
-            scene = m_sceneManager->createSceneByName(sceneName, sceneName);
-        m_sceneManager->setPendingScene(scene);
+        if (!m_sceneManager->findScene(sceneName))
+            m_sceneManager->createSceneByName(sceneName, utf8string());
+        m_sceneManager->gotoScene(sceneName);
+    } else if (name == "Tooltip") {
+        // In front of the scenes: the renderer hangs last under the tree, after the scenes node.
+        if (!requirePart(m_gameTree && m_inputHandler && m_sceneManager, name,
+                         "the game tree, the input handler and the scene manager"))
+            return;
+        m_tooltip = std::make_shared<Tooltip>(m_gameTree.get());
+        m_tooltip->setup(entry);
     } else if (name == "TaskManager") {
         createTaskManager(entry);
     } else if (name == "HardwareCheck") {
@@ -697,6 +703,8 @@ void Application::startTasks()
     if (m_inputHandler) {
         addTask(m_inputHandler);
         addListener(m_inputHandler.get());
+        if (tasks && m_tooltip)
+            Tooltip::install(m_tooltip, *tasks, *m_inputHandler);
     }
     m_updateTask = std::make_shared<TaskTickUpdate>(m_gameTree, m_animTree);
     addTask(m_updateTask);
@@ -801,6 +809,9 @@ void Application::destroySubsystems()
         m_renderer->releaseAll();
 
     m_particleManager.reset();
+    if (m_tooltip && m_taskManager && m_inputHandler)
+        Tooltip::uninstall(m_tooltip, *m_taskManager, *m_inputHandler);
+    m_tooltip.reset();
     m_taskManager.reset();
     m_renderTask.reset();
     m_updateTask.reset();

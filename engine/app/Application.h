@@ -43,6 +43,7 @@ class TaskManager;
 class TaskPurge;
 class TaskRender;
 class TaskTickUpdate;
+class Tooltip;
 
 // The application is the archive manager: every content file is read through its mounts.
 class Application : public ArchiveManager, public MessageSender {
@@ -117,6 +118,7 @@ public:
     CheatManager* getCheatManager() const { return m_cheatManager.get(); }
     ParticleManager* getParticleManager() const { return m_particleManager.get(); }
     SceneManager* getSceneManager() const { return m_sceneManager.get(); }
+    Tooltip* getTooltip() const { return m_tooltip.get(); }
     TaskRender* getRenderTask() const { return m_renderTask.get(); }
     TaskTickUpdate* getUpdateTask() const { return m_updateTask.get(); }
     TaskPurge* getPurgeTask() const { return m_purgeTask.get(); }
@@ -176,6 +178,8 @@ protected:
     std::shared_ptr<CheatManager> m_cheatManager;
     std::shared_ptr<ParticleManager> m_particleManager;
     std::shared_ptr<SceneManager> m_sceneManager;
+    // Made by the "Tooltip" entry; runs right after the input handler.
+    std::shared_ptr<Tooltip> m_tooltip;
     std::shared_ptr<TaskRender> m_renderTask;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskPurge> m_purgeTask;

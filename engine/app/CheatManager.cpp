@@ -6,6 +6,7 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransition.h"
 
 #include <algorithm>
 
@@ -45,10 +46,13 @@ bool CheatManager::isScene(GameNode* node) const
     return dynamic_cast<Scene*>(node) != nullptr;
 }
 
-// Scenes list their dialogs once dialogs exist; until then no dialog is in any scene.
-bool CheatManager::sceneHoldsDialog(GameNode*, GameNode*) const
+// A running transition stands for the scene it leads to.
+bool CheatManager::sceneHoldsDialog(GameNode* scene, GameNode* dialog) const
 {
-    return false;
+    SmartPtr<Scene> holder(dynamic_cast<Scene*>(scene));
+    if (auto* transition = dynamic_cast<SceneTransition*>(holder.get()))
+        holder = transition->getTargetScene();
+    return holder && holder->containsDialog(dynamic_cast<Dialog*>(dialog));
 }
 
 bool CheatManager::isSwitchModifierHeld() const

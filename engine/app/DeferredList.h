@@ -18,16 +18,25 @@ public:
     void add(const T& entry)
     {
         if (m_depth > 0)
-            m_pending.emplace_back(Change::AddUnique, entry);
+            m_pending.push_back({Change::AddUnique, entry, T()});
         else if (!contains(entry))
             m_items.push_back(entry);
+    }
+
+    // Places entry right after anchor (appended when anchor is not listed), unless already listed.
+    void addAfter(const T& entry, const T& anchor)
+    {
+        if (m_depth > 0)
+            m_pending.push_back({Change::AddAfter, entry, anchor});
+        else
+            insertAfter(entry, anchor);
     }
 
     // Removes the first equal entry; nothing happens when there is none.
     void remove(const T& entry)
     {
         if (m_depth > 0)
-            m_pending.emplace_back(Change::Remove, entry);
+            m_pending.push_back({Change::Remove, entry, T()});
         else
             eraseFirst(entry);
     }
@@ -35,7 +44,7 @@ public:
     // Forgets every recorded change that names entry (used when the object behind it dies).
     void discardPending(const T& entry)
     {
-        std::erase_if(m_pending, [&](const auto& change) { return change.second == entry; });
+        std::erase_if(m_pending, [&](const auto& change) { return change.entry == entry; });
     }
 
     bool contains(const T& entry) const { return std::find(m_items.begin(), m_items.end(), entry) != m_items.end(); }
@@ -73,7 +82,20 @@ public:
     }
 
 private:
-    enum class Change { AddUnique, Remove };
+    enum class Change { AddUnique, AddAfter, Remove };
+    struct Pending {
+        Change kind;
+        T entry;
+        T anchor;
+    };
+
+    void insertAfter(const T& entry, const T& anchor)
+    {
+        if (contains(entry))
+            return;
+        auto it = std::find(m_items.begin(), m_items.end(), anchor);
+        m_items.insert(it == m_items.end() ? it : it + 1, entry);
+    }
 
     void eraseFirst(const T& entry)
     {
@@ -84,19 +106,21 @@ private:
 
     void applyPending()
     {
-        for (auto& [kind, entry] : m_pending) {
-            if (kind == Change::AddUnique) {
-                if (!contains(entry))
-                    m_items.push_back(entry);
+        for (const Pending& change : m_pending) {
+            if (change.kind == Change::AddUnique) {
+                if (!contains(change.entry))
+                    m_items.push_back(change.entry);
+            } else if (change.kind == Change::AddAfter) {
+                insertAfter(change.entry, change.anchor);
             } else {
-                eraseFirst(entry);
+                eraseFirst(change.entry);
             }
         }
         m_pending.clear();
     }
 
     std::vector<T> m_items;
-    std::vector<std::pair<Change, T>> m_pending;
+    std::vector<Pending> m_pending;
     int m_depth = 0;
 };
 

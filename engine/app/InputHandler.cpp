@@ -120,6 +120,11 @@ void InputHandler::addInputListener(iInputListener* listener)
     m_registered.insert(m_registered.begin(), listener);
 }
 
+bool InputHandler::isRegistered(const iInputListener* listener) const
+{
+    return std::find(m_registered.begin(), m_registered.end(), listener) != m_registered.end();
+}
+
 void InputHandler::removeInputListener(iInputListener* listener)
 {
     auto found = std::find(m_registered.begin(), m_registered.end(), listener);

@@ -35,6 +35,8 @@ public:
     // registered listeners, which are offered every message before the tree's.
     void addInputListener(iInputListener* listener);
     void removeInputListener(iInputListener* listener);
+    // Whether the listener is among the handler's own (not collected from the tree).
+    bool isRegistered(const iInputListener* listener) const;
 
     // Input is dropped, not delayed, while the returned holder lives.
     LockHolder lockInput();

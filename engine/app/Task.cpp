@@ -63,6 +63,18 @@ void TaskManager::addTask(const std::shared_ptr<iTask>& task)
     task->m_manager = this;
 }
 
+void TaskManager::addTaskAfter(const std::shared_ptr<iTask>& task, const iTask* after)
+{
+    if (!task)
+        return;
+    std::shared_ptr<iTask> anchor;
+    for (const auto& listed : m_tasks.items())
+        if (listed.get() == after)
+            anchor = listed;
+    m_tasks.addAfter(task, anchor);
+    task->m_manager = this;
+}
+
 void TaskManager::removeTask(iTask* task)
 {
     const auto& items = m_tasks.items();

@@ -61,6 +61,8 @@ public:
     // Listed once; while the list runs the task joins after the walk. The task belongs to this
     // manager from now on.
     void addTask(const std::shared_ptr<iTask>& task);
+    // The same, placed right after the task after (appended when that is not listed).
+    void addTaskAfter(const std::shared_ptr<iTask>& task, const iTask* after);
     // Stops a listed task at once; it leaves the list (after the walk when one runs).
     void removeTask(iTask* task);
     // Clears every task's manager, stops it, and drops all tasks and pending changes.

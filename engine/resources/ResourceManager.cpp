@@ -262,6 +262,14 @@ void ResourceManager::removeSection(const utf8string& name)
     m_sections.erase(it);
 }
 
+void ResourceManager::unloadLoaded(const std::function<bool(const ResourceObject&)>& ofKind)
+{
+    for (const auto& section : m_sections)
+        for (const auto& resource : section.second->getResources())
+            if (resource && resource->isLoaded() && ofKind(*resource))
+                resource->unload();
+}
+
 std::shared_ptr<Loader> ResourceManager::shareLoader(const std::shared_ptr<Loader>& loader)
 {
     for (const auto& weak : m_loaders)

@@ -8,6 +8,7 @@
 #include "engine/script/BaseObject.h"
 #include "engine/script/LuaVar.h"
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +77,8 @@ public:
 
     // Unloads the section's loaded resources and forgets the section.
     void removeSection(const utf8string& name);
+    // Unloads every loaded resource of the kind, in every section; the sections stay.
+    void unloadLoaded(const std::function<bool(const ResourceObject&)>& ofKind);
     // The registered loader of the same file when one is alive, else this one (now registered).
     std::shared_ptr<Loader> shareLoader(const std::shared_ptr<Loader>& loader);
     // A resource file as seen from the work folder of the resource being loaded.

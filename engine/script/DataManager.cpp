@@ -3,6 +3,7 @@
 #include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
+#include "engine/scene/Scene.h"
 #include "engine/widgets/Dialog.h"
 
 namespace NX2 {
@@ -16,6 +17,11 @@ DataManager::DataManager(ObjectFactory* factory, LuaState* state)
 SmartPtr<Dialog> DataManager::createDialog(const utf8string& name)
 {
     return createAs<Dialog>("dialogs", name);
+}
+
+SmartPtr<Scene> DataManager::createScene(const utf8string& name)
+{
+    return createAs<Scene>("scenes", name);
 }
 
 SmartPtr<GameNode> DataManager::createBlueprint(const utf8string& name)

@@ -11,6 +11,7 @@ namespace NX2 {
 class Dialog;
 class LuaState;
 class ObjectFactory;
+class Scene;
 
 class DataManager {
 public:
@@ -20,6 +21,8 @@ public:
     SmartPtr<GameNode> createBlueprint(const utf8string& name);
     // The entry of the global "dialogs", kept only when it makes a dialog.
     SmartPtr<Dialog> createDialog(const utf8string& name);
+    // The entry of the global "scenes", kept only when it makes a scene.
+    SmartPtr<Scene> createScene(const utf8string& name);
     // Any node described in the global table tableName under name (the global is made when missing).
     SmartPtr<GameNode> createFromTable(const char* tableName, const utf8string& name);
     // The same, kept only when the node is of class T (dialogs, scenes).

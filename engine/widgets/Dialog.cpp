@@ -250,6 +250,9 @@ void Dialog::scaleToFillScreen()
     const Point_t<float> size = getSize();
     if (!window || size.x == 0.0f || size.y == 0.0f)
         return;
+    // A window without size (minimised, not yet made) has no scale to fill.
+    if (window->getWidth() <= 0 || window->getHeight() <= 0 || window->getScale() <= 0.0f)
+        return;
     const float sx = static_cast<float>(window->getWidth()) / size.x;
     const float sy = static_cast<float>(window->getHeight()) / size.y;
     setUniformScale(std::max(sx, sy) / window->getScale());

@@ -88,6 +88,10 @@ public:
     GameNode* getComponents() const { return m_components.get(); }
     int32_t getDragState() const { return m_dragState; }
 
+protected:
+    // table:name() when the table holds a callable under the name.
+    void callHook(const char* name);
+
 private:
     enum DragState : int32_t { DRAG_IDLE = 0, DRAG_ARMED = 1, DRAG_MOVING = 2 };
 
@@ -96,7 +100,6 @@ private:
     void centerOnScreenWhenAsked();
     // table:name(x, y, doubleClick, source), or table:name(x, y, source) for moves.
     void callMouseHook(const char* name, const MouseMessageData* mouse, bool withDoubleClick);
-    void callHook(const char* name);
     void readPainter(const LuaVar& value);
 
     SceneManager* m_sceneManager;

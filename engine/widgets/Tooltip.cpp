@@ -173,7 +173,7 @@ void Tooltip::install(const std::shared_ptr<Tooltip>& tooltip, TaskManager& task
 {
     if (!tooltip)
         return;
-    tasks.addTask(tooltip);
+    tasks.addTaskAfter(tooltip, &input);
     input.addInputListener(tooltip.get());
 }
 

@@ -4,6 +4,7 @@
 #include "engine/app/KeyCodes.h"
 #include "engine/app/Message.h"
 #include "engine/scene/GameTree.h"
+#include "scene/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -203,5 +204,74 @@ TEST(CheatManagerLifetime, LeavesItsInputHandlerInEitherOrder)
     outliving.onMessage(Message(MSG_KEY_DOWN));
     outliving.update(16);
 }
+
+namespace test {
+
+namespace {
+
+// The manager's own answers from a real scene manager; only the switch modifier is held for it.
+class SceneCheats : public CheatManager {
+public:
+    explicit SceneCheats(SceneManager* scenes) : CheatManager(nullptr, scenes) {}
+
+protected:
+    bool isSwitchModifierHeld() const override { return true; }
+};
+
+using CheatSceneTest = SceneManagerTest;
+
+// A dialog's cheat runs while the dialog is in the current scene; during a transition that is the
+// scene the transition leads to.
+TEST_F(CheatSceneTest, DialogCheatsRunWhileTheCurrentSceneHoldsTheDialog)
+{
+    run("scenes = { a = {class = 'Scene'}, x = {class = 'Scene'}, t = {class = 'SceneTransition'} }"
+        " dialogs = { d = {class = 'Dialog'} }");
+    SmartPtr<Scene> a = manager->createSceneByName("a", "");
+    SmartPtr<Scene> x = manager->createSceneByName("x", "");
+    manager->gotoScene("a");
+    frame();
+    SmartPtr<Dialog> ofA = a->createDialog("d");
+    SmartPtr<Dialog> ofX = x->createDialog("d");
+    a->openDialog(ofA);
+    x->openDialog(ofX);
+
+    SceneCheats cheats(manager.get());
+    std::vector<std::string> ran;
+    auto cheat = [&ran](const char* name) {
+        return [&ran, name](GameNode*, int, const utf8string&) {
+            ran.push_back(name);
+            return true;
+        };
+    };
+    cheats.addCheat("aa", cheat("of a"), 0, 0, ofA.get());
+    cheats.addCheat("xx", cheat("of x"), 0, 0, ofX.get());
+    auto type = [&cheats](const char* text) {
+        KeyboardMessageData toggle;
+        toggle.key = CheatManager::SWITCH_KEY;
+        cheats.onKeyDown(&toggle);
+        for (const char* c = text; *c; ++c) {
+            KeyboardMessageData stroke;
+            stroke.character = static_cast<unsigned char>(*c);
+            stroke.text = caseFoldCodePoint(stroke.character);
+            cheats.onKeyDown(&stroke);
+        }
+    };
+    type("aa");
+    type("xx");
+    EXPECT_EQ(ran, (std::vector<std::string>{"of a"}));
+
+    manager->setTransition("t");
+    manager->gotoScene("x");
+    frame();
+    ASSERT_TRUE(dynamic_cast<SceneTransition*>(current()));
+    ran.clear();
+    type("aa");
+    type("xx");
+    EXPECT_EQ(ran, (std::vector<std::string>{"of x"}));
+}
+
+} // namespace
+
+} // namespace test
 
 } // namespace NX2

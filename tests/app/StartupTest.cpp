@@ -398,15 +398,16 @@ TEST(Startup, PartsRegisterTheClassesThatNeedThem)
     DataFolder data(R"(return {
         { name = "GameTree" },
         { name = "AnimTree" },
-        { name = "Lua" },
+        { name = "Lua", files = { { file = "script/scenes.lua" } } },
         { name = "TaskManager" },
         { name = "GameWindow", width = 1024, height = 768 },
         { name = "SceneManager" },
         { name = "Renderer" },
         { name = "SoundManager" },
-        { name = "activateScene", scene = "Scene" },
-        { name = "activateScene", scene = "Scene" },
+        { name = "activateScene", scene = "start" },
+        { name = "activateScene", scene = "start" },
     })");
+    data.write("script/scenes.lua", "scenes = { start = { class = 'Scene' } }");
     StartApp app(data.root);
     app.init();
     ASSERT_TRUE(app.isRunning());
@@ -438,14 +439,17 @@ TEST(Startup, PartsRegisterTheClassesThatNeedThem)
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(tooltip->getGameTree(), app.getGameTree());
 
-    // Both activations name one scene, made once by its class and waiting to be switched to.
+    // Both activations name one scene, made once from its description in "scenes" and waiting to
+    // be switched to.
     SceneManager* scenes = app.getSceneManager();
     ASSERT_NE(scenes, nullptr);
     const SmartPtr<Scene> pending = scenes->getPendingScene();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(pending.get(), scenes->findScene("Scene").get());
-    EXPECT_EQ(pending->getName(), "Scene");
+    EXPECT_EQ(scenes->getScenes().size(), 1u);
+    EXPECT_EQ(pending.get(), scenes->findScene("start").get());
+    EXPECT_EQ(pending->getName(), "start");
     EXPECT_EQ(pending->getSceneManager(), scenes);
+    EXPECT_EQ(pending->getParent(), scenes->getScenesNode());
 }
 
 TEST(Startup, ResourceEntryReadsTheCompiledListBeforeThePlainOne)

@@ -6,12 +6,16 @@
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/render/Renderer.h"
+#include "engine/app/InputHandler.h"
+#include "engine/app/Task.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LabelInput.h"
 #include "engine/widgets/LabelLetters.h"
 #include "platform/window/VirtualKeys.h"
+#include "engine/widgets/Tooltip.h"
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
@@ -160,10 +164,44 @@ const Rgb kLight{240, 240, 240};
 const Rgb kWhite{255, 255, 255};
 const Rgb kTeal{32, 128, 160};
 const Rgb kPurple{96, 48, 144};
+// Frames enough for a change of scene, through the demo's fade too (every frame lasts 16 ms or more).
+constexpr int kSceneChangeFrames = 150;
+
+// The text of the demo scene's click counter; "(no label)" without one.
+std::string clickCountText(Application& app)
+{
+    Label* label = app.getGameTree()->findChild<Label>("demoClickCount");
+    return label ? label->getText().str() : std::string("(no label)");
+}
+
+std::string currentSceneName(Application& app)
+{
+    SceneManager* scenes = app.getSceneManager();
+    const SmartPtr<Scene> scene = scenes ? scenes->getCurrentScene() : SmartPtr<Scene>();
+    return scene ? scene->getName().str() : std::string("(none)");
+}
+
+platform::WindowEvent mouseEvent(platform::EventKind kind, int x, int y)
+{
+    platform::WindowEvent event;
+    event.kind = kind;
+    event.button = kind == platform::EventKind::MouseMove ? 0u : uint32_t(platform::ButtonLeft);
+    event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
+    event.x = x;
+    event.y = y;
+    return event;
+}
 
 TEST_F(DemoRun, BackBufferShowsTheDemoSpritesWhereTheScriptPutThem)
 {
-    ASSERT_TRUE(run(5)) << logged;
+    std::string scene, clicks;
+    ASSERT_TRUE(run(5, {}, [&](Application& app) {
+        scene = currentSceneName(app);
+        clicks = clickCountText(app);
+    })) << logged;
+    // The application script's "activateScene" made the scene "demo" from the table "scenes".
+    EXPECT_EQ(scene, "demo");
+    EXPECT_EQ(clicks, "Not clicked yet");
     ASSERT_EQ(frame->width(), 1024);
     ASSERT_EQ(frame->height(), 768);
 
@@ -218,30 +256,16 @@ undefinedDemoFunction())");
 
 TEST_F(DemoRun, APressAndReleaseOnTheDemoButtonCountsOnItsLabel)
 {
-    // The button's middle, in window pixels (one a unit).
-    auto press = [](platform::EventKind kind) {
-        platform::WindowEvent event;
-        event.kind = kind;
-        event.button = platform::ButtonLeft;
-        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
-        event.x = 144;
-        event.y = 616;
-        return event;
-    };
-    std::string before, after;
-    auto labelText = [](Application& app) {
-        Label* label = app.getGameTree()->findChild<Label>("demoClickCount");
-        return label ? label->getText().str() : std::string("(no label)");
-    };
+    // The button's middle, in window pixels (one a unit). The scene is built in the first frame,
+    // before the input handler takes the press.
+    std::string after;
     ASSERT_TRUE(run(5,
         [&](Application& app) {
-            before = labelText(app);
-            app.getGameWindow()->windowProc(press(platform::EventKind::MouseDown));
-            app.getGameWindow()->windowProc(press(platform::EventKind::MouseUp));
+            app.getGameWindow()->windowProc(mouseEvent(platform::EventKind::MouseDown, 144, 616));
+            app.getGameWindow()->windowProc(mouseEvent(platform::EventKind::MouseUp, 144, 616));
         },
-        [&](Application& app) { after = labelText(app); }))
+        [&](Application& app) { after = clickCountText(app); }))
         << logged;
-    EXPECT_EQ(before, "Not clicked yet");
     EXPECT_EQ(after, "Clicked 1 time");
 }
 
@@ -272,6 +296,67 @@ TEST_F(DemoRun, PressesOnTheScrollBarAndTheFaderMoveTheirValues)
     EXPECT_TRUE(frame->shows(934, 592, kBackground));
     // A light cell of the checker at alpha 0.5 over the background.
     EXPECT_TRUE(frame->shows(884, 276, {136, 136, 144}));
+}
+
+// The "0" key fires the scene button: the program goes from the demo scene to the kitchen.
+TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
+{
+    auto key = [](platform::EventKind kind) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.virtualKey = '0';
+        return event;
+    };
+    std::string scene;
+    ASSERT_TRUE(run(kSceneChangeFrames,
+        [&](Application& app) {
+            app.getGameWindow()->windowProc(key(platform::EventKind::KeyDown));
+            app.getGameWindow()->windowProc(key(platform::EventKind::KeyUp));
+        },
+        [&](Application& app) { scene = currentSceneName(app); }))
+        << logged;
+    EXPECT_EQ(scene, "kitchen");
+    // The kitchen's wall where the demo showed its background.
+    EXPECT_TRUE(frame->shows(10, 300, {89, 51, 31}));
+}
+
+// The application installs the tooltip from its "Tooltip" entry: resting the mouse on the wooden
+// dialog's button shows its text in front of the scenes after the delay.
+TEST_F(DemoRun, TheMouseRestingOnTheCoverButtonShowsItsTooltip)
+{
+    bool shown = false;
+    std::string text;
+    float x = 0, y = 0;
+    bool taskAfterInput = false, listening = false;
+    ASSERT_TRUE(run(90,
+        [&](Application& app) {
+            app.getGameWindow()->windowProc(mouseEvent(platform::EventKind::MouseMove, 940, 210));
+        },
+        [&](Application& app) {
+            Tooltip* tooltip = app.getTooltip();
+            ASSERT_NE(tooltip, nullptr);
+            const auto& tasks = app.getTaskManager()->getTasks();
+            for (size_t i = 0; i + 1 < tasks.size(); ++i)
+                if (tasks[i].get() == static_cast<iTask*>(app.getInputHandler()))
+                    taskAfterInput = tasks[i + 1].get() == static_cast<iTask*>(tooltip);
+            listening = app.getInputHandler()->isRegistered(tooltip);
+            Sprite* renderer = tooltip->getRenderer();
+            ASSERT_NE(renderer, nullptr);
+            shown = renderer->isVisible() && renderer->getParent() == app.getGameTree() &&
+                    app.getGameTree()->getLastChild() == renderer;
+            if (auto* label = dynamic_cast<Label*>(renderer))
+                text = label->getText().str();
+            x = renderer->getX();
+            y = renderer->getY();
+        }))
+        << logged;
+    EXPECT_TRUE(taskAfterInput);
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(text, "Close the diner for the night");
+    // Below the pointer, pushed left off the right edge; the label's pale yellow fill around its text.
+    EXPECT_FLOAT_EQ(y, 234.0f);
+    EXPECT_TRUE(frame->shows(static_cast<int>(x) - 1, static_cast<int>(y) - 1, {255, 255, 225}));
 }
 
 // The demo's ambience, read from the silent output's mix; minimising the window silences it. The

@@ -2,6 +2,8 @@
 // tooltip label's fitting and colours.
 #include "ButtonFixture.h"
 
+#include "engine/app/InputHandler.h"
+#include "engine/app/Task.h"
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/ToolTipLabel.h"
 #include "engine/widgets/Tooltip.h"
@@ -26,7 +28,10 @@ protected:
 
     void TearDown() override
     {
+        // Nodes keep their script tables: all of them go before the script state does.
         tooltip.reset();
+        target = nullptr;
+        renderer = nullptr;
         ButtonTest::TearDown();
     }
 
@@ -132,6 +137,30 @@ TEST_F(TooltipTest, ALaterDialogHidesTheTooltipsBehindIt)
     moveTo(10, 10);
     tooltip->update(16);
     EXPECT_EQ(renderer->getTooltip(), "everywhere");
+}
+
+// Installing puts the task right after the input handler's, whatever follows it, and the listener
+// among the handler's own; uninstalling takes both away.
+TEST_F(TooltipTest, InstallRunsRightAfterTheInputHandlerAndUninstallUndoesIt)
+{
+    TaskManager tasks;
+    auto input = std::make_shared<InputHandler>(nullptr, SmartPtr<GameNode>(tree.get()));
+    auto before = std::make_shared<iTask>("before");
+    auto after = std::make_shared<iTask>("after");
+    tasks.addTask(before);
+    tasks.addTask(input);
+    tasks.addTask(after);
+    Tooltip::install(tooltip, tasks, *input);
+    std::vector<iTask*> order;
+    for (const auto& task : tasks.getTasks())
+        order.push_back(task.get());
+    EXPECT_EQ(order, (std::vector<iTask*>{before.get(), input.get(), tooltip.get(), after.get()}));
+    EXPECT_TRUE(input->isRegistered(tooltip.get()));
+
+    Tooltip::uninstall(tooltip, tasks, *input);
+    EXPECT_EQ(tasks.getTasks().size(), 3u);
+    EXPECT_FALSE(input->isRegistered(tooltip.get()));
+    tasks.clear();
 }
 
 TEST_F(TooltipTest, ReplacingTheRendererRetiresTheOldOne)
