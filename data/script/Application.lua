@@ -29,5 +29,4 @@ return {
 	{ name = "Tooltip", showDelay = 700, renderer = { class = "ToolTipLabel", font = "sans_plain", maxWidth = 240,
 		color = { r = 0, g = 0, b = 0 } } },
 	{ name = "RunScripts" },
-	{ name = "activateScene", scene = "demo" },
 }

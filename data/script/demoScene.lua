@@ -1,12 +1,12 @@
--- The demo's scenes: "demo", the first picture, and "kitchen", a second one; the "0" key (or the
--- button at the bottom) goes from one to the other through the "fade" transition, which darkens
--- the screen, shows a loading line and a walking cook, and empties the scene it leaves, so going
--- back makes that scene afresh. The end-to-end test samples the pixels where these scripts put
--- things; keep the two in step.
+-- The demo's scenes: "splash", the first picture the game starts on, and "kitchen", a second one;
+-- the "0" key (or the button at the bottom) goes from one to the other through the "fade"
+-- transition, which darkens the screen, shows a loading line and a walking cook, and empties the
+-- scene it leaves, so going back makes that scene afresh. The end-to-end test samples the pixels
+-- where these scripts put things; keep the two in step.
 scenes = scenes or {}
 
 -- The scene the button leads to from each scene.
-local nextScene = { demo = "kitchen", kitchen = "demo" }
+local nextScene = { splash = "kitchen", kitchen = "splash" }
 
 -- Leaves for the other scene, made afresh when the fade emptied it.
 function goToNextScene(from)
@@ -145,7 +145,7 @@ local function buildDemoScene(scene)
 	-- The scroll panel and the fader (demoScroll.lua).
 	addDemoScroll(scene)
 
-	addSceneButton(scene, "demo")
+	addSceneButton(scene, "splash")
 	-- The dialogs go in front of everything else (demoDialogs.lua).
 	openDemoDialogs(scene)
 end
@@ -175,8 +175,9 @@ local function filledOnShow(build)
 	end
 end
 
-scenes.demo = { class = "Scene", width = 1024, height = 768, onShow = filledOnShow(buildDemoScene) }
-scenes.kitchen = { class = "Scene", width = 1024, height = 768, onShow = filledOnShow(buildKitchenScene) }
+-- Game scenes: each visit makes the scene anew, and closing the window asks first (not on the splash).
+scenes.splash = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildDemoScene) }
+scenes.kitchen = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildKitchenScene) }
 
 -- A quiet ambience under the scenes, as a named loop.
 nxf.loopSound("SOUND_AMBIENCE:sound")

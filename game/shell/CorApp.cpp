@@ -18,6 +18,7 @@
 #include "game/objects/Grid.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
+#include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
 #include "platform/os/Clock.h"
 
@@ -100,6 +101,7 @@ void CorApp::registerFactories()
     if (!factory)
         return;
     // The game's classes, in the order of the game's class list.
+    factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
@@ -137,6 +139,19 @@ void CorApp::startGame()
             return shiftFilesTable(getLuaState(), prefix, folder);
         });
     }
+
+    SceneManager* manager = getSceneManager();
+    if (!manager)
+        return;
+    // Shown at the manager's first frame, without a transition.
+    const SmartPtr<Scene> splash = manager->createSceneByName("splash", utf8string());
+    if (!splash) {
+        log("Error: the scene \"splash\" cannot be made; the game cannot start\n");
+        m_exitCode = 1;
+        quit();
+        return;
+    }
+    manager->setPendingScene(splash);
 }
 
 void CorApp::tearDownGame()
@@ -202,8 +217,18 @@ void CorApp::showQuitMessage()
 {
     SceneManager* manager = getSceneManager();
     const SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
-    if (!scene) {
+    // Nothing to ask on, or nothing worth asking about yet.
+    if (!scene || manager->findScene("splash").get() == scene.get()) {
         quit();
+        return;
+    }
+    if (const SmartPtr<Dialog> open = scene->findDialog(kQuitQuestion)) {
+        // A request close behind the one that opened the question is the same click; a later one
+        // insists.
+        if (m_quitDeadline != 0 && m_quitDeadline < os::nowMs()) {
+            scene->removeDialog(open.get());
+            quit();
+        }
         return;
     }
     m_quitDeadline = os::nowMs() + kQuitRepeatMs;
@@ -220,6 +245,9 @@ void CorApp::showQuitMessage()
         quit();
         return;
     }
+    if (Button* yes = question->findChild<Button>("BUTTON_YES"))
+        yes->getCallback() = makeLuaFunction(getLuaState(), [this]() { quit(); });
+    scene->openDialog(question);
 }
 
 void CorApp::openWebLink(const utf8string& urlKey, const utf8string& action, const utf8string& id)

@@ -24,7 +24,10 @@ NX2::SmartPtr<NX2::Dialog> makeMessageDialog(const MessageDialogRequest& request
 {
     if (!request.scene)
         return NX2::SmartPtr<NX2::Dialog>();
-    return maker() ? maker()(request) : makeGameDialog(request);
+    MessageDialogRequest filled = request;
+    if (filled.headerKey.empty())
+        filled.headerKey = filled.textKey + "_HEADER";
+    return maker() ? maker()(filled) : makeGameDialog(filled);
 }
 
 void setMessageDialogMaker(MessageDialogMaker newMaker)

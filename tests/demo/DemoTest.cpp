@@ -199,8 +199,8 @@ TEST_F(DemoRun, BackBufferShowsTheDemoSpritesWhereTheScriptPutThem)
         scene = currentSceneName(app);
         clicks = clickCountText(app);
     })) << logged;
-    // The application script's "activateScene" made the scene "demo" from the table "scenes".
-    EXPECT_EQ(scene, "demo");
+    // The game starts on the scene "splash" of the table "scenes".
+    EXPECT_EQ(scene, "splash");
     EXPECT_EQ(clicks, "Not clicked yet");
     ASSERT_EQ(frame->width(), 1024);
     ASSERT_EQ(frame->height(), 768);

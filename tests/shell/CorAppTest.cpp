@@ -12,6 +12,7 @@
 #include "game/objects/Grid.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
+#include "game/shell/CorScene.h"
 
 #include <functional>
 #include <string>
@@ -96,6 +97,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         std::function<bool(const LuaObject*)> isClass;
     };
     const Row rows[] = {
+        {"CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
         {"SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
@@ -125,6 +127,10 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
             EXPECT_TRUE(row.isClass(dynamic_cast<const LuaObject*>(object.get())));
         }
     }
+
+    // Bases the script side did not know were declared before the classes on them (this start
+    // made no scene manager, whose entry declares them too).
+    EXPECT_EQ(evaluate("result = baseOf('Scene')").toString(), "Dialog");
 
     // A class the game does not have yet is reported and makes nothing.
     LuaVar level = app->getLuaState()->newTable();
