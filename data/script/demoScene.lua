@@ -179,5 +179,12 @@ end
 scenes.splash = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildDemoScene) }
 scenes.kitchen = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildKitchenScene) }
 
+-- Black over the old scene, a loading line with running dots and a cook at the bottom right.
+scenes.fade = { class = "FadeBlackTransition", time = 400, showDelay = 200, showTime = 600,
+	children = {
+		{ class = "Label", name = "LOADING_LABEL", font = "sans", text = "Loading", x = 448, y = 372 },
+		{ class = "Sprite", name = "LOADING_SPRITE", image = "character:default", anchor = "bottom", x = 960, y = 740 },
+	} }
+
 -- A quiet ambience under the scenes, as a named loop.
 nxf.loopSound("SOUND_AMBIENCE:sound")

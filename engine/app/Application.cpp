@@ -41,6 +41,7 @@
 #include "engine/resources/ResourceParticle.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneTransition.h"
+#include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/DataManager.h"
 #include "engine/script/LuaBinding.h"
@@ -343,6 +344,8 @@ void Application::createSubsystem(const LuaVar& entry)
             m_objectFactory->registerFactory("Scene", std::make_shared<NodeFactoryWith<Scene, SceneManager>>(scenes));
             m_objectFactory->registerFactory("SceneTransition",
                                              std::make_shared<NodeFactoryWith<SceneTransition, SceneManager>>(scenes));
+            m_objectFactory->registerFactory(
+                "FadeBlackTransition", std::make_shared<NodeFactoryWith<SceneTransitionFadeBlack, SceneManager>>(scenes));
         }
     } else if (name == "SettingsManager") {
         createGameSettings(entry);

@@ -421,7 +421,7 @@ TEST(Startup, PartsRegisterTheClassesThatNeedThem)
         "Sprite", "Button", "ButtonURL", "Label", "LabelInput", "LabelLetters", "ParticleEffect", "ScrollPanel",
         "Slider", "Switch", "ToolTipLabel", "TheoraVideo",
         // bound to the parts the entries made
-        "Tooltip", "Dialog", "Scene", "SceneTransition", "Image", "Font", "PixelShader", "VertexShader", "Stream",
+        "Tooltip", "Dialog", "Scene", "SceneTransition", "FadeBlackTransition", "Image", "Font", "PixelShader", "VertexShader", "Stream",
         "Sound"};
     EXPECT_EQ(names, expected);
 

@@ -13,6 +13,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneTransition.h"
+#include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Label.h"
@@ -78,6 +79,8 @@ protected:
         factory.registerFactory("JournalScene", std::make_shared<NodeFactoryWith<JournalScene, SceneManager>>(scenes));
         factory.registerFactory("SceneTransition",
                                 std::make_shared<NodeFactoryWith<SceneTransition, SceneManager>>(scenes));
+        factory.registerFactory("FadeBlackTransition",
+                                std::make_shared<NodeFactoryWith<SceneTransitionFadeBlack, SceneManager>>(scenes));
         state->getGlobals()["note"] = makeLuaFunction(state, [this](utf8string text) { journal.push_back(text.str()); });
     }
 
