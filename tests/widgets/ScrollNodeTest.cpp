@@ -34,6 +34,15 @@ protected:
         node = panel->getScrollNode();
     }
 
+    // The nodes go before the script state.
+    void TearDown() override
+    {
+        node = nullptr;
+        button.reset();
+        panel.reset();
+        SliderTest::TearDown();
+    }
+
     float contentY() const { return panel->getScrollArea()->getY(); }
 
     // Ticks of ms until the content stops moving (at most limit ticks); the ticks that moved it.
