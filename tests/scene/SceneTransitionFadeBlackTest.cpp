@@ -40,6 +40,7 @@ protected:
     {
         a = nullptr;
         x = nullptr;
+        held = nullptr;
         SceneManagerTest::TearDown();
     }
 
@@ -48,6 +49,8 @@ protected:
     {
         run(("scenes.fade = {class = 'FadeBlackTransition', " + fields + "}").c_str());
         SmartPtr<SceneTransition> t = manager->setTransition("fade");
+        // Held past the purge that follows its end, for the checks after it.
+        held = t;
         manager->gotoScene("x");
         return dynamic_cast<SceneTransitionFadeBlack*>(t.get());
     }
@@ -68,6 +71,7 @@ protected:
 
     SmartPtr<Scene> a;
     SmartPtr<Scene> x;
+    SmartPtr<SceneTransition> held;
 };
 
 const char* const kWithLabelAndSprite =
@@ -81,8 +85,8 @@ TEST_F(FadeBlackTest, DefaultTimelineWithLabelAndSprite)
     EXPECT_EQ(t->getTime(), 1000);
     EXPECT_EQ(t->getShowDelay(), 1000);
     EXPECT_EQ(t->getShowTime(), 1500);
-    auto* sprite = dynamic_cast<Sprite*>(t->findChild("LOADING_SPRITE", true));
-    ASSERT_NE(sprite, nullptr);
+    SmartPtr<Sprite> sprite(dynamic_cast<Sprite*>(t->findChild("LOADING_SPRITE", true)));
+    ASSERT_TRUE(sprite);
 
     // Frame by frame, with the time since the change began.
     int elapsed = 0;
@@ -95,10 +99,10 @@ TEST_F(FadeBlackTest, DefaultTimelineWithLabelAndSprite)
     frame(10);
     elapsed = 10;
     ASSERT_EQ(current(), t);
-    Label* label = t->getLoadingLabel();
-    ASSERT_NE(label, nullptr);
+    SmartPtr<Label> label(t->getLoadingLabel());
+    ASSERT_TRUE(label);
     // Label and sprite in front of the black; the label hidden while its delay runs.
-    EXPECT_EQ(t->getLastChild(), sprite);
+    EXPECT_EQ(t->getLastChild(), sprite.get());
     EXPECT_EQ(label->getFullColor().alpha, 0.0f);
 
     until(500);
