@@ -162,6 +162,8 @@ local function buildKitchenScene(scene)
 	scene:newChild{ class = "Label", font = "sans", text = "Press 0 to go back to the dining room.", x = 32, y = 110 }
 	scene:newChild{ class = "Sprite", name = "cook", image = "character:default", anchor = "bottom", scale = 3,
 		x = 512, y = 600 }
+	-- A plate, a bell, a sign and a fly moved by animate descriptions (demoAnimations.lua).
+	animateDemoSprites(scene)
 	addSceneButton(scene, "kitchen")
 end
 

@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
+#include "engine/modifiers/AnimTree.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace NX2;
 namespace audio = NX2::audio;
@@ -308,14 +310,22 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
         return event;
     };
     std::string scene;
+    std::vector<std::string> animations;
     ASSERT_TRUE(run(kSceneChangeFrames,
         [&](Application& app) {
             app.getGameWindow()->windowProc(key(platform::EventKind::KeyDown));
             app.getGameWindow()->windowProc(key(platform::EventKind::KeyUp));
         },
-        [&](Application& app) { scene = currentSceneName(app); }))
+        [&](Application& app) {
+            scene = currentSceneName(app);
+            for (const char* name : {"plate round", "bell blink", "sign frames", "fly wave"})
+                if (AnimTree::find(name))
+                    animations.push_back(name);
+        }))
         << logged;
     EXPECT_EQ(scene, "kitchen");
+    // The kitchen's sprites were animated from descriptions in the scene's own root.
+    EXPECT_EQ(animations.size(), 4u);
     // The kitchen's wall where the demo showed its background.
     EXPECT_TRUE(frame->shows(10, 300, {89, 51, 31}));
 }
