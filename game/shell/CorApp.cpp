@@ -8,6 +8,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/app/URL.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
@@ -101,6 +102,9 @@ void CorApp::registerFactories()
     if (!factory)
         return;
     // The game's classes, in the order of the game's class list.
+    // Made before the scene manager exists; the default constructor finds the manager when a
+    // transition is made. The scene manager's entry registers its own maker under this name later.
+    factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());

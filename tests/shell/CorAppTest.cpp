@@ -6,6 +6,7 @@
 #include "engine/app/GameSettings.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/app/PlayerManager.h"
+#include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/script/ObjectFactory.h"
 #include "game/level/Level.h"
 #include "game/objects/Area.h"
@@ -92,21 +93,24 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
 
     struct Row {
         const char* name;
+        const char* luaClass;
         bool node;
         const char* luaBase;
         std::function<bool(const LuaObject*)> isClass;
     };
     const Row rows[] = {
-        {"CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
-        {"CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
-        {"SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
-        {"Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
-        {"Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
-        {"Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
+        {"FadeBlackTransition", "SceneTransitionFadeBlack", true, "SceneTransition",
+         [](const LuaObject* o) { return typeid(*o) == typeid(SceneTransitionFadeBlack); }},
+        {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
+        {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
+        {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
+        {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
+        {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
+        {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(evaluate(std::string("result = baseOf('") + row.name + "')").toString(), row.luaBase);
+        EXPECT_EQ(evaluate(std::string("result = baseOf('") + row.luaClass + "')").toString(), row.luaBase);
         LuaVar description = app->getLuaState()->newTable();
         description["class"] = row.name;
         if (row.node) {
