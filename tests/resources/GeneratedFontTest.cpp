@@ -97,9 +97,7 @@ TEST_F(GeneratedFontTest, TextReachesTheScreenWhiteOverItsOutline)
     NX2::RendererD3D* device = screen.renderer.get();
 
     NX2::ResourceFont resource(device);
-    resource.setFile("fonts/sans.lua");
-    resource.load(manager.get());
-    const auto font = std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
+    const auto font = loadBitmapFont(resource, "fonts/sans.lua");
     ASSERT_TRUE(font);
     NX2::LayerQuads quads;
     font->buildQuads(quads, {{"I", 0, 100.0f, 100.0f}}, 0.0f);

@@ -4,6 +4,8 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
+#include "engine/resources/Font.h"
+#include "engine/resources/ResourceFont.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaState.h"
@@ -66,6 +68,14 @@ protected:
     {
         write(name, code);
         manager->addResourceFile(name);
+    }
+
+    // Loads the font file through the resource (which keeps its textures) for drawing tests.
+    std::shared_ptr<NX2::BitmapFont> loadBitmapFont(NX2::ResourceFont& resource, const char* file)
+    {
+        resource.setFile(file);
+        resource.load(manager.get());
+        return std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
     }
 
     TempFolder dir;

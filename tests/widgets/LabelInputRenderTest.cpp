@@ -29,9 +29,7 @@ TEST_F(LabelInputRenderTest, SelectionLiesUnderTheTextInsideItsBorder)
     ASSERT_EQ(screen.open(sender, "field test", 1024, 768), 0);
     NX2::RendererD3D* device = screen.renderer.get();
     NX2::ResourceFont resource(device);
-    resource.setFile("fonts/sans.lua");
-    resource.load(manager.get());
-    const auto font = std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
+    const auto font = loadBitmapFont(resource, "fonts/sans.lua");
     ASSERT_TRUE(font);
 
     NX2::SmartPtr<NX2::Label> label(new NX2::Label(font, 0.0f, 0.0f));

@@ -22,9 +22,7 @@ TEST_F(LabelRenderTest, FillOverOutlineAndHiddenLayersLeftOut)
     ASSERT_EQ(screen.open(sender, "label test", 1024, 768), 0);
     NX2::RendererD3D* device = screen.renderer.get();
     NX2::ResourceFont resource(device);
-    resource.setFile("fonts/sans.lua");
-    resource.load(manager.get());
-    const auto font = std::dynamic_pointer_cast<NX2::BitmapFont>(resource.getFont());
+    const auto font = loadBitmapFont(resource, "fonts/sans.lua");
     ASSERT_TRUE(font);
     ASSERT_EQ(font->getLayerCount(), 2);
 
