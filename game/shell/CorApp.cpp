@@ -14,7 +14,9 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "game/level/Animation.h"
 #include "game/level/Level.h"
+#include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
 #include "game/objects/SpriteExt.h"
@@ -107,6 +109,8 @@ void CorApp::registerFactories()
     factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
+    factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
+    factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());

@@ -8,7 +8,9 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/level/Animation.h"
 #include "game/level/Level.h"
+#include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
 #include "game/objects/SpriteExt.h"
@@ -103,6 +105,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
          [](const LuaObject* o) { return typeid(*o) == typeid(SceneTransitionFadeBlack); }},
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
+        {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
+        {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
