@@ -11,6 +11,10 @@
 #include "game/level/View.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Path.h"
+#include "game/objects/PathFinder.h"
+#include "game/objects/SpriteExt.h"
+#include "game/tasks/Target.h"
 
 #include <cstring>
 
@@ -217,6 +221,7 @@ void Level::setFadeLayer(const SmartPtr<Layer>& layer)
 
 void Level::removeGrid()
 {
+    m_obstructPoints.clear();
     if (!m_grid)
         return;
     m_grid->setObsolete(true);
@@ -229,6 +234,10 @@ SmartPtr<Grid> Level::createGrid(const LuaVar& description)
     ObjectFactory* factory = Application::getInstance() ? Application::getInstance()->getObjectFactory() : nullptr;
     if (factory)
         m_grid = SmartPtr<Grid>::dynamicCast(factory->create(description));
+    if (m_grid) {
+        m_grid->setNodeFlags(description["flags"].toLuaVar());
+        m_grid->stampObstructions(m_obstructPoints);
+    }
     attachGrid();
     return m_grid;
 }
@@ -244,6 +253,69 @@ void Level::attachGrid()
 {
     if (m_grid && m_gridLayer)
         m_gridLayer->addChild(m_grid.get());
+}
+
+// ---- walks --------------------------------------------------------------------------------------
+
+PathFinderAStar& Level::getPathFinder()
+{
+    if (!m_pathFinder)
+        m_pathFinder = std::make_unique<PathFinderAStar>(m_gridPathTuringPenalty);
+    return *m_pathFinder;
+}
+
+bool Level::findPath(const Target& from, const Target& to, Path& path, uint32_t flags)
+{
+    PathFinderAStar& finder = getPathFinder();
+    finder.setTurnPenalty(m_gridPathTuringPenalty);
+    return finder.findPath(m_grid.get(), from, to, path, flags);
+}
+
+// ---- node searches -------------------------------------------------------------------------------
+
+GameNode* Level::gameLayerNode() const
+{
+    return m_gameLayer.get();
+}
+
+SpriteExt* Level::findSpriteExt(const utf8string& name) const
+{
+    return findInGameLayer<SpriteExt>(name);
+}
+
+int32_t Level::collectSprites(GameNode* node, NXVector<SpriteExt*>& list)
+{
+    return collectBelow(node, list, [](const SpriteExt&) { return true; });
+}
+
+int32_t Level::collectMarkedSprites(GameNode* node, NXVector<SpriteExt*>& list)
+{
+    return collectBelow(node, list, [](const SpriteExt& sprite) { return sprite.isVisible() && sprite.getChoiceMark(); });
+}
+
+int32_t Level::collectSpritesWithDisplayMode(GameNode* node, NXVector<SpriteExt*>& list)
+{
+    return collectBelow(node, list, [](const SpriteExt& sprite) { return sprite.getDisplayMode() != 0; });
+}
+
+int32_t Level::collectSpritesByTag(GameNode* node, NXVector<Sprite*>& list, int32_t tag)
+{
+    return collectBelow(node, list, [tag](const Sprite& sprite) { return sprite.getTag() == tag; });
+}
+
+int32_t Level::collectUpgradeGroupSprites(GameNode* node, NXVector<SpriteExt*>& list, const utf8string& group)
+{
+    return collectBelow(node, list, [&group](const SpriteExt& sprite) {
+        utf8string own;
+        return sprite.getLuaTable().isTable() && sprite.getLuaTable()["upgradeGroup"].toLuaVar().tryGetString(own) &&
+               own == group;
+    });
+}
+
+int32_t Level::collectGameLayerUpgradeGroup(NXVector<SpriteExt*>& list, const utf8string& group) const
+{
+    list.clear();
+    return collectUpgradeGroupSprites(gameLayerNode(), list, group);
 }
 
 // ---- resources -----------------------------------------------------------------------------------

@@ -25,7 +25,12 @@ class ModifierGroup;
 
 class Area;
 class Grid;
+class GridLock;
 class Layer;
+class Path;
+class PathFinderAStar;
+class SpriteExt;
+class Target;
 class View;
 
 class Level : public NX2::Sprite, public NX2::iInputListener {
@@ -124,6 +129,71 @@ public:
     ClampedCounter& getScore() { return m_score; }
     int32_t getStoryCount() const { return m_storyCount; }
     int32_t getGridPathTurningPenalty() const { return m_gridPathTuringPenalty; }
+    void setGridPathTurningPenalty(int32_t penalty) { m_gridPathTuringPenalty = penalty; }
+    // The claims the level's grid made on its own marked cells; kept while the grid lasts.
+    const NX2::NXVector<GridLock>& getObstructPoints() const { return m_obstructPoints; }
+
+    // ---- walks
+    // One walk request over the level's grid with the turn penalty as it is now. Every walk check
+    // and walk of the level runs on the same finder, whose tables outlive the request.
+    bool findPath(const Target& from, const Target& to, Path& path, uint32_t flags);
+    PathFinderAStar& getPathFinder();
+
+    // ---- node searches
+    // Visits the nodes below root (never root itself) depth first, a parent before its children,
+    // siblings in child order, leaving out every obsolete node together with its subtree. The first
+    // node the visitor answers true for ends the walk and is the result. The walk takes no
+    // references: the tree must not change while it runs.
+    template <typename Visit>
+    static NX2::GameNode* walkBelow(NX2::GameNode* root, Visit&& visit)
+    {
+        for (NX2::GameNode* child = root ? root->getFirstChild() : nullptr; child; child = child->getSibling()) {
+            if (child->isObsolete())
+                continue;
+            if (visit(child))
+                return child;
+            if (NX2::GameNode* found = walkBelow(child, visit))
+                return found;
+        }
+        return nullptr;
+    }
+    // The first node of class T (or derived from it) with this name below the game layer. A node
+    // of that name but of another class is looked through, not taken.
+    template <typename T>
+    T* findInGameLayer(const NX2::utf8string& name) const
+    {
+        T* found = nullptr;
+        walkBelow(gameLayerNode(), [&](NX2::GameNode* node) {
+            if (node->getName() == name)
+                found = dynamic_cast<T*>(node);
+            return found != nullptr;
+        });
+        return found;
+    }
+    // Appends every node of class T below the node that the test accepts, in walk order; the
+    // answer is the list's size afterwards.
+    template <typename T, typename Accept>
+    static int32_t collectBelow(NX2::GameNode* node, NX2::NXVector<T*>& list, Accept&& accept)
+    {
+        walkBelow(node, [&](NX2::GameNode* candidate) {
+            if (T* match = dynamic_cast<T*>(candidate); match && accept(*match))
+                list.push_back(match);
+            return false;
+        });
+        return list.size();
+    }
+
+    SpriteExt* findSpriteExt(const NX2::utf8string& name) const;
+    static int32_t collectSprites(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list);
+    // Visible and marked by the upgrade choice display.
+    static int32_t collectMarkedSprites(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list);
+    static int32_t collectSpritesWithDisplayMode(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list);
+    static int32_t collectSpritesByTag(NX2::GameNode* node, NX2::NXVector<NX2::Sprite*>& list, int32_t tag);
+    // The sprites whose own table holds the group's name as "upgradeGroup".
+    static int32_t collectUpgradeGroupSprites(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list,
+                                              const NX2::utf8string& group);
+    // Empties the list first.
+    int32_t collectGameLayerUpgradeGroup(NX2::NXVector<SpriteExt*>& list, const NX2::utf8string& group) const;
 
     bool allowSkipButton = true;
     bool isGamePlayLevel = true;
@@ -136,12 +206,16 @@ public:
     bool quickFade = false;
 
 private:
+    NX2::GameNode* gameLayerNode() const;
+
     using NameSets = std::unordered_map<NX2::utf8string, std::unordered_set<NX2::utf8string>>;
 
     std::shared_ptr<NX2::ModifierGroup> m_animationRoot;
     NX2::NXVector<NX2::SmartPtr<Layer>> m_layers;
     NX2::NXVector<NX2::SmartPtr<Area>> m_areas;
     NX2::SmartPtr<Grid> m_grid;
+    NX2::NXVector<GridLock> m_obstructPoints;
+    std::unique_ptr<PathFinderAStar> m_pathFinder;
     NX2::SmartPtr<View> m_view;
     NX2::Rectangle_t<float> m_bounds;
     ClampedCounter m_score;
