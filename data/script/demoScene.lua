@@ -160,6 +160,15 @@ local function buildKitchenScene(scene)
 	scene:newChild{ class = "Label", font = "title", text = "The kitchen", x = 32, y = 40,
 		color0 = { r = 1, g = 0.95, b = 0.85 } }
 	scene:newChild{ class = "Label", font = "sans", text = "Press 0 to go back to the dining room.", x = 32, y = 110 }
+	-- The day's special types itself out, a letter every 90 ms, holds, and starts again.
+	local special = scene:newChild{ class = "TypeLabel", font = "sans", text = "Today's special: onion soup",
+		x = 560, y = 56 }
+	local typing = 0
+	special.characterIndex = 0
+	special.onTick = function(self, ms)
+		typing = (typing + ms) % 4000
+		self.characterIndex = typing / 90
+	end
 	scene:newChild{ class = "Sprite", name = "cook", image = "character:default", anchor = "bottom", scale = 3,
 		x = 512, y = 600 }
 	-- A plate, a bell, a sign and a fly moved by animate descriptions (demoAnimations.lua).

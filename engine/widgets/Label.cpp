@@ -723,13 +723,18 @@ void Label::measureLines(std::vector<TextLine>& lines)
 
 void Label::draw(Graphics& graphics)
 {
+    drawGlyphs(graphics, m_glyphLists);
+}
+
+void Label::drawGlyphs(Graphics& graphics, const LayerQuads& glyphs)
+{
     const PointF scale = getScale();
     if (!m_font || m_glyphLists.empty() || !(getFullColor().alpha > 0.0f) || std::fabs(scale.x) <= 0.001f ||
         std::fabs(scale.y) <= 0.001f)
         return;
     graphics.copyFrom(*this);
     graphics.pushColor(getFullColor());
-    m_font->drawQuads(graphics, m_glyphLists, &m_layerColors);
+    m_font->drawQuads(graphics, glyphs, &m_layerColors);
     graphics.popColor();
 }
 

@@ -120,6 +120,9 @@ protected:
     // Widths, positions, text size and pad offset.
     void measureLines(std::vector<TextLine>& lines);
     float measure(const utf8string& text, int32_t count = -1) const;
+    // The label's drawing with the given glyph lists in place of its laid-out ones; nothing when
+    // the label has no font or layout, is transparent or is scaled to nothing.
+    void drawGlyphs(Graphics& graphics, const LayerQuads& glyphs);
 
     std::vector<Color> m_layerColors;
     LayerQuads m_glyphLists;

@@ -23,6 +23,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
+#include "game/shell/TypeLabel.h"
 #include "platform/os/Clock.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ void CorApp::registerFactories()
     // transition is made. The scene manager's entry registers its own maker under this name later.
     factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
+    factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());

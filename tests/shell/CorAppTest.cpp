@@ -16,6 +16,7 @@
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
+#include "game/shell/TypeLabel.h"
 
 #include <functional>
 #include <string>
@@ -104,6 +105,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"FadeBlackTransition", "SceneTransitionFadeBlack", true, "SceneTransition",
          [](const LuaObject* o) { return typeid(*o) == typeid(SceneTransitionFadeBlack); }},
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
+        {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
