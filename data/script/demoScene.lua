@@ -173,6 +173,8 @@ local function buildKitchenScene(scene)
 		x = 512, y = 600 }
 	-- A plate, a bell, a sign and a fly moved by animate descriptions (demoAnimations.lua).
 	animateDemoSprites(scene)
+	-- The floor's walk grid with its closed cells (demoWalkGrid.lua).
+	addDemoWalkGrid(scene)
 	addSceneButton(scene, "kitchen")
 end
 

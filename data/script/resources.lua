@@ -36,6 +36,7 @@ resourceList = {
 	-- After the scene (the default order is 9999), over its background; before the dialogs.
 	["script/demoScroll.lua"] = { class = "Lua", exeOrder = 9999.5 },
 	["script/demoAnimations.lua"] = { class = "Lua" },
+	["script/demoWalkGrid.lua"] = { class = "Lua" },
 	-- After every other script: the dialogs name painter blueprints.
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }

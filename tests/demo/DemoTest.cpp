@@ -328,6 +328,9 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
     EXPECT_EQ(animations.size(), 4u);
     // The kitchen's wall where the demo showed its background.
     EXPECT_TRUE(frame->shows(10, 300, {89, 51, 31}));
+    // The floor's walk grid: an open cell and a closed one.
+    EXPECT_TRUE(frame->shows(712, 592, {217, 204, 166}));
+    EXPECT_TRUE(frame->shows(736, 616, {77, 51, 38}));
 }
 
 // The application installs the tooltip from its "Tooltip" entry: resting the mouse on the wooden
