@@ -16,7 +16,8 @@ return {
 		{ file = "script/window.lua" },
 		{ file = "script/demo.lua" },
 	} },
-	{ name = "GameWindow", width = 1024, height = 768, fullScreen = false },
+	-- The scenes are laid out in 2048 x 1536 units, drawn at the window's size.
+	{ name = "GameWindow", width = 1024, height = 768, unitWidth = 2048, unitHeight = 1536, fullScreen = false },
 	{ name = "Renderer" },
 	{ name = "ParticleManager" },
 	{ name = "InputHandler" },

@@ -1,12 +1,13 @@
--- The demo's scenes: "splash", the first picture the game starts on, and "kitchen", a second one;
--- the "0" key (or the button at the bottom) goes from one to the other through the "fade"
--- transition, which darkens the screen, shows a loading line and a walking cook, and empties the
--- scene it leaves, so going back makes that scene afresh. The end-to-end test samples the pixels
--- where these scripts put things; keep the two in step.
+-- The demo's scenes: "egg", the engine's showcase that the main menu's hidden clicks lead to, and
+-- "kitchen", a second one; the "0" key (or the button at the bottom) goes from one to the other
+-- through the "fade" transition, which darkens the screen, shows a loading line and a walking cook,
+-- and empties the scene it leaves, so going back makes that scene afresh. Both are laid out on
+-- 1024 x 768 and drawn twice that size, filling the game's 2048 x 1536 units. The end-to-end test
+-- samples the pixels where these scripts put things; keep the two in step.
 scenes = scenes or {}
 
 -- The scene the button leads to from each scene.
-local nextScene = { splash = "kitchen", kitchen = "splash" }
+local nextScene = { egg = "kitchen", kitchen = "egg" }
 
 -- Leaves for the other scene, made afresh when the fade emptied it.
 function goToNextScene(from)
@@ -145,9 +146,12 @@ local function buildDemoScene(scene)
 	-- The scroll panel and the fader (demoScroll.lua).
 	addDemoScroll(scene)
 
-	addSceneButton(scene, "splash")
+	addSceneButton(scene, "egg")
 	-- The dialogs go in front of everything else (demoDialogs.lua).
 	openDemoDialogs(scene)
+
+	-- A quiet ambience under the showcase, as a named loop that goes on into the kitchen.
+	nxf.loopSound("SOUND_AMBIENCE:sound")
 end
 
 -- The second picture: a kitchen wall with the cook in front of it.
@@ -188,16 +192,13 @@ local function filledOnShow(build)
 	end
 end
 
--- Game scenes: each visit makes the scene anew, and closing the window asks first (not on the splash).
-scenes.splash = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildDemoScene) }
-scenes.kitchen = { class = "CorScene", width = 1024, height = 768, onShow = filledOnShow(buildKitchenScene) }
+-- Game scenes: each visit makes the scene anew, and closing the window asks first.
+scenes.egg = { class = "CorScene", width = 1024, height = 768, scale = 2, onShow = filledOnShow(buildDemoScene) }
+scenes.kitchen = { class = "CorScene", width = 1024, height = 768, scale = 2, onShow = filledOnShow(buildKitchenScene) }
 
 -- Black over the old scene, a loading line with running dots and a cook at the bottom right.
-scenes.fade = { class = "FadeBlackTransition", time = 400, showDelay = 200, showTime = 600,
+scenes.fade = { class = "FadeBlackTransition", time = 400, showDelay = 200, showTime = 600, scale = 2,
 	children = {
 		{ class = "Label", name = "LOADING_LABEL", font = "sans", text = "Loading", x = 448, y = 372 },
 		{ class = "Sprite", name = "LOADING_SPRITE", image = "character:default", anchor = "bottom", x = 960, y = 740 },
 	} }
-
--- A quiet ambience under the scenes, as a named loop.
-nxf.loopSound("SOUND_AMBIENCE:sound")

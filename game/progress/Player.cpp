@@ -1,20 +1,115 @@
 #include "game/progress/Player.h"
 
+#include "engine/app/Application.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
-Player::Player(const NX2::utf8string& name) : AbstractPlayer(name)
+#include <algorithm>
+
+using namespace NX2;
+
+Player::Player(const utf8string& name) : AbstractPlayer(name)
 {
     setLuaClass("Player");
 }
 
-void Player::registerClass(NX2::LuaState* state)
+// ---- registration ------------------------------------------------------------------------------
+
+void Player::registerClass(LuaState* state)
 {
-    NX2::registerLuaClass(state, "Player", "AbstractPlayer", &AbstractPlayer::declareLuaClass, nullptr);
+    registerLuaClass(state, "Player", "AbstractPlayer", &AbstractPlayer::declareLuaClass, &Player::exportToLua);
 }
 
-void Player::save(NX2::LuaVar& table)
+// ---- binding -----------------------------------------------------------------------------------
+
+void Player::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.getter("getUnlockedEpisode", &Player::getUnlockedEpisode, {"unlockedEpisode"});
+    binder.getter("getUnlockedShift", &Player::getUnlockedShift, {"unlockedShift"});
+    binder.getter("getEpisode", &Player::getEpisode, {"episode"});
+    binder.getter("getShiftId", &Player::getShiftId, {"shift"});
+    binder.method("setCurrentLevel", &Player::setCurrentLevel);
+}
+
+// ---- setup -------------------------------------------------------------------------------------
+
+void Player::setup(const LuaVar& description)
+{
+    AbstractPlayer::setup(description);
+    description.readInt("_unlockedEpisode", m_unlockedEpisode);
+    description.readInt("_unlockedShift", m_unlockedShift);
+    description.readInt("_episodeId", m_episodeId);
+    description.readInt("_shiftId", m_shiftId);
+}
+
+// ---- save --------------------------------------------------------------------------------------
+
+void Player::save(LuaVar& table)
 {
     AbstractPlayer::save(table);
     table["class"] = "Player";
+    table["_unlockedEpisode"] = m_unlockedEpisode;
+    table["_unlockedShift"] = m_unlockedShift;
+    table["_episodeId"] = m_episodeId;
+    table["_shiftId"] = m_shiftId;
+}
+
+// ---- progress ----------------------------------------------------------------------------------
+
+LuaVar Player::getShiftsOfEpisode(int episode)
+{
+    Application* app = Application::getInstance();
+    if (!app || !app->getLuaState())
+        return LuaVar();
+    const LuaVar shifts = app->getLuaGlobal("shifts").toLuaVar();
+    return shifts.isTable() ? shifts.at(episode) : LuaVar();
+}
+
+void Player::setUnlocked(int episode, int shift)
+{
+    m_unlockedEpisode = episode;
+    m_unlockedShift = shift;
+}
+
+int Player::getCurrentShift() const
+{
+    return m_shiftId != -1 ? m_shiftId : std::min(m_unlockedShift - 1, SHIFTS);
+}
+
+void Player::setEpisodeAndShift(int episode, int shift)
+{
+    m_episodeId = episode;
+    m_shiftId = shift;
+}
+
+void Player::setCurrentLevel(int episode, int shift, int level)
+{
+    if (episode < 1 || level < 1)
+        return;
+    if (episode > EPISODES) {
+        episode = EPISODES;
+        shift = SHIFTS;
+    }
+    const LuaVar shifts = getShiftsOfEpisode(episode);
+    if (!shifts.isTable())
+        return;
+    m_episodeId = episode;
+    if (shift == -1) {
+        m_shiftId = -1;
+        return;
+    }
+    const LuaVar entry = shifts.at(shift);
+    if (!entry.isTable())
+        return;
+    m_shiftId = shift;
+    m_level = level;
+    m_levelScriptPath.clear();
+    const LuaVar levels = entry["levels"].toLuaVar();
+    if (!levels.isTable())
+        return;
+    const LuaVar record = levels.at(level);
+    const LuaVar path = record.isTable() ? record.at(1) : LuaVar();
+    if (path.isString())
+        m_levelScriptPath = path.toString();
 }

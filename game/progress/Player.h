@@ -1,14 +1,50 @@
 #pragma once
 // The game's player profile on the engine's profile base. Profiles save themselves as Lua tables
 // whose "class" names the class, so that the object factory rebuilds the right one from the file.
+// The profile knows how far the story is unlocked and where the player stands in it; the story
+// itself is the script table "shifts": shifts[episode][shift].levels[i][1] names a level's script.
 
 #include "engine/app/AbstractPlayer.h"
+#include "engine/script/LuaVar.h"
 
 class Player : public NX2::AbstractPlayer {
 public:
+    static constexpr int EPISODES = 6;
+    static constexpr int SHIFTS = 10;
+
     explicit Player(const NX2::utf8string& name = NX2::utf8string());
 
+    void setup(const NX2::LuaVar& description) override;
     void save(NX2::LuaVar& table) override;
 
     static void registerClass(NX2::LuaState* state);
+    static void exportToLua(NX2::LuaVar& classTable);
+
+    // shifts[episode]; nil when the story has no such episode (or no story table).
+    static NX2::LuaVar getShiftsOfEpisode(int episode);
+
+    int getUnlockedEpisode() const { return m_unlockedEpisode; }
+    int getUnlockedShift() const { return m_unlockedShift; }
+    void setUnlocked(int episode, int shift);
+    int getEpisode() const { return m_episodeId; }
+    int getShiftId() const { return m_shiftId; }
+    int getLevel() const { return m_level; }
+    // The current shift; with none chosen, the last one played (at most the last of an episode).
+    int getCurrentShift() const;
+    void setEpisodeAndShift(int episode, int shift);
+    // Moves the current position to a level of the story and takes its script path from there.
+    // An episode past the last is the last shift of the last episode; a position the story does
+    // not have leaves what it cannot reach as it was.
+    void setCurrentLevel(int episode, int shift, int level);
+    // The script of the current level, for the game scene to load.
+    const NX2::utf8string& getLevelScriptPath() const { return m_levelScriptPath; }
+    void setLevelScriptPath(const NX2::utf8string& path) { m_levelScriptPath = path; }
+
+private:
+    int m_unlockedEpisode = 1;
+    int m_unlockedShift = 1;
+    int m_episodeId = 1;
+    int m_shiftId = 1;
+    int m_level = 1;
+    NX2::utf8string m_levelScriptPath;
 };

@@ -23,6 +23,8 @@
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
+#include "game/shell/SceneSplash.h"
+#include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
 #include "platform/os/Clock.h"
 
@@ -108,6 +110,8 @@ void CorApp::registerFactories()
     // Made before the scene manager exists; the default constructor finds the manager when a
     // transition is made. The scene manager's entry registers its own maker under this name later.
     factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
+    factory->registerFactory("SceneSplash", std::make_shared<SceneSplash::SceneSplashFactory>());
+    factory->registerFactory("SelectionScene", std::make_shared<SelectionScene::SelectionSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
@@ -214,6 +218,14 @@ bool CorApp::acceptsEntry(const LuaVar& entry)
     return !(entry.isTable() && entry["onlyDev"].isTrue());
 }
 
+int CorApp::getPrimaryScreenWidth() const
+{
+    int width = 0;
+    int height = 0;
+    getScreenSize(width, height);
+    return width;
+}
+
 CorPlayer* CorApp::getCurrentPlayer()
 {
     Application* app = getInstance();
@@ -228,7 +240,7 @@ void CorApp::showQuitMessage()
     SceneManager* manager = getSceneManager();
     const SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
     // Nothing to ask on, or nothing worth asking about yet.
-    if (!scene || manager->findScene("splash").get() == scene.get()) {
+    if (!scene || dynamic_cast<SceneSplash*>(scene.get())) {
         quit();
         return;
     }

@@ -37,6 +37,9 @@ public:
     // language, game, platform, device) in the browser.
     void openWebLink(const NX2::utf8string& urlKey, const NX2::utf8string& action, const NX2::utf8string& id);
 
+    // Width of the primary screen in pixels; 0 when it cannot be told.
+    int getPrimaryScreenWidth() const;
+
     // The program's exit status: 1 when the start found no first scene to show.
     int getExitCode() const { return m_exitCode; }
 

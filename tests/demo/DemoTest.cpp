@@ -2,13 +2,17 @@
 // the demo script puts sprites on the game tree, frames run through the real renderer on the
 // off-screen window, and the back buffer shows the sprites where the script put them.
 #include "engine/app/Application.h"
+#include "engine/app/Files.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/render/Renderer.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
+#include "engine/media/SoundManager.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/Scrambler.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
@@ -116,6 +120,10 @@ protected:
         m_root = pattern;
         fs::copy(fs::path(NX2_BINARY_DIR) / "data", m_root, fs::copy_options::recursive);
         m_saved = fs::current_path();
+        // Most tests look at the engine's showcase: the program starts on it in place of the
+        // publisher's picture (the last script to run names it the first scene).
+        if (showcaseFirst)
+            append("script/demoDialogs.lua", "scenes.splash = scenes.egg");
     }
 
     void TearDown() override
@@ -155,9 +163,10 @@ protected:
 
     std::unique_ptr<Frame> frame;
     std::string logged;
+    bool showcaseFirst = true;
+    fs::path m_root;
 
 private:
-    fs::path m_root;
     fs::path m_saved;
 };
 
@@ -367,9 +376,11 @@ TEST_F(DemoRun, TheMouseRestingOnTheCoverButtonShowsItsTooltip)
     EXPECT_TRUE(listening);
     EXPECT_TRUE(shown);
     EXPECT_EQ(text, "Close the diner for the night");
-    // Below the pointer, pushed left off the right edge; the label's pale yellow fill around its text.
-    EXPECT_FLOAT_EQ(y, 234.0f);
-    EXPECT_TRUE(frame->shows(static_cast<int>(x) - 1, static_cast<int>(y) - 1, {255, 255, 225}));
+    // Below the pointer (at 420 units, two to a window pixel), pushed left off the right edge; the
+    // label's pale yellow fill around its text.
+    EXPECT_FLOAT_EQ(y, 444.0f);
+    const int left = static_cast<int>(x) / 2, top = static_cast<int>(y) / 2;
+    EXPECT_TRUE(frame->showsSomewhere(left - 1, top - 1, left + 4, top + 4, {255, 255, 225}));
 }
 
 // The demo's ambience, read from the silent output's mix; minimising the window silences it. The
@@ -446,6 +457,155 @@ TEST_F(DemoRun, TheNameFieldTakesTypingAndTheSignsLettersWobble)
     EXPECT_EQ(text, "Chef!");
     EXPECT_GT(letters, 0);
     EXPECT_GT(turned, 0);
+}
+
+// ---- the game's start: the publisher's picture, then the main menu --------------------------
+
+// The program as it ships: it starts on the splash. Frames are stepped by the test, 50 ms each,
+// so that it can look at the screen on the way.
+class GameStartRun : public DemoRun {
+protected:
+    GameStartRun() { showcaseFirst = false; }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->shutdown();
+            app->finish();
+            app.reset();
+        }
+        if (!playerFile.empty())
+            fs::remove(playerFile);
+        audio::setOutputMaker(nullptr);
+        DemoRun::TearDown();
+    }
+
+    // Started with a player list of the given profiles (Lua table bodies); none when empty.
+    void start(const std::string& profiles)
+    {
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        app = std::make_unique<DemoApp>(m_root);
+        // The saved-data folder is the game's (named by the application script's gameId).
+        app->setName("Restaurant");
+        playerFile = (fs::path(getSavedDataDir().str()) / "players.dtt").string();
+        fs::remove(playerFile);
+        if (!profiles.empty()) {
+            std::string text = "playerManager = { players = {" + profiles + "} }";
+            scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+            std::ofstream(playerFile, std::ios::binary) << text;
+        }
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        ASSERT_NE(app->getRenderer(), nullptr);
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            app->getTaskManager()->runTasks(50);
+    }
+
+    // Frames until the scene of that name is on screen with no transition running (at most limit).
+    bool runUntilShown(const char* name, int limit)
+    {
+        SceneManager* scenes = app->getSceneManager();
+        for (int i = 0; i < limit; ++i) {
+            const SmartPtr<Scene>& shown = scenes->getCurrentSceneOrTransition();
+            if (shown && shown->getName() == name && shown->getState() == SCENE_ACTIVE && !scenes->getPendingScene())
+                return true;
+            frames(1);
+        }
+        return false;
+    }
+
+    Frame look() { return Frame(*app->getRenderer()); }
+
+    void mouse(platform::EventKind kind, int x, int y) { app->getGameWindow()->windowProc(mouseEvent(kind, x, y)); }
+
+    // The loudest sample of the next tenth of a second of the silent output's mix.
+    int loudestOfNextMix()
+    {
+        std::vector<int16_t> mix(2 * 4410);
+        audio::pull(mix.data(), 4410);
+        int loudest = 0;
+        for (int16_t v : mix)
+            loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+        return loudest;
+    }
+
+    std::unique_ptr<DemoApp> app;
+    std::string playerFile;
+};
+
+// Window pixels (the window is 1024 x 768, the game 2048 x 1536 units): the emblem's middle, the
+// companion line's dots, the play button's body and the greeting's line.
+constexpr int kEmblemX = 512, kEmblemY = 422;
+constexpr int kPlayX = 410, kPlayY = 650;
+
+TEST_F(GameStartRun, TheSplashLeadsToTheMenuWhosePlayButtonGoesThroughBlackToTheCalendar)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+
+    // The publisher's picture on black, its line at the bottom right.
+    frames(3);
+    EXPECT_EQ(currentSceneName(*app), "splash");
+    {
+        const Frame splash = look();
+        EXPECT_TRUE(splash.shows(kEmblemX, kEmblemY, {236, 218, 184})) << logged;
+        EXPECT_TRUE(splash.shows(996, 752, {232, 122, 40}));
+        EXPECT_LT(splash.at(4, 4).r + splash.at(4, 4).g, 60);
+    }
+
+    // The menu: its buttons on the bar, the greeting, the music.
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(20);
+    const Frame menu = look();
+    const Rgb normal = menu.at(kPlayX, kPlayY);
+    EXPECT_GT(normal.g, normal.r + 60) << "the play button's green";
+    EXPECT_TRUE(menu.shows(124, 642, {190, 60, 50})) << "the exit button the menu added";
+    EXPECT_TRUE(menu.shows(904, 642, {140, 70, 170})) << "the bonus button the menu added";
+    auto* greeting = app->getGameTree()->findChild<Label>("player_name");
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->getText(), "Welcome Chef");
+    EXPECT_TRUE(menu.showsSomewhere(420, 200, 604, 250, kWhite));
+    EXPECT_EQ(app->getSoundManager()->getMusic(), app->getResourceManager()->getStream("MUSIC_menu:music"));
+    EXPECT_GT(loudestOfNextMix(), 500);
+
+    // Hovered, the button shows its lighter frame; held down, its pressed one.
+    mouse(platform::EventKind::MouseMove, kPlayX, kPlayY);
+    frames(2);
+    const Rgb hovered = look().at(kPlayX, kPlayY);
+    EXPECT_GT(hovered.r, normal.r + 100);
+    mouse(platform::EventKind::MouseDown, kPlayX, kPlayY);
+    frames(2);
+    const Rgb pressed = look().at(kPlayX, kPlayY);
+    EXPECT_LT(pressed.g + 40, hovered.g);
+
+    // Let go: through black to the calendar.
+    mouse(platform::EventKind::MouseUp, kPlayX, kPlayY);
+    bool black = false;
+    for (int i = 0; i < 40 && !black; ++i) {
+        frames(1);
+        const Rgb middle = look().at(512, 384);
+        black = middle.r + middle.g + middle.b < 20;
+    }
+    EXPECT_TRUE(black);
+    ASSERT_TRUE(runUntilShown("calendar", 100)) << logged;
+    frames(2);
+    EXPECT_TRUE(look().shows(8, 8, {46, 77, 56}));
+}
+
+// No player yet: there is no name question to ask, so the splash goes on to the menu.
+TEST_F(GameStartRun, WithoutAProfileTheProgramReachesTheMenuToo)
+{
+    start("");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    auto* greeting = app->getGameTree()->findChild<Label>("player_name");
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->getText(), "");
+    frames(2);
+    EXPECT_GT(look().at(kPlayX, kPlayY).g, 120);
 }
 
 } // namespace

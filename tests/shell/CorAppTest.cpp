@@ -16,6 +16,8 @@
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
+#include "game/shell/SceneSplash.h"
+#include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
 
 #include <functional>
@@ -104,6 +106,10 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
     const Row rows[] = {
         {"FadeBlackTransition", "SceneTransitionFadeBlack", true, "SceneTransition",
          [](const LuaObject* o) { return typeid(*o) == typeid(SceneTransitionFadeBlack); }},
+        {"SceneSplash", "SceneSplash", true, "CorScene",
+         [](const LuaObject* o) { return typeid(*o) == typeid(SceneSplash); }},
+        {"SelectionScene", "SelectionScene", true, "CorScene",
+         [](const LuaObject* o) { return typeid(*o) == typeid(SelectionScene); }},
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},

@@ -30,7 +30,7 @@ namespace {
 
 const char* const kScenes = R"(
 scenes = {
-    splash = { class = "CorScene" },
+    splash = { class = "SceneSplash" },
     first = { class = "CorScene" },
     second = { class = "CorScene" },
 }

@@ -3,7 +3,7 @@
 // alpha edges, two sets of nine dialog background parts (a panel whose parts tile, and a
 // frame around one large centre picture) and a text caret. Everything is computed, nothing is read, so every
 // build writes the same bytes.
-#include "../common/PngFile.h"
+#include "../common/Picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,38 +15,10 @@
 
 namespace {
 
-struct Rgba {
-    uint8_t r, g, b, a;
-};
-
-struct Picture {
-    int width;
-    int height;
-    std::vector<Rgba> pixels;
-
-    Picture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
-    Rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-bool writePng(const std::string& path, const Picture& picture)
-{
-    return tools::writeRgbaPng(path, picture.width, picture.height, [&](int y) {
-        return reinterpret_cast<const png_byte*>(&picture.pixels[static_cast<size_t>(y) * picture.width]);
-    });
-}
-
-// Share of the pixel (x, y) that lies inside the shape, from 4 × 4 samples: the soft edge.
-float coverage(int x, int y, const std::function<bool(float, float)>& inside)
-{
-    int hits = 0;
-    for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx)
-            hits += inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f,
-                           static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f)
-                        ? 1
-                        : 0;
-    return static_cast<float>(hits) / 16.0f;
-}
+using tools::coverage;
+using tools::Picture;
+using tools::Rgba;
+using tools::writePng;
 
 uint8_t alphaOf(float share)
 {

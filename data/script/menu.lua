@@ -1,0 +1,72 @@
+-- The game's first scenes, laid out in the design size of 2048 x 1536 units: the publisher's
+-- picture on the splash (its pictures are found by name under branding/), the main menu and the
+-- transitions between them. The calendar is a plain scene until it comes. The end-to-end test
+-- samples the pixels where these descriptions put things; keep the two in step.
+scenes = scenes or {}
+
+-- How long the publisher's picture stays at full strength (between its fades), in milliseconds.
+SPLASH_DISPLAY_TIME = 1200
+
+-- The scene's origin in the middle of the screen: the picture is placed about it.
+scenes.splash = { class = "SceneSplash", anchor = "center", x = 1024, y = 768 }
+
+-- A fade through black, with a loading line on the way to the calendar.
+scenes.splashTransition = { class = "FadeBlackTransition", time = 400 }
+scenes.defaultTransition = { class = "FadeBlackTransition", time = 400, showDelay = 200, showTime = 600,
+	children = {
+		{ class = "Label", name = "LOADING_LABEL", font = "title", text = "Loading", scale = 2, x = 880, y = 720 },
+	} }
+
+-- A button of the menu with its four state frames, a caption and the click sound.
+local function menuButton(name, image, x, y, caption)
+	return { class = "Button", name = name, image = image, anchor = "center", x = x, y = y,
+		clickSound = "SOUND_BUTTON", soundSection = "default",
+		label = { class = "Label", font = "title", text = caption, scale = 2 } }
+end
+
+-- The wallpaper, three tiles wide: the strip moves right and jumps back by a whole tile.
+local wallTiles = {}
+for i = -1, 1 do
+	wallTiles[#wallTiles + 1] = { class = "Sprite", image = "wall:selection_scene", scale = 2, x = i * 2048 }
+end
+
+scenes.selection = { class = "SelectionScene", components = {
+	{ class = "Sprite", name = "scrolling_background", children = wallTiles },
+	{ class = "Sprite", name = "title_board", image = "sign:selection_scene", anchor = "top", x = 1024, y = 60 },
+	{ class = "Label", name = "title_text", font = "title", text = "Corner Diner", scale = 3, anchor = "top",
+		x = 1024, y = 110, color0 = { r = 1, g = 0.86, b = 0.4 } },
+	{ class = "Label", name = "player_name", font = "title", scale = 2, anchor = "top", x = 1024, y = 400 },
+	-- The three decorations of the hidden click sequence: lamp, clock, plant, in that order.
+	{ class = "Sprite", name = "lamp", image = "lamp:selection_scene", x = 180, y = 0 },
+	{ class = "Sprite", name = "clock", image = "clock:selection_scene", x = 1700, y = 380 },
+	{ class = "Sprite", name = "plant", image = "plant:selection_scene", x = 120, y = 740 },
+	{ class = "Sprite", name = "guibar", image = "guibar:selection_scene", x = 0, y = 1336, children = {
+		menuButton("play_button", "play_button:selection_scene", 1024, -60, "Play"),
+		menuButton("button_changeplayer", "small_button:selection_scene", 560, 100, "Players"),
+		menuButton("button_settings", "small_button:selection_scene", 1488, 100, "Settings"),
+	} },
+} }
+
+-- Until the calendar comes: a plain scene that says where the player is, and a way back.
+local function buildCalendar(scene)
+	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.18, g = 0.3, b = 0.22 }, width = 2048,
+		height = 1536 }
+	scene:newChild{ class = "Label", font = "title", text = "The calendar", scale = 3, anchor = "top", x = 1024,
+		y = 600 }
+	local back = scene:newChild(menuButton("calendar_back", "small_button:selection_scene", 1024, 1200, "Menu"))
+	function back:onClick()
+		if transition then
+			return
+		end
+		nxf.setTransition("defaultTransition")
+		nxf.createScene("selection")
+		nxf.gotoScene("selection")
+	end
+end
+
+scenes.calendar_extrava = { class = "CorScene", onShow = function(self)
+	if not self.filled then
+		self.filled = true
+		buildCalendar(self)
+	end
+end }
