@@ -75,7 +75,7 @@ void SceneSplash::build()
     if (app && app->getLuaState()) {
         const LuaVar time = app->getLuaGlobal("SPLASH_DISPLAY_TIME").toLuaVar();
         if (time.isNumber())
-            m_displayTime = static_cast<int>(time.toNumber());
+            m_displayTime = time.toInt();
     }
     auto* game = dynamic_cast<CorApp*>(app);
     const int screenWidth = game ? game->getPrimaryScreenWidth() : 0;
