@@ -197,6 +197,8 @@ public:
 
     // The object as last set, whether or not it still lives; for identity comparisons only.
     T* getUnsafe() const { return m_object; }
+    // The object it was set to has been destroyed (an empty reference has seen no death).
+    bool isDead() const { return m_block && m_block->dead; }
 
 private:
     T* m_object = nullptr;

@@ -15,6 +15,7 @@
 #include "game/objects/PathFinder.h"
 #include "game/objects/SpriteExt.h"
 #include "game/tasks/Target.h"
+#include "game/tasks/TaskSystem.h"
 
 #include <cstring>
 
@@ -84,6 +85,11 @@ Grid* Level::getCurrentGrid()
     return gCurrentLevel ? gCurrentLevel->m_grid.get() : nullptr;
 }
 
+TaskSystem* Level::getCurrentTaskSystem()
+{
+    return gCurrentLevel ? gCurrentLevel->m_taskSystem.get() : nullptr;
+}
+
 std::shared_ptr<ModifierGroup> Level::getAnimationRoot(const utf8string& name)
 {
     if (gCurrentLevel)
@@ -100,6 +106,13 @@ void Level::destroy(SmartPtr<Level>& ref)
     level->setObsolete(true);
     if (gCurrentLevel == level)
         gCurrentLevel.reset();
+}
+
+void Level::tick(int ms)
+{
+    if (m_taskSystem && !m_taskSystem->isSuspended())
+        m_taskSystem->tick(ms);
+    Sprite::tick(ms);
 }
 
 void Level::endStory(bool)
@@ -240,6 +253,14 @@ SmartPtr<Grid> Level::createGrid(const LuaVar& description)
     }
     attachGrid();
     return m_grid;
+}
+
+SmartPtr<TaskSystem> Level::createTaskSystem()
+{
+    m_taskSystem = SmartPtr<TaskSystem>(new TaskSystem());
+    if (luaTable.isTable())
+        luaTable.getGlobals()["taskSystem"] = m_taskSystem->getLuaTable();
+    return m_taskSystem;
 }
 
 SmartPtr<View> Level::createView()

@@ -31,6 +31,7 @@ class Path;
 class PathFinderAStar;
 class SpriteExt;
 class Target;
+class TaskSystem;
 class View;
 
 class Level : public NX2::Sprite, public NX2::iInputListener {
@@ -89,10 +90,16 @@ public:
     virtual bool isInProgress() const { return true; }
     // When the level has a grid and a grid layer, the grid becomes the layer's last child.
     virtual void attachGrid();
+    // Replaces the level's task system by a new one, also the script global "taskSystem".
+    virtual NX2::SmartPtr<TaskSystem> createTaskSystem();
+
+    // The task system's tick comes first, so scripted animations move before the objects' own tasks.
+    void tick(int ms) override;
 
     // ---- the current level
     static Level* getLevelPtr();
     static Grid* getCurrentGrid();
+    static TaskSystem* getCurrentTaskSystem();
     // The current level's animation root whatever the name; without a level a new group of that
     // name in the current scene, a fresh one on every call.
     static std::shared_ptr<NX2::ModifierGroup> getAnimationRoot(const NX2::utf8string& name);
@@ -121,6 +128,7 @@ public:
     Layer* getTopLayer() const { return m_topLayer.get(); }
     Layer* getFadeLayer() const { return m_fadeLayer.get(); }
     Grid* getGrid() const { return m_grid.get(); }
+    TaskSystem* getTaskSystem() const { return m_taskSystem.get(); }
     View* getView() const { return m_view.get(); }
     const std::shared_ptr<NX2::ModifierGroup>& getOwnAnimationRoot() const { return m_animationRoot; }
     // The level's extent for the view's clamping.
@@ -217,6 +225,7 @@ private:
     NX2::NXVector<GridLock> m_obstructPoints;
     std::unique_ptr<PathFinderAStar> m_pathFinder;
     NX2::SmartPtr<View> m_view;
+    NX2::SmartPtr<TaskSystem> m_taskSystem;
     NX2::Rectangle_t<float> m_bounds;
     ClampedCounter m_score;
     NX2::SmartPtr<Layer> m_gameLayer;

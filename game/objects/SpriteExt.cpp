@@ -20,6 +20,7 @@
 #include "game/feedback/Effects.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
+#include "game/tasks/Target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,10 @@ void SpriteExt::exportToLua(LuaVar& classTable)
     binder.propertySetter("introductionTextId", [](S* s, utf8string id) { s->setIntroductionTextId(id); });
     binder.propertySetter("retainFrame", [](S* s, bool retain) { s->m_retainFrame = retain; });
     binder.propertySetter("isInsidePriority", [](S* s, float priority) { s->m_isInsidePriority = priority; });
+    binder.propertySetter("locationByTarget", [](S* s, LuaVar value) {
+        const Point_t<float> position = Target::fromScript(value).getPosition();
+        s->setLocation(position.x, position.y);
+    });
 
     binder.method("calcSpriteObstructs", [](S* s) { s->calcSpriteObstructs(); });
     binder.method("def_isInside", [](S* s, float x, float y) { return s->def_isInside(x, y); });

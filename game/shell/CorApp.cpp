@@ -26,6 +26,9 @@
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
+#include "game/tasks/Task.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/tasks/WalkToTask.h"
 #include "platform/os/Clock.h"
 
 #include <algorithm>
@@ -115,12 +118,15 @@ void CorApp::registerFactories()
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
+    factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
+    factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
+    factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
 }
 
 void CorApp::registerEngineNatives()

@@ -19,6 +19,9 @@
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
+#include "game/tasks/Task.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/tasks/WalkToTask.h"
 
 #include <functional>
 #include <string>
@@ -113,12 +116,15 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
+        {"Task", "Task", false, "Modifier", [](const LuaObject* o) { return typeid(*o) == typeid(Task); }},
+        {"WalkToTask", "WalkToTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WalkToTask); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
+        {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
