@@ -1147,15 +1147,28 @@ LuaVar LuaTableRef::callMethod() const
     return toLuaVar().call(m_table);
 }
 
-void evaluateLuaExpression(LuaVar& table, const char* key)
+namespace {
+
+void storeIfCallable(LuaVar value, const char* key, LuaVar& target)
 {
-    LuaVar value = table.rawGet(key);
     if (value.isString()) {
         utf8string code = "return " + value.toString();
-        value = table.getState()->runString(code);
+        value = value.getState()->runString(code);
     }
     if (value.isCallable())
-        table.rawSet(key, value);
+        target.rawSet(key, value);
+}
+
+} // namespace
+
+void evaluateLuaExpression(LuaVar& table, const char* key)
+{
+    storeIfCallable(table.rawGet(key), key, table);
+}
+
+void evaluateLuaExpression(const LuaVar& description, const char* key, LuaVar& target)
+{
+    storeIfCallable(description[key].toLuaVar(), key, target);
 }
 
 } // namespace NX2

@@ -273,5 +273,7 @@ private:
 // Turns a description field holding an expression text (a function's name) into the value it names,
 // when that value is callable.
 void evaluateLuaExpression(LuaVar& table, const char* key);
+// The same from a description into another table: target[key] is only written when the value is callable.
+void evaluateLuaExpression(const LuaVar& description, const char* key, LuaVar& target);
 
 } // namespace NX2

@@ -1,12 +1,15 @@
 #include "game/level/Level.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/level/View.h"
 #include "game/objects/Area.h"
@@ -14,10 +17,16 @@
 #include "game/objects/Path.h"
 #include "game/objects/PathFinder.h"
 #include "game/objects/SpriteExt.h"
+#include "game/progress/Player.h"
 #include "game/tasks/Target.h"
 #include "game/tasks/TaskSystem.h"
 
+#include <lua.hpp>
+
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace NX2;
 
@@ -71,6 +80,250 @@ void Level::exportToLua(LuaVar& classTable)
     binder.method("hasResource", [](Level* level, utf8string name, utf8string section) {
         return level->hasResource(name, section);
     });
+}
+
+// ---- loading -------------------------------------------------------------------------------------
+
+namespace {
+
+// The globals a level and its parts publish; cleared before the next level's scripts run.
+const char* const LEVEL_GLOBALS[] = {"levelDesc", "level", "animationsList", "taskSystem", "event", "hints",
+                                     "eventBar", "hero", "mirel", "kalvo", "cleaner", "entertainer", "tray"};
+
+// The hooks a description may name, as functions or as expressions giving one.
+const char* const HOOK_FIELDS[] = {"onMouseDown", "onMouseUp", "onClick", "onObjectDrop", "handleTrigger"};
+
+Player* currentPlayer()
+{
+    Application* app = Application::getInstance();
+    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
+    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
+}
+
+// Runs an animation script when it exists and appends what it left in "animationsDesc".
+void appendAnimations(LuaState* state, const utf8string& path)
+{
+    Application* app = Application::getInstance();
+    if (!app || !app->fileExists(path))
+        return;
+    LuaVar globals = state->getGlobals();
+    globals["animationsDesc"].setNil();
+    state->runFile(path, 0, false);
+    const LuaVar descriptions = globals["animationsDesc"].toLuaVar();
+    if (!descriptions.isTable())
+        return;
+    LuaVar list = globals["animationsList"].toLuaVar();
+    for (const auto& entry : descriptions)
+        list.append(entry.value);
+}
+
+} // namespace
+
+void Level::loadDescriptions(const utf8string& levelFile)
+{
+    LuaState* state = LuaState::getMain();
+    if (!state || !state->getLuaState())
+        return;
+    LuaVar globals = state->getGlobals();
+    for (const char* name : LEVEL_GLOBALS)
+        globals[name].setNil();
+    state->rerunScripts();
+    state->runFile(levelFile, 0, false);
+    globals["animationsList"].setNewTable();
+
+    utf8string ownAnimations = removeExtension(levelFile) + "_animations.lua";
+    ownAnimations.replaceAll("/levels/", "/animations/");
+    appendAnimations(state, ownAnimations);
+    const Player* player = currentPlayer();
+    const utf8string room = player ? player->getCurrentRoomName() : utf8string();
+    appendAnimations(state, "script/animations/" + room + "_animations.lua");
+
+    // A level script that failed or defined no description gets none made for it.
+    LuaVar description = globals["levelDesc"].toLuaVar();
+    if (description.isTable())
+        description["levelFileName"] = getFileNameOnlyWithoutExtension(levelFile);
+}
+
+void Level::setup(const LuaVar& description)
+{
+    if (const Player* player = currentPlayer()) {
+        const utf8string keyword = getFileNameOnlyWithoutExtension(player->getLevelScriptPath());
+        if (!keyword.empty())
+            m_showKeywords.push_back(keyword);
+    }
+
+    // The node's setup copies every description field into the level's table; a hook field is
+    // only taken when it gives something callable, so what the copy put there is undone first.
+    std::vector<LuaVar> hooksBefore;
+    for (const char* name : HOOK_FIELDS)
+        hooksBefore.push_back(luaTable.rawGet(name));
+    Sprite::setup(description);
+    for (size_t i = 0; i < std::size(HOOK_FIELDS); ++i) {
+        if (luaTable.isTable())
+            luaTable.rawSet(HOOK_FIELDS[i], hooksBefore[i]);
+        evaluateLuaExpression(description, HOOK_FIELDS[i], luaTable);
+    }
+
+    description.readString("layoutId", layoutId);
+    if (m_view)
+        m_view->centerOn(0.0f, 0.0f);
+    if (!m_hints) {
+        m_hints = SmartPtr<Hints>(new Hints());
+        addChildRef(m_hints);
+        if (luaTable.hasInterpreter())
+            luaTable.getGlobals()["hints"] = m_hints->getLuaTable();
+    }
+}
+
+// ---- tuning values -------------------------------------------------------------------------------
+
+namespace {
+
+// One tuning value's reads, all on the script stack: the level's table, the object's table, the key
+// and the converter sit at fixed slots while the tables are walked.
+class DifficultyReader {
+public:
+    DifficultyReader(LuaState* state, const LuaVar& levelTable, const LuaVar& objectTable, const utf8string& key)
+        : m_state(state)
+        , m_lua(state->getLuaState())
+    {
+        levelTable.push();
+        m_level = lua_gettop(m_lua);
+        // A value-less variable pushes nothing.
+        if (objectTable.hasInterpreter())
+            objectTable.push();
+        else
+            lua_pushnil(m_lua);
+        m_object = lua_gettop(m_lua);
+        lua_pushlstring(m_lua, key.c_str(), key.str().size());
+        m_key = lua_gettop(m_lua);
+        lua_pushstring(m_lua, "getDifficultyValue");
+        m_state->getTable(m_level);
+        m_converter = lua_gettop(m_lua);
+    }
+
+    bool hasObject() const { return lua_istable(m_lua, m_object); }
+
+    // The converted entry of table[name][key] (read honouring metatables) when it is present.
+    bool entry(bool onObject, const char* name, float& out)
+    {
+        const int owner = onObject ? m_object : m_level;
+        if (!lua_istable(m_lua, owner))
+            return false;
+        lua_pushstring(m_lua, name);
+        m_state->getTable(owner);
+        const int table = lua_gettop(m_lua);
+        bool present = false;
+        if (lua_istable(m_lua, table)) {
+            lua_pushvalue(m_lua, m_key);
+            m_state->getTable(table);
+            present = lua_toboolean(m_lua, -1) != 0;
+            if (present)
+                out = convertTop();
+            else
+                lua_pop(m_lua, 1);
+        }
+        lua_settop(m_lua, table - 1);
+        return present;
+    }
+
+    // The object's own field named like the key, without its class.
+    bool ownField(float& out)
+    {
+        if (!lua_istable(m_lua, m_object))
+            return false;
+        lua_pushvalue(m_lua, m_key);
+        lua_rawget(m_lua, m_object);
+        if (!lua_toboolean(m_lua, -1)) {
+            lua_pop(m_lua, 1);
+            return false;
+        }
+        out = convertTop();
+        return true;
+    }
+
+private:
+    // Converts the entry on top (popping it): the converter's number, a numeric text by Lua's rule,
+    // anything else (a failed call included) 0.
+    float convertTop()
+    {
+        const int entry = lua_gettop(m_lua);
+        lua_pushvalue(m_lua, m_converter);
+        lua_pushvalue(m_lua, m_level);
+        lua_pushvalue(m_lua, entry);
+        float value = 0.0f;
+        if (m_state->protectedCall(2, 1)) {
+            const int type = lua_type(m_lua, -1);
+            if (type == LUA_TNUMBER || type == LUA_TSTRING)
+                value = static_cast<float>(lua_tonumber(m_lua, -1));
+        }
+        lua_settop(m_lua, entry - 1);
+        return value;
+    }
+
+    LuaState* m_state;
+    lua_State* m_lua;
+    int m_level = 0;
+    int m_object = 0;
+    int m_key = 0;
+    int m_converter = 0;
+};
+
+} // namespace
+
+float Level::getDifficultyValue(const utf8string& key, float defaultValue, const LuaObject* object)
+{
+    LuaState* state = luaTable.getState();
+    if (!luaTable.hasInterpreter())
+        return defaultValue;
+    LuaStackGuard guard(state);
+    DifficultyReader reader(state, luaTable, object ? object->getLuaTable() : LuaVar(), key);
+
+    float value = defaultValue;
+    float entry = 0.0f;
+    if (reader.entry(true, "values", entry) || reader.ownField(entry) || reader.entry(false, "values", entry))
+        value = entry;
+    for (const auto& [onObject, name] : {std::pair{true, "valueMultipliers"}, std::pair{true, "timedValueMultipliers"},
+                                         std::pair{true, "upgradeMultipliers"}, std::pair{false, "valueMultipliers"},
+                                         std::pair{false, "upgradeMultipliers"}}) {
+        if (reader.entry(onObject, name, entry))
+            value = entry * value;
+    }
+    for (const auto& [onObject, name] : {std::pair{true, "valueAdders"}, std::pair{true, "timedValueAdders"},
+                                         std::pair{true, "upgradeAdders"}, std::pair{false, "valueAdders"},
+                                         std::pair{false, "upgradeAdders"}}) {
+        if (reader.entry(onObject, name, entry))
+            value = entry + value;
+    }
+    return value;
+}
+
+int32_t Level::getDifficultyValueInt(const utf8string& key, int32_t defaultValue, const LuaObject* object)
+{
+    return luabind::toInt(getDifficultyValue(key, static_cast<float>(defaultValue), object));
+}
+
+int32_t Level::getDifficultyValueInt(const utf8string& key, const LuaObject* object)
+{
+    return getDifficultyValueInt(key, 0, object);
+}
+
+float Level::calcValue(Level* level, const LuaVar& argument)
+{
+    if (!level)
+        return 0.0f;
+    if (argument.isString())
+        return level->getDifficultyValue(argument.toString(), 0.0f, nullptr);
+    const LuaVar key = argument.at(1);
+    const LuaVar defaultValue = argument.at(2);
+    const SpriteExt* object = dynamic_cast<SpriteExt*>(LuaObject::fromLink(argument.at(3).getCppPointer()));
+    return level->getDifficultyValue(key.isString() ? key.toString() : utf8string(),
+                                     defaultValue.isNumber() ? defaultValue.toFloat() : 0.0f, object);
+}
+
+int32_t Level::calcValueI(Level* level, const LuaVar& argument)
+{
+    return luabind::toInt(calcValue(level, argument));
 }
 
 // ---- the current level ---------------------------------------------------------------------------

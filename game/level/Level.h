@@ -26,6 +26,7 @@ class ModifierGroup;
 class Area;
 class Grid;
 class GridLock;
+class Hints;
 class Layer;
 class Path;
 class PathFinderAStar;
@@ -44,6 +45,14 @@ public:
     // Declares "Sprite" first when missing, then "Level" on it, with its bindings.
     static void registerClass(NX2::LuaState* state);
     static void exportToLua(NX2::LuaVar& classTable);
+
+    // ---- loading
+    // Clears the previous level's globals, reruns the remembered scripts, runs the level script
+    // and gathers the level's and its room's animation descriptions into "animationsList".
+    static void loadDescriptions(const NX2::utf8string& levelFile);
+    // The generic part of the level's description: show keyword, node and sprite keys, the input
+    // hooks, the layout id, the view's centre and the hints node.
+    void setup(const NX2::LuaVar& description) override;
 
     bool isInputListener() const override { return true; }
 
@@ -95,6 +104,19 @@ public:
 
     // The task system's tick comes first, so scripted animations move before the objects' own tasks.
     void tick(int ms) override;
+    // The tuning value as an int, truncated toward zero.
+    virtual int32_t getDifficultyValueInt(const NX2::utf8string& key, int32_t defaultValue,
+                                          const NX2::LuaObject* object);
+    virtual int32_t getDifficultyValueInt(const NX2::utf8string& key, const NX2::LuaObject* object);
+
+    // ---- tuning values
+    // The base from the object's "values", its own field, or the level's "values" (else the
+    // default), times the multipliers and plus the adders of the object's and the level's tables;
+    // each entry is turned into a number by the level's script method getDifficultyValue.
+    float getDifficultyValue(const NX2::utf8string& key, float defaultValue, const NX2::LuaObject* object);
+    // A key, or {key, default, object}.
+    static float calcValue(Level* level, const NX2::LuaVar& argument);
+    static int32_t calcValueI(Level* level, const NX2::LuaVar& argument);
 
     // ---- the current level
     static Level* getLevelPtr();
@@ -130,6 +152,8 @@ public:
     Grid* getGrid() const { return m_grid.get(); }
     TaskSystem* getTaskSystem() const { return m_taskSystem.get(); }
     View* getView() const { return m_view.get(); }
+    Hints* getHints() const { return m_hints.get(); }
+    const NX2::NXVector<NX2::utf8string>& getShowKeywords() const { return m_showKeywords; }
     const std::shared_ptr<NX2::ModifierGroup>& getOwnAnimationRoot() const { return m_animationRoot; }
     // The level's extent for the view's clamping.
     const NX2::Rectangle_t<float>& getLevelBounds() const { return m_bounds; }
@@ -226,6 +250,7 @@ private:
     std::unique_ptr<PathFinderAStar> m_pathFinder;
     NX2::SmartPtr<View> m_view;
     NX2::SmartPtr<TaskSystem> m_taskSystem;
+    NX2::SmartPtr<Hints> m_hints;
     NX2::Rectangle_t<float> m_bounds;
     ClampedCounter m_score;
     NX2::SmartPtr<Layer> m_gameLayer;

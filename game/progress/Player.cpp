@@ -113,3 +113,11 @@ void Player::setCurrentLevel(int episode, int shift, int level)
     if (path.isString())
         m_levelScriptPath = path.toString();
 }
+
+utf8string Player::getRoomName(int episode)
+{
+    const LuaVar entry = getShiftsOfEpisode(episode);
+    utf8string room = entry.isTable() ? entry["room"].toString() : utf8string();
+    room.replaceAll("<roomname>", "pool");
+    return room;
+}

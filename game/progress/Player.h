@@ -22,6 +22,9 @@ public:
 
     // shifts[episode]; nil when the story has no such episode (or no story table).
     static NX2::LuaVar getShiftsOfEpisode(int episode);
+    // The room an episode plays in (shifts[episode].room as text; "<roomname>" stands for "pool").
+    static NX2::utf8string getRoomName(int episode);
+    NX2::utf8string getCurrentRoomName() const { return getRoomName(m_episodeId); }
 
     int getUnlockedEpisode() const { return m_unlockedEpisode; }
     int getUnlockedShift() const { return m_unlockedShift; }

@@ -14,6 +14,7 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Level.h"
 #include "game/level/Timer.h"
@@ -127,6 +128,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+    factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
 }
 
 void CorApp::registerEngineNatives()

@@ -104,11 +104,14 @@ TEST_F(LevelCoreTest, CreatingLayersAgainClearsTheRolesBeforeTheNewOnesCome)
         EXPECT_EQ(level->getLayers()[i]->getParent(), level.get());
         EXPECT_FALSE(level->getLayers()[i]->isObsolete());
     }
-    // The new layers stand behind nothing old: after the purge they are the level's children in order.
+    // The new layers stand behind nothing old: after the purge they are the level's layer children in
+    // order (the level's hints node, made by its setup, stands before them).
     frame(0);
     std::vector<GameNode*> children;
-    for (GameNode* child = level->getFirstChild(); child; child = child->getSibling())
-        children.push_back(child);
+    for (GameNode* child = level->getFirstChild(); child; child = child->getSibling()) {
+        if (dynamic_cast<Layer*>(child))
+            children.push_back(child);
+    }
     ASSERT_EQ(children.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(children[i], level->getLayers()[i].get());

@@ -30,6 +30,7 @@ public:
     void setGameWindow(const std::shared_ptr<GameWindow>& window) { m_gameWindow = window; }
     void setInputHandler(const std::shared_ptr<InputHandler>& handler) { m_inputHandler = handler; }
     void setSceneManager(const std::shared_ptr<SceneManager>& scenes) { m_sceneManager = scenes; }
+    void setPlayerManager(const std::shared_ptr<PlayerManager>& players) { m_playerManager = players; }
 };
 
 class SceneScriptTest : public ::testing::Test {

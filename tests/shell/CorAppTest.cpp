@@ -8,6 +8,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/scene/SceneTransitionFadeBlack.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Level.h"
 #include "game/level/Timer.h"
@@ -125,6 +126,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
+        {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
