@@ -195,6 +195,10 @@ public:
         return SmartPtr<T>();
     }
 
+    // The object while it lives, as lock answers, without counting it: only for callers that keep
+    // nothing past a call that might release it.
+    T* peek() const { return m_object && m_block && !m_block->dead && !m_object->isUnreferenced() ? m_object : nullptr; }
+
     // The object as last set, whether or not it still lives; for identity comparisons only.
     T* getUnsafe() const { return m_object; }
     // The object it was set to has been destroyed (an empty reference has seen no death).

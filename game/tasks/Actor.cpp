@@ -47,10 +47,12 @@ Actor::~Actor()
 
 int Actor::update(int dt)
 {
-    if (getLockCount() >= 1)
+    TaskSystem* system = getTaskSystem();
+    // Every actor comes here every frame: one with no task and nothing on offer has nothing to
+    // do, held or not, and is done without the scheduler.
+    if (!system || (m_runningTasks.empty() && system->offersNothingTo(*this)) || getLockCount() >= 1)
         return dt;
-    if (TaskSystem* system = getTaskSystem())
-        system->updateActor(this, dt);
+    system->updateActor(this, dt);
     return dt;
 }
 
@@ -66,7 +68,7 @@ bool Actor::acceptsTask(Task* task)
 
 TaskSystem* Actor::getTaskSystem() const
 {
-    return m_taskSystem.lock().get();
+    return m_taskSystem.peek();
 }
 
 Task* Actor::addTask(const std::shared_ptr<Task>& task)

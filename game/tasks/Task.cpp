@@ -122,7 +122,7 @@ bool Task::updateTimer(int dt)
 
 Actor* Task::getActor() const
 {
-    return m_actor && m_actorNode.lock() ? m_actor : nullptr;
+    return m_actor && m_actorNode.peek() ? m_actor : nullptr;
 }
 
 void Task::setActor(Actor* actor)
@@ -156,5 +156,5 @@ void Task::setActorFromScript(const LuaVar& value)
 
 TaskSystem* Task::getTaskSystem() const
 {
-    return m_taskSystem.lock().get();
+    return m_taskSystem.peek();
 }

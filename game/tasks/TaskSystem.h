@@ -7,6 +7,7 @@
 
 #include "engine/scene/GameNode.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/tasks/Actor.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class Actor;
 class Task;
 class TasksAnimation;
 
@@ -40,6 +40,12 @@ public:
     bool addTask(const std::shared_ptr<Task>& task);
     bool addTaskAtFront(const std::shared_ptr<Task>& task);
     std::shared_ptr<Task> findAcceptedTask(Actor* actor);
+    // Certain that findAcceptedTask finds nothing for the actor: the queue is empty, or nothing in
+    // it was on offer to the actor and nothing has changed since.
+    bool offersNothingTo(const Actor& actor) const
+    {
+        return m_queue.empty() || actor.getQuietOfferEpoch() == s_offerEpoch;
+    }
     bool hasTaskFor(Actor* actor) { return actor && findAcceptedTask(actor) != nullptr; }
     bool hasAnyTaskFor(Actor* actor) { return actor && (hasTaskFor(actor) || isActorInAnimation(actor)); }
     // Some animation, started or not, is exclusive or lists the actor.
