@@ -27,3 +27,30 @@ function animateDemoSprites(scene)
 	fly:addSequentialAnimation(1, { wave = { x = 860, y = 420, amplitudeStart = 30, amplitudeEnd = 70, angleStart = 0,
 		angleEnd = 720, amplitudeDuration = 4000, angleDuration = 4000, loops = 0 } })
 end
+
+-- Level sprites that choose their pictures by name: each combines its base look "cook" with the
+-- animation it is asked for and its traits, and shows the first combination the section holds. Each
+-- is labelled with the name it chose.
+function addDemoCooks(scene)
+	local function cook(name, x)
+		return scene:newChild{ class = "SpriteExt", name = name, baseAnimation = "cook", defaultSection = "default",
+			defaultAnimation = "walk", defaultCycles = -1, defaultFrameTime = 160, anchor = "bottom", x = x, y = 690 }
+	end
+	local function label(sprite)
+		scene:newChild{ class = "Label", font = "sans", text = sprite.animationFull, anchor = "top", x = sprite.x,
+			y = 696 }
+	end
+	-- Walks on its own: "cook" and "walk" make cook_walk.
+	local walking = cook("walking cook", 110)
+	label(walking)
+	-- A happy mood joins the name: cook_walk_happy is chosen over cook_walk.
+	local happy = cook("happy cook", 320)
+	happy:setAppearance{ "mood", "happy" }
+	label(happy)
+	-- Asked to go left, it looks up "right" and shows it mirrored.
+	local turning = cook("turning cook", 960)
+	turning.allowAutoHorizontalFlip = true
+	turning:playAnimation("left")
+	turning.currentCycles = -1
+	label(turning)
+end

@@ -179,6 +179,8 @@ local function buildKitchenScene(scene)
 	animateDemoSprites(scene)
 	-- The floor's walk grid with its closed cells (demoWalkGrid.lua).
 	addDemoWalkGrid(scene)
+	-- Three cooks that pick their walking pictures by name (demoAnimations.lua).
+	addDemoCooks(scene)
 	addSceneButton(scene, "kitchen")
 end
 

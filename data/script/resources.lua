@@ -8,6 +8,10 @@ resourceList = {
 	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
 	["gfx/demo/character.png"] = { class = "Image", id = "character", sections = "default" },
 	["gfx/demo/caret.png"] = { class = "Image", id = "caret", sections = "default" },
+	-- A cook's looks for level sprites: walking, walking happy, and walking to the right.
+	["gfx/demo/cook_walk.png"] = { class = "Image", id = "cook_walk", sections = "default", cols = 4 },
+	["gfx/demo/cook_walk_happy.png"] = { class = "Image", id = "cook_walk_happy", sections = "default", cols = 4 },
+	["gfx/demo/cook_right.png"] = { class = "Image", id = "cook_right", sections = "default", cols = 4 },
 	["gfx/demo/knob.png"] = { class = "Image", id = "knob", sections = "default", cols = 4 },
 	["gfx/demo/panel_tl.png"] = { class = "Image", id = "panel_tl", sections = "default" },
 	["gfx/demo/panel_t.png"] = { class = "Image", id = "panel_t", sections = "default" },

@@ -1,7 +1,13 @@
 #pragma once
-// Small numeric helpers shared by the graphics settings, modifiers and drag scrolling.
+// Small numeric helpers shared by the graphics settings, modifiers, drag scrolling and timed values.
+
+#include <cstdint>
 
 namespace NX2 {
+
+// The value held to the int range: millisecond counts that add up in big steps stay at the end of
+// the range instead of wrapping to the other sign.
+int32_t saturateToInt(int64_t value);
 
 // x reduced by whole multiples of m so that the result has the sign of m:
 // in [0, m) for m above 0, in (m, 0] for m below 0.

@@ -115,7 +115,12 @@ Point_t<float> point(lua_State* L, int slot)
     Point_t<float> result;
     if (slot == 0 || lua_type(L, slot) != LUA_TTABLE)
         return result;
-    const LuaVar table = value(LuaState::fromLua(L), slot);
+    return point(value(LuaState::fromLua(L), slot));
+}
+
+Point_t<float> point(const LuaVar& table)
+{
+    Point_t<float> result;
     if (!table.readFloat("x", result.x))
         table.readFloatAt(1, result.x);
     if (!table.readFloat("y", result.y))

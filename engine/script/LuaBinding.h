@@ -34,6 +34,9 @@ utf8string text(lua_State* L, int slot);
 // Only while a bound function runs: its upvalues hold the key it reads.
 LuaObject* object(lua_State* L, int slot);
 Point_t<float> point(lua_State* L, int slot);
+// A point from a table: x from "x", else element 1; y from "y", else element 2; a coordinate found
+// nowhere stays 0.
+Point_t<float> point(const LuaVar& table);
 LuaVar value(LuaState* state, int slot);
 void pushNil(lua_State* L);
 void pushNumber(lua_State* L, double value);

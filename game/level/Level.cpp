@@ -23,6 +23,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -618,6 +619,14 @@ void Level::buildResourceIndex()
         }
     }
     m_resourceCache.clear();
+    m_sortedResourceNames.clear();
+    for (const auto& [sectionName, names] : m_resourceIndex) {
+        std::vector<std::string>& sorted = m_sortedResourceNames[sectionName];
+        sorted.reserve(names.size());
+        for (const utf8string& name : names)
+            sorted.push_back(name.str());
+        std::sort(sorted.begin(), sorted.end());
+    }
 }
 
 bool Level::hasResource(const utf8string& name, const utf8string& section)
@@ -632,6 +641,16 @@ bool Level::hasResource(const utf8string& name, const utf8string& section)
         return false;
     m_resourceCache[section].insert(name);
     return true;
+}
+
+bool Level::hasResourcePrefix(const utf8string& prefix, const utf8string& section) const
+{
+    const auto listed = m_sortedResourceNames.find(section);
+    if (listed == m_sortedResourceNames.end())
+        return false;
+    const std::string& bytes = prefix.str();
+    const auto it = std::lower_bound(listed->second.begin(), listed->second.end(), bytes);
+    return it != listed->second.end() && it->compare(0, bytes.size(), bytes) == 0;
 }
 
 utf8string Level::getLayerResource(const utf8string& baseName) const

@@ -16,8 +16,10 @@
 #include "game/objects/ClampedCounter.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace NX2 {
 class ModifierGroup;
@@ -96,6 +98,8 @@ public:
     virtual NX2::utf8string getAnimationSound(const Animation&) const { return NX2::utf8string(); }
     virtual int32_t getAnimationHoldDuration(const Animation&) const { return 0; }
     virtual bool shouldPlayAnimationInStory(const Animation&) const { return true; }
+    // The alpha of overhead sprites while a story runs.
+    virtual float getClockStoryFade() const { return 1.0f; }
     virtual bool isInProgress() const { return true; }
     // When the level has a grid and a grid layer, the grid becomes the layer's last child.
     virtual void attachGrid();
@@ -132,6 +136,8 @@ public:
     // ---- resources
     // Whether the section lists the name; a resource named base + "=layer" is listed as base.
     bool hasResource(const NX2::utf8string& name, const NX2::utf8string& section);
+    // Whether some name the section lists begins with the prefix.
+    bool hasResourcePrefix(const NX2::utf8string& prefix, const NX2::utf8string& section) const;
     void buildResourceIndex();
     // The full "=layer" name for a base name, empty when there is none.
     NX2::utf8string getLayerResource(const NX2::utf8string& baseName) const;
@@ -268,6 +274,8 @@ private:
     int32_t m_gridPathTuringPenalty = 10;
     NameSets m_resourceIndex;
     NameSets m_resourceCache;
+    // The listed names of each section in byte order, for prefix questions.
+    std::unordered_map<NX2::utf8string, std::vector<std::string>> m_sortedResourceNames;
     std::unordered_map<NX2::utf8string, NX2::utf8string> m_layerResources;
     NX2::utf8string m_playingMusic;
     NX2::utf8string m_playingMood;

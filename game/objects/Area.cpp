@@ -9,17 +9,6 @@ namespace {
 
 using Points = NXVector<Point_t<float>>;
 
-// x from "x", else element 1; y from "y", else element 2; a coordinate found nowhere stays 0.
-Point_t<float> pointFrom(const LuaVar& value)
-{
-    Point_t<float> point;
-    if (!value.readFloat("x", point.x))
-        value.readFloatAt(1, point.x);
-    if (!value.readFloat("y", point.y))
-        value.readFloatAt(2, point.y);
-    return point;
-}
-
 void appendPoints(const LuaVar& list, Points& points)
 {
     if (!list.isTable())
@@ -27,7 +16,7 @@ void appendPoints(const LuaVar& list, Points& points)
     const int32_t count = list.length();
     points.reserve(points.size() + count);
     for (int32_t i = 1; i <= count; ++i)
-        points.push_back(pointFrom(list.at(i)));
+        points.push_back(luabind::point(list.at(i)));
 }
 
 LuaVar pointTable(LuaState* state, const Point_t<float>& point)

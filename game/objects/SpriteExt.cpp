@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
 #include "engine/media/ParticleEffect.h"
+#include "engine/media/ParticleLibrary.h"
 #include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
 #include "engine/modifiers/ModifierBlink.h"
@@ -10,9 +11,12 @@
 #include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierFunction.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/ImageFrame.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceObject.h"
 #include "engine/scene/GameTree.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
@@ -24,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 using namespace NX2;
 
@@ -33,14 +39,6 @@ const char* const POP_NAMES[] = {"never", "always", "if_new", nullptr};
 
 // Overheads shown without a section of their own come from the icons.
 const char DEFAULT_OVERHEAD_SECTION[] = "icons";
-
-// Game units of the screen's width; the pan of a sound follows a sprite's x over it.
-float screenWidth()
-{
-    Application* app = Application::getInstance();
-    const GameWindow* window = app ? app->getGameWindow() : nullptr;
-    return window && window->getUnitWidth() > 0.0f ? window->getUnitWidth() : 1024.0f;
-}
 
 LuaVar pointTable(const LuaObject* object, const Point_t<float>& point)
 {
@@ -54,6 +52,70 @@ template <typename T>
 T* objectOf(const LuaVar& value)
 {
     return value.isTable() ? dynamic_cast<T*>(LuaObject::fromLink(value.getCppPointer())) : nullptr;
+}
+
+// A sound call of a script: the name, else nothing plays; volume, pan and pitch with their defaults.
+struct SampleCall {
+    utf8string name;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    float pitch = 1.0f;
+};
+
+SampleCall sampleCall(const SpriteExt* sprite, const LuaVar& description)
+{
+    SampleCall call;
+    if (!description.tryGetString(call.name) && !description.readString("sound", call.name))
+        description.tryGetStringAt(1, call.name);
+    if (!description.readFloat("vol|volume", call.volume))
+        description.readFloatAt(2, call.volume);
+    if (!description.readFloat("pan", call.pan) && !description.readFloatAt(3, call.pan))
+        call.pan = soundPanAt(sprite);
+    if (!description.readFloat("pitch", call.pitch))
+        description.readFloatAt(4, call.pitch);
+    return call;
+}
+
+// A key alone defaults to 0; the table form {id, default} to 1; anything else is 0.
+float scriptCalcValue(SpriteExt* sprite, const LuaVar& argument)
+{
+    if (argument.isString())
+        return sprite->calcValue(argument.toString(), 0.0f);
+    if (!argument.isTable())
+        return 0.0f;
+    utf8string id;
+    if (!argument.readString("id", id) && !argument.tryGetStringAt(1, id))
+        return 0.0f;
+    float fallback = 1.0f;
+    if (!argument.readFloat("default", fallback))
+        argument.readFloatAt(2, fallback);
+    return sprite->calcValue(id, fallback);
+}
+
+// {id, value, worth, mandatory}, by key or position: a worth number counts by its integer part,
+// "high" is 0x2000, another string 1, none 0x2000.
+void setAppearanceFromScript(SpriteExt* sprite, const LuaVar& entry)
+{
+    utf8string id;
+    utf8string value;
+    if (!entry.readString("id", id))
+        entry.tryGetStringAt(1, id);
+    if (!entry.readString("value", value))
+        entry.tryGetStringAt(2, value);
+    LuaVar worthValue = entry.isTable() ? entry["worth"].toLuaVar() : LuaVar();
+    if (worthValue.isNil() && entry.isTable())
+        worthValue = entry.at(3);
+    uint32_t worth = SpriteExt::HIGH_WORTH;
+    if (worthValue.isNumber())
+        worth = static_cast<uint32_t>(worthValue.toInt());
+    else if (worthValue.isString())
+        worth = worthValue.toString() == "high" ? SpriteExt::HIGH_WORTH : 1;
+    bool mandatory = false;
+    if (!entry.readBool("mandatory", mandatory))
+        entry.getBoolAt(4, mandatory);
+    if (mandatory)
+        worth |= SpriteExt::MANDATORY;
+    sprite->setAppearance(id, value, &worth);
 }
 
 } // namespace
@@ -115,6 +177,7 @@ SpriteExt::~SpriteExt()
         m_effect->setObsolete(true);
     if (m_overhead)
         m_overhead->setObsolete(true);
+    stopLoopSample();
 }
 
 // ---- class -----------------------------------------------------------------------------------------
@@ -200,15 +263,12 @@ void SpriteExt::exportToLua(LuaVar& classTable)
     });
     binder.propertySetter("floaterPositionX", [](S* s, float x) { s->setFloaterPositionX(x); });
     binder.propertySetter("floaterPositionY", [](S* s, float y) { s->setFloaterPositionY(y); });
+    binder.propertySetter("effectEnabled", [](S* s, bool enabled) { s->setEffectEnabled(enabled); });
+    binder.propertySetter("effect", [](S* s, LuaVar value) { s->setEffect(value); });
     binder.propertySetter("shadowResource", [](S* s, utf8string name) { s->setShadowResource(name); });
-    binder.propertySetter("shadowVisible", [](S* s, bool visible) { s->m_shadowVisible = visible; });
-    binder.propertySetter("shadowFloorOffset", [](S* s, float offset) { s->m_shadowFloorOffset = offset; });
-    binder.propertySetter("allowAutoHorizontalFlip", [](S* s, bool allow) {
-        if (allow == s->m_allowAutoHorizontalFlip)
-            return;
-        s->m_allowAutoHorizontalFlip = allow;
-        s->replayCurrentAnimation();
-    });
+    binder.propertySetter("shadowVisible", [](S* s, bool visible) { s->setShadowVisible(visible); });
+    binder.propertySetter("shadowFloorOffset", [](S* s, float offset) { s->setShadowFloorOffset(offset); });
+    binder.propertySetter("allowAutoHorizontalFlip", [](S* s, bool allow) { s->setAllowAutoHorizontalFlip(allow); });
     binder.propertySetter("hintArrowPosition", [](S* s, Point_t<float> point) { s->m_hintArrowPosition = point; });
     binder.propertySetter("introductionTextId", [](S* s, utf8string id) { s->setIntroductionTextId(id); });
     binder.propertySetter("retainFrame", [](S* s, bool retain) { s->m_retainFrame = retain; });
@@ -219,10 +279,51 @@ void SpriteExt::exportToLua(LuaVar& classTable)
     });
 
     binder.method("calcSpriteObstructs", [](S* s) { s->calcSpriteObstructs(); });
+    binder.method("canPlayAnimation", [](S* s, utf8string name) { return s->canPlayAnimation(name); });
+    binder.method("playAnimation", [](S* s, LuaVar value) {
+        if (value.isString())
+            s->playAnimationEntry(Animation(value.toString(), 0, -1, Animation::STAY, false));
+    });
+    binder.method("matchFrameTimeTo", [](S* s, LuaVar duration) {
+        if (duration.isString())
+            s->matchFrameTimeTo(static_cast<int32_t>(s->calcValue(duration.toString(), 0.0f)));
+        else if (duration.isNumber())
+            s->matchFrameTimeTo(duration.toInt());
+    });
+    binder.method("playDefaultAnimation", [](S* s) { s->playDefaultAnimation(); });
+    binder.method("playSample", [](S* s, LuaVar description) {
+        const SampleCall call = sampleCall(s, description);
+        if (!call.name.empty())
+            S::playSample(call.name, call.volume, call.pan, call.pitch);
+    });
+    binder.method("loopSample", [](S* s, LuaVar description) {
+        const SampleCall call = sampleCall(s, description);
+        if (!call.name.empty())
+            s->loopSample(call.name, call.volume, call.pan, call.pitch);
+    });
+    binder.method("stopLoopSample", [](S* s) { s->stopLoopSample(); });
     binder.method("def_isInside", [](S* s, float x, float y) { return s->def_isInside(x, y); });
+    binder.method("calcValue", [](S* s, LuaVar argument) { return scriptCalcValue(s, argument); });
     binder.method("createOverhead", [](S* s, LuaVar description) { s->createOverheadFromScript(description); });
     binder.method("removeOverhead", [](S* s, LuaVar pop) { s->removeOverhead(!pop.isBoolean() || pop.toBool()); });
     binder.method("linkNodeUnderAtFront", [](S* s, Sprite* node) { s->linkNodeUnderAtFront(node); });
+    binder.method("finishCycleAnimation", [](S* s) { s->finishCycleAnimation(); });
+    binder.method("startEffect", [](S* s) { s->startEffect(); });
+    binder.method("stopEffect", [](S* s) { s->stopEffect(); });
+    binder.method("setAppearance", [](S* s, LuaVar entry) { setAppearanceFromScript(s, entry); });
+    binder.method("removeAppearance", [](S* s, utf8string id) { s->removeAppearance(id); });
+    binder.method("removeAllAppearances", [](S* s) { s->removeAllAppearances(); });
+    binder.method("addTimedMultiplier", [](S* s, utf8string id, LuaVar entry, int duration) {
+        s->addTimedMultiplier(id, entry, duration);
+    });
+    binder.method("addTimedAdder", [](S* s, utf8string id, LuaVar entry, int duration) {
+        s->addTimedAdder(id, entry, duration);
+    });
+    binder.method("hasTimedMultiplier", [](S* s, utf8string id) { return s->hasTimedMultiplier(id); });
+    binder.method("hasTimedAdder", [](S* s, utf8string id) { return s->hasTimedAdder(id); });
+    binder.method("getTimedMultiplierDuration", [](S* s, utf8string id) { return s->getTimedMultiplierDuration(id); });
+    binder.method("getTimedAdderDuration", [](S* s, utf8string id) { return s->getTimedAdderDuration(id); });
+    binder.method("pop", [](S* s, LuaVar options) -> Modifier* { return s->pop(options).get(); });
 }
 
 void SpriteExt::setup(const LuaVar& description)
@@ -243,13 +344,8 @@ void SpriteExt::setup(const LuaVar& description)
         m_defaultAnimationEntry.cycles = defaultCycles.toInt();
     const auto readPoint = [&description](const char* key, Point_t<float>& out) {
         const LuaVar value = description[key].toLuaVar();
-        if (!value.isTable())
-            return;
-        out = Point_t<float>();
-        if (!value.readFloat("x", out.x))
-            value.readFloatAt(1, out.x);
-        if (!value.readFloat("y", out.y))
-            value.readFloatAt(2, out.y);
+        if (value.isTable())
+            out = luabind::point(value);
     };
     readPoint("hintDialogPosition", m_hintDialogPosition);
     // Stored as it is: a description's vertical offset does not count as set on purpose.
@@ -266,8 +362,11 @@ void SpriteExt::setup(const LuaVar& description)
     bool flag = false;
     if (description.readBool("initialVisible", flag))
         setVisible(flag);
+    if (!description["effect"].isString())
+        setEffect(description);
     if (luaTable.isTable() && luaTable.readBool("isFixedFloor", flag))
         m_fixedFloor = flag;
+    ownValueTables();
 }
 
 // ---- kept position and depth order -------------------------------------------------------------------
@@ -744,125 +843,3 @@ void SpriteExt::setIntroductionTextId(const utf8string& id)
     m_introductionTextId = id == "none" ? utf8string() : id;
 }
 
-// ---- appearances and animation entries ------------------------------------------------------------------
-
-void SpriteExt::setBaseAnimation(const utf8string& name)
-{
-    setAppearance("base", name, nullptr);
-}
-
-utf8string SpriteExt::getBaseAnimation() const
-{
-    return getAppearance("base");
-}
-
-utf8string SpriteExt::getAppearance(const utf8string& id) const
-{
-    for (const AppearanceEntry& entry : m_appearances) {
-        if (entry.id == id)
-            return entry.value;
-    }
-    return utf8string();
-}
-
-void SpriteExt::setAppearance(const utf8string& id, const utf8string& value, const uint32_t* worth)
-{
-    const uint32_t given = worth ? *worth : 0;
-    for (AppearanceEntry& entry : m_appearances) {
-        if (entry.id == id) {
-            entry.value = value;
-            if (given != 0)
-                entry.worth = given;
-            return;
-        }
-    }
-    m_appearances.push_back(AppearanceEntry{id, value, given});
-}
-
-void SpriteExt::removeAppearance(const utf8string& id)
-{
-    for (AppearanceEntry* it = m_appearances.begin(); it != m_appearances.end(); ++it) {
-        if (it->id == id) {
-            m_appearances.erase(it);
-            return;
-        }
-    }
-}
-
-void SpriteExt::playAnimation(const utf8string& name, int32_t cycles, int32_t frameTime, int32_t whenFinished,
-                              bool reversed)
-{
-    playAnimationEntry(Animation(name, cycles, frameTime, whenFinished, reversed));
-}
-
-void SpriteExt::playAnimationEntry(const Animation& entry)
-{
-    m_currentAnimationEntry = entry;
-}
-
-void SpriteExt::replayCurrentAnimation()
-{
-    playAnimationEntry(m_currentAnimationEntry);
-}
-
-void SpriteExt::startAnimation(const Animation&, const CandidateList&)
-{
-}
-
-void SpriteExt::getAnimationCandidates(const utf8string& name, CandidateList& candidates) const
-{
-    candidates.push_back(AnimationCandidate{name, 0});
-}
-
-utf8string SpriteExt::chooseAnimationName(CandidateList candidates, const utf8string&, bool& exact) const
-{
-    exact = false;
-    return candidates.empty() ? utf8string() : candidates.front().name;
-}
-
-int32_t SpriteExt::getAnimationFrameTime(const utf8string&) const
-{
-    return m_defaultAnimationEntry.frameTime;
-}
-
-// ---- drawing, values, shadow ------------------------------------------------------------------------------
-
-void SpriteExt::drawSelf(Graphics& graphics)
-{
-    Sprite::draw(graphics);
-}
-
-float SpriteExt::calcValue(const utf8string&, float defaultValue)
-{
-    return defaultValue;
-}
-
-bool SpriteExt::isShadowVisible() const
-{
-    return m_shadowVisible && isVisible();
-}
-
-SmartPtr<SpriteExt> SpriteExt::createSpriteExt() const
-{
-    return SmartPtr<SpriteExt>(new SpriteExt());
-}
-
-// ---- sounds -------------------------------------------------------------------------------------------------
-
-void SpriteExt::playSample(const utf8string& name, float volume, float pan, float pitch)
-{
-    Application* app = Application::getInstance();
-    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
-    if (!resources || !SoundManager::isSoundAvailable())
-        return;
-    if (const std::shared_ptr<Sound> sound = resources->getSound(name))
-        sound->play(false, volume, pan, pitch);
-}
-
-void playSoundAtSprite(const SpriteExt* sprite, const utf8string& name, float volume, float pitch)
-{
-    float pan = 0.0f;
-    if (sprite)
-        pan = std::clamp(sprite->getScreenX() / screenWidth(), 0.0f, 1.0f) * 1.7f - 0.85f;
-    SpriteExt::playSample(name, volume, pan, pitch);
-}

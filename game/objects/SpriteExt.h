@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace NX2 {
@@ -29,12 +30,35 @@ struct AppearanceEntry {
     uint32_t worth = 0;
 };
 
-// A name under which an animation may be found, with the value that orders the candidates.
+// One part of a resource name, with the worth that orders the parts (the same meaning as an
+// appearance's: the mandatory bit and a weight).
 struct AnimationCandidate {
     NX2::utf8string name;
-    uint32_t order = 0;
+    uint32_t worth = 0;
 };
-using CandidateList = std::vector<AnimationCandidate>;
+
+// The parts of one animation request, and whether the automatic flip has looked at them yet.
+struct CandidateList {
+    enum FlipState : int32_t { NOT_FLIPPED = 0, FLIPPED = 1, NOT_EVALUATED = 2 };
+    std::vector<AnimationCandidate> items;
+    int32_t flipState = NOT_EVALUATED;
+};
+
+// One search result kept by a sprite: the names of a sorted request and what they resolved to.
+struct AnimationResolution {
+    std::vector<NX2::utf8string> names;
+    NX2::utf8string chosenName;
+    bool exact = false;
+};
+
+// A running timed factor or amount: the tuning key it changes, what it contributed, its time left.
+struct TimedValue {
+    NX2::utf8string key;
+    float value = 0.0f;
+    int32_t timeLeft = 0;
+};
+// Kept in the order the records were added, so that a run repeats the same way.
+using TimedValues = std::vector<std::pair<NX2::utf8string, TimedValue>>;
 
 class SpriteExt : public NX2::Sprite {
 public:
@@ -48,6 +72,10 @@ public:
     static constexpr uint32_t BASE_APPEARANCE_WORTH = 0x40001000;
     // The overhead of a replaced one pops in after the old one has gone.
     static constexpr int32_t OVERHEAD_POP_DELAY = 280;
+    // Appearance and candidate worths: the mandatory flag, the requested name's worth, a "high" trait.
+    static constexpr uint32_t MANDATORY = 0x40000000;
+    static constexpr uint32_t ANIMATION_NAME_WORTH = 0x40000200;
+    static constexpr uint32_t HIGH_WORTH = 0x2000;
 
     SpriteExt();
     SpriteExt(const std::shared_ptr<NX2::Image>& image, float x, float y);
@@ -67,14 +95,22 @@ public:
     bool isInside(float x, float y) const override;
     NX2::GameNode* addChild(NX2::GameNode* child) override;
     void setObsolete(bool obsolete) override;
+    void setVisible(bool visible) override;
+    void tick(int ms) override;
+    // The body, then the overlay images of the current animation.
+    void draw(NX2::Graphics& graphics) override;
+    void setFrame(int32_t frame) override;
+    void setImage(const std::shared_ptr<NX2::Image>& image) override;
+    void setAlpha(float alpha) override;
     void setAnchorType(int32_t type) override;
     void setAnchor(const NX2::AnchorPoint& anchor) override;
     void setAnchorXY(float x, float y) override;
 
     // ---- the level sprite's own operations, in the order subclasses know them
     virtual void setBaseAnimation(const NX2::utf8string& name);
-    virtual NX2::utf8string getBaseAnimation() const;
-    virtual NX2::utf8string getAppearance(const NX2::utf8string& id) const;
+    virtual NX2::utf8string getBaseAnimation();
+    // A missing trait is added empty (worth 0) first.
+    virtual NX2::utf8string getAppearance(const NX2::utf8string& id);
     // A null or zero worth keeps the stored one (0 for a new entry).
     virtual void setAppearance(const NX2::utf8string& id, const NX2::utf8string& value, const uint32_t* worth);
     virtual void removeAppearance(const NX2::utf8string& id);
@@ -86,7 +122,7 @@ public:
                                bool reversed);
     virtual void playAnimationEntry(const Animation& entry);
     virtual void replayCurrentAnimation();
-    virtual void startAnimation(const Animation& entry, const CandidateList& candidates);
+    virtual void startAnimation(const Animation& entry, CandidateList candidates);
     // An alpha blink in the level's animation root (the current scene's without a level); the phase
     // times are those the blink modifier takes, in its order.
     virtual void blink(float startAlpha, float endAlpha, int32_t t1, int32_t t2, int32_t t3, int32_t t4, int32_t loops);
@@ -117,22 +153,70 @@ public:
     virtual void drawSelf(NX2::Graphics& graphics);
     virtual float calcValue(const NX2::utf8string& key, float defaultValue);
     virtual NX2::utf8string getShadowResource() const { return m_shadowResource; }
-    virtual void setShadowResource(const NX2::utf8string& name) { m_shadowResource = name; }
+    virtual void setShadowResource(const NX2::utf8string& name);
     // The built-in hit test: the overhead, then the image frame's rectangle (no per-pixel test).
     virtual bool def_isInside(float x, float y) const;
-    virtual void getAnimationCandidates(const NX2::utf8string& name, CandidateList& candidates) const;
+    virtual void getAnimationCandidates(const NX2::utf8string& name, CandidateList& candidates);
     virtual NX2::utf8string chooseAnimationName(CandidateList candidates, const NX2::utf8string& section,
-                                                bool& exact) const;
+                                                bool& exact);
     virtual int32_t getAnimationFrameTime(const NX2::utf8string& name) const;
     // Copies the kept position into the node.
     virtual void applyPosition();
     virtual void updatePivot(int32_t) {}
-    virtual void createShadow() {}
+    virtual void createShadow();
     virtual bool isShadowVisible() const;
     // Places the overhead sprite above this one.
     virtual void updateOverhead();
     virtual void calcSpriteObstructs() {}
     virtual NX2::SmartPtr<SpriteExt> createSpriteExt() const;
+
+    // ---- appearances and animations
+    // Every trait but "mood", "gender", "special" and "base" goes; nothing is played again.
+    void removeAllAppearances();
+    void playDefaultAnimation() { playAnimationEntry(m_defaultAnimationEntry); }
+    // Whether a start with this name would find an image holding every mandatory part.
+    bool canPlayAnimation(const NX2::utf8string& name);
+    // Ends the current animation at once, as its whenFinished says.
+    void finishCycleAnimation();
+    // Fits the rest of the current animation into the duration.
+    void matchFrameTimeTo(int32_t duration);
+    NX2::utf8string calcSection() const { return m_defaultSection; }
+    const NX2::utf8string& getAnimationFull() const { return m_animationFull; }
+    const std::vector<std::shared_ptr<NX2::Image>>& getLayerImages() const { return m_layerImages; }
+    const std::vector<AnimationResolution>& getResolutions() const { return m_resolutions; }
+    int32_t getCycleHold() const { return m_cycleHold; }
+    bool getAllowAutoHorizontalFlip() const { return m_allowAutoHorizontalFlip; }
+    // A change plays the current animation again.
+    void setAllowAutoHorizontalFlip(bool allow);
+
+    // ---- shadow, effect, sounds
+    void setShadowVisible(bool visible);
+    void setShadowFloorOffset(float offset);
+    float getShadowFloorOffset() const { return m_shadowFloorOffset; }
+    // A library name, or a table naming one ("effectId", "section", "effectIdx", "effectName") or
+    // describing the effect itself, with "effectAutoPlay", "effectRemoveOnFinish", "initialTime" and
+    // "effectPos".
+    void setEffect(const NX2::LuaVar& value);
+    void startEffect();
+    void stopEffect();
+    void setEffectEnabled(bool enabled);
+    // The script form of pop: the options table's delays and flags.
+    std::shared_ptr<NX2::ModifierGroup> pop(const NX2::LuaVar& options);
+    // Stops the sprite's loop, then loops the named sound under its name.
+    void loopSample(const NX2::utf8string& name, float volume, float pan, float pitch);
+    void stopLoopSample();
+    const NX2::utf8string& getLoopSampleName() const { return m_loopSampleName; }
+
+    // ---- tuning values
+    // The value tables a script class may share become the sprite's own ("timedValueAdders" stays).
+    void ownValueTables();
+    // entry is {key = number}; a running id only gains time.
+    void addTimedMultiplier(const NX2::utf8string& id, const NX2::LuaVar& entry, int32_t duration);
+    void addTimedAdder(const NX2::utf8string& id, const NX2::LuaVar& entry, int32_t duration);
+    bool hasTimedMultiplier(const NX2::utf8string& id) const;
+    bool hasTimedAdder(const NX2::utf8string& id) const;
+    int32_t getTimedMultiplierDuration(const NX2::utf8string& id) const;
+    int32_t getTimedAdderDuration(const NX2::utf8string& id) const;
 
     // ---- placement
     // Moves the sprite among the game layer's children after its world floor changed by delta.
@@ -147,7 +231,7 @@ public:
     float getIsInsidePriority() const;
     // Takes a node away: at once when it cannot be seen anyway, else popping away (or hidden) first.
     static void dismissNode(NX2::GameNode* node, bool pop);
-    // Plays a sound by key once, when there is a sound system to play it.
+    // Plays a sound by name once, when there is a sound system to play it.
     static void playSample(const NX2::utf8string& name, float volume, float pan, float pitch);
     // Makes the node the first child, drawn behind the sprite's other children.
     void linkNodeUnderAtFront(NX2::GameNode* node);
@@ -189,6 +273,28 @@ public:
     uint32_t getFlagWord() const { return m_flags; }
 
 private:
+    // Stores the trait; true when anything changed.
+    bool storeAppearance(const NX2::utf8string& id, const NX2::utf8string& value, uint32_t worth);
+    // After a change of traits: the current animation, else the default one, when it can play.
+    void replayAfterAppearanceChange();
+    static void removeEmptyCandidates(CandidateList& candidates);
+    void autoFlipCandidates(CandidateList& candidates);
+    bool resolveAnimation(CandidateList& candidates, NX2::utf8string& name, bool resourceSuffices, bool applyFlip);
+    // Whether the section (the level's, else the resource manager's) holds a resource of that name.
+    bool resourceExists(const NX2::utf8string& name, const NX2::utf8string& section) const;
+    // The resource name with its section, as the resource manager takes it.
+    static NX2::utf8string withSection(const NX2::utf8string& name, const NX2::utf8string& section);
+    // Erases the first candidate named like the part of name after its last "_"; false when none is.
+    static bool takeLayerCandidate(CandidateList& candidates, const NX2::utf8string& name);
+    // The animation step of a tick.
+    void stepAnimation(int32_t ms);
+    int32_t lastFrame() const;
+    void expireTimedValues(TimedValues& records, const char* table, bool multiply, int32_t ms);
+    void addTimedValue(TimedValues& records, const char* table, bool multiply, const NX2::utf8string& id,
+                       const NX2::LuaVar& entry, int32_t duration);
+    // The sprite's named script table, made when missing.
+    NX2::LuaVar valueTable(const char* name);
+
     NX2::Point_t<float> anchorOffset() const { return {getAnchor().x, getAnchor().y}; }
     NX2::Rectangle_t<float> quadBounds() const;
     // The game layer of the current level, when this sprite's parent is it.
@@ -230,11 +336,18 @@ private:
     int32_t m_cycleHold = 0;
     NX2::utf8string m_loopSampleName;
     NX2::utf8string m_introductionTextId;
+    std::vector<std::shared_ptr<NX2::Image>> m_layerImages;
+    std::vector<AnimationResolution> m_resolutions;
+    TimedValues m_timedMultipliers;
+    TimedValues m_timedAdders;
     // Read by the level's upgrade display: 0 an ordinary object, 1 a shown, 2 a hidden shop preview.
     int32_t m_displayMode = 0;
     // Set while the level's choice display marks the sprite.
     bool m_choiceMark = false;
 };
 
+// The pan of a sound played at the sprite: -0.85 at the screen's left edge to +0.85 at its right,
+// 0 without a sprite.
+float soundPanAt(const SpriteExt* sprite);
 // Plays the named sound once at the sprite, panned by its screen x over the screen width.
 void playSoundAtSprite(const SpriteExt* sprite, const NX2::utf8string& name, float volume, float pitch);

@@ -24,6 +24,7 @@
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
+#include "game/objects/SpriteExt.h"
 #include "game/shell/CorApp.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,8 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
     };
     std::string scene;
     std::vector<std::string> animations;
+    std::vector<std::string> cooks;
+    bool flipped = false;
     ASSERT_TRUE(run(kSceneChangeFrames,
         [&](Application& app) {
             app.getGameWindow()->windowProc(key(platform::EventKind::KeyDown));
@@ -330,8 +333,18 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
             for (const char* name : {"plate round", "bell blink", "sign frames", "fly wave"})
                 if (AnimTree::find(name))
                     animations.push_back(name);
+            const SmartPtr<Scene> shown = app.getSceneManager()->getCurrentScene();
+            cooks.clear();
+            for (const char* name : {"walking cook", "happy cook", "turning cook"}) {
+                const auto* cook = shown ? shown->findChild<SpriteExt>(name) : nullptr;
+                cooks.push_back(cook ? cook->getAnimationFull().str() : "(none)");
+                flipped = cook && cook->isFlipHorizontal();
+            }
         }))
         << logged;
+    // The kitchen's cooks chose their pictures by name: plain, with their mood, and mirrored.
+    EXPECT_EQ(cooks, (std::vector<std::string>{"cook_walk", "cook_walk_happy", "cook_right"}));
+    EXPECT_TRUE(flipped);
     EXPECT_EQ(scene, "kitchen");
     // The kitchen's sprites were animated from descriptions in the scene's own root.
     EXPECT_EQ(animations.size(), 4u);

@@ -1,6 +1,6 @@
 // Writes the demo's pictures as PNG files into the given folder: a checker, a button with four
 // frames side by side (normal, hovered, pressed, disabled), a character silhouette with soft
-// alpha edges, two sets of nine dialog background parts (a panel whose parts tile, and a
+// alpha edges, a cook's walking frames in three colours (plain, happy, and walking right), two sets of nine dialog background parts (a panel whose parts tile, and a
 // frame around one large centre picture) and a text caret. Everything is computed, nothing is read, so every
 // build writes the same bytes.
 #include "../common/Picture.h"
@@ -98,6 +98,39 @@ Picture character()
             const float share = coverage(x, y, inside);
             if (share > 0.0f)
                 picture.at(x, y) = Rgba{96, 48, 144, alphaOf(share)};
+        }
+    }
+    return picture;
+}
+
+// Four 48 × 80 frames of a walking cook side by side: the character's head and body bobbing by
+// two pixels on every other frame over legs that swing apart and together, in the given colour.
+Picture cookWalk(Rgba colour)
+{
+    constexpr int frames = 4;
+    const int frameWidth = 48;
+    Picture picture(frameWidth * frames, 80);
+    const float bob[frames] = {0.0f, -2.0f, 0.0f, -2.0f};
+    const float stride[frames] = {6.0f, 2.0f, -6.0f, 2.0f};
+    for (int frame = 0; frame < frames; ++frame) {
+        auto inside = [&](float x, float y) {
+            const float hx = x - 24.0f, hy = y - 14.0f - bob[frame];
+            if (hx * hx + hy * hy <= 11.0f * 11.0f)
+                return true;
+            const float bx = (x - 24.0f) / 18.0f, by = (y - 50.0f - bob[frame]) / 20.0f;
+            if (bx * bx + by * by <= 1.0f)
+                return true;
+            // Two legs from the hips down to the floor, apart by the stride.
+            const float t = std::clamp((y - 64.0f) / 16.0f, 0.0f, 1.0f);
+            const float left = 19.0f - stride[frame] * t, right = 29.0f + stride[frame] * t;
+            return y >= 64.0f && y <= 80.0f && (std::fabs(x - left) <= 3.0f || std::fabs(x - right) <= 3.0f);
+        };
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < frameWidth; ++x) {
+                const float share = coverage(x, y, inside);
+                if (share > 0.0f)
+                    picture.at(frame * frameWidth + x, y) = Rgba{colour.r, colour.g, colour.b, alphaOf(share)};
+            }
         }
     }
     return picture;
@@ -239,6 +272,9 @@ int main(int argc, char** argv)
     const bool written = writePng(folder + "/checker.png", checker()) && writePng(folder + "/button.png", button()) &&
                          writePng(folder + "/character.png", character()) && writePng(folder + "/knob.png", knob()) &&
                          writeParts(folder, "panel", panelParts()) && writeParts(folder, "cor", corParts()) &&
-                         writePng(folder + "/caret.png", caret());
+                         writePng(folder + "/caret.png", caret()) &&
+                         writePng(folder + "/cook_walk.png", cookWalk({96, 48, 144, 255})) &&
+                         writePng(folder + "/cook_walk_happy.png", cookWalk({232, 168, 40, 255})) &&
+                         writePng(folder + "/cook_right.png", cookWalk({40, 140, 200, 255}));
     return written ? 0 : 1;
 }
