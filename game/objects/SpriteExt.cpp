@@ -281,8 +281,8 @@ void SpriteExt::exportToLua(LuaVar& classTable)
     binder.method("calcSpriteObstructs", [](S* s) { s->calcSpriteObstructs(); });
     binder.method("canPlayAnimation", [](S* s, utf8string name) { return s->canPlayAnimation(name); });
     binder.method("playAnimation", [](S* s, LuaVar value) {
-        if (value.isString())
-            s->playAnimationEntry(Animation(value.toString(), 0, -1, Animation::STAY, false));
+        if (value.isString() || value.isTable())
+            s->playAnimationEntry(Animation(value));
     });
     binder.method("matchFrameTimeTo", [](S* s, LuaVar duration) {
         if (duration.isString())

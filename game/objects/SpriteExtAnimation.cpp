@@ -82,15 +82,12 @@ void SpriteExt::removeAllAppearances()
 
 void SpriteExt::replayAfterAppearanceChange()
 {
-    // Copies: a start overwrites the current entry while it reads its argument.
-    const Animation current = m_currentAnimationEntry;
-    if (getBaseAnimation().empty() || canPlayAnimation(current.animationName)) {
-        playAnimationEntry(current);
+    if (getBaseAnimation().empty() || canPlayAnimation(m_currentAnimationEntry.animationName)) {
+        playAnimationEntry(m_currentAnimationEntry);
         return;
     }
-    const Animation fallback = m_defaultAnimationEntry;
-    if (canPlayAnimation(fallback.animationName))
-        playAnimationEntry(fallback);
+    if (canPlayAnimation(m_defaultAnimationEntry.animationName))
+        playAnimationEntry(m_defaultAnimationEntry);
 }
 
 // ---- choosing an animation's resource ------------------------------------------------------------------
@@ -323,13 +320,11 @@ void SpriteExt::playAnimation(const utf8string& name, int32_t cycles, int32_t fr
 
 void SpriteExt::playAnimationEntry(const Animation& entry)
 {
-    // A copy: the entry may be one of this sprite's own, which the start overwrites.
-    const Animation played = entry;
     m_layerImages.clear();
     CandidateList candidates;
-    getAnimationCandidates(played.animationName, candidates);
+    getAnimationCandidates(entry.animationName, candidates);
     removeEmptyCandidates(candidates);
-    startAnimation(played, candidates);
+    startAnimation(entry, candidates);
 }
 
 void SpriteExt::replayCurrentAnimation()
@@ -351,6 +346,8 @@ bool SpriteExt::takeLayerCandidate(CandidateList& candidates, const utf8string& 
     return false;
 }
 
+// The entry may be the sprite's own current entry: it is read only where the copy into the current
+// entry leaves it unchanged.
 void SpriteExt::startAnimation(const Animation& entry, CandidateList candidates)
 {
     Application* app = Application::getInstance();

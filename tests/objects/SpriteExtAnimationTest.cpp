@@ -302,7 +302,7 @@ TEST_F(SpriteExtAnimationTest, ScriptAppearancesAndPlaying)
     run("s:playAnimation('walk')");
     EXPECT_TRUE(check("return s.animationFull == 'b_walk_happy' and s:canPlayAnimation('walk')"
                       " and not s.isPlayingAnimation"));
-    run("s.currentCycles = 2 s:matchFrameTimeTo(1000)");
+    run("s:playAnimation{animation = 'walk', cycles = 2, frameTime = 40} s:matchFrameTimeTo(1000)");
     // b_walk_happy has one frame: 1000 / (1 × 2).
     EXPECT_TRUE(check("return s.isCyclingAnimation and s.currentFrameTime == 500"));
     run("s:finishCycleAnimation() s:playDefaultAnimation()");
