@@ -367,9 +367,10 @@ void playSoundAtSprite(const SpriteExt* sprite, const utf8string& name, float vo
 
 // ---- tuning values ------------------------------------------------------------------------------------------
 
-float SpriteExt::calcValue(const utf8string&, float defaultValue)
+float SpriteExt::calcValue(const utf8string& key, float defaultValue)
 {
-    return defaultValue;
+    Level* level = Level::getLevelPtr();
+    return level ? level->getDifficultyValue(key, defaultValue, this) : defaultValue;
 }
 
 void SpriteExt::ownValueTables()

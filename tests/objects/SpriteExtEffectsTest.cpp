@@ -109,6 +109,19 @@ TEST_F(SpriteExtEffectsTest, ValueTablesAndScriptCalcValue)
                       " and s:calcValue(5) == 0"));
 }
 
+TEST_F(SpriteExtEffectsTest, CalcValueInALevelCountsTheTimedValues)
+{
+    NX2::test::HookedLevel* level = makeHookedLevel();
+    level->getLuaTable()["getDifficultyValue"] = run("return function(self, value) return value end");
+    SmartPtr<SpriteExt> sprite = scriptedSprite();
+    run("s.values = {speed = 3} s:addTimedMultiplier('rush', {speed = 2}, 100) s:addTimedAdder('boost', {speed = 1}, 100)");
+    EXPECT_FLOAT_EQ(sprite->calcValue("speed", 1.0f), 7.0f);
+    EXPECT_TRUE(check("return s:calcValue{'speed'} == 7 and s:calcValue('other') == 0 and s:calcValue{'other', 5} == 5"));
+    // "matchFrameTimeTo" takes a key through the same values.
+    run("s:playAnimation{animation = 'walk', cycles = 1} s.values.walkTime = 1000 s:matchFrameTimeTo('walkTime')");
+    EXPECT_EQ(sprite->getCurrentAnimationEntry().frameTime, 200);
+}
+
 TEST_F(SpriteExtEffectsTest, ShadowNamesAndFollowing)
 {
     makeHookedLevel();
