@@ -14,6 +14,7 @@
 #include "game/level/View.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Object.h"
 #include "game/objects/Path.h"
 #include "game/objects/PathFinder.h"
 #include "game/objects/SpriteExt.h"
@@ -556,6 +557,38 @@ GameNode* Level::gameLayerNode() const
 SpriteExt* Level::findSpriteExt(const utf8string& name) const
 {
     return findInGameLayer<SpriteExt>(name);
+}
+
+Object* Level::findObject(const utf8string& name) const
+{
+    return findInGameLayer<Object>(name);
+}
+
+int32_t Level::collectObjects(GameNode* node, NXVector<Object*>& list)
+{
+    return collectBelow(node, list, [](const Object&) { return true; });
+}
+
+int32_t Level::collectGameLayerObjects(NXVector<Object*>& list) const
+{
+    list.clear();
+    return collectObjects(gameLayerNode(), list);
+}
+
+Object* Level::getHero() const
+{
+    return m_hero.lock().get();
+}
+
+void Level::setHero(Object* hero)
+{
+    m_hero.reset(hero);
+}
+
+Object* Level::getCurrentHero()
+{
+    const Level* level = getLevelPtr();
+    return level ? level->getHero() : nullptr;
 }
 
 int32_t Level::collectSprites(GameNode* node, NXVector<SpriteExt*>& list)

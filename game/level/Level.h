@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace NX2 {
+class ModifierBlink;
 class ModifierGroup;
 } // namespace NX2
 
@@ -30,6 +31,7 @@ class Grid;
 class GridLock;
 class Hints;
 class Layer;
+class Object;
 class Path;
 class PathFinderAStar;
 class SpriteExt;
@@ -168,6 +170,13 @@ public:
     int32_t getStoryCount() const { return m_storyCount; }
     int32_t getGridPathTurningPenalty() const { return m_gridPathTuringPenalty; }
     void setGridPathTurningPenalty(int32_t penalty) { m_gridPathTuringPenalty = penalty; }
+    // The blink whose alpha selected objects show; none until the level makes one.
+    const std::shared_ptr<NX2::ModifierBlink>& getHighlightBlink() const { return m_highlightBlink; }
+    void setHighlightBlink(const std::shared_ptr<NX2::ModifierBlink>& blink) { m_highlightBlink = blink; }
+    // The level's hero while it lives; null otherwise.
+    Object* getHero() const;
+    void setHero(Object* hero);
+    static Object* getCurrentHero();
     // The claims the level's grid made on its own marked cells; kept while the grid lasts.
     const NX2::NXVector<GridLock>& getObstructPoints() const { return m_obstructPoints; }
 
@@ -222,6 +231,10 @@ public:
     }
 
     SpriteExt* findSpriteExt(const NX2::utf8string& name) const;
+    Object* findObject(const NX2::utf8string& name) const;
+    static int32_t collectObjects(NX2::GameNode* node, NX2::NXVector<Object*>& list);
+    // Empties the list first.
+    int32_t collectGameLayerObjects(NX2::NXVector<Object*>& list) const;
     static int32_t collectSprites(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list);
     // Visible and marked by the upgrade choice display.
     static int32_t collectMarkedSprites(NX2::GameNode* node, NX2::NXVector<SpriteExt*>& list);
@@ -249,6 +262,8 @@ private:
     using NameSets = std::unordered_map<NX2::utf8string, std::unordered_set<NX2::utf8string>>;
 
     std::shared_ptr<NX2::ModifierGroup> m_animationRoot;
+    std::shared_ptr<NX2::ModifierBlink> m_highlightBlink;
+    NX2::WeakRef<Object> m_hero;
     NX2::NXVector<NX2::SmartPtr<Layer>> m_layers;
     NX2::NXVector<NX2::SmartPtr<Area>> m_areas;
     NX2::SmartPtr<Grid> m_grid;

@@ -255,6 +255,7 @@ public:
     void setHintArrowPosition(const NX2::Point_t<float>& point) { m_hintArrowPosition = point; }
     void setIsInsidePriority(float priority) { m_isInsidePriority = priority; }
     bool isLuaIsInsideEnabled() const { return m_luaIsInsideEnabled; }
+    void setLuaIsInsideEnabled(bool enabled) { m_luaIsInsideEnabled = enabled; }
     const NX2::utf8string& getDefaultSection() const { return m_defaultSection; }
     void setDefaultSection(const NX2::utf8string& section) { m_defaultSection = section; }
     const NX2::utf8string& getIntroductionTextId() const { return m_introductionTextId; }

@@ -20,6 +20,7 @@
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
@@ -129,6 +130,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
+    factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
 }
 
 void CorApp::registerEngineNatives()

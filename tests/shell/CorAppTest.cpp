@@ -14,6 +14,7 @@
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
@@ -127,6 +128,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
         {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
+        {"Object", "Object", true, "SpriteExt", [](const LuaObject* o) { return typeid(*o) == typeid(Object); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
