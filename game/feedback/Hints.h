@@ -13,4 +13,7 @@ public:
 
     // Declares "GameNode" first when missing, then "Hints" on it.
     static void registerClass(NX2::LuaState* state);
+
+    // Tells the hint script that the named sequence succeeded: its "successfulSequence", when it has one.
+    void successfulSequence(const NX2::utf8string& name);
 };

@@ -7,6 +7,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
 #include "game/tasks/TaskSystem.h"
@@ -57,6 +58,27 @@ const WorkTask* asWorkTask(const Task* task)
 // ---- groups ---------------------------------------------------------------------------------------
 
 ObjectController::~ObjectController() = default;
+
+void ObjectController::formGroups(const Level* level, const LuaVar& controllers)
+{
+    if (!level || !controllers.isTable())
+        return;
+    for (int i = 1; i <= controllers.length(); ++i) {
+        const LuaVar names = controllers.at(i);
+        if (!names.isTable())
+            continue;
+        std::shared_ptr<ObjectController> group;
+        for (int j = 1; j <= names.length(); ++j) {
+            Object* object = level->findObject(names.at(j).toString());
+            if (!object)
+                continue;
+            if (!group)
+                group = object->getObjectController();
+            else
+                object->setObjectController(group);
+        }
+    }
+}
 
 std::vector<SmartPtr<Object>> ObjectController::heldMembers() const
 {
@@ -319,16 +341,16 @@ WorkTask* Object::workTaskOf(const LuaVar& value)
 
 void Object::setup(const LuaVar& description)
 {
+    // The description's copy into the table would leave a hook's text there; a hook that names
+    // nothing callable must leave the table as it was.
+    std::vector<LuaVar> hooksBefore;
+    for (const char* key : DESCRIPTION_HOOKS)
+        hooksBefore.push_back(luaTable.isTable() ? luaTable.rawGet(key) : LuaVar());
     SpriteExt::setup(description);
     if (description.isTable() && luaTable.isTable()) {
-        for (const char* key : DESCRIPTION_HOOKS) {
-            LuaVar value = description[key].toLuaVar();
-            if (value.isString()) {
-                utf8string code = "return " + value.toString();
-                value = luaTable.getState()->runString(code);
-            }
-            if (value.isCallable())
-                luaTable.rawSet(key, value);
+        for (size_t i = 0; i < std::size(DESCRIPTION_HOOKS); ++i) {
+            luaTable.rawSet(DESCRIPTION_HOOKS[i], hooksBefore[i]);
+            evaluateLuaExpression(description, DESCRIPTION_HOOKS[i], luaTable);
         }
     }
     const LuaVar workPos = description.isTable() ? description["workPos"].toLuaVar() : LuaVar();
@@ -546,17 +568,9 @@ bool Object::onWorkStart(WorkTask*)
     if (!name.isString() || !level)
         return true;
     const Object* served = level->findObject(name.toString());
-    if (served && served->m_stock.clamped && served->m_stock.value < served->m_stock.max)
-        notifyHints("Stock" + getName());
+    if (served && served->m_stock.clamped && served->m_stock.value < served->m_stock.max && level->getHints())
+        level->getHints()->successfulSequence("Stock" + getName());
     return true;
-}
-
-void Object::notifyHints(const utf8string& sequence)
-{
-    // The tutorial hints live in the script global "hints" while a level shows them.
-    const LuaVar hints = luaTable.getGlobals()["hints"].toLuaVar();
-    if (hints.isTable())
-        hints["successfulSequence"].call(hints, sequence);
 }
 
 bool Object::callWorkUpdate(WorkTask* task, int ms)

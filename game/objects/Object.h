@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class Level;
 class Object;
 class Order;
 class WorkTask;
@@ -34,6 +35,10 @@ class WorkTask;
 class ObjectController : public NX2::Interface, public std::enable_shared_from_this<ObjectController> {
 public:
     ~ObjectController() override;
+
+    // Each entry of the level's "controllers" table names objects of the game layer: the first found
+    // lends its group, the others found join it in order. Names without an object are skipped.
+    static void formGroups(const Level* level, const NX2::LuaVar& controllers);
 
     // Each member whose flag differs gets it and updates its appearance.
     void setClickable(bool clickable);
@@ -231,8 +236,6 @@ private:
         decStock(n, display);
     }
     void showStockOnIndicator();
-    // Tells the tutorial hints that a sequence succeeded.
-    void notifyHints(const NX2::utf8string& sequence);
     // Sets the state without sound: on when `on`, else 0 when the state was `state`.
     void setHighlightFlag(int32_t state, bool on);
     // The overlay strength the object fades toward this frame.

@@ -68,7 +68,7 @@ TEST_F(ObjectTest, SetupStoresCallableHooksAndTakesTheWorldPositionAsWorkPositio
     SmartPtr<Object> made = object("stove", "x = 30, y = 40, onMouseDown = 'pressed', onClick = '1 + 2', "
                                             "onMouseUp = function() return 'up' end");
     EXPECT_TRUE(check("return rawget(stove, 'onMouseDown') == pressed"));
-    EXPECT_TRUE(check("return type(rawget(stove, 'onClick')) ~= 'function'"));
+    EXPECT_TRUE(check("return rawget(stove, 'onClick') == nil"));
     EXPECT_TRUE(check("return stove:onMouseUp() == 'up'"));
     EXPECT_EQ(made->getWorkPos().x, 30.0f);
     EXPECT_EQ(made->getWorkPos().y, 40.0f);
@@ -252,6 +252,22 @@ TEST_F(ObjectTest, GroupsForwardToTheFirstMemberAndEndWithTheLast)
     EXPECT_TRUE(group.expired());
 }
 
+TEST_F(ObjectTest, ControllersTableFormsOneGroupPerList)
+{
+    SmartPtr<Object> a = object("a");
+    SmartPtr<Object> b = object("b");
+    SmartPtr<Object> c = object("c");
+    SmartPtr<Object> d = object("d");
+    ObjectController::formGroups(level.get(), run("return {{'ghost', 'b', 'a', 'c'}, {'nobody'}, {'d'}, 'x'}"));
+    const auto& members = a->getObjectController()->getObjects();
+    ASSERT_EQ(members.size(), 3);
+    EXPECT_EQ(members[0], b.get());
+    EXPECT_EQ(members[1], a.get());
+    EXPECT_EQ(members[2], c.get());
+    EXPECT_EQ(d->getObjectController()->getObjects().size(), 1);
+    ObjectController::formGroups(level.get(), run("return 5"));
+}
+
 TEST_F(ObjectTest, AMissingForwardedHookCountsFalse)
 {
     SmartPtr<Object> made = object("mute");
@@ -413,7 +429,7 @@ TEST_F(ObjectTest, PositionLockClaimsOneCell)
 
 TEST_F(ObjectTest, WorkNotifiesTheHintsAndCountsQueuedWork)
 {
-    run("hints = {} function hints:successfulSequence(name) table.insert(log, name) end");
+    run("function hints:successfulSequence(name) table.insert(log, name) end");
     SmartPtr<Object> fridge = object("fridge", "notifyObjectId = 'crate'");
     SmartPtr<Object> crate = object("crate");
     crate->setMaxStock(5);
