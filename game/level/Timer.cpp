@@ -1,23 +1,9 @@
 #include "game/level/Timer.h"
 
+#include "engine/app/Numeric.h"
 #include "engine/script/LuaBinding.h"
 
-#include <algorithm>
-#include <limits>
-
 using namespace NX2;
-
-namespace {
-
-// Owners skip long stretches in big steps: an int would wrap to a negative time and report
-// expiry again, so the sum stays at the end of the range.
-int32_t saturated(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-} // namespace
 
 Timer::Timer(int32_t duration, bool active) : m_duration(duration), m_active(active)
 {
@@ -75,7 +61,7 @@ bool Timer::update(int32_t ms)
     if (!m_active || m_duration < 0)
         return false;
     const bool wasExpired = m_time >= m_duration;
-    m_time = saturated(static_cast<int64_t>(m_time) + ms);
+    m_time = saturateToInt(static_cast<int64_t>(m_time) + ms);
     return !wasExpired && m_time >= m_duration;
 }
 
@@ -100,7 +86,7 @@ int32_t Timer::getClampedTime() const
 
 int32_t Timer::getTimeLeft() const
 {
-    return m_duration < 0 ? 0 : saturated(static_cast<int64_t>(m_duration) - m_time);
+    return m_duration < 0 ? 0 : saturateToInt(static_cast<int64_t>(m_duration) - m_time);
 }
 
 int32_t Timer::getClampedTimeLeft() const
