@@ -13,6 +13,7 @@
 #include "game/level/Layer.h"
 #include "game/level/View.h"
 #include "game/objects/Area.h"
+#include "game/objects/Character.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/objects/Path.h"
@@ -575,17 +576,17 @@ int32_t Level::collectGameLayerObjects(NXVector<Object*>& list) const
     return collectObjects(gameLayerNode(), list);
 }
 
-Object* Level::getHero() const
+Character* Level::getHero() const
 {
     return m_hero.lock().get();
 }
 
-void Level::setHero(Object* hero)
+void Level::setHero(Character* hero)
 {
     m_hero.reset(hero);
 }
 
-Object* Level::getCurrentHero()
+Character* Level::getCurrentHero()
 {
     const Level* level = getLevelPtr();
     return level ? level->getHero() : nullptr;

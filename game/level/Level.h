@@ -27,6 +27,7 @@ class ModifierGroup;
 } // namespace NX2
 
 class Area;
+class Character;
 class Grid;
 class GridLock;
 class Hints;
@@ -174,9 +175,9 @@ public:
     const std::shared_ptr<NX2::ModifierBlink>& getHighlightBlink() const { return m_highlightBlink; }
     void setHighlightBlink(const std::shared_ptr<NX2::ModifierBlink>& blink) { m_highlightBlink = blink; }
     // The level's hero while it lives; null otherwise.
-    Object* getHero() const;
-    void setHero(Object* hero);
-    static Object* getCurrentHero();
+    Character* getHero() const;
+    void setHero(Character* hero);
+    static Character* getCurrentHero();
     // The claims the level's grid made on its own marked cells; kept while the grid lasts.
     const NX2::NXVector<GridLock>& getObstructPoints() const { return m_obstructPoints; }
 
@@ -263,7 +264,7 @@ private:
 
     std::shared_ptr<NX2::ModifierGroup> m_animationRoot;
     std::shared_ptr<NX2::ModifierBlink> m_highlightBlink;
-    NX2::WeakRef<Object> m_hero;
+    NX2::WeakRef<Character> m_hero;
     NX2::NXVector<NX2::SmartPtr<Layer>> m_layers;
     NX2::NXVector<NX2::SmartPtr<Area>> m_areas;
     NX2::SmartPtr<Grid> m_grid;

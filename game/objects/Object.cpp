@@ -10,6 +10,7 @@
 #include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
+#include "game/objects/Character.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/WorkTask.h"
 
@@ -525,7 +526,7 @@ GridNode* Object::getGridNode() const
     return grid ? grid->getNodeAtPoint(SpriteExt::getPosition()) : nullptr;
 }
 
-Object* Object::getWorkCharacter()
+Character* Object::getWorkCharacter()
 {
     return Level::getCurrentHero();
 }

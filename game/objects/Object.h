@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class Character;
 class Level;
 class Object;
 class Order;
@@ -131,8 +132,8 @@ public:
     GridNode* getGridNode() const override;
     virtual void setHighlightState(int32_t state);
     virtual NX2::Box_t<float> getBoundsIn(NX2::GameNode* space);
-    // The current level's hero; a character once characters exist.
-    virtual Object* getWorkCharacter();
+    // The current level's hero.
+    virtual Character* getWorkCharacter();
     virtual void calcMessagePosition();
     virtual void setSelected(bool selected);
     virtual void updateAppearance();

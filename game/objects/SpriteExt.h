@@ -159,7 +159,7 @@ public:
     virtual void getAnimationCandidates(const NX2::utf8string& name, CandidateList& candidates);
     virtual NX2::utf8string chooseAnimationName(CandidateList candidates, const NX2::utf8string& section,
                                                 bool& exact);
-    virtual int32_t getAnimationFrameTime(const NX2::utf8string& name) const;
+    virtual int32_t getAnimationFrameTime(const NX2::utf8string& name);
     // Copies the kept position into the node.
     virtual void applyPosition();
     virtual void updatePivot(int32_t) {}

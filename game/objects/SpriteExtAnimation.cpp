@@ -305,7 +305,7 @@ bool SpriteExt::canPlayAnimation(const utf8string& name)
     return resolveAnimation(candidates, resolved, false, false);
 }
 
-int32_t SpriteExt::getAnimationFrameTime(const utf8string&) const
+int32_t SpriteExt::getAnimationFrameTime(const utf8string&)
 {
     return m_defaultAnimationEntry.frameTime;
 }

@@ -19,6 +19,7 @@
 #include "game/level/Level.h"
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
+#include "game/objects/Character.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
@@ -125,6 +126,8 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
+    // Made as a plain character until the restaurant's character class takes the name.
+    factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());

@@ -7,6 +7,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
+#include "game/objects/Character.h"
 #include "game/objects/Object.h"
 #include "game/tasks/WorkTask.h"
 
@@ -118,7 +119,11 @@ TEST_F(ObjectTest, OverlayTargetFollowsStorySelectionAndHighlight)
 TEST_F(ObjectTest, HeroWorkQueuedOnAnObjectMakesItBlink)
 {
     level->setHighlightBlink(std::make_shared<ModifierBlink>(1, 1, 1, 1, 0, CurvePair(), 1.0f, 1.0f));
-    SmartPtr<Object> hero = object("hero");
+    app->getObjectFactory()->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+    SmartPtr<Character> hero =
+        SmartPtr<Character>::dynamicCast(app->getObjectFactory()->create(run("return {class = 'Character'}")));
+    ASSERT_NE(hero, nullptr);
+    level->getGameLayer()->addChild(hero.get());
     SmartPtr<Object> target = object("target");
     level->setHero(hero.get());
     // The hero is busy, so its work on the target stays queued.

@@ -18,7 +18,7 @@ namespace {
 // Counts how often the per-name frame time is asked for.
 class FrameTimeSprite : public SpriteExt {
 public:
-    int32_t getAnimationFrameTime(const utf8string& name) const override
+    int32_t getAnimationFrameTime(const utf8string& name) override
     {
         ++asked;
         return name == "walk" ? 30 : SpriteExt::getAnimationFrameTime(name);

@@ -13,6 +13,7 @@
 #include "game/level/Level.h"
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
+#include "game/objects/Character.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
@@ -123,6 +124,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
+        {"Character", "Character", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Character); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},

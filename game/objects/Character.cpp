@@ -1,0 +1,308 @@
+#include "game/objects/Character.h"
+
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/app/Random.h"
+#include "engine/render/GraphicsSettings.h"
+#include "engine/render/Quad.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
+#include "game/level/Level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace NX2;
+
+namespace {
+
+bool containsText(const utf8string& text, const char* part)
+{
+    return text.str().find(part) != std::string::npos;
+}
+
+} // namespace
+
+const char* const Character::DIRECTION_NAMES[4] = {"up", "down", "left", "right"};
+const char* const Character::STATE_WALKING = "walking";
+const char* const Character::STATE_IDLE = "idle";
+const char* const Character::STATE_LEAVING = "leaving";
+
+// ---- construction -----------------------------------------------------------------------------------
+
+Character::Character()
+{
+    setLuaClass("Character");
+    const uint32_t worth = EMOTION_WORTH;
+    setAppearance("emo", utf8string(), &worth);
+    setRoundPos(true);
+}
+
+Character::Character(const Character& other)
+    : Object(other)
+    , m_state(other.m_state)
+    , m_direction(other.m_direction)
+    , m_walkFrameDistanceHor(other.m_walkFrameDistanceHor)
+    , m_walkFrameDistanceVer(other.m_walkFrameDistanceVer)
+    , m_queueSpot(other.m_queueSpot)
+    , m_verticalWalkMultiplier(other.m_verticalWalkMultiplier)
+    , m_selectSound(other.m_selectSound)
+    , m_doWalkToLock(other.m_doWalkToLock)
+    , m_needsToExitForLevelEnd(other.m_needsToExitForLevelEnd)
+    , m_savedRoundPosition(other.m_savedRoundPosition)
+    , m_walkSoundPitch(other.m_walkSoundPitch)
+    , m_timeCounter(other.m_timeCounter)
+{
+    setLuaClass("Character");
+}
+
+Character::~Character()
+{
+    resetQueueSpot();
+}
+
+// ---- class ------------------------------------------------------------------------------------------
+
+void Character::registerClass(LuaState* state)
+{
+    registerLuaClass(state, "Character", "Object", &Object::registerClass, &Character::exportToLua);
+}
+
+void Character::exportToLua(LuaVar& classTable)
+{
+    using C = Character;
+    LuaBinder binder(classTable);
+
+    // The emotion is written to its own appearance but read back as the base animation.
+    binder.propertyGetter("emotion", [](C* c) { return c->getBaseAnimation(); });
+    binder.propertyGetter("direction", [](C* c) { return utf8string(directionName(c->m_direction)); });
+    binder.method("getState", [](C* c) { return c->m_state; });
+    binder.propertyGetter("state", [](C* c) { return c->m_state; });
+    binder.propertyGetter("needsToExitForLevelEnd", [](C* c) { return c->m_needsToExitForLevelEnd; });
+    binder.propertyGetter("doWalkToLock", [](C* c) { return c->m_doWalkToLock; });
+    binder.propertySetter("emotion", [](C* c, utf8string emotion) { c->setEmotion(emotion); });
+    binder.propertySetter("direction", [](C* c, LuaVar value) { c->setDirectionFromScript(value); });
+    binder.method("setState", [](C* c, utf8string state) { c->setState(state); });
+    binder.propertySetter("state", [](C* c, utf8string state) { c->setState(state); });
+    binder.propertySetter("walkFrameDistanceHor", [](C* c, float distance) { c->m_walkFrameDistanceHor = distance; });
+    binder.propertySetter("walkFrameDistanceVer", [](C* c, float distance) { c->m_walkFrameDistanceVer = distance; });
+    binder.propertySetter("selectSound", [](C* c, utf8string key) { c->m_selectSound = key; });
+    binder.propertySetter("doWalkToLock", [](C* c, bool on) { c->m_doWalkToLock = on; });
+    binder.propertySetter("needsToExitForLevelEnd", [](C* c, bool on) { c->m_needsToExitForLevelEnd = on; });
+    binder.method("resetQueueSpot", [](C* c) { c->resetQueueSpot(); });
+    binder.method("onStateEnter", [](C* c, utf8string state, utf8string previous) { c->onStateEnter(state, previous); });
+    binder.method("onStateLeave", [](C* c, utf8string state, utf8string next) { c->onStateLeave(state, next); });
+}
+
+// ---- setup ----------------------------------------------------------------------------------------------
+
+void Character::setup(const LuaVar& description)
+{
+    TypeChain chain;
+    Application* app = Application::getInstance();
+    if (app && app->getLuaState()) {
+        chain.types = app->getLuaGlobal("levelDesc")["characterTypes"].toLuaVar();
+        chain.defaultType = chain.types.isTable() ? chain.types["default"].toLuaVar() : LuaVar();
+        // A missing default type applies as an empty description.
+        if (!chain.defaultType.isTable())
+            chain.defaultType = app->getLuaState()->newTable();
+    }
+    applyDescription(description, chain);
+}
+
+bool Character::isApplying(const LuaVar& description, const TypeChain& chain)
+{
+    if (std::find(chain.applying.begin(), chain.applying.end(), description) == chain.applying.end())
+        return false;
+    log("Error: the character types lead back to a type being applied; the chain stops here\n");
+    return true;
+}
+
+void Character::applyDescription(const LuaVar& description, TypeChain& chain)
+{
+    chain.applying.push_back(description);
+    // The default type applies itself once; any other description applies it first.
+    if (chain.defaultType.isTable() && !(chain.defaultType == description) && !isApplying(chain.defaultType, chain))
+        applyDescription(chain.defaultType, chain);
+    const LuaVar base = description.isTable() ? description["base"].toLuaVar() : LuaVar();
+    if (base.isString()) {
+        const LuaVar baseType = chain.types.isTable() ? chain.types[base].toLuaVar() : LuaVar();
+        if (baseType.isTable() && !isApplying(baseType, chain))
+            applyDescription(baseType, chain);
+        if (getName().empty())
+            setName(base.toString());
+    }
+    Object::setup(description);
+    float factor = 0.0f;
+    if (description.isTable() && description.readFloat("verticalWalkMultiplier", factor))
+        m_verticalWalkMultiplier = factor;
+    // Drawn on every application, so the generator advances once per type applied.
+    const std::shared_ptr<Random> random = Application::getRandom();
+    const float r = random ? random->nextFloat(0.0f, 1.0f) : 0.0f;
+    m_walkSoundPitch = 0.9f + 0.4f * r;
+    ownValueTables();
+    chain.applying.pop_back();
+}
+
+// ---- node and level sprite operations --------------------------------------------------------------------
+
+void Character::tick(int ms)
+{
+    Object::tick(ms);
+    const Level* level = Level::getLevelPtr();
+    if (level && !level->isSuspended())
+        m_timeCounter += ms;
+}
+
+float Character::calcValue(const utf8string& key, float defaultValue)
+{
+    return SpriteExt::calcValue(key, defaultValue);
+}
+
+void Character::getAnimationCandidates(const utf8string& name, CandidateList& candidates)
+{
+    SpriteExt::getAnimationCandidates(name, candidates);
+    if (const char* direction = directionName(m_direction); *direction)
+        candidates.items.push_back(AnimationCandidate{direction, DIRECTION_WORTH});
+}
+
+int32_t Character::getAnimationFrameTime(const utf8string& name)
+{
+    if (!containsText(name, "walk"))
+        return SpriteExt::getAnimationFrameTime(name);
+    float distance = m_walkFrameDistanceVer;
+    if (m_direction == LEFT || m_direction == RIGHT) {
+        distance = m_walkFrameDistanceHor;
+        const utf8string key = getWalkFrameDistanceKey();
+        const LuaVar list = !key.empty() && luaTable.isTable() ? luaTable["walkFrameDistanceList"].toLuaVar() : LuaVar();
+        if (list.isTrue()) {
+            const LuaVar stride = list[key].toLuaVar();
+            if (stride.isNumber())
+                distance = stride.toFloat();
+        }
+    }
+    return static_cast<int32_t>(std::trunc(distance * 1000.0f / calcWalkSpeed()));
+}
+
+void Character::updatePivot(int32_t)
+{
+    const Rectangle_t<float> bounds = getQuad() ? getQuad()->getBounds() : Rectangle_t<float>();
+    setAnchorXY(bounds.width * 0.5f, getFloor() + bounds.height);
+}
+
+void Character::onCreate()
+{
+    updatePivot(1);
+    applyPosition();
+    calcSpriteObstructs();
+    createShadow();
+    updateAttachedSprites();
+    updateOverhead();
+}
+
+// ---- the character's own operations ----------------------------------------------------------------------
+
+void Character::setEmotion(const utf8string& emotion)
+{
+    const uint32_t keepWorth = 0;
+    setAppearance("emo", emotion, &keepWorth);
+}
+
+utf8string Character::getWalkFrameDistanceKey()
+{
+    const utf8string base = getBaseAnimation();
+    return containsText(base, "_RUN") ? utf8string("RUN") : base;
+}
+
+const char* Character::directionName(int32_t direction)
+{
+    return direction >= UP && direction <= RIGHT ? DIRECTION_NAMES[direction] : "";
+}
+
+void Character::setDirection(int32_t direction)
+{
+    if (direction == m_direction)
+        return;
+    m_direction = direction;
+    // The step cycle's progress, so a turn mid-walk goes on at the same point of the new cycle.
+    const int32_t frames = getFrameCount();
+    const float progress = frames > 1 ? static_cast<float>(getFrame()) / static_cast<float>(frames - 1) : 0.0f;
+    replayCurrentAnimation();
+    if (containsText(getCurrentAnimationEntry().animationName, "walk"))
+        setFrame(static_cast<int32_t>(std::trunc(static_cast<float>(getFrameCount() - 1) * progress)));
+}
+
+void Character::setDirectionFromScript(const LuaVar& value)
+{
+    if (value.isNumber()) {
+        setDirection(static_cast<int32_t>(std::trunc(value.toNumber())));
+        return;
+    }
+    const utf8string name = value.isString() ? value.toString() : utf8string();
+    for (int32_t direction = UP; direction <= RIGHT; ++direction) {
+        if (name == DIRECTION_NAMES[direction]) {
+            setDirection(direction);
+            return;
+        }
+    }
+}
+
+// ---- queue spots --------------------------------------------------------------------------------------------
+
+void Character::resetQueueSpot()
+{
+    m_queueSpot.reset();
+    m_arrivedAtQueueSpot = false;
+}
+
+void Character::onReachQueuePosition(int32_t)
+{
+    setDirection(DOWN);
+    playAnimationEntry(getDefaultAnimationEntry());
+}
+
+// ---- state ----------------------------------------------------------------------------------------------------
+
+bool Character::isRoundPosition() const
+{
+    return hasFlag(GraphicsSettings::ROUND_POS);
+}
+
+void Character::setState(const utf8string& state)
+{
+    // A hook may let go of the character's last holder.
+    const SmartPtr<Character> hold(this);
+    if (!m_state.empty() && luaTable.isTable())
+        luaTable["onStateLeave"].call(luaTable, m_state, state);
+    const utf8string previous = m_state;
+    m_state = state;
+    if (!state.empty() && luaTable.isTable())
+        luaTable["onStateEnter"].call(luaTable, state, previous);
+}
+
+void Character::onStateEnter(const utf8string& state, const utf8string&)
+{
+    if (state != STATE_WALKING)
+        return;
+    m_savedRoundPosition = isRoundPosition();
+    setRoundPos(false);
+}
+
+void Character::onStateLeave(const utf8string& state, const utf8string&)
+{
+    if (state == STATE_WALKING && isRoundPosition() != m_savedRoundPosition)
+        setRoundPos(m_savedRoundPosition);
+}
+
+// ---- walking ----------------------------------------------------------------------------------------------------
+
+float Character::calcWalkSpeed()
+{
+    const char* key = getLockCount() > 0 ? "animationWalkSpeed" : "walkSpeed";
+    float speed = calcValue(key, DEFAULT_WALK_SPEED);
+    if (m_direction == UP || m_direction == DOWN)
+        speed *= m_verticalWalkMultiplier;
+    return std::max(speed, 1.0f);
+}
