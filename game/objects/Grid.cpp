@@ -3,6 +3,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "game/tasks/Target.h"
 
 #include <lua.hpp>
 
@@ -104,6 +105,12 @@ GridNode* GridNode::fromLink(const void* link)
 }
 
 // ---- GridLock ----------------------------------------------------------------------------------
+
+std::shared_ptr<GridLock> GridLock::positionLockOn(const Target& target)
+{
+    const GridNode* node = target.getGridNode();
+    return node ? std::make_shared<GridLock>(node->grid, Position, node->x, node->y) : nullptr;
+}
 
 GridLock::GridLock(Grid* grid, int32_t kind, int32_t x, int32_t y) : m_kind(kind), m_x(x), m_y(y)
 {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Grid;
+class Target;
 
 // One cell. The nodes of a grid live in one block, row by row.
 class GridNode {
@@ -56,6 +57,10 @@ public:
     GridLock& operator=(const GridLock& other);
     GridLock& operator=(GridLock&& other) noexcept;
     ~GridLock() { giveBack(); }
+
+    // A position claim on the cell of the current level's grid under the target; none when the
+    // target is on no cell of it.
+    static std::shared_ptr<GridLock> positionLockOn(const Target& target);
 
     int32_t getKind() const { return m_kind; }
     int32_t getX() const { return m_x; }

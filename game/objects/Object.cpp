@@ -621,11 +621,7 @@ bool Object::hasWorkTask() const
 
 void Object::positionLock(const Target& target)
 {
-    GridNode* node = target.getGridNode();
-    if (node)
-        m_positionLock = std::make_shared<GridLock>(node->grid, GridLock::Position, node->x, node->y);
-    else
-        m_positionLock.reset();
+    m_positionLock = GridLock::positionLockOn(target);
 }
 
 void Object::appendObstructs(const LuaVar& list)

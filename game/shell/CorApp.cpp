@@ -32,6 +32,7 @@
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/WalkToTask.h"
+#include "game/tasks/WorkTask.h"
 #include "platform/os/Clock.h"
 
 #include <algorithm>
@@ -123,6 +124,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
+    factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());

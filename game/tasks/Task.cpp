@@ -3,6 +3,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/level/Level.h"
+#include "game/objects/Object.h"
 #include "game/tasks/Actor.h"
 #include "game/tasks/TaskSystem.h"
 
@@ -116,6 +117,11 @@ bool Task::updateTimer(int dt)
 {
     m_timer.update(dt);
     return m_timer.isExpired();
+}
+
+SmartPtr<Object> Task::getMouseOverObject() const
+{
+    return SmartPtr<Object>();
 }
 
 // ---- actor ---------------------------------------------------------------------------------------

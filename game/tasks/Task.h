@@ -17,6 +17,7 @@
 #include <memory>
 
 class Actor;
+class Object;
 class TaskSystem;
 
 class Task : public NX2::Modifier {
@@ -58,6 +59,8 @@ public:
     virtual bool skip() { return true; }
     // Where the work happens; the scheduler walks the actor there first.
     virtual Target getWorkTarget() const { return Target(); }
+    // The object the level keeps under the pointer while this task runs, ahead of its hit test.
+    virtual NX2::SmartPtr<Object> getMouseOverObject() const;
     // The timer step: true once the timer has run out, and on every later call.
     virtual bool updateTimer(int dt);
 

@@ -8,6 +8,8 @@
 #include "game/tasks/Task.h"
 #include "game/tasks/TasksAnimation.h"
 #include "game/tasks/WalkToTask.h"
+#include "game/tasks/WorkTask.h"
+#include "game/objects/Object.h"
 
 #include <algorithm>
 
@@ -76,6 +78,8 @@ void TaskSystem::exportToLua(LuaVar& classTable)
     binder.method("hasTaskFor", [](S* system, Actor* actor) { return system->hasTaskFor(actor); });
     binder.method("hasAnyTaskFor", [](S* system, Actor* actor) { return system->hasAnyTaskFor(actor); });
     binder.method("cancelAllTasksFor", [](S* system, Actor* actor) { system->cancelAllTasksFor(actor, false); });
+    binder.method("abortWorkTasksFor",
+                  [](S* system, Actor* actor, Object* object) { system->abortWorkTasksFor(actor, object); });
     binder.method("cancelTask", [](S* system, Task* task) {
         if (task)
             system->cancelTaskOf(task, task->getActor());
@@ -361,12 +365,22 @@ void TaskSystem::cancelTaskOf(Task* task, Actor* actor)
 
 void TaskSystem::cancelAllTasksFor(Actor* actor, bool onlyWalkTasks)
 {
+    cancelTasksFor(actor, [onlyWalkTasks](const Task* task) { return !onlyWalkTasks || isWalk(task); });
+}
+
+void TaskSystem::abortWorkTasksFor(Actor* actor, const Object* object)
+{
+    cancelTasksFor(actor, [object](const Task* task) { return isWorkTaskOn(task, object); });
+}
+
+void TaskSystem::cancelTasksFor(Actor* actor, const TaskPredicate& filter)
+{
     if (!actor)
         return;
     const SmartPtr<GameNode> keep = holdActor(actor);
     const TaskList queued = m_queue;
     for (const std::shared_ptr<Task>& task : queued) {
-        if (task->getQueuedCount() > 0 && task->getActor() == actor && (!onlyWalkTasks || isWalk(task.get())))
+        if (task->getQueuedCount() > 0 && task->getActor() == actor && filter(task.get()))
             cancelTaskOf(task.get(), actor);
     }
     TaskList running;
@@ -374,9 +388,20 @@ void TaskSystem::cancelAllTasksFor(Actor* actor, bool onlyWalkTasks)
         if (std::shared_ptr<Task> task = entry.lock())
             running.push_back(std::move(task));
     for (const std::shared_ptr<Task>& task : running) {
-        if (!onlyWalkTasks || isWalk(task.get()))
+        if (filter(task.get()))
             cancelTaskOf(task.get(), actor);
     }
+}
+
+bool TaskSystem::isWorkTaskOn(const Task* task, const Object* object)
+{
+    const auto* work = dynamic_cast<const WorkTask*>(task);
+    return work && work->getWorkObject() == object;
+}
+
+bool TaskSystem::isWorkTaskOf(const Task* task, const Actor* actor)
+{
+    return task && task->getActor() == actor && dynamic_cast<const WorkTask*>(task);
 }
 
 Task* TaskSystem::findRunningTaskIf(const TaskPredicate& predicate) const

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class Object;
 class Task;
 class TasksAnimation;
 
@@ -61,9 +62,15 @@ public:
     // The actor's queued tasks (never those without an actor), then its running ones, each once;
     // with onlyWalkTasks only walks.
     void cancelAllTasksFor(Actor* actor, bool onlyWalkTasks);
+    // The same two passes over the actor's work tasks on the object.
+    void abortWorkTasksFor(Actor* actor, const Object* object);
     Task* findRunningTaskIf(const TaskPredicate& predicate) const;
     Task* findQueuedTaskIf(const TaskPredicate& predicate) const;
     int countTasksIf(const TaskPredicate& predicate) const;
+    // A work task whose work object is the object.
+    static bool isWorkTaskOn(const Task* task, const Object* object);
+    // A work task whose live actor is the actor.
+    static bool isWorkTaskOf(const Task* task, const Actor* actor);
 
     // ---- scripted task animations
     void addAnimation(const std::shared_ptr<TasksAnimation>& animation);
@@ -95,6 +102,8 @@ private:
     void removeFromQueue(const Task* task, bool firstOnly);
     void removeFromRunning(const Task* task, bool firstOnly);
     void cancelTasksOfDeadActors();
+    // The actor's queued tasks, then its running ones as they stand, that the filter accepts.
+    void cancelTasksFor(Actor* actor, const TaskPredicate& filter);
     // A snapshot list of its own for each nested walk, kept for reuse so steady frames allocate nothing.
     TaskList& takeScratch();
     void returnScratch(TaskList& list);
