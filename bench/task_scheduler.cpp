@@ -7,15 +7,11 @@
 // In the same run: idle actors cost at most 1.3 times the same nodes without the scheduler and
 // make no script call; 200 queued tasks for other actors cost at most 1.5 times an empty queue and
 // are offered in their order still; and frames in which no task starts or ends allocate nothing.
-#include "engine/app/Application.h"
-#include "engine/app/Files.h"
-#include "engine/app/FrameTasks.h"
-#include "engine/scene/GameTree.h"
+#include "BenchLevel.h"
+
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
-#include "game/level/Layer.h"
 #include "game/level/Level.h"
-#include "game/level/Timer.h"
 #include "game/objects/SpriteExt.h"
 #include "game/tasks/Actor.h"
 #include "game/tasks/Task.h"
@@ -27,8 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,35 +92,14 @@ public:
     void taskCancel() override { ++g_taskEvents; }
 };
 
-class SchedulerApp : public Application {
-public:
-    SchedulerApp() { m_objectFactory = std::make_shared<ObjectFactory>(getLuaState()); }
-};
-
-// An application with the engine's script classes, a current level with its task system, and
-// ACTORS actors in its game layer.
-class Shift {
+// A current level with its task system and ACTORS actors in its game layer.
+class Shift : public NX2Bench::BenchLevel {
 public:
     Shift()
     {
-        Application::setInstance(&m_app);
-        LuaState* state = m_app.getLuaState();
-        std::ifstream file((getExecutableFolder() + "/../data/engine/core.lua").str(), std::ios::binary);
-        utf8string library{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
-        state->runString(library);
         ObjectFactory* factory = m_app.getObjectFactory();
-        factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
         factory->registerSharedFactory("CountedTask", std::make_shared<CountedTask::CountedTaskFactory>());
-        factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
         factory->registerFactory("BenchActor", std::make_shared<NodeFactoryOf<BenchActor>>());
-        factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
-
-        m_tree = SmartPtr<GameTree>(new GameTree(state));
-        m_level = SmartPtr<Level>(new Level());
-        m_tree->addChild(m_level.get());
-        m_level->createLayers(Layer::COUNT);
-        m_level->setGameLayer(m_level->getLayers()[Layer::GAME]);
-        m_system = m_level->createTaskSystem().get();
         for (int i = 0; i < ACTORS; ++i) {
             SmartPtr<BenchActor> actor(new BenchActor());
             actor->setName(utf8string("actor") + std::to_string(i).c_str());
@@ -136,23 +109,6 @@ public:
         }
     }
 
-    ~Shift()
-    {
-        m_actors.clear();
-        m_others.clear();
-        m_system = nullptr;
-        Level::destroy(m_level);
-        m_level.reset();
-        GameTree::purgeObsolete(m_tree.get());
-        m_tree.reset();
-        Application::setInstance(nullptr);
-    }
-
-    Shift(const Shift&) = delete;
-    Shift& operator=(const Shift&) = delete;
-
-    LuaState* state() { return m_app.getLuaState(); }
-    TaskSystem& system() { return *m_system; }
     const std::vector<SmartPtr<BenchActor>>& actors() const { return m_actors; }
 
     void setScheduled(bool scheduled)
@@ -171,12 +127,6 @@ public:
         }
     }
 
-    void frame()
-    {
-        TaskTickUpdate::tickTree(m_tree.get(), FRAME_MS);
-        GameTree::purgeObsolete(m_tree.get());
-    }
-
     // Wall seconds for the frames; allocations are added up over the frames in which no task
     // started or ended.
     double run(int frames, long* quietAllocations = nullptr)
@@ -186,7 +136,7 @@ public:
             const long events = g_taskEvents;
             const long before = allocationCount();
             const auto start = Clock::now();
-            frame();
+            frame(FRAME_MS);
             seconds += std::chrono::duration<double>(Clock::now() - start).count();
             if (quietAllocations && g_taskEvents == events)
                 *quietAllocations += allocationCount() - before;
@@ -194,20 +144,12 @@ public:
         return seconds;
     }
 
-    // The best of a few rounds: the machine's other work only ever adds time.
     double best(int rounds, int frames)
     {
-        double least = 1e9;
-        for (int i = 0; i < rounds; ++i)
-            least = std::min(least, run(frames));
-        return least;
+        return bestOf(rounds, [&] { return run(frames); });
     }
 
 private:
-    SchedulerApp m_app;
-    SmartPtr<GameTree> m_tree;
-    SmartPtr<Level> m_level;
-    TaskSystem* m_system = nullptr;
     std::vector<SmartPtr<BenchActor>> m_actors;
     std::vector<SmartPtr<BenchActor>> m_others;
 };

@@ -181,6 +181,8 @@ local function buildKitchenScene(scene)
 	addDemoWalkGrid(scene)
 	-- Three cooks that pick their walking pictures by name (demoAnimations.lua).
 	addDemoCooks(scene)
+	-- Crates with a stock and a highlight, and a cook with idle animations (demoObjects.lua).
+	addDemoObjects(scene)
 	addSceneButton(scene, "kitchen")
 end
 

@@ -12,6 +12,9 @@ resourceList = {
 	["gfx/demo/cook_walk.png"] = { class = "Image", id = "cook_walk", sections = "default", cols = 4 },
 	["gfx/demo/cook_walk_happy.png"] = { class = "Image", id = "cook_walk_happy", sections = "default", cols = 4 },
 	["gfx/demo/cook_right.png"] = { class = "Image", id = "cook_right", sections = "default", cols = 4 },
+	-- A crate for the kitchen's level objects, and the pips that show an object's stock (frame n: n pips).
+	["gfx/demo/crate.png"] = { class = "Image", id = "crate", sections = "default" },
+	["gfx/demo/item_count.png"] = { class = "Image", id = "item_count", sections = "icons", cols = 6 },
 	["gfx/demo/knob.png"] = { class = "Image", id = "knob", sections = "default", cols = 4 },
 	["gfx/demo/panel_tl.png"] = { class = "Image", id = "panel_tl", sections = "default" },
 	["gfx/demo/panel_t.png"] = { class = "Image", id = "panel_t", sections = "default" },
@@ -54,6 +57,7 @@ resourceList = {
 	["script/demoScroll.lua"] = { class = "Lua", exeOrder = 9999.5 },
 	["script/demoAnimations.lua"] = { class = "Lua" },
 	["script/demoWalkGrid.lua"] = { class = "Lua" },
+	["script/demoObjects.lua"] = { class = "Lua" },
 	-- After every other script: the dialogs name painter blueprints.
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }
@@ -68,5 +72,10 @@ addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "C
 addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "CUSTOMER_ANGRY", "FOOD_TO_TRAY",
 	"FOOD_ON_TRAY", "HINT_OPEN", "HINT_CLOSE", "STORE_OPENS", "STORE_CLOSES", "LEVEL_WON", "LEVEL_FAILED",
 	"CLEANING_LOOP", "AMBIENCE" })
+-- The nine stock sounds, from a nearly empty object (1) to a full one (9), share the slider's tones.
+for k = 1, 9 do
+	table.insert(resourceList, { class = "Sound", id = "stock_sounds" .. k, sections = "sound",
+		file = "sfx/SOUND_SLIDER_" .. math.floor((k + 1) / 2) .. ".ogg" })
+end
 resourceList["music/menu.ogg"] = { class = "Stream", id = "MUSIC_menu", sections = "music" }
 resourceList["music/game.ogg"] = { class = "Stream", id = "MUSIC_game", sections = "music" }

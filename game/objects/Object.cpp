@@ -11,6 +11,8 @@
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
 #include "game/objects/Character.h"
+#include "game/orders/Order.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/WorkTask.h"
 
@@ -247,6 +249,7 @@ void Object::exportToLua(LuaVar& classTable)
     binder.propertyGetter("pendingWorkTaskWithCount", [](O* o) { return o->pendingWorkTaskWithCount(); });
     binder.propertyGetter("alwaysLockObstructPoints", [](O* o) { return o->m_alwaysLockObstructPoints; });
     binder.propertyGetter("highlightTargetAlpha", [](O* o) { return o->m_highlightTargetAlpha; });
+    binder.propertyGetter("order", [](O* o) { return o->m_order.get(); });
     binder.propertyGetter("hasWorkTask", [](O* o) { return o->hasWorkTask(); });
     binder.propertyGetter("orderMaxHorizontalSlotCount", [](O* o) { return o->m_orderMaxHorizontalSlotCount; });
     binder.propertyGetter("playIdleAnimations", [](O* o) { return o->m_playIdleAnimations; });
@@ -316,6 +319,9 @@ void Object::exportToLua(LuaVar& classTable)
     binder.method("resetStock", [](O* o) { o->resetStock(); });
     // Scripts override it per object or class; the class answers nothing.
     binder.method("onStockChange", [](O*) {});
+    binder.method("createOrder", [](O* o, LuaVar description) { return o->createOrder(description); });
+    binder.method("removeOrder", [](O* o) { o->removeOrder(); });
+    binder.method("updateOrderOverhead", [](O* o, bool playSound) { o->updateOrderOverhead(playSound); });
     binder.method("addObjectToController", [](O* o, LuaVar other) {
         if (Object* joining = objectOf(other))
             joining->setObjectController(o->getObjectController());
@@ -429,13 +435,22 @@ bool Object::isHeroWorkQueued() const
     const TaskSystem* system = level ? level->getTaskSystem() : nullptr;
     if (!system || system->getQueue().empty())
         return false;
-    const Object* hero = level->getHero();
+    const auto* hero = level->getHero();
     if (!hero)
         return false;
-    return system->findQueuedTaskIf([this, hero](const Task* task) {
+    // What the queue holds and whose its tasks are changes only with the offer epoch; a work task's
+    // object never changes.
+    const uint64_t epoch = TaskSystem::offerEpoch();
+    if (epoch == m_heroWorkEpoch && system == m_heroWorkSystem && hero == m_heroWorkHero)
+        return m_heroWorkQueued;
+    m_heroWorkQueued = system->findQueuedTaskIf([this, hero](const Task* task) {
         const WorkTask* work = asWorkTask(task);
         return work && work->getWorkObject() == this && work->getActor() == static_cast<const Actor*>(hero);
     }) != nullptr;
+    m_heroWorkEpoch = epoch;
+    m_heroWorkSystem = system;
+    m_heroWorkHero = hero;
+    return m_heroWorkQueued;
 }
 
 void Object::updateOverhead()
@@ -515,9 +530,17 @@ Box_t<float> Object::getBoundsIn(GameNode* space)
     return getTreeBounds(true, space);
 }
 
+std::pair<Point_t<float>, Point_t<float>> Object::getMessageAnchor() const
+{
+    const AnchorPoint& anchor = getAnchor();
+    return {{getBounds().width * 0.5f - anchor.x, 6.0f - anchor.y}, getScreenLocation()};
+}
+
 void Object::calcMessagePosition()
 {
-    // Message balloons arrive with the level's feedback; until then an object has none to place.
+    // The message balloons among the entries of "messageDialogs" follow the object to its message
+    // anchor. They are made by the level's message balloon class, which is still to come: until
+    // then no entry is one, and there is nothing to place.
 }
 
 GridNode* Object::getGridNode() const
@@ -675,9 +698,106 @@ void Object::restartIdleTimer()
     m_idleTimer.setDuration(hi == lo ? lo : Application::getRandom()->nextInt(lo, hi));
 }
 
-void Object::updateIdleAnimation(int)
+bool Object::isAtRest() const
 {
-    // Idle animations come with the level sprite's animation requests.
+    if (!m_playIdleAnimations || !m_idleTimer.isActive() || getCurrentAnimationEntry().cycles != 0)
+        return false;
+    const TaskSystem* system = Level::getCurrentTaskSystem();
+    return !system || !system->isActorInAnimation(this);
+}
+
+void Object::updateIdleAnimation(int ms)
+{
+    if (!isAtRest())
+        return;
+    m_idleTimer.update(ms);
+    if (!m_idleTimer.isExpired())
+        return;
+    restartIdleTimer();
+    if (!luaTable.isTable())
+        return;
+    const LuaVar entries = luaTable.rawGet("idleAnimations");
+    if (!entries.isTable())
+        return;
+    if (const Level* level = Level::getLevelPtr(); level && !(level->isGamePlayLevel && level->isShiftRunning()))
+        return;
+    const LuaVar valid = validIdleAnimations(entries);
+    const int32_t n = valid.length();
+    if (n == 0)
+        return;
+    const std::shared_ptr<Random> random = Application::getRandom();
+    int32_t index = random->nextInt(0, n) + 1;
+    // More than two: never the same one twice in a row.
+    while (n > 2 && index == m_previousIdleIndex)
+        index = random->nextInt(0, n) + 1;
+    m_previousIdleIndex = index;
+    playIdleEntry(valid.at(index));
+}
+
+LuaVar Object::validIdleAnimations(const LuaVar& entries)
+{
+    const utf8string base = getBaseAnimation();
+    LuaVar valid = luaTable.rawGet("validIdleAnimations");
+    const LuaVar builtFor = luaTable.rawGet("previousIdleBaseAnimation");
+    if (valid.isTable() && builtFor.isString() && builtFor.toString() == base)
+        return valid;
+    m_previousIdleIndex = -1;
+    luaTable.rawSet("previousIdleBaseAnimation", LuaVar(luaTable.getState(), base));
+    valid = luaTable.newTable();
+    for (const auto& entry : entries) {
+        if (!entry.value.isTable())
+            continue;
+        const LuaVar name = entry.value.rawGet("a");
+        if (name.isString() && canPlayAnimation(name.toString()))
+            valid.append(entry.value);
+    }
+    luaTable.rawSet("validIdleAnimations", valid);
+    return valid;
+}
+
+void Object::playIdleEntry(const LuaVar& entry)
+{
+    if (!entry.isTable())
+        return;
+    int frameTime = -1;
+    int cycles = 1;
+    entry.readInt("f", frameTime);
+    entry.readInt("c", cycles);
+    const LuaVar sound = entry.rawGet("s");
+    if (sound.isString() && !sound.toString().empty())
+        playSoundAtSprite(this, sound.toString(), 1.0f, 1.0f);
+    playAnimation(entry.rawGet("a").toString(), cycles, frameTime, Animation::DEFAULT, false);
+}
+
+// ---- orders ---------------------------------------------------------------------------------------------------
+
+Order* Object::createOrder(const LuaVar& description)
+{
+    m_order = std::make_shared<Order>();
+    if (description.isTrue())
+        m_order->setup(description);
+    else
+        m_order->addStep();
+    return m_order.get();
+}
+
+void Object::removeOrder()
+{
+    m_order.reset();
+}
+
+void Object::updateOrderOverhead(bool playSound)
+{
+    const Step* step = m_order ? m_order->getCurrentStep() : nullptr;
+    const int32_t wanted = step ? step->getNumProductsLeft() : 0;
+    if (wanted <= 0) {
+        removeOverhead(true);
+        return;
+    }
+    SmartPtr<OrderBalloon> balloon =
+        m_order->createOrderBalloon(m_orderMaxHorizontalSlotCount, m_orderMaxSlotCount, playSound);
+    balloon->update(wanted);
+    setOverhead(balloon, this, utf8string(), POP_IF_NEW);
 }
 
 // ---- stock ----------------------------------------------------------------------------------------------------

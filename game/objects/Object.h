@@ -164,7 +164,10 @@ public:
     static void releaseObstructPoints(NX2::NXVector<GridLock>& locks);
 
     // ---- idle animations
+    // Active, from 0, toward a duration drawn between the object's idle timeouts.
     void restartIdleTimer();
+    // At rest and on expiry: a random playable entry of "idleAnimations", never the same twice in a
+    // row when more than two can play, then back to the default animation.
     void updateIdleAnimation(int ms);
 
     // ---- stock
@@ -191,6 +194,21 @@ public:
     // 9 for a full object, one less per item short, at least 1.
     int32_t stockSoundNumber() const;
     const NX2::SmartPtr<SpriteExt>& getStockIndicator() const { return m_stockIndicator; }
+
+    // ---- orders
+    // A new order from the description, or with one empty step without one.
+    Order* createOrder(const NX2::LuaVar& description);
+    void removeOrder();
+    // The current step's balloon over the object while the step wants anything; else no overhead.
+    void updateOrderOverhead(bool playSound);
+    Order* getOrder() const { return m_order.get(); }
+    int32_t getOrderMaxSlotCount() const { return m_orderMaxSlotCount; }
+    int32_t getOrderMaxHorizontalSlotCount() const { return m_orderMaxHorizontalSlotCount; }
+
+    // ---- message balloons
+    // Where balloons over the object point: the offset from the object's screen origin (the image's
+    // horizontal middle, 6 units below its top edge) and that origin.
+    std::pair<NX2::Point_t<float>, NX2::Point_t<float>> getMessageAnchor() const;
 
     // ---- cursor
     // A name not in the list changes nothing.
@@ -220,6 +238,7 @@ public:
     bool getPlayIdleAnimations() const { return m_playIdleAnimations; }
     void setPlayIdleAnimations(bool on) { m_playIdleAnimations = on; }
     Timer& getIdleTimer() { return m_idleTimer; }
+    int32_t getPreviousIdleIndex() const { return m_previousIdleIndex; }
 
 private:
     static Object* objectOf(const NX2::LuaVar& value);
@@ -244,6 +263,11 @@ private:
     // Whether the level's task system queues a work task of the hero on this object.
     bool isHeroWorkQueued() const;
     void appendObstructs(const NX2::LuaVar& list);
+    // Whether the idle timer may count this frame.
+    bool isAtRest() const;
+    // Rebuilds "validIdleAnimations" when missing or made for another base animation.
+    NX2::LuaVar validIdleAnimations(const NX2::LuaVar& entries);
+    void playIdleEntry(const NX2::LuaVar& entry);
 
     NX2::NXVector<GridLock> m_obstructLocks;
     std::shared_ptr<ObjectController> m_controller;
@@ -268,4 +292,11 @@ private:
     bool m_playIdleAnimations = false;
     Timer m_idleTimer;
     int32_t m_previousIdleIndex = -1;
+    // The last answer of isHeroWorkQueued and what it was given for: the queue's offer epoch (0 for
+    // none yet), its task system and the hero. Each frame asks it of every object, and the queue
+    // changes far less often.
+    mutable uint64_t m_heroWorkEpoch = 0;
+    mutable const void* m_heroWorkSystem = nullptr;
+    mutable const void* m_heroWorkHero = nullptr;
+    mutable bool m_heroWorkQueued = false;
 };

@@ -23,6 +23,8 @@
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
+#include "game/orders/Order.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
@@ -125,6 +127,8 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
+    factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
+    factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
@@ -135,6 +139,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
+    factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
 }
 

@@ -24,6 +24,7 @@
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
+#include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
 #include "game/shell/CorApp.h"
 
@@ -323,6 +324,9 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
     std::vector<std::string> animations;
     std::vector<std::string> cooks;
     bool flipped = false;
+    int flourShown = -1, flourFrame = -1;
+    bool onionsFound = false;
+    std::string idle;
     ASSERT_TRUE(run(kSceneChangeFrames,
         [&](Application& app) {
             app.getGameWindow()->windowProc(key(platform::EventKind::KeyDown));
@@ -340,8 +344,22 @@ TEST_F(DemoRun, AnInjectedKeyShowsTheSecondScene)
                 cooks.push_back(cook ? cook->getAnimationFull().str() : "(none)");
                 flipped = cook && cook->isFlipHorizontal();
             }
+            if (auto* flour = shown ? shown->findChild<Object>("flour crate") : nullptr) {
+                flourShown = flour->getStock().value;
+                const auto& pips = flour->getStockIndicator();
+                flourFrame = pips && pips->getImage() && pips->getFrameCount() == 6 ? pips->getFrame() : -1;
+            }
+            onionsFound = shown && shown->findChild<Object>("onion crate");
+            if (const auto* cook = shown ? shown->findChild<Object>("idle cook") : nullptr)
+                idle = cook->getAnimationFull().str();
         }))
         << logged;
+    // The kitchen's level objects: the flour's pips show its displayed stock, and the cook at rest
+    // plays an idle animation it can show.
+    EXPECT_GE(flourShown, 0);
+    EXPECT_EQ(flourFrame, flourShown);
+    EXPECT_TRUE(onionsFound);
+    EXPECT_TRUE(idle == "cook_walk" || idle == "cook_right") << idle;
     // The kitchen's cooks chose their pictures by name: plain, with their mood, and mirrored.
     EXPECT_EQ(cooks, (std::vector<std::string>{"cook_walk", "cook_walk_happy", "cook_right"}));
     EXPECT_TRUE(flipped);

@@ -2,17 +2,24 @@
 // pointer as one, stock with its display, grid claims, work and the script names.
 #include "tasks/TaskFixture.h"
 
+#include "level/SilentSoundFixture.h"
+#include "objects/SpriteExtFixture.h"
+
 #include "engine/app/GameWindow.h"
+#include "engine/app/Random.h"
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/render/Graphics.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
 #include "game/objects/Character.h"
 #include "game/objects/Object.h"
+#include "game/orders/Order.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/tasks/WorkTask.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -477,8 +484,9 @@ TEST_F(ObjectTest, ScriptNamesAndTheirAccess)
     const char* const readable[] = {"workPos", "workTarget", "selected", "clickable", "doHighlight",
                                     "blinkLikeProduct", "highlighted", "isDown", "stock", "maxStock", "displayStock",
                                     "usesStock", "workTaskCount", "pendingWorkTaskWithCount",
-                                    "alwaysLockObstructPoints", "highlightTargetAlpha", "hasWorkTask",
+                                    "alwaysLockObstructPoints", "highlightTargetAlpha", "order", "hasWorkTask",
                                     "orderMaxHorizontalSlotCount", "playIdleAnimations"};
+    run("thing:createOrder()");
     for (const char* name : readable) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(check((std::string("return thing['") + name + "'] ~= nil").c_str()));
@@ -487,7 +495,10 @@ TEST_F(ObjectTest, ScriptNamesAndTheirAccess)
                                      "stockAndDisplay", "highlightSound", "orderMaxSlotCount", "acceptingTasks"};
     for (const char* name : writeOnly) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(check((std::string("return getClass('Object').__setters['") + name + "'] ~= nil").c_str()));
+        const std::string key = std::string("['") + name + "']";
+        EXPECT_TRUE(check(("local c = getClass('Object') return c.__setters" + key + " ~= nil and rawget(c.__getters, '" +
+                           name + "') == nil")
+                              .c_str()));
     }
     const char* const methods[] = {"acceptsTask", "cancelTasks", "onCreate", "onLink", "onMouseDown", "onMouseUp",
                                    "onMouseEnter", "onMouseLeave", "onClick", "cpp_onClick", "onMessageClick",
@@ -496,7 +507,8 @@ TEST_F(ObjectTest, ScriptNamesAndTheirAccess)
                                    "onWorkFinish", "cpp_onWorkCancel", "onWorkCancel", "cpp_onWorkClick",
                                    "onWorkClick", "cpp_getWorkCharacter", "handleTrigger", "updateAppearance",
                                    "calcMessagePosition", "incStock", "decStock", "incDisplayStock",
-                                   "decDisplayStock", "resetStock", "onStockChange", "addObjectToController",
+                                   "decDisplayStock", "resetStock", "onStockChange", "createOrder", "removeOrder",
+                                   "updateOrderOverhead", "addObjectToController",
                                    "removeObjectFromController"};
     for (const char* name : methods) {
         SCOPED_TRACE(name);
@@ -569,3 +581,252 @@ TEST_F(ObjectTest, LevelFindsAndCollectsObjects)
 }
 
 } // namespace
+
+namespace {
+
+// Objects with the order classes and a short sound, played as the order sound.
+class ObjectSoundTest : public test::WithSilentSound<ObjectTest> {
+protected:
+    void SetUp() override
+    {
+        WithSilentSound<ObjectTest>::SetUp();
+        ObjectFactory* factory = app->getObjectFactory();
+        factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
+        factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
+        factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
+        const std::vector<uint8_t> wav = fixtures::wavFile(fixtures::sinePcm(512, 1, 44100, 440.0), 1, 44100);
+        folder.write("orders.wav", std::string(wav.begin(), wav.end()));
+        folder.write("orders.lua", R"(resourceList = {
+            ["orders.wav"] = { class = "Sound", id = "SOUND_CUSTOMER_ORDERS", sections = "sound" } })");
+        resources->addResourceFile("orders.lua");
+        resources->readResourceList();
+    }
+
+    // Pulls the mix until the short order sound has gone.
+    static void drain()
+    {
+        for (int i = 0; i < 4; ++i)
+            audible();
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectSoundTest, HighlightSoundOnEnteringStateOneOnly)
+{
+    SmartPtr<Object> made = object("bell");
+    made->setHighlightSound("SOUND_CUSTOMER_ORDERS:sound");
+    made->setHighlightState(1);
+    EXPECT_TRUE(audible());
+    drain();
+    made->setHighlightState(1);
+    EXPECT_FALSE(audible());
+    run("bell.highlighted = false bell.highlighted = true");
+    EXPECT_EQ(made->getHighlightState(), 1);
+    EXPECT_FALSE(audible());
+    made->setHighlightState(2);
+    EXPECT_FALSE(audible());
+}
+
+TEST_F(ObjectSoundTest, OrderBalloonShowsWhileTheCurrentStepWantsProducts)
+{
+    ASSERT_NE(resources->getSound("SOUND_CUSTOMER_ORDERS:sound"), nullptr);
+    SmartPtr<Object> made = object("counter");
+    EXPECT_TRUE(check("return counter.order == nil"));
+    run("counter:updateOrderOverhead(true)");
+    EXPECT_EQ(made->getOverhead(), nullptr);
+    EXPECT_FALSE(audible());
+
+    run("counter.orderMaxSlotCount = 4 counter.orderMaxHorizontalSlotCount = 3");
+    run("order = counter:createOrder{'soup', 'tea'}");
+    EXPECT_TRUE(check("return counter.order == order and order ~= nil"));
+    run("counter:updateOrderOverhead(true)");
+    const SmartPtr<OrderBalloon> balloon = SmartPtr<OrderBalloon>::dynamicCast(made->getOverhead());
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->getParent(), made.get());
+    EXPECT_EQ(balloon->getSlotSprites().size(), 2u);
+    EXPECT_EQ(balloon->getSlotsPerRow(), 3);
+    EXPECT_EQ(balloon->getMaxSlotCount(), 4);
+    EXPECT_EQ(balloon->getFrameWidth(), 86 + 120);
+    EXPECT_TRUE(audible());
+    drain();
+    EXPECT_FALSE(audible());
+    made->updateOrderOverhead(false);
+    EXPECT_NE(made->getOverhead(), nullptr);
+    EXPECT_FALSE(audible());
+
+    // A current step that wants nothing takes the balloon away, without the order sound.
+    made->getOrder()->addStep();
+    made->getOrder()->setCurrentStepIndex(1);
+    made->updateOrderOverhead(true);
+    EXPECT_EQ(made->getOverhead(), nullptr);
+    EXPECT_FALSE(audible());
+
+    // Without a description the order has one empty step; after removeOrder there is none.
+    run("counter:createOrder()");
+    ASSERT_NE(made->getOrder(), nullptr);
+    EXPECT_EQ(made->getOrder()->getSteps().size(), 1u);
+    EXPECT_TRUE(check("return counter.order ~= order"));
+    run("counter:removeOrder()");
+    EXPECT_TRUE(check("return counter.order == nil"));
+}
+
+TEST_F(ObjectTest, MessageAnchorAndTheBalloonsThatGoWithTheObject)
+{
+    SmartPtr<Object> made = object("board", "x = 100, y = 200");
+    made->setImage(framesImage(1));
+    made->setAnchorType(AnchorPoint::BOTTOM);
+    const auto [offset, origin] = made->getMessageAnchor();
+    EXPECT_FLOAT_EQ(offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(offset.y, -14.0f);
+    EXPECT_FLOAT_EQ(origin.x, made->getScreenX());
+    EXPECT_FLOAT_EQ(origin.y, made->getScreenY());
+    // Entries that are no message balloons are left alone; nodes among them go with the object.
+    SmartPtr<Sprite> note(new Sprite());
+    level->getGameLayer()->addChild(note.get());
+    state->getGlobals()["note"] = note->getLuaTable();
+    run("board.messageDialogs = {1, 'x', {}, note} board:calcMessagePosition()");
+    EXPECT_FALSE(note->isObsolete());
+    made->setObsolete(true);
+    GameTree::purgeObsolete(tree.get());
+    made.reset();
+    EXPECT_TRUE(note->isObsolete());
+}
+
+namespace {
+
+// Objects of base look "b" in section "a", whose playable names are walk, run, ten and right.
+class ObjectIdleTest : public test::SpriteAnimationTest {
+protected:
+    void SetUp() override
+    {
+        SpriteAnimationTest::SetUp();
+        app->getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+        level = makeHookedLevel();
+        // Tuning values pass the level's converter as they stand.
+        state->getGlobals()["lv"] = level->getLuaTable();
+        run("function lv:getDifficultyValue(value) return value end");
+        setRandom(std::make_shared<Random>(7));
+    }
+    void TearDown() override
+    {
+        setRandom(nullptr);
+        SpriteAnimationTest::TearDown();
+    }
+
+    SmartPtr<Object> idler(const char* entries)
+    {
+        SmartPtr<Object> made = makeSprite<Object>("b", "idler");
+        state->getGlobals()["idler"] = made->getLuaTable();
+        run((std::string("idler.idleAnimations = ") + entries).c_str());
+        made->setPlayIdleAnimations(true);
+        return made;
+    }
+
+    // The names chosen by count expiries, each right after the last idle animation was cut short.
+    std::vector<std::string> draws(Object* made, int count)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            made->currentAnimationEntry().cycles = 0;
+            made->updateIdleAnimation(16);
+            names.push_back(made->getCurrentAnimationEntry().animationName.str());
+        }
+        return names;
+    }
+
+    static int repeats(const std::vector<std::string>& names)
+    {
+        int count = 0;
+        for (size_t i = 1; i < names.size(); ++i)
+            count += names[i] == names[i - 1] ? 1 : 0;
+        return count;
+    }
+
+    test::HookedLevel* level = nullptr;
+};
+
+} // namespace
+
+TEST_F(ObjectIdleTest, ThreeEntriesNeverRepeatBackToBackTwoMay)
+{
+    SmartPtr<Object> three = idler("{{a = 'walk'}, {a = 'run'}, {a = 'ten'}, {a = 'nope'}, 'x', {a = 5}}");
+    const std::vector<std::string> threeDraws = draws(three.get(), 60);
+    EXPECT_EQ(repeats(threeDraws), 0);
+    EXPECT_TRUE(check("return #idler.validIdleAnimations == 3"));
+    three->setObsolete(true);
+
+    SmartPtr<Object> two = idler("{{a = 'walk'}, {a = 'run'}}");
+    const std::vector<std::string> twoDraws = draws(two.get(), 60);
+    EXPECT_GT(repeats(twoDraws), 0);
+    EXPECT_NE(std::count(twoDraws.begin(), twoDraws.end(), "walk"), 0);
+    EXPECT_NE(std::count(twoDraws.begin(), twoDraws.end(), "run"), 0);
+}
+
+TEST_F(ObjectIdleTest, ABaseChangeRebuildsTheListAtTheNextExpiry)
+{
+    SmartPtr<Object> made = idler("{{a = 'walk'}, {a = 'run'}}");
+    run("idler.values = {idleAnimTimeoutMin = 100, idleAnimTimeoutMax = 100}");
+    made->restartIdleTimer();
+    made->updateIdleAnimation(100);
+    EXPECT_TRUE(check("return #idler.validIdleAnimations == 2 and idler.previousIdleBaseAnimation == 'b'"));
+    made->currentAnimationEntry().cycles = 0;
+    // d has a walk but no run.
+    made->setBaseAnimation("d");
+    made->currentAnimationEntry().cycles = 0;
+    made->updateIdleAnimation(50);
+    EXPECT_TRUE(check("return #idler.validIdleAnimations == 2"));
+    made->updateIdleAnimation(50);
+    EXPECT_TRUE(check("return #idler.validIdleAnimations == 1 and idler.previousIdleBaseAnimation == 'd'"));
+    EXPECT_EQ(made->getCurrentAnimationEntry().animationName, "walk");
+    EXPECT_EQ(made->getAnimationFull(), "d_walk");
+}
+
+TEST_F(ObjectIdleTest, CyclesPlayWhileTheTimerStandsStill)
+{
+    SmartPtr<Object> made = idler("{{a = 'walk', c = 3, f = 10}}");
+    run("idler.values = {idleAnimTimeoutMin = 100, idleAnimTimeoutMax = 100}");
+    made->restartIdleTimer();
+    made->tick(100);
+    ASSERT_EQ(made->getCurrentAnimationEntry().animationName, "walk");
+    EXPECT_EQ(made->getCurrentAnimationEntry().cycles, 3);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 0);
+    // Five frames of ten per cycle: three cycles take 150 ms, in which the timer stays at 0.
+    for (int i = 0; i < 14; ++i) {
+        made->tick(10);
+        EXPECT_EQ(made->getIdleTimer().getTime(), 0) << i;
+    }
+    EXPECT_EQ(made->getCurrentAnimationEntry().cycles, 1);
+    // The frame that ends the last cycle finds the sprite at rest again, and counts.
+    made->tick(10);
+    EXPECT_EQ(made->getCurrentAnimationEntry().cycles, 0);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 10);
+    made->tick(30);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 40);
+
+    made->setPlayIdleAnimations(false);
+    made->tick(500);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 40);
+}
+
+TEST_F(ObjectIdleTest, EqualTimeoutsDrawNoNumberAndOtherLevelsPlayNothing)
+{
+    SmartPtr<Object> made = idler("{{a = 'walk'}}");
+    run("idler.values = {idleAnimTimeoutMin = 300, idleAnimTimeoutMax = 300}");
+    const uint64_t before = Application::getRandom()->state();
+    made->restartIdleTimer();
+    EXPECT_EQ(Application::getRandom()->state(), before);
+    EXPECT_EQ(made->getIdleTimer().getDuration(), 300);
+    run("idler.values = {idleAnimTimeoutMin = 100, idleAnimTimeoutMax = 200}");
+    made->restartIdleTimer();
+    EXPECT_NE(Application::getRandom()->state(), before);
+    EXPECT_GE(made->getIdleTimer().getDuration(), 100);
+    EXPECT_LT(made->getIdleTimer().getDuration(), 200);
+
+    // A level that is no gameplay level rearms the timer but plays nothing.
+    level->isGamePlayLevel = false;
+    made->updateIdleAnimation(200);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 0);
+    EXPECT_EQ(made->getCurrentAnimationEntry().cycles, 0);
+    EXPECT_TRUE(check("return idler.validIdleAnimations == nil"));
+}

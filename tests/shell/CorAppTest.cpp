@@ -17,6 +17,8 @@
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
+#include "game/orders/Order.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/SceneSplash.h"
@@ -123,6 +125,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Task", "Task", false, "Modifier", [](const LuaObject* o) { return typeid(*o) == typeid(Task); }},
         {"WalkToTask", "WalkToTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WalkToTask); }},
         {"WorkTask", "WorkTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WorkTask); }},
+        {"Order", "Order", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Order); }},
+        {"Step", "Step", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Step); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
@@ -132,6 +136,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
         {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
+        {"OrderBalloon", "OrderBalloon", true, "SpriteExt",
+         [](const LuaObject* o) { return typeid(*o) == typeid(OrderBalloon); }},
         {"Object", "Object", true, "SpriteExt", [](const LuaObject* o) { return typeid(*o) == typeid(Object); }},
     };
     for (const Row& row : rows) {

@@ -1,7 +1,7 @@
 // Writes the demo's pictures as PNG files into the given folder: a checker, a button with four
 // frames side by side (normal, hovered, pressed, disabled), a character silhouette with soft
 // alpha edges, a cook's walking frames in three colours (plain, happy, and walking right), two sets of nine dialog background parts (a panel whose parts tile, and a
-// frame around one large centre picture) and a text caret. Everything is computed, nothing is read, so every
+// frame around one large centre picture), a text caret, a crate and the pips of a stock count. Everything is computed, nothing is read, so every
 // build writes the same bytes.
 #include "../common/Picture.h"
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -252,6 +253,45 @@ bool writeParts(const std::string& folder, const std::string& prefix, const std:
     return true;
 }
 
+// 64 × 48, a wooden crate: a light board face with darker planks and a frame, for the level
+// objects that keep a stock.
+Picture crate()
+{
+    Picture picture(64, 48);
+    const Rgba frame{110, 66, 30, 255}, plank{196, 138, 76, 255}, seam{150, 98, 50, 255};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const bool edge = x < 4 || x >= 60 || y < 4 || y >= 44;
+            const bool diagonal = std::abs((x - 4) * 40 / 56 - (y - 4)) <= 2;
+            picture.at(x, y) = edge || diagonal ? frame : ((y - 4) % 10 == 9 ? seam : plank);
+        }
+    return picture;
+}
+
+// Six 40 × 12 frames side by side: frame n shows n round pips (0 to 5), the stock count an object
+// shows over itself.
+Picture itemCount()
+{
+    constexpr int frames = 6;
+    const int frameWidth = 40;
+    Picture picture(frameWidth * frames, 12);
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int pip = 0; pip < 5; ++pip) {
+            const bool full = pip < frame;
+            const float cx = 4.0f + static_cast<float>(pip) * 8.0f, cy = 6.0f;
+            auto inside = [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 9.0f; };
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < frameWidth; ++x) {
+                    const float share = coverage(x, y, inside);
+                    if (share > 0.0f)
+                        picture.at(frame * frameWidth + x, y) = full ? Rgba{250, 220, 80, alphaOf(share)}
+                                                                     : Rgba{60, 40, 30, alphaOf(share * 0.6f)};
+                }
+        }
+    }
+    return picture;
+}
+
 // 2 × 22, white: the caret of the demo's text field.
 Picture caret()
 {
@@ -275,6 +315,7 @@ int main(int argc, char** argv)
                          writePng(folder + "/caret.png", caret()) &&
                          writePng(folder + "/cook_walk.png", cookWalk({96, 48, 144, 255})) &&
                          writePng(folder + "/cook_walk_happy.png", cookWalk({232, 168, 40, 255})) &&
-                         writePng(folder + "/cook_right.png", cookWalk({40, 140, 200, 255}));
+                         writePng(folder + "/cook_right.png", cookWalk({40, 140, 200, 255})) &&
+                         writePng(folder + "/crate.png", crate()) && writePng(folder + "/item_count.png", itemCount());
     return written ? 0 : 1;
 }

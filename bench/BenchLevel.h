@@ -1,0 +1,94 @@
+#pragma once
+// What the level benchmarks share: an application without a window, current while it lives, with an
+// object factory and the engine's script class library from the build's data folder; and on it a
+// current level with its layers and task system under a tree of its own, ticked as the update task
+// ticks the tree.
+
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/scene/GameTree.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/ObjectFactory.h"
+#include "game/level/Layer.h"
+#include "game/level/Level.h"
+#include "game/level/Timer.h"
+#include "game/tasks/TaskSystem.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace NX2Bench {
+
+class ScriptedApp : public NX2::Application {
+public:
+    ScriptedApp()
+    {
+        m_objectFactory = std::make_shared<NX2::ObjectFactory>(getLuaState());
+        setInstance(this);
+        std::ifstream file((NX2::getExecutableFolder() + "/../data/engine/core.lua").str(), std::ios::binary);
+        NX2::utf8string library{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
+        getLuaState()->runString(library);
+    }
+    ~ScriptedApp() override { setInstance(nullptr); }
+};
+
+class BenchLevel {
+public:
+    BenchLevel()
+    {
+        NX2::ObjectFactory* factory = m_app.getObjectFactory();
+        factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
+        factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+        factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
+        m_tree = NX2::SmartPtr<NX2::GameTree>(new NX2::GameTree(m_app.getLuaState()));
+        m_level = NX2::SmartPtr<Level>(new Level());
+        m_tree->addChild(m_level.get());
+        m_level->createLayers(Layer::COUNT);
+        m_level->setGameLayer(m_level->getLayers()[Layer::GAME]);
+        m_system = m_level->createTaskSystem().get();
+    }
+
+    // What a subclass holds in the level goes before the level.
+    virtual ~BenchLevel()
+    {
+        m_system = nullptr;
+        Level::destroy(m_level);
+        m_level.reset();
+        NX2::GameTree::purgeObsolete(m_tree.get());
+        m_tree.reset();
+    }
+
+    BenchLevel(const BenchLevel&) = delete;
+    BenchLevel& operator=(const BenchLevel&) = delete;
+
+    NX2::LuaState* state() { return m_app.getLuaState(); }
+    TaskSystem& system() { return *m_system; }
+
+    void frame(int ms)
+    {
+        NX2::TaskTickUpdate::tickTree(m_tree.get(), ms);
+        NX2::GameTree::purgeObsolete(m_tree.get());
+    }
+
+    // The least of a few rounds' times: the machine's other work only ever adds time.
+    template <typename Round>
+    static double bestOf(int rounds, Round round)
+    {
+        double least = 1e9;
+        for (int i = 0; i < rounds; ++i)
+            least = std::min(least, round());
+        return least;
+    }
+
+protected:
+    ScriptedApp m_app;
+    NX2::SmartPtr<NX2::GameTree> m_tree;
+    NX2::SmartPtr<Level> m_level;
+    TaskSystem* m_system = nullptr;
+};
+
+} // namespace NX2Bench

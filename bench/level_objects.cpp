@@ -1,0 +1,111 @@
+// The update walk of a level's objects: 300 objects that take no tasks, ticked under the level's
+// game layer at 16 ms frames, headless, with the level's hero, highlight blink and task system in
+// place. The same walk runs with an empty queue and with 200 work tasks queued for actors outside
+// the level (on the level's objects, so each object's look for its hero's queued work has to
+// pass them by).
+//
+// In the same run: the walk with the 200 queued tasks costs at most 1.5 times the walk with none.
+#include "BenchLevel.h"
+
+#include "engine/modifiers/ModifierBlink.h"
+#include "game/level/Level.h"
+#include "game/objects/Character.h"
+#include "game/objects/Object.h"
+#include "game/tasks/WorkTask.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace NX2;
+using Clock = std::chrono::steady_clock;
+
+constexpr int OBJECTS = 300;
+constexpr int FOREIGN_TASKS = 200;
+constexpr int FRAME_MS = 16;
+
+// A current level with its task system, its highlight blink, a hero and OBJECTS objects in its game
+// layer.
+class Kitchen : public NX2Bench::BenchLevel {
+public:
+    Kitchen()
+    {
+        m_app.getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+        m_level->setHighlightBlink(std::make_shared<ModifierBlink>(300, 300, 300, 300, 0, CurvePair(), 1.0f, 1.0f));
+        m_hero = SmartPtr<Character>(new Character());
+        m_level->getGameLayer()->addChild(m_hero.get());
+        m_level->setHero(m_hero.get());
+        for (int i = 0; i < OBJECTS; ++i) {
+            SmartPtr<Object> object(new Object());
+            object->setName(utf8string("object") + std::to_string(i).c_str());
+            object->setLocation(static_cast<float>(i % 20) * 50.0f, static_cast<float>(i / 20) * 50.0f);
+            object->setAcceptingTasks(false);
+            object->setClickable(true);
+            m_level->getGameLayer()->addChild(object.get());
+            m_objects.push_back(object);
+        }
+    }
+
+    // Work on the level's objects for actors outside the level's tree, which never take it.
+    void queueForeignWork(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            SmartPtr<Object> other(new Object());
+            m_others.push_back(other);
+            other->addTask(std::make_shared<WorkTask>(other.get(), m_objects[i % OBJECTS].get()));
+        }
+    }
+
+    size_t queued() const { return m_system->getQueue().size(); }
+
+    double run(int frames)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i)
+            frame(FRAME_MS);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    double best(int rounds, int frames)
+    {
+        return bestOf(rounds, [&] { return run(frames); });
+    }
+
+private:
+    SmartPtr<Character> m_hero;
+    std::vector<SmartPtr<Object>> m_objects;
+    std::vector<SmartPtr<Object>> m_others;
+};
+
+// The walk with tasks for others in the queue against the same level with an empty queue (one level
+// at a time is current, so the two are measured one after the other).
+void BM_ObjectWalkWithForeignTasks(benchmark::State& state)
+{
+    for (auto _ : state) {
+        constexpr int ROUNDS = 7;
+        constexpr int FRAMES = 1500;
+        Kitchen kitchen;
+        kitchen.run(50);
+        const double emptyQueue = kitchen.best(ROUNDS, FRAMES);
+        kitchen.queueForeignWork(FOREIGN_TASKS);
+        kitchen.run(50);
+        const double foreign = kitchen.best(ROUNDS, FRAMES);
+        const double ratio = foreign / emptyQueue;
+        state.counters["frame_us_empty_queue"] = emptyQueue / FRAMES * 1e6;
+        state.counters["frame_us_foreign_tasks"] = foreign / FRAMES * 1e6;
+        state.counters["queued"] = static_cast<double>(kitchen.queued());
+        state.counters["ratio_to_empty_queue"] = ratio;
+        state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
+    }
+}
+BENCHMARK(BM_ObjectWalkWithForeignTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
