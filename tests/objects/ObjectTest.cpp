@@ -830,3 +830,19 @@ TEST_F(ObjectIdleTest, EqualTimeoutsDrawNoNumberAndOtherLevelsPlayNothing)
     EXPECT_EQ(made->getCurrentAnimationEntry().cycles, 0);
     EXPECT_TRUE(check("return idler.validIdleAnimations == nil"));
 }
+
+TEST_F(ObjectIdleTest, AScriptedAnimationHoldingTheObjectHoldsTheTimer)
+{
+    SmartPtr<Object> made = idler("{{a = 'walk'}}");
+    run("idler.values = {idleAnimTimeoutMin = 300, idleAnimTimeoutMax = 300}");
+    made->restartIdleTimer();
+    TaskSystem* system = level->createTaskSystem().get();
+    auto animation = std::make_shared<TasksAnimation>("story");
+    animation->addActor(made.get());
+    system->addAnimation(animation);
+    made->updateIdleAnimation(100);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 0);
+    system->removeActorFromAnimations(made.get());
+    made->updateIdleAnimation(100);
+    EXPECT_EQ(made->getIdleTimer().getTime(), 100);
+}
