@@ -8,7 +8,11 @@
 local rawget, rawset, pairs, type = rawget, rawset, pairs, type
 local getmetatable, setmetatable = getmetatable, setmetatable
 
-local classes = {}
+-- Kept in the registry: a level load runs this script again, and every native class declared
+-- so far (with its bindings) must outlive that.
+local registry = debug.getregistry()
+local classes = registry.nxClasses or {}
+registry.nxClasses = classes
 
 -- Lua finds metamethods with a raw look-up in the metatable, so every class carries its own copy
 -- of those its base has.

@@ -51,6 +51,17 @@ resourceList = {
 	["gfx/menu/plant.png"] = { class = "Image", id = "plant", sections = "selection_scene" },
 	["gfx/menu/sign.png"] = { class = "Image", id = "sign", sections = "selection_scene" },
 	["script/menu.lua"] = { class = "Lua" },
+	["script/game.lua"] = { class = "Lua" },
+	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames.
+	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },
+	["gfx/level/counter.png"] = { class = "Image", id = "counter", sections = "level" },
+	["gfx/level/stove.png"] = { class = "Image", id = "stove", sections = "level" },
+	["gfx/level/stove_steel.png"] = { class = "Image", id = "stove_steel", sections = "level" },
+	["gfx/level/desk.png"] = { class = "Image", id = "desk", sections = "level" },
+	["gfx/level/hero.png"] = { class = "Image", id = "hero", sections = "level" },
+	["gfx/level/guest.png"] = { class = "Image", id = "guest", sections = "level" },
+	["gfx/level/sign.png"] = { class = "Image", id = "sign", sections = "level", cols = 2 },
+	["gfx/level/bar.png"] = { class = "Image", id = "bar", sections = "level" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

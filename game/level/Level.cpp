@@ -584,6 +584,16 @@ Character* Level::getHero() const
 void Level::setHero(Character* hero)
 {
     m_hero.reset(hero);
+    if (!luaTable.hasInterpreter())
+        return;
+    LuaVar globals = luaTable.getGlobals();
+    if (!hero) {
+        globals["hero"].setNil();
+        return;
+    }
+    globals["hero"] = hero->getLuaTable();
+    // Written in every case: without the tuning value the hero walks at the slowest speed.
+    hero->getLuaTable()["walkSpeed"] = getDifficultyValue("heroWalkSpeed", 0.0f, nullptr);
 }
 
 Character* Level::getCurrentHero()

@@ -116,6 +116,45 @@ public:
                                           const NX2::LuaObject* object);
     virtual int32_t getDifficultyValueInt(const NX2::utf8string& key, const NX2::LuaObject* object);
 
+    // ---- parts
+    // Each creation keeps its part and hooks it where it belongs; a part that replaces another
+    // obsoletes a replaced node (grid, bars, GUI nodes) and only releases the rest.
+    // Cancels the previous blink: objects read the new one's alpha, which starts again at 0.
+    virtual std::shared_ptr<NX2::ModifierBlink> createHighlightBlink();
+    // The node made from the description becomes the choice (shop) bar, the last child of its
+    // layer, with its buttons bound to the current scene; nothing made leaves no bar.
+    virtual void createChoiceBar(const NX2::LuaVar& description);
+    virtual void createShopBar(const NX2::LuaVar& description);
+    // The HUD, then the bar (tagged 1), each a sprite appended to the GUI layer.
+    virtual void createGui(const NX2::LuaVar& hudDescription, const NX2::LuaVar& barDescription);
+    // Level::add for every entry, in table order.
+    virtual void addObjects(const NX2::LuaVar& descriptions);
+    // Appends the sprite to the game layer (which places it by world floor) and places its
+    // overhead; without a game layer nothing happens.
+    virtual NX2::SmartPtr<SpriteExt> addToGameLayer(const NX2::SmartPtr<SpriteExt>& object);
+    // One level object from a description: a named description picks one of its "objects" variants
+    // by the show keywords and the player's upgrade record, else the description's own class is
+    // made. Null when nothing was made, and without a game layer (nothing would hold the object).
+    virtual NX2::SmartPtr<SpriteExt> add(const NX2::LuaVar& description);
+    // Whether the room's "choiceDesc" entries name the group: its objects come from the choice display.
+    bool isChoiceGroup(const NX2::utf8string& group) const;
+    // object:onCreate() and object:onLink(), protected, results dropped.
+    static void callOnCreate(Object* object);
+    static void callOnLink(Object* object);
+    // ---- clicks and level services
+    // "nextLevel" and "finalAnimEnd" go to the current scene as commands from the level; the
+    // answer is always false.
+    virtual bool handleTrigger(const NX2::utf8string& name, const NX2::LuaVar& params);
+    // Whether the level's finder walks from the one position to the other (rounded), blocked by
+    // nothing; false within one cell.
+    bool canWalkFromTo(const Target& from, const Target& to);
+    // From the level table's "validPosition" when it is set; true without one.
+    bool canWalkTo(const Target& to);
+    NX2::GameNode* getChoiceBar() const { return m_choiceBar.get(); }
+    NX2::GameNode* getShopBar() const { return m_shopBar.get(); }
+    NX2::Sprite* getGuiHud() const { return m_guiHud.get(); }
+    NX2::Sprite* getGuiBar() const { return m_guiBar.get(); }
+
     // ---- tuning values
     // The base from the object's "values", its own field, or the level's "values" (else the
     // default), times the multipliers and plus the adders of the object's and the level's tables;
@@ -176,6 +215,7 @@ public:
     void setHighlightBlink(const std::shared_ptr<NX2::ModifierBlink>& blink) { m_highlightBlink = blink; }
     // The level's hero while it lives; null otherwise.
     Character* getHero() const;
+    // Also the script global "hero"; the hero's "walkSpeed" becomes the level's "heroWalkSpeed".
     void setHero(Character* hero);
     static Character* getCurrentHero();
     // The claims the level's grid made on its own marked cells; kept while the grid lasts.
@@ -271,6 +311,10 @@ private:
     NX2::NXVector<GridLock> m_obstructPoints;
     std::unique_ptr<PathFinderAStar> m_pathFinder;
     NX2::SmartPtr<View> m_view;
+    NX2::SmartPtr<NX2::GameNode> m_choiceBar;
+    NX2::SmartPtr<NX2::GameNode> m_shopBar;
+    NX2::SmartPtr<NX2::Sprite> m_guiHud;
+    NX2::SmartPtr<NX2::Sprite> m_guiBar;
     NX2::SmartPtr<TaskSystem> m_taskSystem;
     NX2::SmartPtr<Hints> m_hints;
     NX2::Rectangle_t<float> m_bounds;

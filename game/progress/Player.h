@@ -7,6 +7,20 @@
 #include "engine/app/AbstractPlayer.h"
 #include "engine/script/LuaVar.h"
 
+#include <cstdint>
+#include <unordered_map>
+
+// A player's standing in one upgrade group: the selected upgrade (empty or "default" for none),
+// whether the player made that selection, and a count per upgrade (2 or more: owned).
+struct UpgradeRecord {
+    NX2::utf8string selection;
+    bool selectionMade = false;
+    std::unordered_map<NX2::utf8string, int32_t> counts;
+
+    // Made 0 on first look.
+    int32_t& count(const NX2::utf8string& upgrade) { return counts[upgrade]; }
+};
+
 class Player : public NX2::AbstractPlayer {
 public:
     static constexpr int EPISODES = 6;
@@ -43,6 +57,9 @@ public:
     const NX2::utf8string& getLevelScriptPath() const { return m_levelScriptPath; }
     void setLevelScriptPath(const NX2::utf8string& path) { m_levelScriptPath = path; }
 
+    // The group's record, made empty on first look.
+    UpgradeRecord& getUpgradeRecord(const NX2::utf8string& group) { return m_upgradeRecords[group]; }
+
 private:
     int m_unlockedEpisode = 1;
     int m_unlockedShift = 1;
@@ -50,4 +67,5 @@ private:
     int m_shiftId = 1;
     int m_level = 1;
     NX2::utf8string m_levelScriptPath;
+    std::unordered_map<NX2::utf8string, UpgradeRecord> m_upgradeRecords;
 };

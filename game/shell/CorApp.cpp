@@ -26,8 +26,10 @@
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/shift/CorLevel.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
+#include "game/shell/SceneGame.h"
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
@@ -121,6 +123,7 @@ void CorApp::registerFactories()
     factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
     factory->registerFactory("SceneSplash", std::make_shared<SceneSplash::SceneSplashFactory>());
     factory->registerFactory("SelectionScene", std::make_shared<SelectionScene::SelectionSceneFactory>());
+    factory->registerFactory("SceneGame", std::make_shared<SceneGame::SceneGameFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
@@ -136,6 +139,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
+    factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());

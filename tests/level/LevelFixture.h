@@ -7,6 +7,7 @@
 
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -16,6 +17,7 @@
 #include "game/objects/Area.h"
 #include "game/objects/Grid.h"
 #include "game/objects/SpriteExt.h"
+#include "game/progress/Player.h"
 
 #include "support/FileFixtures.h"
 #include "support/ImageFixtures.h"
@@ -120,6 +122,33 @@ protected:
     std::shared_ptr<ResourceManager> resources;
     std::shared_ptr<ShownScene> scenes;
     SmartPtr<Scene> scene;
+};
+
+// The same with a player list whose current player "Ann" plays in the room "kitchen".
+class PlayerLevelTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        players = std::make_shared<PlayerManager>(state);
+        app->setPlayerManager(players);
+        player = std::make_shared<Player>("Ann");
+        players->setCurrentPlayer(player);
+        run("shifts = {{room = 'kitchen'}}");
+    }
+
+    void TearDown() override
+    {
+        // Profiles' tables go before the script state.
+        players->setCurrentPlayer(nullptr);
+        player.reset();
+        app->setPlayerManager(nullptr);
+        players.reset();
+        LevelTest::TearDown();
+    }
+
+    std::shared_ptr<PlayerManager> players;
+    std::shared_ptr<Player> player;
 };
 
 } // namespace NX2::test

@@ -7,38 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace NX2;
 
 namespace {
 
-class LevelLoadingTest : public NX2::test::LevelTest {
+class LevelLoadingTest : public NX2::test::PlayerLevelTest {
 protected:
-    void SetUp() override
-    {
-        LevelTest::SetUp();
-        players = std::make_shared<PlayerManager>(state);
-        app->setPlayerManager(players);
-        player = std::make_shared<Player>("Ann");
-        players->setCurrentPlayer(player);
-        run("shifts = {{room = 'kitchen'}}");
-    }
-
-    void TearDown() override
-    {
-        // Profiles' tables go before the script state.
-        players->setCurrentPlayer(nullptr);
-        player.reset();
-        app->setPlayerManager(nullptr);
-        players.reset();
-        LevelTest::TearDown();
-    }
-
     std::string text(const char* code) { return run(code).toString().str(); }
-
-    std::shared_ptr<PlayerManager> players;
-    std::shared_ptr<Player> player;
 };
 
 } // namespace
@@ -239,4 +218,20 @@ TEST_F(LevelLoadingTest, TuningValuesTakeABaseThenFactorsThenAddends)
     EXPECT_FLOAT_EQ(level->getDifficultyValue("k", 5.0f, nullptr), 0.0f);
     run("level.valueMultipliers = nil level.valueAdders = {k = 3}");
     EXPECT_FLOAT_EQ(level->getDifficultyValue("k", 5.0f, nullptr), 5.0f);
+}
+
+// The engine's class library is one of the scripts a load runs again; the classes declared so far
+// and their bindings outlive it, so the next level still gets its class.
+TEST_F(LevelLoadingTest, RerunningTheClassLibraryKeepsTheDeclaredClasses)
+{
+    std::ifstream library(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+    folder.write("engine/core.lua", std::string(std::istreambuf_iterator<char>(library), {}));
+    state->runFile("engine/core.lua", 1, true);
+    folder.write("script/levels/plain.lua", "levelDesc = {class = 'Level'}");
+    Level::loadDescriptions("script/levels/plain.lua");
+
+    EXPECT_TRUE(check("return getClass('Level') ~= nil and rawget(getClass('Level'), 'hasResource') ~= nil"));
+    SmartPtr<Level> level = makeLevel("return levelDesc");
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(check("return getmetatable(level) == getClass('Level') and level.copySetupTable ~= nil"));
 }

@@ -11,6 +11,8 @@
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Level.h"
+#include "game/shift/CorLevel.h"
+#include "game/shell/SceneGame.h"
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
@@ -119,6 +121,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
          [](const LuaObject* o) { return typeid(*o) == typeid(SceneSplash); }},
         {"SelectionScene", "SelectionScene", true, "CorScene",
          [](const LuaObject* o) { return typeid(*o) == typeid(SelectionScene); }},
+        {"SceneGame", "SceneGame", true, "CorScene",
+         [](const LuaObject* o) { return typeid(*o) == typeid(SceneGame); }},
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
@@ -133,6 +137,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Character", "Character", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Character); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
+        {"CorLevel", "CorLevel", true, "Level", [](const LuaObject* o) { return typeid(*o) == typeid(CorLevel); }},
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
         {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
@@ -168,12 +173,12 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
     // made no scene manager, whose entry declares them too).
     EXPECT_EQ(evaluate("result = baseOf('Scene')").toString(), "Dialog");
 
-    // A class the game does not have yet is reported and makes nothing.
-    LuaVar level = app->getLuaState()->newTable();
-    level["class"] = "CorLevel";
-    EXPECT_EQ(factory.create(level), nullptr);
+    // A class the game does not have is reported and makes nothing.
+    LuaVar unknown = app->getLuaState()->newTable();
+    unknown["class"] = "KitchenSink";
+    EXPECT_EQ(factory.create(unknown), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Type not found: CorLevel in Lua ", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].rfind("Type not found: KitchenSink in Lua ", 0), 0u) << boxes[0];
     setMessageBoxHook(nullptr);
 }
 

@@ -1,0 +1,99 @@
+-- The demo level: a diner floor of 16 x 12 cells of 128 units under the whole 2048 x 1536 screen.
+-- A wall and a pillar close cells of the walk grid; the counter and the stove claim the cells they
+-- stand on. The trigger line opens the sign (closed red, open green) after one second, rings the
+-- bell two seconds later and calls last orders half a second after that; the shift closes five
+-- seconds after the last trigger. The end-to-end test samples the pixels where this description
+-- puts things; keep the two in step.
+
+-- The floor plan: "#" is a wall cell, anything else floor.
+local plan = {
+	"................",
+	"................",
+	"................",
+	"................",
+	"......####......",
+	"................",
+	"................",
+	"................",
+	"............#...",
+	"................",
+	"................",
+	"................",
+}
+
+-- One row of hexadecimal cell flags per plan row: bit 0 closes the cell to walkers.
+local function flagsOf(rows)
+	local flags = {}
+	for i, row in ipairs(rows) do
+		local cells = {}
+		for column = 1, #row do
+			cells[column] = row:sub(column, column) == "#" and "1" or "0"
+		end
+		flags[i] = table.concat(cells, " ")
+	end
+	return flags
+end
+
+-- Difficulty entries may be tables by level of play; the demo plays "easy".
+local playLevel = "easy"
+
+levelDesc = {
+	class = "CorLevel",
+	image = "floor:level",
+	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
+		flags = flagsOf(plan) },
+	objects = {
+		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
+			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } } },
+		-- The stove shows the steel variant once the player has chosen it, the plain one until then;
+		-- the choice also becomes the stove's "choice" appearance, which picks "stove_steel".
+		{ name = "stove", objects = {
+			{ class = "Object", baseAnimation = "stove", defaultSection = "level", x = 1536, y = 256,
+				upgradeGroup = "stove", obstructs = { { 0, 0 } } },
+			{ class = "Object", baseAnimation = "stove", defaultSection = "level", x = 1536, y = 256,
+				upgradeGroup = "stove", upgradeChoice = "steel", obstructs = { { 0, 0 } } },
+		} },
+		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
+		{ class = "Character", name = "hero", image = "hero:level", x = 992, y = 1024 },
+	},
+	areas = {
+		{ class = "Area", name = "door", entrances = { { 64, 1216 } }, exits = { { 64, 1344 } } },
+	},
+	-- The level event counts its ticks and the level time it has seen.
+	eventDesc = { class = "Event",
+		onTick = function(self, ms)
+			self.ticks = (self.ticks or 0) + 1
+			self.time = (self.time or 0) + ms
+		end,
+	},
+	trigger = { class = "TriggerSystem", triggers = {
+		{ trigger = "open", delay = 1000 },
+		{ trigger = "bell", delay = { easy = 2000, hard = 1500 } },
+		{ trigger = "lastOrders", delay = 500 },
+	} },
+	values = {
+		heroWalkSpeed = { easy = 250, hard = 320 },
+		closeDelay = 5000,
+	},
+	controllers = { { "counter", "sign" } },
+}
+
+-- The level's converter: a number as it is, a table by level of play.
+function levelDesc:getDifficultyValue(entry)
+	if type(entry) == "table" then
+		return entry[playLevel]
+	end
+	return entry
+end
+
+-- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
+function levelDesc:fireTrigger(name, entry)
+	self.fired = self.fired or {}
+	table.insert(self.fired, name)
+	if name == "open" then
+		local sign = self.gameLayer and self.gameLayer:getChild("sign")
+		if sign then
+			sign.frame = 1
+		end
+	end
+end

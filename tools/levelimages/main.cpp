@@ -1,0 +1,83 @@
+// Writes the demo level's pictures as flat colours with a darker rim, so that a test can tell each
+// one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
+// level), the counter, the stove in its plain and its steel variant, the desk, the hero, a guest,
+// the sign with its closed and open frames side by side, and the GUI bar. Everything is computed,
+// so every build writes the same bytes.
+#include "../common/Picture.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using tools::Picture;
+using tools::Rgba;
+
+// A box of one colour whose outer `rim` pixels are darker.
+void box(Picture& picture, int x0, int y0, int w, int h, Rgba fill, int rim)
+{
+    const Rgba edge{static_cast<uint8_t>(fill.r * 3 / 5), static_cast<uint8_t>(fill.g * 3 / 5),
+                    static_cast<uint8_t>(fill.b * 3 / 5), fill.a};
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const bool onRim = x < x0 + rim || y < y0 + rim || x >= x0 + w - rim || y >= y0 + h - rim;
+            picture.at(x, y) = onRim ? edge : fill;
+        }
+}
+
+Picture solid(int w, int h, Rgba fill, int rim = 4)
+{
+    Picture picture(w, h);
+    box(picture, 0, 0, w, h, fill, rim);
+    return picture;
+}
+
+Picture floorTiles()
+{
+    constexpr int kTile = 128;
+    Picture picture(2048, 1536);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const bool light = ((x / kTile) + (y / kTile)) % 2 == 0;
+            picture.at(x, y) = light ? Rgba{214, 200, 168, 255} : Rgba{190, 172, 136, 255};
+        }
+    return picture;
+}
+
+Picture sign()
+{
+    Picture picture(256, 64);
+    box(picture, 0, 0, 128, 64, {200, 40, 40, 255}, 4);
+    box(picture, 128, 0, 128, 64, {40, 180, 60, 255}, 4);
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    const struct {
+        const char* name;
+        Picture picture;
+    } pictures[] = {
+        {"floor", floorTiles()},
+        {"counter", solid(384, 128, {120, 72, 40, 255})},
+        {"stove", solid(128, 128, {110, 110, 116, 255})},
+        {"stove_steel", solid(128, 128, {150, 190, 220, 255})},
+        {"desk", solid(256, 128, {60, 120, 90, 255})},
+        {"hero", solid(64, 128, {220, 60, 120, 255})},
+        {"guest", solid(64, 128, {90, 80, 200, 255})},
+        {"sign", sign()},
+        {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},
+    };
+    for (const auto& entry : pictures) {
+        if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))
+            return 1;
+    }
+    return 0;
+}
