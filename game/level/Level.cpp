@@ -71,20 +71,6 @@ void Level::registerClass(LuaState* state)
     registerLuaClass(state, "Level", "Sprite", &Sprite::registerClass, &Level::exportToLua);
 }
 
-void Level::exportToLua(LuaVar& classTable)
-{
-    LuaBinder binder(classTable);
-    binder.propertyGetter("gameLayer", [](Level* level) { return level->getGameLayer(); });
-    binder.propertyGetter("systemLayer", [](Level* level) { return level->getSystemLayer(); });
-    binder.propertyGetter("shopLayer", [](Level* level) { return level->getShopLayer(); });
-    binder.propertyGetter("topLayer", [](Level* level) { return level->getTopLayer(); });
-    binder.propertyGetter("fadeLayer", [](Level* level) { return level->getFadeLayer(); });
-    binder.guard({"gameLayer", "systemLayer", "shopLayer", "topLayer", "fadeLayer"});
-    binder.method("hasResource", [](Level* level, utf8string name, utf8string section) {
-        return level->hasResource(name, section);
-    });
-}
-
 // ---- loading -------------------------------------------------------------------------------------
 
 namespace {

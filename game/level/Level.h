@@ -15,6 +15,7 @@
 #include "game/level/Animation.h"
 #include "game/objects/ClampedCounter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -84,15 +85,15 @@ public:
     virtual void removeGrid();
     virtual NX2::SmartPtr<Grid> createGrid(const NX2::LuaVar& description);
     virtual NX2::SmartPtr<View> createView();
-    virtual bool isDragging() const { return false; }
+    virtual bool isDragging() const { return static_cast<bool>(m_draggedObject); }
     virtual bool reservedTrue() const { return true; }
     virtual bool isPlaying() const { return m_storyCount < 1; }
     virtual bool needsToAddLevelTime() const { return isPlaying(); }
     virtual void addWalkDistance(float) {}
     virtual bool isInputEnabled() const { return !isSuspended(); }
     virtual bool isShiftRunning() const { return true; }
-    // Raises the story count (the mouse-over refresh that follows belongs to the level's input).
-    virtual void startStory(bool, bool) { ++m_storyCount; }
+    // Raises the story count and refreshes the mouse-over at the cursor.
+    virtual void startStory(bool, bool);
     // Lowers the story count, never below 0.
     virtual void endStory(bool);
     virtual float getTimeProgress() const { return 1.0f; }
@@ -287,6 +288,58 @@ public:
     // Empties the list first.
     int32_t collectGameLayerUpgradeGroup(NX2::NXVector<SpriteExt*>& list, const NX2::utf8string& group) const;
 
+    // ---- pointer input and mouse-over
+    // Both decline while the game layer is missing or hidden.
+    bool onMouseMoved(NX2::MouseMessageData* message) override;
+    bool onMouseLeftDown(NX2::MouseMessageData* message) override;
+    // The first running task's object, else the hover search under the game layer; nothing while
+    // input is disabled.
+    virtual void updateMouseOver(float x, float y);
+    // Moving within one group changes nothing, not even the stored object.
+    void setMouseOverObject(const NX2::SmartPtr<Object>& object);
+    using HoverPredicate = std::function<bool(SpriteExt&)>;
+    // Pre-order from root over visible, live nodes: the accepted level sprite of the highest hover
+    // priority, the last one visited among equals.
+    static SpriteExt* findHoverObject(NX2::GameNode* root, const HoverPredicate& accept, SpriteExt* best);
+    // The level table's hook (a description's function first, else the bound one) with the
+    // object's table or nil; false for nil, false or a failed call.
+    bool callMouseDownHook(Object* object);
+    bool callMouseUpHook(Object* object);
+    bool callClickHook(Object* object);
+    virtual bool onMouseDown(Object*) { return false; }
+    virtual bool onMouseUp(Object*) { return false; }
+    virtual bool onClick(Object*) { return false; }
+    virtual bool onObjectDrop(Object*, Object*) { return false; }
+    virtual bool onMessageClick(const NX2::utf8string&, const NX2::utf8string&, Object*) { return false; }
+    Object* getMouseOverObject() const { return m_mouseOverObject.get(); }
+    Object* getPressedObject() const { return m_pressedObject.get(); }
+    void setPressedObject(Object* object);
+    Object* getDraggedObject() const { return m_draggedObject.get(); }
+
+    // ---- selection, pause and script-side settings
+    Object* getSelectedObject() const { return m_selectedObject.get(); }
+    // No object is told.
+    void setSelectedObject(Object* object);
+    // Every member of the selected group is deselected, then the selection ends.
+    void resetSelectedObject();
+    // As resetSelectedObject, making the group clickable again before the selection ends.
+    void cancelSelectedObject();
+    // The level node, the sound channels and the animation root pause together.
+    void incPaused();
+    void decPaused();
+    int32_t getPauseCount() const { return m_pauseCount; }
+    // A text sets the mood; a table sets music, mood and quick fade from fields or positions.
+    void setMusicAndMood(const NX2::LuaVar& value);
+    // {volume, duration} by position or name: volume 0 and 1000 ms unless given.
+    static void fadeMusic(const NX2::LuaVar& value);
+    float getElapsedTimeFraction() const;
+    // The text form of the level table's own "resourceSection".
+    NX2::utf8string getDefaultSection() const;
+    NX2::utf8string getIconSection() const;
+    // A random set pixel of the mask's first frame as {x, y}, nil after 1000 misses.
+    NX2::LuaVar getPointInMask(const NX2::utf8string& maskName) const;
+    void addShowObjectKeyword(const NX2::utf8string& keyword) { m_showKeywords.push_back(keyword); }
+
     bool allowSkipButton = true;
     bool isGamePlayLevel = true;
     bool timerActive = true;
@@ -340,6 +393,12 @@ private:
     NX2::utf8string m_playingMusic;
     NX2::utf8string m_playingMood;
     NX2::NXVector<NX2::utf8string> m_openChoiceGroups;
+    NX2::SmartPtr<Object> m_mouseOverObject;
+    NX2::SmartPtr<Object> m_pressedObject;
+    // Nothing in the game drags; it stays none and is what the enter and leave hooks are given.
+    NX2::SmartPtr<Object> m_draggedObject;
+    NX2::SmartPtr<Object> m_selectedObject;
+    int32_t m_pauseCount = 0;
 };
 
 // Holds the current level while it is current; null otherwise.
