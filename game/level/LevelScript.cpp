@@ -105,11 +105,14 @@ void Level::exportToLua(LuaVar& classTable)
     binder.method("onMessageClick", [](Level* level, utf8string name, utf8string value, Object* object) {
         return level->onMessageClick(name, value, object);
     });
+    binder.method("handleTrigger",
+        [](Level* level, utf8string name, LuaVar value) { return level->handleTrigger(name, value); });
     binder.method("resetSelectedObject", [](Level* level) { level->resetSelectedObject(); });
     binder.method("cancelSelectedObject", [](Level* level) { level->cancelSelectedObject(); });
     binder.method("addShowObjectKeyword", [](Level* level, utf8string keyword) { level->addShowObjectKeyword(keyword); });
     binder.method("getObject", [](Level* level, utf8string name) { return level->findObject(name); });
     binder.method("getSpriteExt", [](Level* level, utf8string name) { return level->findSpriteExt(name); });
+    binder.method("add", [](Level* level, LuaVar description) { return level->add(description); });
     binder.method("startStory", [](Level* level, bool first, bool second) { level->startStory(first, second); });
     binder.method("endStory", [](Level* level, bool flag) { level->endStory(flag); });
     binder.method("getPointInMask", [](Level* level, utf8string name) { return level->getPointInMask(name); });
@@ -118,6 +121,10 @@ void Level::exportToLua(LuaVar& classTable)
         level->collectGameLayerObjects(objects);
         return tablesOf(level->getLuaTable(), objects);
     });
+    binder.method("canWalkFromTo", [](Level* level, LuaVar from, LuaVar to) {
+        return level->canWalkFromTo(Target::fromScript(from), Target::fromScript(to));
+    });
+    binder.method("canWalkTo", [](Level* level, LuaVar to) { return level->canWalkTo(Target::fromScript(to)); });
     binder.method("calcValue", [](Level* level, LuaVar value) { return calcValue(level, value); });
     binder.method("calcValueI", [](Level* level, LuaVar value) { return calcValueI(level, value); });
     binder.method("targetToWorldPos", &targetToWorldPos);

@@ -95,15 +95,19 @@ TEST_F(LevelScriptTest, EveryNameWithItsAccess)
         {"onClick", "m"},
         {"onObjectDrop", "m"},
         {"onMessageClick", "m"},
+        {"handleTrigger", "m"},
         {"resetSelectedObject", "m"},
         {"cancelSelectedObject", "m"},
         {"addShowObjectKeyword", "m"},
         {"getObject", "m"},
         {"getSpriteExt", "m"},
+        {"add", "m"},
         {"startStory", "m"},
         {"endStory", "m"},
         {"getPointInMask", "m"},
         {"getObjects", "m"},
+        {"canWalkFromTo", "m"},
+        {"canWalkTo", "m"},
         {"calcValue", "m"},
         {"calcValueI", "m"},
         {"targetToWorldPos", "m"},
@@ -283,6 +287,11 @@ TEST_F(LevelScriptTest, SearchesPositionsAndValues)
     EXPECT_FLOAT_EQ(number("return level:calcValue('speed')"), -2.7f);
     EXPECT_EQ(number("return level:calcValueI('speed')"), -2.0f);
     EXPECT_FLOAT_EQ(number("return level:calcValue{'absent', 4}"), 4.0f);
+
+    // Walk checks, triggers and objects from descriptions reach the level's own operations.
+    EXPECT_TRUE(check("return level:canWalkTo{x = 5, y = 5} and level:handleTrigger('other', 1) == false"));
+    EXPECT_TRUE(check("local made = level:add{class = 'Object', name = 'c'} return made ~= nil and made == "
+                      "level:getObject('c')"));
 
     run("level:addShowObjectKeyword('night') level:addShowObjectKeyword('night')");
     EXPECT_EQ(level->getShowKeywords(), (NXVector<utf8string>{"night", "night"}));
