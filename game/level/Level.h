@@ -29,6 +29,7 @@ class ModifierGroup;
 
 class Area;
 class Character;
+class Desk;
 class Grid;
 class GridLock;
 class Hints;
@@ -36,7 +37,9 @@ class Layer;
 class Object;
 class Path;
 class PathFinderAStar;
+class QueuePosition;
 class SpriteExt;
+class Station;
 class Target;
 class TaskSystem;
 class View;
@@ -339,6 +342,17 @@ public:
     // A random set pixel of the mask's first frame as {x, y}, nil after 1000 misses.
     NX2::LuaVar getPointInMask(const NX2::utf8string& maskName) const;
     void addShowObjectKeyword(const NX2::utf8string& keyword) { m_showKeywords.push_back(keyword); }
+
+    // ---- stations, desks and characters (LevelStations.cpp)
+    Station* findStation(const NX2::utf8string& name) const;
+    Desk* findDesk(const NX2::utf8string& name) const;
+    Character* findCharacter(const NX2::utf8string& name) const;
+    static int32_t collectCharacters(NX2::GameNode* node, NX2::NXVector<Character*>& list);
+    // Empties the list first.
+    int32_t collectGameLayerCharacters(NX2::NXVector<Character*>& list) const;
+    // The first desk among the game layer's direct children (never deeper) whose queue holds the
+    // position; a desk without a queue is passed over.
+    Desk* findDeskQueuing(const QueuePosition* position) const;
 
     bool allowSkipButton = true;
     bool isGamePlayLevel = true;

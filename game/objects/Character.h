@@ -74,6 +74,12 @@ public:
     virtual void onQueueIndex(int32_t) {}
     // Faces down and plays the default animation entry.
     virtual void onReachQueuePosition(int32_t index);
+    // Takes a spot at a free position (CharacterQueue.cpp): the position names the new spot before
+    // the old one, if any, is given up. The character has not arrived at it yet.
+    virtual void takeQueueSpot(const std::shared_ptr<QueuePosition>& position);
+    // The first arrival at the spot since it was taken or reset lets its queue close up; later
+    // ones do nothing.
+    virtual void onArrived();
 
     virtual void onWalkStart() {}
     virtual void onWalkFinished(const Target&) {}

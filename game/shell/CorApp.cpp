@@ -20,12 +20,15 @@
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
+#include "game/objects/Desk.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
+#include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/restaurant/Station.h"
 #include "game/shift/CorLevel.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/MessageDialogs.h"
@@ -130,6 +133,9 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
+    factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
+    factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());
+    factory->registerSharedFactory("QueuePositiont", std::make_shared<QueuePosition::QueuePositionFactory>());
     factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
     factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
@@ -137,6 +143,8 @@ void CorApp::registerFactories()
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     // Made as a plain character until the restaurant's character class takes the name.
     factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+    factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
+    factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());

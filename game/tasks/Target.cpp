@@ -5,12 +5,14 @@
 #include "engine/script/LuaVar.h"
 #include "game/level/Level.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
 #include "game/tasks/Actor.h"
 
 #include <lua.hpp>
 
 #include <cmath>
+#include <optional>
 
 using namespace NX2;
 
@@ -40,6 +42,16 @@ Target Target::sprite(SpriteExt* sprite)
     Target target;
     target.m_kind = dynamic_cast<Actor*>(sprite) ? Kind::Object : Kind::Sprite;
     target.m_sprite.reset(sprite);
+    return target;
+}
+
+Target Target::queueSpot(const std::shared_ptr<QueueSpot>& spot)
+{
+    Target target;
+    if (!spot)
+        return target;
+    target.m_kind = Kind::QueueSpot;
+    target.m_spot = spot;
     return target;
 }
 
@@ -74,8 +86,13 @@ void Target::assign(const LuaVar& value)
         }
     }
     if (carries) {
-        if (auto* sprite = dynamic_cast<SpriteExt*>(LuaObject::fromLink(link))) {
+        LuaObject* object = LuaObject::fromLink(link);
+        if (auto* sprite = dynamic_cast<SpriteExt*>(object)) {
             *this = Target::sprite(sprite);
+        } else if (auto* spot = dynamic_cast<QueueSpot*>(object)) {
+            *this = queueSpot(spot->sharedFromThis<QueueSpot>());
+        } else if (const auto* position = dynamic_cast<QueuePosition*>(object)) {
+            *this = position->getTarget();
         } else if (const GridNode* node = GridNode::fromLink(link)) {
             *this = gridNode(node);
         }
@@ -118,6 +135,12 @@ void Target::pushToLua(LuaState* state) const
     case Kind::Object:
         if (const Actor* actor = getActor()) {
             actor->getLuaObject().push();
+            return;
+        }
+        break;
+    case Kind::QueueSpot:
+        if (const std::optional<Target> target = spotTarget()) {
+            target->pushToLua(state);
             return;
         }
         break;
@@ -171,6 +194,20 @@ Actor* Target::getActor() const
     return m_kind == Kind::Object ? dynamic_cast<Actor*>(getSprite()) : nullptr;
 }
 
+std::shared_ptr<QueueSpot> Target::getQueueSpot() const
+{
+    return m_kind == Kind::QueueSpot ? m_spot.lock() : nullptr;
+}
+
+std::optional<Target> Target::spotTarget() const
+{
+    const std::shared_ptr<QueueSpot> spot = getQueueSpot();
+    const std::shared_ptr<QueuePosition> position = spot ? spot->getPosition() : nullptr;
+    if (!position)
+        return std::nullopt;
+    return position->getTarget();
+}
+
 bool Target::isValid() const
 {
     switch (m_kind) {
@@ -179,6 +216,8 @@ bool Target::isValid() const
     case Kind::Sprite:
     case Kind::Object:
         return getSprite() != nullptr;
+    case Kind::QueueSpot:
+        return spotTarget().has_value();
     case Kind::GridNode:
         return cellGrid() != nullptr;
     default:
@@ -198,6 +237,10 @@ Point_t<float> Target::getPosition() const
     case Kind::Object:
         if (const Actor* actor = getActor())
             return actor->getTarget().getPosition();
+        return {};
+    case Kind::QueueSpot:
+        if (const std::optional<Target> target = spotTarget())
+            return target->getPosition();
         return {};
     case Kind::GridNode:
         if (const Grid* grid = cellGrid())
@@ -234,6 +277,10 @@ GridNode* Target::getGridNode(const Grid* grid) const
         // The node under the object's own target's position, not that target's node.
         if (const Actor* actor = getActor())
             return grid->getNodeAtPoint(actor->getTarget().getPosition());
+        return nullptr;
+    case Kind::QueueSpot:
+        if (const std::optional<Target> target = spotTarget())
+            return target->getGridNode(grid);
         return nullptr;
     case Kind::GridNode:
         return cellGrid() == grid ? &grid->nodeAt(m_cellX, m_cellY) : nullptr;

@@ -16,12 +16,15 @@
 #include "game/level/Timer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
+#include "game/objects/Desk.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
+#include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/restaurant/Station.h"
 #include "game/shell/CorScene.h"
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
@@ -129,12 +132,18 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Task", "Task", false, "Modifier", [](const LuaObject* o) { return typeid(*o) == typeid(Task); }},
         {"WalkToTask", "WalkToTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WalkToTask); }},
         {"WorkTask", "WorkTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WorkTask); }},
+        {"Queue", "Queue", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Queue); }},
+        {"QueueSpot", "QueueSpot", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(QueueSpot); }},
+        {"QueuePositiont", "QueuePosition", false, "LuaObject",
+         [](const LuaObject* o) { return typeid(*o) == typeid(QueuePosition); }},
         {"Order", "Order", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Order); }},
         {"Step", "Step", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Step); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Character", "Character", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Character); }},
+        {"Station", "Station", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Station); }},
+        {"Desk", "Desk", true, "Station", [](const LuaObject* o) { return typeid(*o) == typeid(Desk); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
         {"CorLevel", "CorLevel", true, "Level", [](const LuaObject* o) { return typeid(*o) == typeid(CorLevel); }},
@@ -179,6 +188,11 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
     EXPECT_EQ(factory.create(unknown), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Type not found: KitchenSink in Lua ", 0), 0u) << boxes[0];
+    // Queue positions are made only under their misspelt registration name.
+    LuaVar position = app->getLuaState()->newTable();
+    position["class"] = "QueuePosition";
+    EXPECT_EQ(factory.createShared(position), nullptr);
+    EXPECT_EQ(boxes.size(), 2u);
     setMessageBoxHook(nullptr);
 }
 
