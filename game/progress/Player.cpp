@@ -5,6 +5,7 @@
 #include "engine/script/LuaVar.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace NX2;
 
@@ -64,6 +65,13 @@ LuaVar Player::getShiftsOfEpisode(int episode)
         return LuaVar();
     const LuaVar shifts = app->getLuaGlobal("shifts").toLuaVar();
     return shifts.isTable() ? shifts.at(episode) : LuaVar();
+}
+
+bool Player::markAnimationSeen(const utf8string& name)
+{
+    const std::string key = "_" + name.str() + "_" + std::to_string(m_episodeId) + "_" + std::to_string(m_shiftId) +
+                            "_" + std::to_string(m_level);
+    return !m_seenAnimations.insert(key).second;
 }
 
 void Player::setUnlocked(int episode, int shift)

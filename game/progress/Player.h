@@ -8,6 +8,8 @@
 #include "engine/script/LuaVar.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 // A player's standing in one upgrade group: the selected upgrade (empty or "default" for none),
@@ -56,6 +58,11 @@ public:
     // The script of the current level, for the game scene to load.
     const NX2::utf8string& getLevelScriptPath() const { return m_levelScriptPath; }
     void setLevelScriptPath(const NX2::utf8string& path) { m_levelScriptPath = path; }
+    // Whether the level animation was already seen at the current episode, shift and level;
+    // a first showing is recorded.
+    bool markAnimationSeen(const NX2::utf8string& name);
+    // Keys "_" name "_" episode "_" shift "_" level, in byte order.
+    const std::set<std::string>& getSeenAnimations() const { return m_seenAnimations; }
 
     // The group's record, made empty on first look.
     UpgradeRecord& getUpgradeRecord(const NX2::utf8string& group) { return m_upgradeRecords[group]; }
@@ -68,4 +75,5 @@ private:
     int m_level = 1;
     NX2::utf8string m_levelScriptPath;
     std::unordered_map<NX2::utf8string, UpgradeRecord> m_upgradeRecords;
+    std::set<std::string> m_seenAnimations;
 };

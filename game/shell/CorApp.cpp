@@ -36,8 +36,12 @@
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
+#include "game/tasks/CallTask.h"
+#include "game/tasks/LuaTask.h"
+#include "game/tasks/PlayAnimationTask.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
+#include "game/tasks/TasksAnimation.h"
 #include "game/tasks/WalkToTask.h"
 #include "game/tasks/WorkTask.h"
 #include "platform/os/Clock.h"
@@ -131,11 +135,16 @@ void CorApp::registerFactories()
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
+    factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());
+    factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::LuaTaskFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
     factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
     factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());
     factory->registerSharedFactory("QueuePositiont", std::make_shared<QueuePosition::QueuePositionFactory>());
+    factory->registerSharedFactory("PlayAnimationTask",
+                                   std::make_shared<PlayAnimationTask::PlayAnimationTaskFactory>());
+    factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::TasksAnimationFactory>());
     factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
     factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());

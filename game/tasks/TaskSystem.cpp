@@ -1,9 +1,13 @@
 #include "game/tasks/TaskSystem.h"
 
+#include "engine/app/Application.h"
+#include "engine/app/DataGatherer.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/level/Level.h"
+#include "game/progress/Player.h"
 #include "game/tasks/Actor.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TasksAnimation.h"
@@ -14,6 +18,29 @@
 #include <algorithm>
 
 using namespace NX2;
+
+namespace {
+
+// A skip runs an animation in steps this large, at most this often, before it gives up on it.
+constexpr int SKIP_STEP = 0xFFFFFF;
+constexpr int SKIP_TICKS = 1000;
+// Passes of one skip: a counter of this many, counted down before each pass.
+constexpr int SKIP_PASSES = 1000;
+
+Player* currentPlayer()
+{
+    Application* app = Application::getInstance();
+    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
+    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
+}
+
+// Ended for the task system: finished, or cancelled before it could finish.
+bool hasEnded(const TasksAnimation& animation)
+{
+    return animation.isCancelled() || animation.hasDoneBit();
+}
+
+} // namespace
 
 uint64_t TaskSystem::s_offerEpoch = 1;
 uint64_t TaskSystem::s_actorDeaths = 0;
@@ -75,8 +102,14 @@ void TaskSystem::exportToLua(LuaVar& classTable)
     };
     binder.method("addTask", [queued](S* system, LuaVar task) { return queued(system, task, false); });
     binder.method("addTaskAtFront", [queued](S* system, LuaVar task) { return queued(system, task, true); });
+    binder.method("newAnimation", [](S* system, LuaVar description, LuaVar actors) {
+        return system->newAnimation(description, actors);
+    });
     binder.method("hasTaskFor", [](S* system, Actor* actor) { return system->hasTaskFor(actor); });
     binder.method("hasAnyTaskFor", [](S* system, Actor* actor) { return system->hasAnyTaskFor(actor); });
+    binder.method("handleTrigger", [](S* system, utf8string trigger, LuaVar parameters) {
+        return system->handleTrigger(trigger, parameters);
+    });
     binder.method("cancelAllTasksFor", [](S* system, Actor* actor) { system->cancelAllTasksFor(actor, false); });
     binder.method("abortWorkTasksFor",
                   [](S* system, Actor* actor, Object* object) { system->abortWorkTasksFor(actor, object); });
@@ -84,16 +117,19 @@ void TaskSystem::exportToLua(LuaVar& classTable)
         if (task)
             system->cancelTaskOf(task, task->getActor());
     });
+    binder.method("getScriptedAnimation", [](S* system, utf8string name) { return system->getScriptedAnimation(name); });
+    binder.method("removeAnimation", [](S* system, utf8string name) { system->removeAnimation(name); });
 }
 
 // ---- frame ---------------------------------------------------------------------------------------
 
-void TaskSystem::tick(int)
+void TaskSystem::tick(int ms)
 {
     cancelTasksOfDeadActors();
     const Level* level = Level::getLevelPtr();
     if (level && level->isSuspended())
         return;
+    runAnimations(ms);
 }
 
 void TaskSystem::cancelTasksOfDeadActors()
@@ -429,10 +465,137 @@ int TaskSystem::countTasksIf(const TaskPredicate& predicate) const
 
 // ---- animations ----------------------------------------------------------------------------------
 
+std::shared_ptr<TasksAnimation> TaskSystem::newAnimation(const LuaVar& description, const LuaVar& actors)
+{
+    auto animation = std::make_shared<TasksAnimation>();
+    animation->setup(description);
+    Player* player = currentPlayer();
+    if (player && !player->markAnimationSeen(animation->getName())) {
+        Timer& timer = animation->getTimer();
+        timer.setActive(false);
+        timer.reset();
+    }
+    m_animations.push_back(animation);
+    if (actors.isTable()) {
+        for (const auto& entry : actors) {
+            const LuaVar& value = entry.value;
+            const void* link = value.isTable() || value.isLightUserdata() ? value.getCppPointer() : nullptr;
+            animation->addActor(dynamic_cast<Actor*>(LuaObject::fromLink(link)));
+        }
+    }
+    Application* app = Application::getInstance();
+    if (DataGatherer* gatherer = app ? app->getDataGatherer() : nullptr) {
+        LuaVar record = gatherer->setSessionValue("Level_Animation");
+        record["level"] = player ? player->getLevelScriptPath() : utf8string();
+        record["name"] = animation->getName();
+    }
+    return animation;
+}
+
 void TaskSystem::addAnimation(const std::shared_ptr<TasksAnimation>& animation)
 {
     if (animation)
         m_animations.push_back(animation);
+}
+
+void TaskSystem::runAnimations(int ms)
+{
+    if (m_animations.empty())
+        return;
+    const std::vector<std::shared_ptr<TasksAnimation>> animations = m_animations;
+    for (const std::shared_ptr<TasksAnimation>& animation : animations) {
+        animation->tickChildren(ms, TasksAnimation::TICK_STAMP);
+        if (hasEnded(*animation)) {
+            animation->finish();
+            dropAnimation(animation.get());
+        }
+    }
+}
+
+void TaskSystem::dropAnimation(const TasksAnimation* animation)
+{
+    const auto it = std::find_if(m_animations.begin(), m_animations.end(),
+                                 [animation](const std::shared_ptr<TasksAnimation>& a) { return a.get() == animation; });
+    if (it != m_animations.end())
+        m_animations.erase(it);
+}
+
+void TaskSystem::removeAnimation(const utf8string& name)
+{
+    if (TasksAnimation* animation = getScriptedAnimation(name))
+        animation->setCancelled(true);
+}
+
+TasksAnimation* TaskSystem::getScriptedAnimation(const utf8string& name) const
+{
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations)
+        if (animation->getName() == name)
+            return animation.get();
+    return nullptr;
+}
+
+bool TaskSystem::handleTrigger(const utf8string& trigger, const LuaVar& parameters)
+{
+    if (trigger != "animation" || !parameters.isTable())
+        return false;
+    const LuaVar name = parameters["name"].toLuaVar();
+    if (!name.isString())
+        return false;
+    createAnimation(name.toString(), parameters["root"].toLuaVar(), parameters["params"].toLuaVar());
+    return true;
+}
+
+std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const utf8string& name, const LuaVar& root,
+                                                            const LuaVar& parameters)
+{
+    if (!luaTable.isTable())
+        return nullptr;
+    const LuaTableRef hook(luaTable, LuaVar(luaTable.getState(), "createAnimation"));
+    const LuaVar made = hook.toLuaVar().call(luaTable, name, root, parameters);
+    return std::dynamic_pointer_cast<TasksAnimation>(Modifier::fromTable(made));
+}
+
+void TaskSystem::notifyAnimationsFinished()
+{
+    const std::vector<std::shared_ptr<TasksAnimation>> animations = m_animations;
+    for (const std::shared_ptr<TasksAnimation>& animation : animations) {
+        animation->setFinishNotified(true);
+        if (TaskSystem* system = Level::getCurrentTaskSystem())
+            system->callAnimationHook("onAnimationFinished", animation.get());
+    }
+}
+
+bool TaskSystem::hasSkippableAnimation() const
+{
+    return std::any_of(m_animations.begin(), m_animations.end(),
+                       [](const std::shared_ptr<TasksAnimation>& animation) { return animation->isSkippableNow(); });
+}
+
+void TaskSystem::skipAnimations(bool onlyAutoSkippable)
+{
+    const bool wasSkipping = m_skipping;
+    m_skipping = true;
+    for (int passes = SKIP_PASSES; --passes > 0;) {
+        if (m_animations.empty())
+            break;
+        const std::shared_ptr<TasksAnimation> first = m_animations.front();
+        // It stays first: no later pass gets past it either.
+        if (onlyAutoSkippable && !first->allowsAutoSkip())
+            break;
+        bool ended = false;
+        for (int ticks = 0; ticks < SKIP_TICKS && !ended; ++ticks) {
+            first->tickChildren(SKIP_STEP, TasksAnimation::TICK_STAMP);
+            ended = hasEnded(*first);
+        }
+        if (!ended)
+            break;
+        first->finish();
+        dropAnimation(first.get());
+        // A task that must not be skipped has started.
+        if (!m_skipping)
+            break;
+    }
+    m_skipping = wasSkipping;
 }
 
 void TaskSystem::removeActorFromAnimations(const Actor* actor)
@@ -443,10 +606,15 @@ void TaskSystem::removeActorFromAnimations(const Actor* actor)
 
 // ---- hooks ---------------------------------------------------------------------------------------
 
-LuaVar TaskSystem::callHook(const char* name, Task* task)
+LuaVar TaskSystem::callHook(const char* name, const LuaObject* object)
 {
     if (!luaTable.isTable())
         return LuaVar();
     const LuaTableRef hook(luaTable, LuaVar(luaTable.getState(), name));
-    return hook.toLuaVar().call(luaTable, static_cast<const LuaObject*>(task));
+    return hook.toLuaVar().call(luaTable, object);
+}
+
+void TaskSystem::callAnimationHook(const char* name, TasksAnimation* animation)
+{
+    callHook(name, animation);
 }

@@ -73,9 +73,29 @@ public:
     static bool isWorkTaskOf(const Task* task, const Actor* actor);
 
     // ---- scripted task animations
+    // Made from the description and registered; its actors are the table's actors, each once. A
+    // name the current player sees for the first time never becomes skippable by its timer.
+    std::shared_ptr<TasksAnimation> newAnimation(const NX2::LuaVar& description, const NX2::LuaVar& actors);
     void addAnimation(const std::shared_ptr<TasksAnimation>& animation);
+    // Cancels the first animation of that name; the next tick finishes and drops it.
+    void removeAnimation(const NX2::utf8string& name);
+    TasksAnimation* getScriptedAnimation(const NX2::utf8string& name) const;
+    // For the trigger "animation" with {name = ..., root = ..., params = ...}: asks the scripts for
+    // that animation and answers true whatever they made; false for anything else.
+    bool handleTrigger(const NX2::utf8string& trigger, const NX2::LuaVar& parameters);
+    // The scripts' "createAnimation" hook; null unless it answers an animation.
+    std::shared_ptr<TasksAnimation> createAnimation(const NX2::utf8string& name, const NX2::LuaVar& root,
+                                                    const NX2::LuaVar& parameters);
+    // Tells the scripts now that every animation has finished; none tells them again later.
+    void notifyAnimationsFinished();
+    bool hasSkippableAnimation() const;
+    // Runs the animations to their end in huge steps, front first, while skipping; gives up at one
+    // that does not end (or, with onlyAutoSkippable, at one that refuses the player's skip-all).
+    void skipAnimations(bool onlyAutoSkippable);
     void removeActorFromAnimations(const Actor* actor);
     const std::vector<std::shared_ptr<TasksAnimation>>& getAnimations() const { return m_animations; }
+    // The scripts' animation hook (a missing one is reported and reads as nil).
+    void callAnimationHook(const char* name, TasksAnimation* animation);
 
     const TaskList& getQueue() const { return m_queue; }
     const TaskList& getRunning() const { return m_running; }
@@ -96,7 +116,9 @@ public:
 
 private:
     // The task system's own script hook; a missing one is reported by the bridge and reads as nil.
-    NX2::LuaVar callHook(const char* name, Task* task);
+    NX2::LuaVar callHook(const char* name, const NX2::LuaObject* object);
+    void runAnimations(int ms);
+    void dropAnimation(const TasksAnimation* animation);
     void queueTask(const std::shared_ptr<Task>& task, bool atFront);
     // Every occurrence leaves the queue (only the first with firstOnly).
     void removeFromQueue(const Task* task, bool firstOnly);

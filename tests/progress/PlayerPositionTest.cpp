@@ -4,6 +4,7 @@
 
 #include "game/progress/CorPlayer.h"
 
+#include <set>
 #include <string>
 
 using namespace NX2;
@@ -74,3 +75,17 @@ TEST_F(PlayerPositionTest, MovingToALevelTakesItsScriptFromTheStory)
 }
 
 } // namespace
+
+TEST_F(PlayerPositionTest, AnAnimationIsSeenOncePerEpisodeShiftAndLevel)
+{
+    start(shellEntries(""));
+    CorPlayer player("Ann");
+    player.setEpisodeAndShift(1, 2);
+    EXPECT_FALSE(player.markAnimationSeen("intro"));
+    EXPECT_TRUE(player.markAnimationSeen("intro"));
+    player.setEpisodeAndShift(1, 3);
+    EXPECT_FALSE(player.markAnimationSeen("intro"));
+    player.setEpisodeAndShift(1, -1);
+    EXPECT_FALSE(player.markAnimationSeen("intro"));
+    EXPECT_EQ(player.getSeenAnimations(), (std::set<std::string>{"_intro_1_-1_1", "_intro_1_2_1", "_intro_1_3_1"}));
+}

@@ -31,6 +31,7 @@ public:
     void setInputHandler(const std::shared_ptr<InputHandler>& handler) { m_inputHandler = handler; }
     void setSceneManager(const std::shared_ptr<SceneManager>& scenes) { m_sceneManager = scenes; }
     void setPlayerManager(const std::shared_ptr<PlayerManager>& players) { m_playerManager = players; }
+    void setDataGatherer(const std::shared_ptr<DataGatherer>& gatherer) { m_dataGatherer = gatherer; }
 };
 
 class SceneScriptTest : public ::testing::Test {

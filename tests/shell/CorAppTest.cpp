@@ -29,8 +29,12 @@
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
+#include "game/tasks/CallTask.h"
+#include "game/tasks/LuaTask.h"
+#include "game/tasks/PlayAnimationTask.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
+#include "game/tasks/TasksAnimation.h"
 #include "game/tasks/WalkToTask.h"
 #include "game/tasks/WorkTask.h"
 
@@ -130,12 +134,18 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
         {"Task", "Task", false, "Modifier", [](const LuaObject* o) { return typeid(*o) == typeid(Task); }},
+        {"CallTask", "CallTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(CallTask); }},
+        {"LuaTask", "LuaTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(LuaTask); }},
         {"WalkToTask", "WalkToTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WalkToTask); }},
         {"WorkTask", "WorkTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WorkTask); }},
         {"Queue", "Queue", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Queue); }},
         {"QueueSpot", "QueueSpot", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(QueueSpot); }},
         {"QueuePositiont", "QueuePosition", false, "LuaObject",
          [](const LuaObject* o) { return typeid(*o) == typeid(QueuePosition); }},
+        {"PlayAnimationTask", "PlayAnimationTask", false, "Task",
+         [](const LuaObject* o) { return typeid(*o) == typeid(PlayAnimationTask); }},
+        {"TasksAnimation", "TasksAnimation", false, "ModifierGroup",
+         [](const LuaObject* o) { return typeid(*o) == typeid(TasksAnimation); }},
         {"Order", "Order", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Order); }},
         {"Step", "Step", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Step); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},

@@ -300,7 +300,10 @@ TEST_F(SchedulerTest, HeldActorsStartNothing)
     frame();
     EXPECT_EQ(task->starts, 1);
 
-    // Listed in an animation: the current task runs to its end, nothing new starts.
+    // Listed in an animation: the current task runs to its end, nothing new starts. A second
+    // actor that stays busy keeps the animation from starting.
+    SmartPtr<TestActor> busy = actor("busy");
+    busy->addTask(probe("endless", -1));
     auto current = probe("current", 32);
     auto next = probe("next", 0);
     cook->addTask(current);
@@ -309,6 +312,7 @@ TEST_F(SchedulerTest, HeldActorsStartNothing)
     ASSERT_EQ(current->starts, 1);
     auto scene = std::make_shared<TasksAnimation>("scene");
     scene->addActor(cook.get());
+    scene->addActor(busy.get());
     system->addAnimation(scene);
     frames(4);
     EXPECT_EQ(current->finishes, 1);
