@@ -40,8 +40,8 @@ public:
     virtual void setMusicVolume(float volume);
     void applyVolumes();
 
-    void playMusic(int32_t fadeOutMs, int32_t fadeInMs, const std::shared_ptr<SoundStream>& next, int32_t delayMs,
-                   float level);
+    virtual void playMusic(int32_t fadeOutMs, int32_t fadeInMs, const std::shared_ptr<SoundStream>& next,
+                           int32_t delayMs, float level);
     bool switchMusic(const std::shared_ptr<SoundStream>& stream);
     bool pauseMusic(int32_t fadeMs);
     void setStreamVolumeTimed(float level, int32_t ms);

@@ -10,7 +10,9 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/feedback/Hints.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
@@ -82,13 +84,6 @@ const char* const LEVEL_GLOBALS[] = {"levelDesc", "level", "animationsList", "ta
 // The hooks a description may name, as functions or as expressions giving one.
 const char* const HOOK_FIELDS[] = {"onMouseDown", "onMouseUp", "onClick", "onObjectDrop", "handleTrigger"};
 
-Player* currentPlayer()
-{
-    Application* app = Application::getInstance();
-    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
-    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
-}
-
 // Runs an animation script when it exists and appends what it left in "animationsDesc".
 void appendAnimations(LuaState* state, const utf8string& path)
 {
@@ -108,6 +103,13 @@ void appendAnimations(LuaState* state, const utf8string& path)
 
 } // namespace
 
+Player* Level::getCurrentPlayer()
+{
+    Application* app = Application::getInstance();
+    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
+    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
+}
+
 void Level::loadDescriptions(const utf8string& levelFile)
 {
     LuaState* state = LuaState::getMain();
@@ -123,7 +125,7 @@ void Level::loadDescriptions(const utf8string& levelFile)
     utf8string ownAnimations = removeExtension(levelFile) + "_animations.lua";
     ownAnimations.replaceAll("/levels/", "/animations/");
     appendAnimations(state, ownAnimations);
-    const Player* player = currentPlayer();
+    const Player* player = getCurrentPlayer();
     const utf8string room = player ? player->getCurrentRoomName() : utf8string();
     appendAnimations(state, "script/animations/" + room + "_animations.lua");
 
@@ -135,7 +137,7 @@ void Level::loadDescriptions(const utf8string& levelFile)
 
 void Level::setup(const LuaVar& description)
 {
-    if (const Player* player = currentPlayer()) {
+    if (const Player* player = getCurrentPlayer()) {
         const utf8string keyword = getFileNameOnlyWithoutExtension(player->getLevelScriptPath());
         if (!keyword.empty())
             m_showKeywords.push_back(keyword);
@@ -348,19 +350,6 @@ void Level::destroy(SmartPtr<Level>& ref)
     level->setObsolete(true);
     if (gCurrentLevel == level)
         gCurrentLevel.reset();
-}
-
-void Level::tick(int ms)
-{
-    if (m_taskSystem && !m_taskSystem->isSuspended())
-        m_taskSystem->tick(ms);
-    Sprite::tick(ms);
-}
-
-void Level::endStory(bool)
-{
-    if (--m_storyCount < 0)
-        m_storyCount = 0;
 }
 
 // ---- areas ---------------------------------------------------------------------------------------

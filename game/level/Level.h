@@ -30,6 +30,7 @@ class ModifierGroup;
 class Area;
 class Character;
 class Desk;
+class Event;
 class Grid;
 class GridLock;
 class Hints;
@@ -38,10 +39,12 @@ class Object;
 class Path;
 class PathFinderAStar;
 class QueuePosition;
+class Player;
 class SpriteExt;
 class Station;
 class Target;
 class TaskSystem;
+class TriggerSystem;
 class View;
 
 class Level : public NX2::Sprite, public NX2::iInputListener {
@@ -113,7 +116,9 @@ public:
     // Replaces the level's task system by a new one, also the script global "taskSystem".
     virtual NX2::SmartPtr<TaskSystem> createTaskSystem();
 
-    // The task system's tick comes first, so scripted animations move before the objects' own tasks.
+    // The task system's tick comes first, so scripted animations move before the objects' own tasks;
+    // then the highlight blink, level time and the event. The objects and the trigger system tick
+    // after that, as nodes below the level.
     void tick(int ms) override;
     // The tuning value as an int, truncated toward zero.
     virtual int32_t getDifficultyValueInt(const NX2::utf8string& key, int32_t defaultValue,
@@ -353,6 +358,25 @@ public:
     // The first desk among the game layer's direct children (never deeper) whose queue holds the
     // position; a desk without a queue is passed over.
     Desk* findDeskQueuing(const QueuePosition* position) const;
+    // ---- the running level: clock, story, music, score
+    // The shift lasts "closeDelay" past the last trigger's due time, at least 1 ms.
+    void calcLevelDuration();
+    // Records that the player skipped the story.
+    virtual void skipStory();
+    // Starts the music for the current music and mood unless it already plays: the first of the
+    // room's and the mood's resources the "music" section holds, down to the plain music.
+    void updateMusic();
+    // Pausing fades the music out; resuming chooses it again.
+    void pauseMusic(bool paused);
+    // A floater's points: the score's target moves now, one pending step per point...
+    void addScore(int32_t points);
+    // ...and the shown score follows when the floater arrives.
+    void addShownScore(int32_t delta);
+    Event* getEvent() const { return m_event.get(); }
+    const std::shared_ptr<Event>& getEventPtr() const { return m_event; }
+    TriggerSystem* getTriggerSystem() const { return m_triggerSystem.get(); }
+    // The application's current player as the game's player; null when there is none.
+    static Player* getCurrentPlayer();
 
     bool allowSkipButton = true;
     bool isGamePlayLevel = true;
@@ -383,6 +407,8 @@ private:
     NX2::SmartPtr<NX2::Sprite> m_guiHud;
     NX2::SmartPtr<NX2::Sprite> m_guiBar;
     NX2::SmartPtr<TaskSystem> m_taskSystem;
+    std::shared_ptr<Event> m_event;
+    NX2::SmartPtr<TriggerSystem> m_triggerSystem;
     NX2::SmartPtr<Hints> m_hints;
     NX2::Rectangle_t<float> m_bounds;
     ClampedCounter m_score;

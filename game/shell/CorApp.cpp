@@ -16,8 +16,10 @@
 #include "engine/widgets/Button.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
+#include "game/level/Event.h"
 #include "game/level/Level.h"
 #include "game/level/Timer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
 #include "game/objects/Desk.h"
@@ -149,6 +151,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
+    factory->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     // Made as a plain character until the restaurant's character class takes the name.
     factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
@@ -158,6 +161,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
+    factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
     factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());

@@ -1,6 +1,6 @@
 #pragma once
-// A level fixture with sound: a sound manager over the silent output, whose mix tests read, and
-// the one-second tone "ping" in section "sound".
+// A level fixture with sound: a sound manager (of the test's class) over the silent output, whose
+// mix tests read, and the one-second tone "ping" in section "sound".
 
 #include "engine/media/ResourceSound.h"
 #include "engine/media/Sound.h"
@@ -15,7 +15,7 @@
 
 namespace NX2::test {
 
-template <typename Base>
+template <typename Base, typename Manager = SoundManager>
 class WithSilentSound : public Base {
 protected:
     void SetUp() override
@@ -23,7 +23,7 @@ protected:
         Base::SetUp();
         audio::shutdown();
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
-        sound = std::make_shared<SoundManager>(this->state);
+        sound = std::make_shared<Manager>(this->state);
         this->app->getObjectFactory()->registerSharedFactory(
             "Sound", std::make_shared<SharedFactoryWith<ResourceSound, SoundManager>>(sound.get()));
         const std::vector<uint8_t> wav = fixtures::wavFile(fixtures::sinePcm(44100, 1, 44100, 440.0), 1, 44100);
@@ -54,7 +54,7 @@ protected:
         return false;
     }
 
-    std::shared_ptr<SoundManager> sound;
+    std::shared_ptr<Manager> sound;
 };
 
 } // namespace NX2::test

@@ -91,7 +91,7 @@ TEST_F(ObjectTest, SetupStoresCallableHooksAndTakesTheWorldPositionAsWorkPositio
 
 TEST_F(ObjectTest, OverlayTargetFollowsStorySelectionAndHighlight)
 {
-    level->setHighlightBlink(std::make_shared<ModifierBlink>(100, 100, 100, 100, 0, CurvePair(), 1.0f, 1.0f));
+    level->setHighlightBlink(std::make_shared<ModifierBlink>(100, 100, 100, 100, 0, CurvePair(curveLinear, curveLinear), 1.0f, 1.0f));
     const float blinkAlpha = level->getHighlightBlink()->getCurrentAlpha();
     ASSERT_GT(blinkAlpha, 0.0f);
 
@@ -125,7 +125,7 @@ TEST_F(ObjectTest, OverlayTargetFollowsStorySelectionAndHighlight)
 
 TEST_F(ObjectTest, HeroWorkQueuedOnAnObjectMakesItBlink)
 {
-    level->setHighlightBlink(std::make_shared<ModifierBlink>(1, 1, 1, 1, 0, CurvePair(), 1.0f, 1.0f));
+    level->setHighlightBlink(std::make_shared<ModifierBlink>(1, 1, 1, 1, 0, CurvePair(curveLinear, curveLinear), 1.0f, 1.0f));
     app->getObjectFactory()->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
     SmartPtr<Character> hero =
         SmartPtr<Character>::dynamicCast(app->getObjectFactory()->create(run("return {class = 'Character'}")));

@@ -32,6 +32,7 @@ public:
     void setSceneManager(const std::shared_ptr<SceneManager>& scenes) { m_sceneManager = scenes; }
     void setPlayerManager(const std::shared_ptr<PlayerManager>& players) { m_playerManager = players; }
     void setDataGatherer(const std::shared_ptr<DataGatherer>& gatherer) { m_dataGatherer = gatherer; }
+    void setSoundManager(const std::shared_ptr<SoundManager>& sound) { m_soundManager = sound; }
 };
 
 class SceneScriptTest : public ::testing::Test {

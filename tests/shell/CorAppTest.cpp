@@ -10,10 +10,12 @@
 #include "engine/script/ObjectFactory.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
+#include "game/level/Event.h"
 #include "game/level/Level.h"
 #include "game/shift/CorLevel.h"
 #include "game/shell/SceneGame.h"
 #include "game/level/Timer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
 #include "game/objects/Desk.h"
@@ -150,6 +152,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Step", "Step", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Step); }},
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
+        {"Event", "Event", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Event); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Character", "Character", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Character); }},
         {"Station", "Station", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Station); }},
@@ -158,6 +161,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
         {"CorLevel", "CorLevel", true, "Level", [](const LuaObject* o) { return typeid(*o) == typeid(CorLevel); }},
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
+        {"TriggerSystem", "TriggerSystem", true, "SpriteExt", [](const LuaObject* o) { return typeid(*o) == typeid(TriggerSystem); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
         {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
         {"OrderBalloon", "OrderBalloon", true, "SpriteExt",
