@@ -42,13 +42,6 @@ SmartPtr<GameNode> createNode(const LuaVar& description)
     return factory ? factory->create(description) : SmartPtr<GameNode>();
 }
 
-Player* currentPlayer()
-{
-    Application* app = Application::getInstance();
-    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
-    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
-}
-
 // A new GUI node goes last into its layer, its buttons bound to the scene that is (or is
 // becoming) current; without the layer the level only holds it.
 void showInLayer(GameNode* node, Layer* layer)
@@ -145,7 +138,7 @@ SmartPtr<SpriteExt> Level::addToGameLayer(const SmartPtr<SpriteExt>& object)
 
 bool Level::isChoiceGroup(const utf8string& group) const
 {
-    const Player* player = currentPlayer();
+    const Player* player = getCurrentPlayer();
     if (!player || !luaTable.hasInterpreter())
         return false;
     const LuaVar choices = luaTable.getGlobals()["choiceDesc"].toLuaVar();
@@ -206,7 +199,7 @@ SmartPtr<SpriteExt> Level::add(const LuaVar& description)
             if (!record && variant.readString("upgradeGroup", named) && !named.empty()) {
                 if (isChoiceGroup(named))
                     continue;
-                Player* player = currentPlayer();
+                Player* player = getCurrentPlayer();
                 record = player ? &player->getUpgradeRecord(named) : &ownRecord;
                 defaultSelected = isDefaultChoice(record->selection);
                 group = named;
