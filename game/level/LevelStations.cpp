@@ -36,12 +36,14 @@ int32_t Level::collectGameLayerCharacters(NXVector<Character*>& list) const
 
 Desk* Level::findDeskQueuing(const QueuePosition* position) const
 {
+    // A position lies only in the lines of the queue that made it, and a queue belongs to the one
+    // desk that made it: that desk is the answer when it stands directly in the game layer and
+    // still holds the queue. Characters ask this for their values every frame, so the layer's
+    // children are not walked.
     const GameNode* layer = gameLayerNode();
-    for (GameNode* child = layer ? layer->getFirstChild() : nullptr; child; child = child->getSibling()) {
-        auto* desk = dynamic_cast<Desk*>(child);
-        const Queue* queue = desk ? desk->getQueue() : nullptr;
-        if (queue && queue->contains(position))
-            return desk;
-    }
-    return nullptr;
+    const std::shared_ptr<Queue> queue = position && layer ? position->getQueue() : nullptr;
+    auto* desk = queue ? dynamic_cast<Desk*>(queue->getOwner()) : nullptr;
+    if (!desk || desk->getParent() != layer || desk->getQueue() != queue.get() || !queue->contains(position))
+        return nullptr;
+    return desk;
 }

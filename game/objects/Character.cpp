@@ -9,6 +9,11 @@
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "game/level/Level.h"
+#include "game/objects/Desk.h"
+#include "game/objects/Queue.h"
+#include "game/restaurant/Station.h"
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +26,13 @@ namespace {
 bool containsText(const utf8string& text, const char* part)
 {
     return text.str().find(part) != std::string::npos;
+}
+
+// The station a script value links to; null for anything else.
+Station* stationOf(const LuaVar& value)
+{
+    LuaObject* object = static_cast<LuaObject*>(value.getCppPointer());
+    return object ? dynamic_cast<Station*>(object) : nullptr;
 }
 
 } // namespace
@@ -48,6 +60,7 @@ Character::Character(const Character& other)
     , m_walkFrameDistanceVer(other.m_walkFrameDistanceVer)
     , m_queueSpot(other.m_queueSpot)
     , m_verticalWalkMultiplier(other.m_verticalWalkMultiplier)
+    , m_station(other.m_station)
     , m_selectSound(other.m_selectSound)
     , m_doWalkToLock(other.m_doWalkToLock)
     , m_needsToExitForLevelEnd(other.m_needsToExitForLevelEnd)
@@ -80,6 +93,7 @@ void Character::exportToLua(LuaVar& classTable)
     binder.propertyGetter("direction", [](C* c) { return utf8string(directionName(c->m_direction)); });
     binder.method("getState", [](C* c) { return c->m_state; });
     binder.propertyGetter("state", [](C* c) { return c->m_state; });
+    binder.propertyGetter("station", [](C* c) { return c->getStation(); });
     binder.propertyGetter("needsToExitForLevelEnd", [](C* c) { return c->m_needsToExitForLevelEnd; });
     binder.propertyGetter("doWalkToLock", [](C* c) { return c->m_doWalkToLock; });
     binder.propertySetter("emotion", [](C* c, utf8string emotion) { c->setEmotion(emotion); });
@@ -94,6 +108,9 @@ void Character::exportToLua(LuaVar& classTable)
     binder.method("resetQueueSpot", [](C* c) { c->resetQueueSpot(); });
     binder.method("onStateEnter", [](C* c, utf8string state, utf8string previous) { c->onStateEnter(state, previous); });
     binder.method("onStateLeave", [](C* c, utf8string state, utf8string next) { c->onStateLeave(state, next); });
+    binder.method("onComeToStation", [](C* c, LuaVar station) { c->onComeToStation(stationOf(station)); });
+    binder.method("onEnterStation", [](C* c, LuaVar station) { c->onEnterStation(stationOf(station)); });
+    binder.method("onLeaveStation", [](C* c, LuaVar station) { c->onLeaveStation(stationOf(station)); });
 }
 
 // ---- setup ----------------------------------------------------------------------------------------------
@@ -158,7 +175,71 @@ void Character::tick(int ms)
 
 float Character::calcValue(const utf8string& key, float defaultValue)
 {
-    return SpriteExt::calcValue(key, defaultValue);
+    float value = SpriteExt::calcValue(key, defaultValue);
+    if (const Station* station = getStation())
+        value = applyValueModifiers(value, *station, key);
+    const std::shared_ptr<QueuePosition> position = getQueuePosition();
+    if (!position)
+        return value;
+    const Target& target = position->getTarget();
+    if (target.getKind() == Target::Kind::Sprite || target.getKind() == Target::Kind::Object) {
+        if (const SpriteExt* sprite = target.getSprite())
+            value = applyValueModifiers(value, *sprite, key);
+    }
+    const Level* level = Level::getLevelPtr();
+    if (const Desk* desk = level ? level->findDeskQueuing(position.get()) : nullptr)
+        value = applyValueModifiers(value, *desk, key);
+    return value;
+}
+
+float Character::applyValueModifiers(float value, const LuaObject& object, const utf8string& key)
+{
+    const LuaVar& table = object.getLuaTable();
+    if (!table.hasInterpreter())
+        return value;
+    // Read on the script stack: characters ask for their values every frame.
+    LuaState* state = table.getState();
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(state);
+    table.push();
+    const int owner = lua_gettop(L);
+    if (!lua_istable(L, owner))
+        return value;
+    const auto entry = [&](const char* name, float& out) {
+        lua_pushstring(L, name);
+        state->getTable(owner);
+        const int modifiers = lua_gettop(L);
+        bool found = false;
+        if (lua_istable(L, modifiers)) {
+            lua_pushlstring(L, key.c_str(), key.str().size());
+            state->getTable(modifiers);
+            if (lua_type(L, -1) == LUA_TNUMBER) {
+                out = static_cast<float>(lua_tonumber(L, -1));
+                found = true;
+            }
+        }
+        lua_settop(L, owner);
+        return found;
+    };
+    float modifier = 0.0f;
+    if (entry("valueMultipliers", modifier))
+        value *= modifier;
+    if (entry("valueAdders", modifier))
+        value += modifier;
+    return value;
+}
+
+Target Character::getTarget() const
+{
+    if (const Station* station = getStation())
+        return station->getTarget();
+    if (const std::shared_ptr<QueuePosition> position = getQueuePosition()) {
+        if (position->getTarget().getKind() == Target::Kind::Object) {
+            if (const Actor* actor = position->getTarget().getActor())
+                return actor->getTarget();
+        }
+    }
+    return Object::getTarget();
 }
 
 void Character::getAnimationCandidates(const utf8string& name, CandidateList& candidates)
@@ -249,7 +330,27 @@ void Character::setDirectionFromScript(const LuaVar& value)
     }
 }
 
-// ---- queue spots --------------------------------------------------------------------------------------------
+// ---- stations and queue spots --------------------------------------------------------------------------------------------
+
+Station* Character::getStation() const
+{
+    return m_station.lock().get();
+}
+
+void Character::onEnterStation(Station* station)
+{
+    m_station.reset(station);
+}
+
+void Character::onLeaveStation(Station*)
+{
+    m_station.release();
+}
+
+std::shared_ptr<QueuePosition> Character::getQueuePosition() const
+{
+    return m_queueSpot ? m_queueSpot->getPosition() : nullptr;
+}
 
 void Character::resetQueueSpot()
 {

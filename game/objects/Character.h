@@ -17,6 +17,7 @@
 
 class QueuePosition;
 class QueueSpot;
+class Station;
 
 class Character : public Object {
 public:
@@ -48,7 +49,8 @@ public:
 
     // ---- node, level sprite and object operations
     void tick(int ms) override;
-    // The level's value for the character.
+    // The level's value, then the modifiers of the station, of the object the queue position stands
+    // at and of the desk whose queue holds the position.
     float calcValue(const NX2::utf8string& key, float defaultValue) override;
     // The sprite's candidates, then the facing direction's name.
     void getAnimationCandidates(const NX2::utf8string& name, CandidateList& candidates) override;
@@ -57,6 +59,8 @@ public:
     // The anchor at the feet: the middle of the image's bottom edge, moved down by the floor.
     void updatePivot(int32_t) override;
     void onCreate() override;
+    // The station's target, else that of the object the queue position stands at, else the work position.
+    Target getTarget() const override;
 
     // ---- the character's own operations, in the order subclasses know them
     // The emotion's appearance entry keeps its worth.
@@ -85,6 +89,10 @@ public:
     virtual void onWalkFinished(const Target&) {}
     virtual void onStateEnter(const NX2::utf8string& state, const NX2::utf8string& previous);
     virtual void onStateLeave(const NX2::utf8string& state, const NX2::utf8string& next);
+    virtual void onComeToStation(Station*) {}
+    virtual void onEnterStation(Station* station);
+    // Clears the station whatever station it is given.
+    virtual void onLeaveStation(Station*);
     virtual NX2::utf8string getSelectSound() const { return m_selectSound; }
 
     // ---- state
@@ -114,7 +122,11 @@ public:
     void setNeedsToExitForLevelEnd(bool on) { m_needsToExitForLevelEnd = on; }
     bool getSavedRoundPosition() const { return m_savedRoundPosition; }
     float getWalkSoundPitch() const { return m_walkSoundPitch; }
+    // Null once the station has gone.
+    Station* getStation() const;
     const std::shared_ptr<QueueSpot>& getQueueSpot() const { return m_queueSpot; }
+    // The position of the spot held; empty without a spot or once the position has gone.
+    std::shared_ptr<QueuePosition> getQueuePosition() const;
     bool hasArrivedAtQueueSpot() const { return m_arrivedAtQueueSpot; }
     // Milliseconds of level time since the character last took a spot or started queuing.
     int32_t getTimeCounter() const { return m_timeCounter; }
@@ -133,6 +145,9 @@ private:
     // Whether the description is being applied already; logs the loop when it is.
     static bool isApplying(const NX2::LuaVar& description, const TypeChain& chain);
     bool isRoundPosition() const;
+    // The value times the object's "valueMultipliers" entry for the key, plus its "valueAdders"
+    // entry, each when it is a number.
+    static float applyValueModifiers(float value, const NX2::LuaObject& object, const NX2::utf8string& key);
     // The written direction: a number is truncated, a name looked up; anything else changes nothing.
     void setDirectionFromScript(const NX2::LuaVar& value);
 
@@ -142,6 +157,7 @@ private:
     float m_walkFrameDistanceVer = 1.0f;
     std::shared_ptr<QueueSpot> m_queueSpot;
     float m_verticalWalkMultiplier = 1.0f;
+    NX2::WeakRef<Station> m_station;
     NX2::utf8string m_selectSound;
     bool m_doWalkToLock = false;
     bool m_needsToExitForLevelEnd = true;

@@ -37,6 +37,8 @@ void Desk::setup(const LuaVar& description)
     NX2::ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
     const LuaVar queueDescription = description["queueDesc"].toLuaVar();
     m_queue = factory ? std::dynamic_pointer_cast<Queue>(factory->createShared(queueDescription)) : nullptr;
+    if (m_queue)
+        m_queue->setOwner(this);
     const LuaVar workPositions = description["workPositions"].toLuaVar();
     if (workPositions.isTable()) {
         for (const auto& entry : workPositions)

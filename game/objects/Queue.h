@@ -131,6 +131,10 @@ public:
 
     bool isAutoSort() const { return m_autoSort; }
     void setAutoSort(bool autoSort) { m_autoSort = autoSort; }
+    // The node that made the queue its own (a desk), while it lives: the level finds the desk of a
+    // waiting character from its position without walking the level's objects.
+    NX2::GameNode* getOwner() const { return m_owner.lock().get(); }
+    void setOwner(NX2::GameNode* owner) { m_owner.reset(owner); }
 
     void compactLines();
     void balanceLines();
@@ -141,4 +145,5 @@ private:
 
     NX2::NXVector<Line> m_lines;
     bool m_autoSort = false;
+    NX2::WeakRef<NX2::GameNode> m_owner;
 };

@@ -7,6 +7,9 @@
 #include "engine/render/GraphicsSettings.h"
 #include "engine/resources/Image.h"
 #include "game/objects/Character.h"
+#include "game/objects/Desk.h"
+#include "game/objects/Queue.h"
+#include "game/restaurant/Station.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +36,12 @@ protected:
             resourceList = {img("w", "one", 1), img("w_walk_left", "nine", 9), img("w_walk_down", "thirteen", 13)})");
         resources->addResourceFile("walk.lua");
         resources->readResourceList();
-        app->getObjectFactory()->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+        ObjectFactory* factory = app->getObjectFactory();
+        factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+        factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+        factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
+        factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
+        factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
         level = makeHookedLevel();
         // Tuning values are the entries themselves.
         level->getLuaTable()["getDifficultyValue"] = run("return function(self, value) return value end");
@@ -50,6 +58,19 @@ protected:
         if (!made)
             return made;
         made->setDefaultSection("a");
+        level->getGameLayer()->addChild(made.get());
+        state->getGlobals()[global] = made->getLuaTable();
+        return made;
+    }
+
+    // A level object of any class in the game layer, a script global of its name.
+    template <typename T>
+    SmartPtr<T> node(const char* global, const std::string& description)
+    {
+        SmartPtr<T> made = SmartPtr<T>::dynamicCast(app->getObjectFactory()->create(run(description.c_str())));
+        EXPECT_NE(made, nullptr);
+        if (!made)
+            return made;
         level->getGameLayer()->addChild(made.get());
         state->getGlobals()[global] = made->getLuaTable();
         return made;
@@ -267,6 +288,83 @@ TEST_F(CharacterTest, ScriptNamesReachTheCharacter)
     EXPECT_EQ(c->getWalkFrameDistanceHor(), 12.0f);
     EXPECT_EQ(c->getWalkFrameDistanceVer(), 0.0f);
     EXPECT_EQ(c->getSelectSound().str(), "HELLO");
+}
+
+TEST_F(CharacterTest, StationQueuePositionObjectAndDeskModifyValuesInThatOrder)
+{
+    SmartPtr<Character> c = character("walkSpeed = 600");
+    c->setDirection(Character::LEFT);
+    SmartPtr<Station> chair = node<Station>("chair", "return {class = 'Station', name = 'chair', workPos = {7, 8},"
+                                                     " valueMultipliers = {walkSpeed = 1.5}, valueAdders = {walkSpeed = 20}}");
+    SmartPtr<Object> stool = node<Object>("stool", "return {class = 'Object', name = 'stool', workPos = {3, 4},"
+                                                   " valueMultipliers = {walkSpeed = 2}}");
+    SmartPtr<Desk> desk = node<Desk>("desk", "return {class = 'Desk', name = 'desk', valueAdders = {walkSpeed = 5},"
+                                             " queueDesc = {class = 'Queue', positions = {{'stool', {50, 60}}}}}");
+    desk->onLevelInitialized();
+    ASSERT_EQ(desk->getQueue()->numLines(), 1);
+
+    EXPECT_EQ(c->calcWalkSpeed(), 600.0f);
+    // Placed by the station, the character carries its modifiers, and goes where it is.
+    run("c:onEnterStation(chair)");
+    EXPECT_EQ(c->getStation(), chair.get());
+    EXPECT_TRUE(check("return c.station == chair"));
+    EXPECT_EQ(c->calcWalkSpeed(), 920.0f);
+    EXPECT_EQ(c->getTarget().getPosition().x, 7.0f);
+
+    // Waiting at the stool in the desk's queue: the stool's factor, then the desk's amount.
+    c->takeQueueSpot(desk->getQueue()->getLines()[0][0]);
+    EXPECT_EQ(c->calcWalkSpeed(), 920.0f * 2.0f + 5.0f);
+    EXPECT_EQ(c->calcValue("patience", 10.0f), 10.0f);
+
+    // Off the station, tasks on the character go to the stool; at a point, to the work position.
+    run("c:onLeaveStation(nil)");
+    EXPECT_EQ(c->getStation(), nullptr);
+    EXPECT_EQ(c->calcWalkSpeed(), 600.0f * 2.0f + 5.0f);
+    EXPECT_EQ(c->getTarget().getPosition().x, 3.0f);
+    c->takeQueueSpot(desk->getQueue()->getLines()[0][1]);
+    EXPECT_EQ(c->calcWalkSpeed(), 605.0f);
+    c->setWorkPos({11.0f, 12.0f});
+    EXPECT_EQ(c->getTarget().getPosition().x, 11.0f);
+
+    // A spot whose queue has rebuilt its positions counts as none; so does a station that has gone,
+    // and entering something that is no station leaves none.
+    desk->setup(run("return {queueDesc = {class = 'Queue', positions = {{{1, 1}}}}}"));
+    EXPECT_EQ(c->calcWalkSpeed(), 600.0f);
+    run("c:onEnterStation(chair)");
+    chair->setObsolete(true);
+    state->getGlobals()["chair"] = LuaVar();
+    chair.reset();
+    GameTree::purgeObsolete(tree.get());
+    EXPECT_EQ(c->getStation(), nullptr);
+    EXPECT_EQ(c->calcWalkSpeed(), 600.0f);
+    run("c:onEnterStation(stool)");
+    EXPECT_EQ(c->getStation(), nullptr);
+}
+
+TEST_F(CharacterTest, ACopySharesTheSpotAndTheStationButHasNotArrived)
+{
+    SmartPtr<Character> c = character();
+    SmartPtr<Station> chair = node<Station>("chair", "return {class = 'Station', name = 'chair'}");
+    SmartPtr<Desk> desk = node<Desk>("desk", "return {class = 'Desk', queueDesc = {class = 'Queue', positions = {{{1, 1}}}}}");
+    desk->onLevelInitialized();
+    c->takeQueueSpot(desk->getQueue()->getLines()[0][0]);
+    c->onArrived();
+    c->onEnterStation(chair.get());
+    c->setState("waiting");
+    c->setDirection(Character::RIGHT);
+
+    SmartPtr<Character> copy(new Character(*c));
+    EXPECT_EQ(copy->getQueueSpot(), c->getQueueSpot());
+    EXPECT_EQ(copy->getStation(), chair.get());
+    EXPECT_TRUE(c->hasArrivedAtQueueSpot());
+    EXPECT_FALSE(copy->hasArrivedAtQueueSpot());
+    EXPECT_EQ(copy->getState().str(), "waiting");
+    EXPECT_EQ(copy->getDirection(), Character::RIGHT);
+    // The spot stays while either holds it.
+    c->resetQueueSpot();
+    EXPECT_FALSE(desk->getQueue()->getLines()[0][0]->isFree());
+    copy->resetQueueSpot();
+    EXPECT_TRUE(desk->getQueue()->getLines()[0][0]->isFree());
 }
 
 } // namespace NX2::test
