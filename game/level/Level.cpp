@@ -440,10 +440,10 @@ void Level::setGuiMenuLayer(const SmartPtr<Layer>& layer)
     m_guiMenuLayer = layer;
 }
 
-// The trigger system comes to this layer once the level makes one.
 void Level::setSystemLayer(const SmartPtr<Layer>& layer)
 {
     m_systemLayer = layer;
+    attachTriggerSystem();
 }
 
 void Level::setBalloonLayer(const SmartPtr<Layer>& layer)

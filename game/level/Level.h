@@ -136,6 +136,14 @@ public:
     virtual void createShopBar(const NX2::LuaVar& description);
     // The HUD, then the bar (tagged 1), each a sprite appended to the GUI layer.
     virtual void createGui(const NX2::LuaVar& hudDescription, const NX2::LuaVar& barDescription);
+    // The level event made from the description (none unless it is an Event), also the script
+    // global "event".
+    virtual std::shared_ptr<Event> createEvent(const NX2::LuaVar& description);
+    // The trigger system made from the description, owned by this level before it schedules its
+    // list, and put under the system layer.
+    virtual NX2::SmartPtr<TriggerSystem> createTriggerSystem(const NX2::LuaVar& description);
+    // When the level has a trigger system and a system layer, the system becomes the layer's last child.
+    virtual void attachTriggerSystem();
     // Level::add for every entry, in table order.
     virtual void addObjects(const NX2::LuaVar& descriptions);
     // Appends the sprite to the game layer (which places it by world floor) and places its
@@ -151,6 +159,15 @@ public:
     static void callOnCreate(Object* object);
     static void callOnLink(Object* object);
     // ---- clicks and level services
+    bool onMouseLeftUp(NX2::MouseMessageData* message) override { return handleMouseUp(message); }
+    // Refreshes the mouse-over; never consumes the press.
+    bool onMouseRightDown(NX2::MouseMessageData* message) override;
+    // Space and return during a story release far from every object: only the running tasks hear.
+    bool onKeyDown(NX2::KeyboardMessageData* message) override;
+    // Every running task is offered the click; then, unless one took it, the pressed (or hovered)
+    // group's click through the event, the level and the group, the release hooks, the event's
+    // release and icon; last the mouse-over is refreshed and the pressed group's highlight set.
+    virtual bool handleMouseUp(NX2::MouseMessageData* message);
     // "nextLevel" and "finalAnimEnd" go to the current scene as commands from the level; the
     // answer is always false.
     virtual bool handleTrigger(const NX2::utf8string& name, const NX2::LuaVar& params);

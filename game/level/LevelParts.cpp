@@ -3,12 +3,13 @@
 #include "game/level/Level.h"
 
 #include "engine/app/Application.h"
-#include "engine/app/PlayerManager.h"
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/Player.h"
@@ -119,6 +120,38 @@ void Level::createGui(const LuaVar& hudDescription, const LuaVar& barDescription
     if (m_guiBar)
         m_guiBar->setTag(1);
     showInLayer(m_guiBar.get(), m_guiLayer.get());
+}
+
+std::shared_ptr<Event> Level::createEvent(const LuaVar& description)
+{
+    ObjectFactory* factory = objectFactory();
+    m_event = factory ? std::dynamic_pointer_cast<Event>(factory->createShared(description)) : nullptr;
+    if (luaTable.hasInterpreter()) {
+        LuaVar globals = luaTable.getGlobals();
+        if (m_event)
+            globals["event"] = m_event->getLuaTable();
+        else
+            globals["event"].setNil();
+    }
+    return m_event;
+}
+
+SmartPtr<TriggerSystem> Level::createTriggerSystem(const LuaVar& description)
+{
+    m_triggerSystem = SmartPtr<TriggerSystem>::dynamicCast(createNode(description));
+    if (m_triggerSystem) {
+        // Scheduling asks the owner: its veto, its tuning values.
+        m_triggerSystem->setOwner(this);
+        m_triggerSystem->addTriggers();
+    }
+    attachTriggerSystem();
+    return m_triggerSystem;
+}
+
+void Level::attachTriggerSystem()
+{
+    if (m_triggerSystem && m_systemLayer)
+        m_systemLayer->addChildRef(m_triggerSystem);
 }
 
 void Level::addObjects(const LuaVar& descriptions)

@@ -29,6 +29,17 @@ void SceneGame::onShow()
 {
     CorScene::onShow();
     loadLevel();
+    if (m_level) {
+        m_level->tick(0);
+        m_level->updateMusic();
+    }
+}
+
+void SceneGame::tick(int ms)
+{
+    CorScene::tick(ms);
+    if (m_level)
+        m_level->updateMusic();
 }
 
 void SceneGame::onHide()

@@ -25,6 +25,8 @@ public:
 
     void onShow() override;
     void onHide() override;
+    // The level's music follows its music and mood every frame.
+    void tick(int ms) override;
 
     // Tears the held level down, then runs the current player's level script and makes its level.
     void loadLevel();

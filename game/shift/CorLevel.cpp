@@ -4,10 +4,13 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
+#include "game/objects/Desk.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
 #include "game/tasks/TaskSystem.h"
@@ -101,6 +104,13 @@ void CorLevel::setup(const LuaVar& description)
         getGuiMenuLayer()->setVisible(false);
     }
 
+    const LuaVar eventDescription = luaTable["eventDesc"].toLuaVar();
+    if (eventDescription.isTable())
+        createEvent(eventDescription);
+    const LuaVar triggerDescription = luaTable["trigger"].toLuaVar();
+    if (triggerDescription.isTable())
+        createTriggerSystem(triggerDescription);
+
     if (!getHero()) {
         utf8string heroId = "hero";
         luaTable.readString("heroId", heroId);
@@ -145,5 +155,10 @@ void CorLevel::addAreas(const LuaVar& descriptions)
 
 void CorLevel::initializeLevel()
 {
+    calcLevelDuration();
     ObjectController::formGroups(this, luaTable["controllers"].toLuaVar());
+    NXVector<Desk*> desks;
+    collectBelow(getGameLayer(), desks, [](const Desk&) { return true; });
+    for (Desk* desk : desks)
+        desk->onLevelInitialized();
 }

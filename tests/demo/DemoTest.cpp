@@ -25,8 +25,14 @@
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
 #include "game/objects/Object.h"
+#include "game/level/Layer.h"
+#include "game/objects/Character.h"
+#include "game/objects/Desk.h"
+#include "game/objects/Grid.h"
+#include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
 #include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -637,6 +643,144 @@ TEST_F(GameStartRun, WithoutAProfileTheProgramReachesTheMenuToo)
     EXPECT_EQ(greeting->getText(), "");
     frames(2);
     EXPECT_GT(look().at(kPlayX, kPlayY).g, 120);
+}
+
+} // namespace
+
+namespace {
+
+// Window pixels of the demo level (2048 x 1536 units shown at 1024 x 768): a light and a dark
+// floor tile, the counter, the stove, the sign, the hero and the GUI bar.
+const Rgb kFloorLight{214, 200, 168};
+const Rgb kFloorDark{190, 172, 136};
+const Rgb kCounter{120, 72, 40};
+const Rgb kStove{110, 110, 116};
+const Rgb kSignClosed{200, 40, 40};
+const Rgb kSignOpen{40, 180, 60};
+const Rgb kHero{220, 60, 120};
+const Rgb kBar{30, 40, 90};
+const Rgb kDesk{60, 120, 90};
+const Rgb kGuest{90, 80, 200};
+
+// A level sprite's place in the depth order of the game layer.
+float worldFloorOf(GameNode* node)
+{
+    auto* sprite = dynamic_cast<SpriteExt*>(node);
+    return sprite ? sprite->getWorldFloor() : 0.0f;
+}
+
+// A player at the first shift goes from the splash straight to the game scene, which loads the demo
+// level; fixed frames of 20 ms then run its time line.
+TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+
+    // Level time of every frame from the one that made the level, with the triggers fired by then.
+    struct Sample {
+        float time;
+        int fired;
+    };
+    std::vector<Sample> samples;
+    auto firedCount = [&]() {
+        const LuaVar fired = Level::getLevelPtr()->getLuaTable()["fired"].toLuaVar();
+        return fired.isTable() ? fired.length() : 0;
+    };
+    bool sawClosedSign = false;
+    for (int i = 0; i < 600 && (samples.empty() || samples.back().time < 4000.0f); ++i) {
+        app->getTaskManager()->runTasks(20);
+        if (!Level::getLevelPtr())
+            continue;
+        samples.push_back({Level::getLevelPtr()->elapsedTime, firedCount()});
+        if (currentSceneName(*app) == "game" && samples.back().fired == 0 && !sawClosedSign)
+            sawClosedSign = look().shows(480, 80, kSignClosed);
+    }
+    ASSERT_FALSE(samples.empty()) << logged;
+    EXPECT_EQ(currentSceneName(*app), "game");
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr);
+
+    // Each trigger fires in the first frame at or past its due time: 1000, 3000 and 3500 ms.
+    const float due[] = {1000.0f, 3000.0f, 3500.0f};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        size_t first = 0;
+        while (first < samples.size() && samples[first].fired <= k)
+            ++first;
+        ASSERT_LT(first, samples.size());
+        EXPECT_GE(samples[first].time, due[k]);
+        if (first > 0) {
+            EXPECT_LT(samples[first - 1].time, due[k]);
+        }
+    }
+    const LuaVar fired = level->getLuaTable()["fired"].toLuaVar();
+    EXPECT_EQ(fired.at(1).toString(), "open");
+    EXPECT_EQ(fired.at(2).toString(), "bell");
+    EXPECT_EQ(fired.at(3).toString(), "lastOrders");
+    // Five seconds after the last trigger.
+    EXPECT_EQ(level->levelDuration, 8500);
+
+    // The event ticked with the level: in every frame that moved level time, and all of that time.
+    int moved = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        moved += samples[i].time > (i ? samples[i - 1].time : 0.0f) ? 1 : 0;
+    const LuaVar event = app->getLuaState()->getGlobals()["event"].toLuaVar();
+    ASSERT_TRUE(event.isTable());
+    EXPECT_GE(event["ticks"].toInt(), moved);
+    EXPECT_GT(moved, 150);
+    EXPECT_FLOAT_EQ(event["time"].toFloat(), level->elapsedTime);
+
+    // The hero walks at the level's tuning value; the level's own animations were gathered.
+    ASSERT_NE(level->getHero(), nullptr);
+    EXPECT_EQ(level->getHero()->getName(), "hero");
+    EXPECT_EQ(level->getHero()->getLuaTable()["walkSpeed"].toInt(), 250);
+    EXPECT_EQ(app->getLuaState()->getGlobals()["animationsList"].toLuaVar().length(), 1);
+
+    // Ten layers in their order.
+    ASSERT_EQ(level->getLayers().size(), 10u);
+    EXPECT_EQ(level->getLayers()[0]->getName(), "Game layer");
+    EXPECT_EQ(level->getLayers()[9]->getName(), "Fade layer");
+
+    // The walk grid: the plan's size, its wall cells closed and stamped, the furniture's claims.
+    Grid* grid = level->getGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getGridWidth(), 16);
+    EXPECT_EQ(grid->getGridHeight(), 12);
+    int occupied = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            occupied += grid->nodeAt(x, y).occupancyCount;
+    EXPECT_EQ(grid->nodeAt(6, 4).occupancyCount, 1);
+    EXPECT_EQ(grid->nodeAt(12, 8).occupancyCount, 1);
+    EXPECT_EQ(occupied, 5 + 3 + 1 + 2);
+
+    // The desk's queue laid out its places when the level was initialised.
+    Desk* desk = level->findDesk("desk");
+    ASSERT_NE(desk, nullptr);
+    ASSERT_NE(desk->getQueue(), nullptr);
+    EXPECT_EQ(desk->getQueue()->countPositions(), 3);
+
+    // The game layer stands in world-floor order, back to front.
+    std::vector<std::string> names;
+    for (GameNode* node = level->getGameLayer()->getFirstChild(); node; node = node->getSibling()) {
+        names.push_back(node->getName().str());
+        if (GameNode* next = node->getSibling()) {
+            EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
+        }
+    }
+    EXPECT_EQ(names.size(), 6u);
+
+    // The level's pictures where the description puts them, the sign turned open by its trigger.
+    EXPECT_TRUE(sawClosedSign);
+    const Frame shown = look();
+    EXPECT_TRUE(shown.shows(32, 32, kFloorLight)) << logged;
+    EXPECT_TRUE(shown.shows(96, 32, kFloorDark));
+    EXPECT_TRUE(shown.shows(224, 160, kCounter));
+    EXPECT_TRUE(shown.shows(800, 160, kStove));
+    EXPECT_TRUE(shown.shows(480, 80, kSignOpen));
+    EXPECT_TRUE(shown.shows(496, 480, kHero));
+    EXPECT_TRUE(shown.shows(512, 736, kBar));
+    EXPECT_TRUE(shown.shows(832, 416, kDesk));
+    EXPECT_TRUE(shown.shows(800, 480, kGuest));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "LevelFixture.h"
 
 #include "engine/modifiers/ModifierBlink.h"
+#include "game/level/Event.h"
+#include "game/level/Timer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/objects/Character.h"
 #include "game/objects/Object.h"
 
@@ -23,6 +26,10 @@ protected:
         PlayerLevelTest::SetUp();
         app->getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
         app->getObjectFactory()->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+        app->getObjectFactory()->registerFactory("TriggerSystem",
+                                                 std::make_shared<TriggerSystem::TriggerSystemFactory>());
+        app->getObjectFactory()->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
+        app->getObjectFactory()->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
         // The show keyword of every level made here: "demo_1".
         player->setLevelScriptPath("script/levels/demo_1.lua");
         run("shifts = {{room = 'pool'}}; log = {}");
@@ -100,6 +107,32 @@ TEST_F(LevelPartsTest, ANewHighlightBlinkCancelsTheOldOneAndStartsClear)
     EXPECT_EQ(second->getCurrentAlpha(), 0.0f);
     second->tick(300);
     EXPECT_NEAR(second->getCurrentAlpha(), 175.0f / 255.0f, 1e-4);
+}
+
+TEST_F(LevelPartsTest, TheEventAndTheTriggerSystemAreKeptOnlyOfTheirClasses)
+{
+    SmartPtr<Level> level = makeLevel();
+    level->createEvent(run("return {class = 'Event', tag = 'first'}"));
+    ASSERT_NE(level->getEvent(), nullptr);
+    EXPECT_TRUE(state->getGlobals()["event"].toLuaVar() == level->getEvent()->getLuaTable());
+    level->createEvent(run("return {class = 'Timer'}"));
+    EXPECT_EQ(level->getEvent(), nullptr);
+    EXPECT_TRUE(state->getGlobals()["event"].isNil());
+
+    // Made before the system layer, with an empty list: owned, nothing scheduled, attached later.
+    const SmartPtr<TriggerSystem> triggers = level->createTriggerSystem(run("return {class = 'TriggerSystem', "
+                                                                           "triggers = {}}"));
+    ASSERT_NE(triggers, nullptr);
+    EXPECT_EQ(triggers->getOwner(), level.get());
+    EXPECT_TRUE(triggers->getTriggers().empty());
+    EXPECT_EQ(triggers->getParent(), nullptr);
+    level->createLayers(Layer::COUNT);
+    level->setSystemLayer(level->getLayers()[Layer::SYSTEM]);
+    EXPECT_EQ(level->getSystemLayer()->getLastChild(), triggers.get());
+    // Another class: no trigger system; the old one is only let go.
+    EXPECT_EQ(level->createTriggerSystem(run("return {class = 'SpriteExt'}")), nullptr);
+    EXPECT_EQ(level->getTriggerSystem(), nullptr);
+    EXPECT_FALSE(triggers->isObsolete());
 }
 
 TEST_F(LevelPartsTest, TheHeroWalksAtTheLevelsHeroWalkSpeed)

@@ -1,6 +1,6 @@
 -- The demo level: a diner floor of 16 x 12 cells of 128 units under the whole 2048 x 1536 screen.
--- A wall and a pillar close cells of the walk grid; the counter and the stove claim the cells they
--- stand on. The trigger line opens the sign (closed red, open green) after one second, rings the
+-- A wall and a pillar close cells of the walk grid; the counter, the stove and the desk claim the
+-- cells they stand on. The trigger line opens the sign (closed red, open green) after one second, rings the
 -- bell two seconds later and calls last orders half a second after that; the shift closes five
 -- seconds after the last trigger. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
@@ -55,6 +55,11 @@ levelDesc = {
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
 		{ class = "Character", name = "hero", image = "hero:level", x = 992, y = 1024 },
+		-- The takeaway desk: its queue of three places leads down from it; the guest waits at the front.
+		{ class = "Desk", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
+			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
+			workPositions = { { 1600, 704 } } },
+		{ class = "Character", name = "guest", image = "guest:level", x = 1600, y = 1024 },
 	},
 	areas = {
 		{ class = "Area", name = "door", entrances = { { 64, 1216 } }, exits = { { 64, 1344 } } },
