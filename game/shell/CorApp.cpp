@@ -39,6 +39,7 @@
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
 #include "game/tasks/CallTask.h"
+#include "game/tasks/DirectionTask.h"
 #include "game/tasks/LuaTask.h"
 #include "game/tasks/PlayAnimationTask.h"
 #include "game/tasks/Task.h"
@@ -140,6 +141,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());
     factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::LuaTaskFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
+    factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
     factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
     factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());

@@ -32,6 +32,7 @@
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
 #include "game/tasks/CallTask.h"
+#include "game/tasks/DirectionTask.h"
 #include "game/tasks/LuaTask.h"
 #include "game/tasks/PlayAnimationTask.h"
 #include "game/tasks/Task.h"
@@ -139,6 +140,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"CallTask", "CallTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(CallTask); }},
         {"LuaTask", "LuaTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(LuaTask); }},
         {"WalkToTask", "WalkToTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WalkToTask); }},
+        {"DirectionTask", "DirectionTask", false, "Task",
+         [](const LuaObject* o) { return typeid(*o) == typeid(DirectionTask); }},
         {"WorkTask", "WorkTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WorkTask); }},
         {"Queue", "Queue", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Queue); }},
         {"QueueSpot", "QueueSpot", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(QueueSpot); }},

@@ -79,7 +79,7 @@ TEST_F(SchedulerTest, AFinishedTasksSuccessorStartsNextFrame)
 
 TEST_F(SchedulerTest, WalksGoFirstUnlessTheActorStandsOnTheTarget)
 {
-    SmartPtr<TestActor> cook = actor("cook", 4.5f, 7.0f);
+    SmartPtr<Character> cook = character("cook", 4.5f, 7.0f);
     auto here = probe("here", -1);
     here->target = Target::point(4.5f, 7.0f);
     cook->addTask(here);
@@ -249,7 +249,7 @@ TEST_F(SchedulerTest, EveryTaskEndsOnce)
 
 TEST_F(SchedulerTest, Cancelling)
 {
-    SmartPtr<TestActor> cook = actor("cook");
+    SmartPtr<Character> cook = character("cook");
     run("function taskSystem:onTaskStart() end function taskSystem:onTaskCancel() end");
     std::vector<std::shared_ptr<ProbeTask>> running;
     for (const char* name : {"one", "two", "three"}) {

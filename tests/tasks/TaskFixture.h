@@ -6,6 +6,7 @@
 #include "level/LevelFixture.h"
 
 #include "engine/app/FrameTasks.h"
+#include "game/objects/Character.h"
 #include "game/tasks/Actor.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
@@ -107,6 +108,7 @@ protected:
         factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
         factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
         factory->registerFactory("TestActor", std::make_shared<NodeFactoryOf<TestActor>>());
+        factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
         level = makeLevelWithLayers();
         system = level->createTaskSystem().get();
     }
@@ -122,6 +124,18 @@ protected:
     SmartPtr<TestActor> actor(const char* name, float x = 0.0f, float y = 0.0f)
     {
         SmartPtr<TestActor> made(new TestActor());
+        made->setName(name);
+        made->setLocation(x, y);
+        level->getGameLayer()->addChild(made.get());
+        state->getGlobals()[name] = made->getLuaTable();
+        return made;
+    }
+
+    // A character in the game layer (only characters walk), also the script global of its name.
+    template <typename T = Character>
+    SmartPtr<T> character(const char* name, float x = 0.0f, float y = 0.0f)
+    {
+        SmartPtr<T> made(new T());
         made->setName(name);
         made->setLocation(x, y);
         level->getGameLayer()->addChild(made.get());
