@@ -42,6 +42,7 @@
 #include "game/tasks/DirectionTask.h"
 #include "game/tasks/LuaTask.h"
 #include "game/tasks/PlayAnimationTask.h"
+#include "game/tasks/QueueTask.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/TasksAnimation.h"
@@ -143,6 +144,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
+    factory->registerSharedFactory("QueueTask", std::make_shared<QueueTask::QueueTaskFactory>());
     factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
     factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());
     factory->registerSharedFactory("QueuePositiont", std::make_shared<QueuePosition::QueuePositionFactory>());

@@ -7,6 +7,7 @@
 #include "game/level/Level.h"
 #include "game/objects/Character.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Queue.h"
 #include "game/tasks/DirectionTask.h"
 
 #include <lua.hpp>
@@ -113,6 +114,20 @@ void WalkToTask::playWalkAnimation(Character& character)
     character.playAnimation("walk", -1, -1, Animation::STAY, false);
 }
 
+int32_t WalkToTask::queueIndexOf(const Character& character)
+{
+    const std::shared_ptr<QueueSpot>& spot = character.getQueueSpot();
+    const std::shared_ptr<QueuePosition> position = spot ? spot->getPosition() : nullptr;
+    const std::shared_ptr<Queue> queue = position ? position->getQueue() : nullptr;
+    return queue ? queue->indexOf(position.get()) : -1;
+}
+
+bool WalkToTask::isOwnSpotTarget(const Character& character) const
+{
+    const std::shared_ptr<QueueSpot> spot = m_target.getQueueSpot();
+    return spot && spot == character.getQueueSpot();
+}
+
 void WalkToTask::addWalkerFlags(const Character& character)
 {
     Level* level = Level::getLevelPtr();
@@ -162,8 +177,13 @@ bool WalkToTask::taskStart()
     if (!character)
         return false;
     character->onWalkStart();
-    if (character->releasesQueueSpotOnWalk())
+    if (targetIsSpot()) {
+        m_waiting = false;
+        if (character->getQueueSpot())
+            character->onQueueIndex(queueIndexOf(*character));
+    } else if (character->releasesQueueSpotOnWalk()) {
         character->resetQueueSpot();
+    }
     addWalkerFlags(*character);
     buildPath();
     if (checkArrival(m_startPoint, m_target.getRoundedPosition()))
@@ -191,9 +211,12 @@ bool WalkToTask::updateTimer(int dt)
     Character* character = getCharacter();
     if (!character)
         return true;
+    if (targetIsSpot() && !isOwnSpotTarget(*character))
+        return true;
     // A target whose object has gone ends the walk where it stands, as a released spot does.
     const Target::Kind kind = m_target.getKind();
-    if (kind != Target::Kind::None && kind != Target::Kind::Point && !m_target.isValid())
+    if (kind != Target::Kind::None && kind != Target::Kind::Point && kind != Target::Kind::QueueSpot &&
+        !m_target.isValid())
         return true;
 
     const Point_t<float> rt = m_target.getRoundedPosition();
@@ -201,6 +224,15 @@ bool WalkToTask::updateTimer(int dt)
         playWalkAnimation(*character);
         buildPath();
         m_travelled = 0.0f;
+        if (targetIsSpot()) {
+            m_waiting = false;
+            character->onQueueIndex(queueIndexOf(*character));
+            return false;
+        }
+    }
+    if (m_waiting) {
+        character->onArrived();
+        return false;
     }
 
     m_walking = true;
@@ -275,7 +307,21 @@ bool WalkToTask::checkArrival(const Point_t<float>& p, const Point_t<float>& rt)
     Character* character = getCharacter();
     if (!character)
         return true;
-    character->setState(Character::STATE_IDLE);
+    if (!targetIsSpot()) {
+        character->setState(Character::STATE_IDLE);
+        m_walking = false;
+        return true;
+    }
+    const int32_t index = queueIndexOf(*character);
+    character->onReachQueuePosition(index);
+    const std::shared_ptr<QueueSpot>& spot = character->getQueueSpot();
+    const std::shared_ptr<QueuePosition> position = spot ? spot->getPosition() : nullptr;
+    const std::shared_ptr<Queue> queue = position ? position->getQueue() : nullptr;
+    if (index != 0 && queue && queue->isAutoSort()) {
+        m_waiting = true;
+        return false;
+    }
+    character->onArrived();
     m_walking = false;
     return true;
 }

@@ -3,6 +3,10 @@
 // level's one path finder) at the start and whenever the target's rounded position changes, then
 // walked a frame at a time at the character's walk speed, half speed on cells marked slow, the
 // character turned to face the way it moves. A walk ends exactly on the target's rounded position.
+//
+// A walk to a queue spot follows the spot as the queue moves it up, and in a queue that sorts
+// itself a walker that arrives behind the head of its line stays in the walk, waiting, until the
+// queue moves it to the front.
 
 #include "engine/render/Geometry.h"
 #include "engine/script/ObjectFactory.h"
@@ -68,12 +72,18 @@ public:
     void setIgnoreBlocking(bool ignore);
     const Path& getPath() const { return m_path; }
     float getTravelled() const { return m_travelled; }
+    bool isWaiting() const { return m_waiting; }
     bool isWalking() const { return m_walking; }
 
 private:
     Character* getCharacter() const;
     // The walk animation, endless, staying on its last frame when stopped.
     static void playWalkAnimation(Character& character);
+    // The index of the walker's queue position in its line; -1 without one.
+    static int32_t queueIndexOf(const Character& character);
+    // The walker's own spot is the one the target names.
+    bool isOwnSpotTarget(const Character& character) const;
+    bool targetIsSpot() const { return m_target.getKind() == Target::Kind::QueueSpot; }
     void addWalkerFlags(const Character& character);
 
     NX2::Point_t<float> m_startPoint;
@@ -81,6 +91,7 @@ private:
     NX2::Point_t<float> m_plannedTarget;
     Path m_path;
     float m_travelled = 0.0f;
+    bool m_waiting = false;
     bool m_playDefaultOnFinish = false;
     bool m_walking = false;
     uint32_t m_flags = FLAG_OCCUPIED_BLOCKS;

@@ -35,6 +35,7 @@
 #include "game/tasks/DirectionTask.h"
 #include "game/tasks/LuaTask.h"
 #include "game/tasks/PlayAnimationTask.h"
+#include "game/tasks/QueueTask.h"
 #include "game/tasks/Task.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/TasksAnimation.h"
@@ -143,6 +144,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"DirectionTask", "DirectionTask", false, "Task",
          [](const LuaObject* o) { return typeid(*o) == typeid(DirectionTask); }},
         {"WorkTask", "WorkTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(WorkTask); }},
+        {"QueueTask", "QueueTask", false, "WorkTask", [](const LuaObject* o) { return typeid(*o) == typeid(QueueTask); }},
         {"Queue", "Queue", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Queue); }},
         {"QueueSpot", "QueueSpot", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(QueueSpot); }},
         {"QueuePositiont", "QueuePosition", false, "LuaObject",

@@ -1,12 +1,14 @@
 // Walks: planning around walls or straight, the step by the walk speed and the cell marks, the
 // facing, following a moving target, arrival on the rounded target, the walker's flags, the hero's
-// walked distance; and the turning task.
+// walked distance, queue spots; and the turning task.
 #include "tasks/TaskFixture.h"
 
 #include "engine/app/Random.h"
 #include "game/objects/Character.h"
 #include "game/objects/Grid.h"
+#include "game/objects/Queue.h"
 #include "game/tasks/DirectionTask.h"
+#include "game/tasks/QueueTask.h"
 #include "game/tasks/WalkToTask.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +29,12 @@ public:
         ++finishedWalks;
         Character::onWalkFinished(target);
     }
+    void onQueueIndex(int32_t index) override { queueIndexes.push_back(index); }
+    void onQueueWaitStart() override { ++waitStarts; }
 
     int finishedWalks = 0;
+    int waitStarts = 0;
+    std::vector<int32_t> queueIndexes;
 };
 
 // Stands in for the restaurant's customer class, which walks are told apart by its script class.
@@ -61,6 +67,7 @@ protected:
         setRandom(std::make_shared<Random>(77));
         ObjectFactory* factory = app->getObjectFactory();
         factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
+        factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
         TestCustomer::registerClass(state);
         // A level of its own that counts the hero's distance, current in place of the fixture's.
         level.reset();
@@ -127,6 +134,16 @@ protected:
                 cells.push_back(g->getNodeAtPoint(who.getPosition()));
         }
         return cells;
+    }
+
+    // A queue of one line of two places at (300, 100) and (300, 200), its positions read.
+    std::shared_ptr<Queue> queue(bool autoSort)
+    {
+        const std::string code = std::string("return {class = 'Queue', autoSort = ") + (autoSort ? "true" : "false") +
+                                 ", positions = {{{300, 100}, {300, 200}}}}";
+        auto made = std::dynamic_pointer_cast<Queue>(app->getObjectFactory()->createShared(run(code.c_str())));
+        made->readPositions();
+        return made;
     }
 
     DistanceLevel* distanceLevel = nullptr;
@@ -375,3 +392,96 @@ TEST_F(WalkToTaskTest, TurningTasksTurnAndAreCancelled)
     EXPECT_TRUE(turn->isCancelled());
 }
 
+TEST_F(WalkToTaskTest, InASortingQueueTheWalkerWaitsBehindTheHeadUntilItMovesUp)
+{
+    const std::shared_ptr<Queue> q = queue(true);
+    SmartPtr<Walker> first = walker("first", 300.0f, 100.0f);
+    first->takeQueueSpot(q->getLines()[0][0]);
+    first->onArrived();
+    SmartPtr<Walker> second = walker("second", 0.0f, 200.0f);
+    second->takeQueueSpot(q->getLines()[0][1]);
+    second->setDirection(Character::LEFT);
+    auto walk = walkTo(*second, Target::queueSpot(second->getQueueSpot()));
+    for (int i = 0; i < 100 && !walk->isWaiting(); ++i)
+        frame(100);
+    ASSERT_TRUE(walk->isWaiting());
+    frames(3, 100);
+    EXPECT_FALSE(walk->isDone());
+    EXPECT_EQ(second->getPosition(), (Point_t<float>{300.0f, 200.0f}));
+    EXPECT_EQ(second->getDirection(), Character::DOWN);
+    EXPECT_TRUE(second->hasArrivedAtQueueSpot());
+
+    // The head leaves: the queue moves the waiting walker up, and its walk goes on to the new place.
+    first->resetQueueSpot();
+    walkOut(*second, *walk, 100);
+    EXPECT_EQ(second->getPosition(), (Point_t<float>{300.0f, 100.0f}));
+    EXPECT_EQ(second->queueIndexes, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(second->finishedWalks, 1);
+
+    // Without sorting the walker arrives behind the head and is done.
+    const std::shared_ptr<Queue> plain = queue(false);
+    SmartPtr<Walker> third = walker("third", 0.0f, 200.0f);
+    third->takeQueueSpot(plain->getLines()[0][1]);
+    auto behind = walkTo(*third, Target::queueSpot(third->getQueueSpot()));
+    walkOut(*third, *behind, 100);
+    EXPECT_EQ(third->getPosition(), (Point_t<float>{300.0f, 200.0f}));
+    EXPECT_TRUE(third->hasArrivedAtQueueSpot());
+}
+
+TEST_F(WalkToTaskTest, AWalkToASpotEndsWhenTheSpotIsGivenUp)
+{
+    const std::shared_ptr<Queue> q = queue(true);
+    SmartPtr<Walker> guest = walker("guest", 0.0f, 100.0f);
+    guest->takeQueueSpot(q->getLines()[0][0]);
+    auto walk = walkTo(*guest, Target::queueSpot(guest->getQueueSpot()));
+    frames(2, 100);
+    ASSERT_FALSE(walk->isDone());
+    guest->resetQueueSpot();
+    frame(100);
+    EXPECT_TRUE(walk->isDone());
+    EXPECT_FLOAT_EQ(guest->getPosition().x, 60.0f);
+    EXPECT_EQ(guest->finishedWalks, 1);
+}
+
+TEST_F(WalkToTaskTest, QueueWorkWaitsAtTheSpotForThePositionsObject)
+{
+    app->getObjectFactory()->registerSharedFactory("QueueTask", std::make_shared<QueueTask::QueueTaskFactory>());
+    app->getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+    SmartPtr<Object> desk(new Object());
+    desk->setName("desk");
+    desk->setWorkPos({300.0f, 100.0f});
+    level->getGameLayer()->addChild(desk.get());
+    state->getGlobals()["desk"] = desk->getLuaTable();
+    auto q = std::dynamic_pointer_cast<Queue>(app->getObjectFactory()->createShared(
+        run("return {class = 'Queue', positions = {{'desk', {300, 200}}}}")));
+    q->readPositions();
+    run("function desk:onWorkStart(task) table.insert(log, 'desk start') return true end");
+
+    // At the desk's place: walked there first, then working at the desk.
+    SmartPtr<Walker> guest = walker("guest", 0.0f, 100.0f);
+    guest->takeQueueSpot(q->getLines()[0][0]);
+    const int waitStartsBefore = guest->waitStarts;
+    auto wait = std::make_shared<QueueTask>();
+    wait->setDuration(-1);
+    guest->addTask(wait);
+    EXPECT_EQ(wait->getWorkTarget().getKind(), Target::Kind::QueueSpot);
+    frame(100);
+    ASSERT_FALSE(system->getRunning().empty());
+    EXPECT_NE(dynamic_cast<WalkToTask*>(system->getRunning()[0].get()), nullptr);
+    walkOut(*guest, *std::dynamic_pointer_cast<WalkToTask>(system->getRunning()[0]), 100);
+    frame(100);
+    EXPECT_EQ(guest->getPosition(), (Point_t<float>{300.0f, 100.0f}));
+    EXPECT_EQ(wait->getWorkObject(), desk.get());
+    EXPECT_EQ(guest->waitStarts, waitStartsBefore + 1);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"desk start"});
+
+    // At a point: nothing to work at, so the start is refused; without a spot nothing is walked to.
+    SmartPtr<Walker> other = walker("other", 300.0f, 200.0f);
+    other->takeQueueSpot(q->getLines()[0][1]);
+    auto atPoint = std::make_shared<QueueTask>();
+    other->addTask(atPoint);
+    frame(100);
+    EXPECT_TRUE(atPoint->isCancelled());
+    other->resetQueueSpot();
+    EXPECT_FALSE(std::make_shared<QueueTask>()->getWorkTarget().isValid());
+}
