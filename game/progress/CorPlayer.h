@@ -4,6 +4,11 @@
 #include "engine/script/ObjectFactory.h"
 #include "game/progress/Player.h"
 
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
 class CorPlayer : public Player {
 public:
     // Profiles are made with an empty name; the saved table names them.
@@ -11,7 +16,58 @@ public:
 
     explicit CorPlayer(const NX2::utf8string& name = NX2::utf8string());
 
+    void setup(const NX2::LuaVar& description) override;
     void save(NX2::LuaVar& table) override;
 
     static void registerClass(NX2::LuaState* state);
+    static void exportToLua(NX2::LuaVar& classTable);
+
+    // ---- money, upgrade choices and purchases, rooms
+    // A pick of the choice dialog, kept until the next shift starts; never saved.
+    struct PendingChoice {
+        NX2::utf8string upgrade;
+        NX2::utf8string characterId;
+    };
+    // What the profile keeps of a room: whether the player entered it, and how many customers of
+    // each customer-type base the choices brought into it.
+    struct RoomRecord {
+        bool entered = false;
+        std::unordered_map<NX2::utf8string, int32_t> customerBaseCounts;
+    };
+
+    int32_t getMoney() const { return m_money; }
+    void setMoney(int32_t money) { m_money = money; }
+    void addMoney(int32_t amount);
+
+    // Replaces the group's earlier pick; true when the group had none.
+    bool setUpgradeChoice(const NX2::utf8string& group, const NX2::utf8string& upgrade,
+                          const NX2::utf8string& characterId);
+    // Each pick becomes its group's made selection and brings one more of its character into the
+    // current room; then nothing is pending.
+    void commitUpgradeChoices();
+    const std::map<NX2::utf8string, PendingChoice>& getPendingUpgradeChoices() const { return m_pendingChoices; }
+
+    // A purchase in the shop. A line keyed by a choice (group "_" a or b) is recorded under the
+    // key as well: the offers and the values of that line read the key, so a purchase recorded
+    // only under the group would sell again and never apply.
+    void recordPurchase(const NX2::utf8string& group, const NX2::utf8string& groupKey,
+                        const NX2::utf8string& selection);
+
+    // Made on first look.
+    RoomRecord& getRoomRecord(const NX2::utf8string& room) { return m_rooms[room]; }
+    const std::unordered_map<NX2::utf8string, RoomRecord>& getRooms() const { return m_rooms; }
+
+    // Keys of the choices made (group followed by the selection), in byte order.
+    void addChoiceMade(const NX2::utf8string& key) { m_choicesMade.insert(key.str()); }
+    const std::set<std::string>& getChoicesMade() const { return m_choicesMade; }
+
+    // Whether the trophy's goal is reached, awarding it when asked. The profile has no trophies
+    // yet, so no goal is ever reached.
+    bool checkTrophyGoal(int32_t, bool) { return false; }
+
+private:
+    int32_t m_money = 0;
+    std::map<NX2::utf8string, PendingChoice> m_pendingChoices;
+    std::unordered_map<NX2::utf8string, RoomRecord> m_rooms;
+    std::set<std::string> m_choicesMade;
 };

@@ -42,6 +42,7 @@ void Player::setup(const LuaVar& description)
     description.readInt("_unlockedShift", m_unlockedShift);
     description.readInt("_episodeId", m_episodeId);
     description.readInt("_shiftId", m_shiftId);
+    readUpgrades(description["upgrades"].toLuaVar());
 }
 
 // ---- save --------------------------------------------------------------------------------------
@@ -54,6 +55,43 @@ void Player::save(LuaVar& table)
     table["_unlockedShift"] = m_unlockedShift;
     table["_episodeId"] = m_episodeId;
     table["_shiftId"] = m_shiftId;
+    writeUpgrades(table);
+}
+
+void Player::readUpgrades(const LuaVar& upgrades)
+{
+    if (!upgrades.isTable())
+        return;
+    for (const auto& entry : upgrades) {
+        UpgradeRecord& record = getUpgradeRecord(entry.key.toString());
+        const LuaVar& saved = entry.value;
+        if (!saved.isTable())
+            continue;
+        saved.readString("s", record.selection);
+        saved.readBool("ae", record.selectionMade);
+        const LuaVar status = saved["status"].toLuaVar();
+        if (!status.isTable())
+            continue;
+        // Saved counts may come back as numeric text: Lua's own conversion decides.
+        for (const auto& count : status)
+            record.count(count.key.toString()) = count.value.toInt();
+    }
+}
+
+void Player::writeUpgrades(LuaVar& table) const
+{
+    LuaVar upgrades = table.newTable();
+    for (const auto& [group, record] : m_upgradeRecords) {
+        LuaVar saved = table.newTable();
+        saved["s"] = record.selection;
+        saved["ae"] = record.selectionMade;
+        upgrades[group] = saved;
+        LuaVar status = table.newTable();
+        for (const auto& [upgrade, count] : record.counts)
+            status[upgrade] = count;
+        saved["status"] = status;
+    }
+    table["upgrades"] = upgrades;
 }
 
 // ---- progress ----------------------------------------------------------------------------------
@@ -72,6 +110,20 @@ bool Player::markAnimationSeen(const utf8string& name)
     const std::string key = "_" + name.str() + "_" + std::to_string(m_episodeId) + "_" + std::to_string(m_shiftId) +
                             "_" + std::to_string(m_level);
     return !m_seenAnimations.insert(key).second;
+}
+
+void Player::setUpgradeSelection(const utf8string& group, const utf8string& upgrade, bool made)
+{
+    UpgradeRecord& record = getUpgradeRecord(group);
+    int32_t& count = record.count(upgrade);
+    count = std::max(count, 2);
+    record.selection = upgrade;
+    record.selectionMade = made;
+}
+
+bool Player::hasUpgrade(const utf8string& group, const utf8string& upgrade)
+{
+    return getUpgradeRecord(group).count(upgrade) >= 2;
 }
 
 void Player::setUnlocked(int episode, int shift)

@@ -64,10 +64,18 @@ public:
     // Keys "_" name "_" episode "_" shift "_" level, in byte order.
     const std::set<std::string>& getSeenAnimations() const { return m_seenAnimations; }
 
+    // ---- upgrades (saved as "upgrades": per group "s", "ae" and "status")
     // The group's record, made empty on first look.
     UpgradeRecord& getUpgradeRecord(const NX2::utf8string& group) { return m_upgradeRecords[group]; }
+    const std::unordered_map<NX2::utf8string, UpgradeRecord>& getUpgradeRecords() const { return m_upgradeRecords; }
+    // The upgrade becomes the group's selection and counts as owned; a count is never lowered.
+    void setUpgradeSelection(const NX2::utf8string& group, const NX2::utf8string& upgrade, bool made);
+    bool hasUpgrade(const NX2::utf8string& group, const NX2::utf8string& upgrade);
 
 private:
+    void readUpgrades(const NX2::LuaVar& upgrades);
+    void writeUpgrades(NX2::LuaVar& table) const;
+
     int m_unlockedEpisode = 1;
     int m_unlockedShift = 1;
     int m_episodeId = 1;
