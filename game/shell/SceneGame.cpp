@@ -1,51 +1,183 @@
 #include "game/shell/SceneGame.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
+#include "engine/media/SoundManager.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransition.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
-#include "game/progress/Player.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
+#include "game/level/Layer.h"
+#include "game/objects/SpriteExt.h"
+#include "game/progress/CorPlayer.h"
+#include "game/shell/CorApp.h"
+#include "game/shell/MessageDialogs.h"
 #include "game/shift/CorLevel.h"
+#include "game/tasks/TaskSystem.h"
 
 using namespace NX2;
+
+namespace {
+
+const char* const kMenuDialog = "ingame_menu";
+const char* const kQuitQuestion = "CTEXT_QUESTION_QUIT";
+// A tick stamp no modifier carries: the step at the show runs everything, also what was added in
+// this frame.
+constexpr uint32_t kShowStepStamp = 0xFFFFFFFDu;
+
+void savePlayers()
+{
+    Application* app = Application::getInstance();
+    if (PlayerManager* players = app ? app->getPlayerManager() : nullptr)
+        players->save();
+}
+
+// A level the scene gives back a pause to recomputes its closing time first.
+void resumeOnce(CorLevel& level)
+{
+    level.calcLevelDuration();
+    level.decPaused();
+}
+
+} // namespace
 
 SceneGame::SceneGame()
 {
     setLuaClass("SceneGame");
 }
 
-SceneGame::~SceneGame() = default;
+SceneGame::~SceneGame()
+{
+    unloadLevel();
+}
 
 void SceneGame::registerClass(LuaState* state)
 {
     registerLuaClass(state, "SceneGame", "CorScene", &CorScene::registerClass, nullptr);
 }
 
-void SceneGame::onShow()
+// ---- commands ----------------------------------------------------------------------------------
+
+void SceneGame::handleCommand(const utf8string& command, BaseObject* sender)
 {
-    CorScene::onShow();
-    loadLevel();
-    if (m_level) {
-        m_level->tick(0);
-        m_level->updateMusic();
+    CorScene::handleCommand(command, sender);
+    // The level that sends "nextLevel" from its own trigger is replaced while its code still runs.
+    const SmartPtr<CorLevel> held = m_level;
+    if (command == "calendar") {
+        returnToCalendar();
+    } else if (command == "menu") {
+        m_menuRequested = true;
+    } else if (command == "finalAnimEnd") {
+        switchTo("defaultTransition", "calendar");
     }
 }
 
-void SceneGame::tick(int ms)
+void SceneGame::switchTo(const char* transition, const char* sceneName)
 {
-    CorScene::tick(ms);
+    SceneManager* manager = getSceneManager();
+    if (!manager)
+        return;
+    manager->setTransition(transition);
+    if (const SmartPtr<Scene> next = manager->createSceneByName(sceneName, sceneName))
+        manager->setPendingScene(next);
+    else
+        log(utf8string("Game scene: the scene \"") + sceneName + "\" cannot be made\n");
+}
+
+void SceneGame::returnToCalendar()
+{
+    // The scene is left: this pause is never given back.
     if (m_level)
-        m_level->updateMusic();
+        m_level->incPaused();
+    switchTo("defaultTransition", "calendar");
+}
+
+void SceneGame::restartCurrentShift()
+{
+    const CorPlayer* player = CorApp::getCurrentPlayer();
+    if (!player)
+        return;
+    restartGame(player->getEpisode(), player->getCurrentShift());
+}
+
+void SceneGame::restartGame(int episode, int shift)
+{
+    if (m_level)
+        m_level->incPaused();
+    if (CorPlayer* player = CorApp::getCurrentPlayer()) {
+        player->setCurrentLevel(episode, shift, 1);
+        savePlayers();
+    }
+    removeAllDialogs();
+    setSuspended(true);
+    if (m_level)
+        m_level->setSuspended(true);
+    switchTo("ingameTransition", "game");
+}
+
+// ---- showing and leaving -----------------------------------------------------------------------
+
+void SceneGame::cancelAnimations()
+{
+    if (const std::shared_ptr<ModifierRoot>& root = getModifierRoot()) {
+        for (const std::shared_ptr<Modifier>& modifier : root->getChildren()) {
+            modifier->setCancelled(true);
+            modifier->cancelDescendants();
+        }
+    }
+}
+
+void SceneGame::onShow()
+{
+    cancelAnimations();
+    CorScene::onShow();
+    if (Application* app = Application::getInstance(); app && app->getLuaState())
+        app->getLuaGlobal("scene") = getLuaTable();
+    loadLevel();
+    if (const SmartPtr<CorLevel> level = m_level) {
+        level->tick(0);
+        level->updateMusic();
+    }
+    if (const std::shared_ptr<ModifierRoot> root = getModifierRoot()) {
+        root->tick(0);
+        root->tickChildren(0, kShowStepStamp);
+    }
+}
+
+void SceneGame::onLeave()
+{
+    CorScene::onLeave();
+    cancelAnimations();
 }
 
 void SceneGame::onHide()
 {
     unloadLevel();
     CorScene::onHide();
+}
+
+bool SceneGame::onQuitRequest()
+{
+    if (!m_pausedForQuit && m_level) {
+        m_pausedForQuit = true;
+        m_level->incPaused();
+    }
+    return CorScene::onQuitRequest();
+}
+
+// ---- the level ---------------------------------------------------------------------------------
+
+utf8string SceneGame::getLevelScriptPath() const
+{
+    const CorPlayer* player = CorApp::getCurrentPlayer();
+    return player ? player->getLevelScriptPath() : utf8string();
 }
 
 void SceneGame::unloadLevel()
@@ -68,25 +200,66 @@ void SceneGame::loadLevel()
 {
     unloadLevel();
     Application* app = Application::getInstance();
-    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
-    const Player* player = players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
     LuaState* lua = app ? app->getLuaState() : nullptr;
-    if (!player || !lua) {
-        log("Game scene: no current player, no level to load\n");
+    if (!lua || !app->getObjectFactory())
         return;
-    }
-    Level::loadDescriptions(player->getLevelScriptPath());
+    app->addListener(this);
+    const utf8string path = getLevelScriptPath();
+    Level::loadDescriptions(path);
     const LuaVar description = lua->getGlobals()["levelDesc"].toLuaVar();
-    if (!description.isTable() || !app->getObjectFactory())
-        return;
-    m_overlay = SmartPtr<Sprite>(new Sprite());
-    m_level = SmartPtr<CorLevel>::dynamicCast(app->getObjectFactory()->create(description));
-    if (!m_level) {
-        log("Game scene: \"levelDesc\" of " + player->getLevelScriptPath() + " makes no restaurant level\n");
+    if (!description.isTable()) {
+        log("Game scene: " + path + " leaves no table in \"levelDesc\"; no level\n");
         return;
     }
-    GameNode* node = getComponents();
-    GameTree::addChildFirst(node, m_overlay.get());
-    GameTree::addChildFirst(node, m_level.get());
+    const SmartPtr<GameNode> made = app->getObjectFactory()->create(description);
+    m_level = SmartPtr<CorLevel>::dynamicCast(made);
+    if (!m_level) {
+        log("Game scene: \"levelDesc\" of " + path + " makes no restaurant level\n");
+        // A level of another kind made itself current: it must not stay so.
+        SmartPtr<Level> stray = SmartPtr<Level>::dynamicCast(made);
+        if (stray && Level::getLevelPtr() == stray.get())
+            Level::destroy(stray);
+        return;
+    }
+    m_overlay = SmartPtr<Sprite>(new Sprite());
+    GameNode* components = getComponents();
+    GameTree::addChildFirst(components, m_overlay.get());
+    GameTree::addChildFirst(components, m_level.get());
     m_level->setObsolete(false);
+}
+
+// ---- per frame ---------------------------------------------------------------------------------
+
+void SceneGame::tick(int ms)
+{
+    CorScene::tick(ms);
+    const SmartPtr<CorLevel> level = m_level;
+    if (!level)
+        return;
+    if (m_pausedForQuit && !findDialog(kQuitQuestion)) {
+        m_pausedForQuit = false;
+        resumeOnce(*level);
+    }
+    if (!findDialog(kMenuDialog)) {
+        Application* app = Application::getInstance();
+        const GameWindow* window = app ? app->getGameWindow() : nullptr;
+        m_windowInactive = window && !window->isActive();
+        if (!m_windowInactive && m_pausedForMenu) {
+            m_pausedForMenu = false;
+            resumeOnce(*level);
+        }
+        if (m_menuRequested || (m_windowInactive && level->isPlaying())) {
+            if (!m_pausedForMenu) {
+                m_pausedForMenu = true;
+                level->incPaused();
+            }
+            while (const SmartPtr<Dialog> old = findDialog(kMenuDialog))
+                removeDialog(old.get());
+            if (const SmartPtr<Dialog> menu = createDialog(kMenuDialog))
+                openDialog(menu);
+            m_menuRequested = false;
+            m_windowInactive = false;
+        }
+    }
+    level->updateMusic();
 }

@@ -2,12 +2,16 @@
 // The scene the shift is played in ("game"): every show loads the level of the current player's
 // position afresh. The level script defines "levelDesc", whose "class" names the level made from
 // it; only the game's level class is kept. The level is drawn behind everything else the scene
-// shows, with the scene's own plain sprite right in front of it.
+// shows, with the level overlay (a plain sprite made with each level and dropped with it) right in
+// front of it. The scene pauses the level while the in-game menu or the quit question is open,
+// holding at most one pause for each, and decides what follows the end of a level. It never goes
+// back to an existing scene: leaving builds a fresh "calendar", replaying a shift a fresh "game".
 
 #include "engine/scene/RefCount.h"
 #include "game/shell/CorScene.h"
 
 namespace NX2 {
+class Dialog;
 class Sprite;
 } // namespace NX2
 
@@ -23,20 +27,51 @@ public:
     // Declares "CorScene" first when scripts do not know it.
     static void registerClass(NX2::LuaState* state);
 
-    void onShow() override;
-    void onHide() override;
-    // The level's music follows its music and mood every frame.
+    // "calendar", "menu", "choice_continue", "shop_continue", "nextLevel" and "finalAnimEnd"; the
+    // level sends the last two about itself.
+    void handleCommand(const NX2::utf8string& command, NX2::BaseObject* sender) override;
+    // Gives back the pauses whose dialogs have gone and opens the in-game menu when asked for or
+    // when the window went inactive during play; the music follows the level every frame.
     void tick(int ms) override;
+    void onShow() override;
+    // The end of every hide: the level goes with the scene.
+    void onHide() override;
+    void onLeave() override;
+    // The quit question, with the level paused once however often it is asked.
+    bool onQuitRequest() override;
+    // The level script to run: the current player's.
+    virtual NX2::utf8string getLevelScriptPath() const;
 
-    // Tears the held level down, then runs the current player's level script and makes its level.
+    // Tears the held level down, then runs the level script and makes its level.
     void loadLevel();
-    // The held level goes (torn down first while it is the current one) and every dialog with it.
+    // The held level goes (torn down first while it is the current one), its overlay and every
+    // dialog with it.
     void unloadLevel();
 
+    // The current shift again from its first level, in a fresh game scene; the in-game menu's
+    // retry question calls it.
+    void restartCurrentShift();
+    void restartGame(int episode, int shift);
+    void returnToCalendar();
+
     CorLevel* getLevel() const { return m_level.get(); }
-    NX2::Sprite* getOverlay() const { return m_overlay.get(); }
+    NX2::Sprite* getLevelOverlay() const { return m_overlay.get(); }
+    bool isPausedForMenu() const { return m_pausedForMenu; }
+    bool isPausedForQuit() const { return m_pausedForQuit; }
+
+    // The end scene of the game plays here; its end shows no credits.
+    bool finaleRunning = false;
 
 private:
+    // Through the named transition to a fresh scene of the name.
+    void switchTo(const char* transition, const char* sceneName);
+    // Cancels everything that runs under the scene's own modifier root.
+    void cancelAnimations();
+
     NX2::SmartPtr<CorLevel> m_level;
     NX2::SmartPtr<NX2::Sprite> m_overlay;
+    bool m_menuRequested = false;
+    bool m_windowInactive = false;
+    bool m_pausedForMenu = false;
+    bool m_pausedForQuit = false;
 };

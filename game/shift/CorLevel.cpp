@@ -58,7 +58,12 @@ void CorLevel::registerClass(LuaState* state)
     registerLuaClass(state, "CorLevel", "Level", &Level::registerClass, &CorLevel::exportToLua);
 }
 
-void CorLevel::exportToLua(LuaVar&) {}
+void CorLevel::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.propertyGetter("playEndLevelSound", [](CorLevel* level) { return level->playEndLevelSound; });
+    binder.propertySetter("playEndLevelSound", [](CorLevel* level, bool on) { level->playEndLevelSound = on; });
+}
 
 void CorLevel::setup(const LuaVar& description)
 {

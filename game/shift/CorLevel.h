@@ -32,4 +32,7 @@ public:
 
     // Object groups from "controllers" and the desks' waiting positions.
     virtual void initializeLevel();
+
+    // The music falls silent when the level ends.
+    bool playEndLevelSound = true;
 };

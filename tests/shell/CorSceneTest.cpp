@@ -2,6 +2,7 @@
 // the quit question, and the scripts' message dialogs. A small dialog class stands behind the game's
 // dialog maker: a "Dialog" made from the description, named and filled as asked.
 #include "ShellFixture.h"
+#include "TestDialogs.h"
 
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
@@ -58,7 +59,7 @@ protected:
         write("sfx/beep.wav", std::string(tone.begin(), tone.end()));
         write("sfx/hum.wav", std::string(tone.begin(), tone.end()));
         write("script/scenes.lua", kScenes);
-        setMessageDialogMaker([this](const MessageDialogRequest& request) { return makeTestDialog(request); });
+        setMessageDialogMaker([this](const MessageDialogRequest& request) { return makeTestDialog(request, requests); });
     }
     void TearDown() override
     {
@@ -88,21 +89,6 @@ protected:
         manager->update(16);
         EXPECT_EQ(manager->getCurrentScene(), scene) << name;
         return scene;
-    }
-
-    SmartPtr<Dialog> makeTestDialog(const MessageDialogRequest& request)
-    {
-        if (const SmartPtr<Dialog> old = request.scene->findDialog(request.name))
-            request.scene->removeDialog(old.get());
-        SmartPtr<Dialog> dialog = request.scene->createDialog(request.description);
-        if (!dialog)
-            return dialog;
-        dialog->setName(request.name);
-        if (request.message)
-            if (Button* no = dialog->findChild<Button>("BUTTON_NO"))
-                no->setVisible(false);
-        requests.push_back(request);
-        return dialog;
     }
 
     // The window's close button.

@@ -1,0 +1,327 @@
+// The game scene: the level of the player's position under everything else it shows with the level
+// overlay right in front, the pauses it holds for the in-game menu and the quit question, and the
+// ways out (the calendar, a replayed shift). A small dialog class stands behind the game's message
+// maker, as in the other scene tests.
+#include "GameSceneFixture.h"
+#include "TestDialogs.h"
+
+#include "engine/app/Log.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
+#include "game/level/Level.h"
+#include "game/shell/MessageDialogs.h"
+#include "game/shell/SceneGame.h"
+#include "game/shift/CorLevel.h"
+#include "platform/window/WindowEvent.h"
+
+#include <string>
+#include <vector>
+
+using namespace NX2;
+using namespace NX2::test;
+
+namespace {
+
+// Shift 1 of episode 1 has two levels; shift 2 one story level; the other levels are broken.
+const char* const kGameScript = R"(
+scenes.game = { class = "SceneGame" }
+scenes.calendar = { class = "CorScene" }
+scenes.ingameTransition = { class = "FadeBlackTransition", time = 100, marker = "ingame" }
+dialogs.ingame_menu = { class = "Dialog" }
+dialogs.levelDone = { class = "Dialog" }
+dialogs.credits = { class = "Dialog" }
+dialogs.choices = { class = "Dialog" }
+dialogs.yes_no = { class = "Dialog", children = {
+    { class = "Button", name = "BUTTON_YES" },
+    { class = "Button", name = "BUTTON_NO" },
+} }
+shifts = {
+    { room = "diner",
+        { levels = { { "script/levels/first_1.lua" }, { "script/levels/first_2.lua" } } },
+        { levels = { { "script/levels/story_1.lua" } } },
+        { levels = { { "script/levels/sprite_1.lua" } } },
+        { levels = { { "script/levels/plain_1.lua" } } },
+        { levels = { { "script/levels/none_1.lua" } } },
+    },
+}
+)";
+
+class SceneGameTest : public GameSceneTest {
+protected:
+    void SetUp() override
+    {
+        GameSceneTest::SetUp();
+        write("script/levels/first_1.lua", "levelDesc = { class = 'CorLevel', name = 'first' }");
+        write("script/levels/first_2.lua", "levelDesc = { class = 'CorLevel', name = 'second' }");
+        write("script/levels/story_1.lua", "levelDesc = { class = 'CorLevel', name = 'story', isGamePlayLevel = false }");
+        write("script/levels/sprite_1.lua", "levelDesc = { class = 'Sprite' }");
+        write("script/levels/plain_1.lua", "levelDesc = { class = 'Level' }");
+        write("script/levels/none_1.lua", "levelDesc = 5");
+        profiles = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }";
+        setMessageDialogMaker([this](const MessageDialogRequest& request) { return makeTestDialog(request, requests); });
+    }
+
+    void TearDown() override
+    {
+        shown.reset();
+        setMessageDialogMaker(nullptr);
+        GameSceneTest::TearDown();
+    }
+
+    // Ends one run of the game; nothing of it outlives the application.
+    void end()
+    {
+        shown.reset();
+        stop();
+    }
+
+    // The game scene at that day and level, shown and active.
+    SceneGame* play(int episode, int shift, int level = 1)
+    {
+        startGame(kGameScript);
+        player()->setCurrentLevel(episode, shift, level);
+        shown = enter("game");
+        return dynamic_cast<SceneGame*>(shown.get());
+    }
+
+    void windowEvent(platform::EventKind kind)
+    {
+        platform::WindowEvent event;
+        event.kind = kind;
+        app->getGameWindow()->windowProc(event);
+    }
+
+    int pauses(const SceneGame& scene) const { return scene.getLevel()->getPauseCount(); }
+
+    // The scene's dialogs of that name.
+    static int count(const Scene& scene, const char* name)
+    {
+        int found = 0;
+        for (const SmartPtr<Dialog>& dialog : scene.getDialogs())
+            found += dialog->getName() == name ? 1 : 0;
+        return found;
+    }
+
+    SmartPtr<Scene> shown;
+    std::vector<MessageDialogRequest> requests;
+};
+
+TEST_F(SceneGameTest, TheLevelComesFirstUnderTheSceneWithItsOverlayRightInFront)
+{
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    CorLevel* level = scene->getLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->getName(), "first");
+    EXPECT_EQ(Level::getLevelPtr(), level);
+    EXPECT_FALSE(level->isObsolete());
+    GameNode* components = scene->getComponents();
+    ASSERT_EQ(components->getFirstChild(), level);
+    Sprite* overlay = scene->getLevelOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(level->getSibling(), overlay);
+    EXPECT_EQ(typeid(*overlay), typeid(Sprite));
+    EXPECT_TRUE(global("scene") == scene->getLuaTable());
+    // The level may keep its music through the end: by default it falls silent.
+    EXPECT_TRUE(level->playEndLevelSound);
+
+    // Every load makes both afresh; the old ones go.
+    const SmartPtr<CorLevel> before(level);
+    const SmartPtr<Sprite> overlayBefore(overlay);
+    scene->loadLevel();
+    EXPECT_TRUE(before->isObsolete());
+    EXPECT_TRUE(overlayBefore->isObsolete());
+    ASSERT_NE(scene->getLevel(), nullptr);
+    EXPECT_NE(scene->getLevel(), before.get());
+    EXPECT_NE(scene->getLevelOverlay(), overlayBefore.get());
+    EXPECT_EQ(components->getFirstChild(), scene->getLevel());
+    EXPECT_EQ(scene->getLevel()->getSibling(), scene->getLevelOverlay());
+}
+
+// A script that leaves no table, a class that is no level and a level of the generic kind: no
+// level, no overlay, nothing paused or opened, and "calendar" still leaves.
+TEST_F(SceneGameTest, WithoutARestaurantLevelTheSceneHoldsNoneAndStillLeavesForTheCalendar)
+{
+    for (int shift : {3, 4, 5}) {
+        SCOPED_TRACE(shift);
+        SceneGame* scene = play(1, shift);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->getLevel(), nullptr);
+        EXPECT_EQ(scene->getLevelOverlay(), nullptr);
+        EXPECT_EQ(Level::getLevelPtr(), nullptr) << "no stray level stays current";
+
+        windowEvent(platform::EventKind::Deactivated);
+        scene->handleCommand("menu", nullptr);
+        EXPECT_TRUE(scene->onQuitRequest());
+        frames(2, 16);
+        EXPECT_EQ(count(*scene, "ingame_menu"), 0);
+        EXPECT_FALSE(scene->isPausedForQuit());
+
+        scene->handleCommand("calendar", nullptr);
+        EXPECT_EQ(pendingName(), "calendar");
+        EXPECT_EQ(transitionMarker(), "default");
+        end();
+    }
+}
+
+TEST_F(SceneGameTest, AnInactiveWindowDuringPlayPausesOnceAndOpensTheMenuUntilBothAreBack)
+{
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    // Outside play (a story runs) the window may go: nothing happens.
+    scene->getLevel()->startStory(false, false);
+    windowEvent(platform::EventKind::Deactivated);
+    frames(2, 16);
+    EXPECT_EQ(pauses(*scene), 0);
+    EXPECT_EQ(count(*scene, "ingame_menu"), 0);
+
+    scene->getLevel()->endStory(false);
+    frames(3, 16);
+    EXPECT_EQ(pauses(*scene), 1);
+    EXPECT_TRUE(scene->isPausedForMenu());
+    EXPECT_EQ(count(*scene, "ingame_menu"), 1);
+
+    // Active again with the menu still open: still paused.
+    windowEvent(platform::EventKind::Activated);
+    frames(2, 16);
+    EXPECT_EQ(pauses(*scene), 1);
+
+    // The menu gone and the window active: the pause is given back in the next frame.
+    scene->removeDialog(scene->findDialog("ingame_menu").get());
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), 0);
+    EXPECT_FALSE(scene->isPausedForMenu());
+    EXPECT_EQ(count(*scene, "ingame_menu"), 0);
+
+    // The menu closed while the window is still away: it opens again without a second pause.
+    windowEvent(platform::EventKind::Deactivated);
+    frames(1, 16);
+    scene->removeDialog(scene->findDialog("ingame_menu").get());
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), 1);
+    EXPECT_EQ(count(*scene, "ingame_menu"), 1);
+}
+
+TEST_F(SceneGameTest, MenuWhileTheMenuIsOpenIsRememberedUntilItCloses)
+{
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    scene->handleCommand("menu", nullptr);
+    EXPECT_EQ(count(*scene, "ingame_menu"), 0) << "the menu opens in the next frame";
+    frames(1, 16);
+    const SmartPtr<Dialog> first = scene->findDialog("ingame_menu");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pauses(*scene), 1);
+
+    scene->handleCommand("menu", nullptr);
+    frames(3, 16);
+    EXPECT_EQ(scene->findDialog("ingame_menu"), first);
+    EXPECT_EQ(count(*scene, "ingame_menu"), 1);
+
+    // Closed: the remembered request opens it once more, under the same pause.
+    scene->removeDialog(first.get());
+    frames(1, 16);
+    const SmartPtr<Dialog> second = scene->findDialog("ingame_menu");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(pauses(*scene), 1);
+    scene->removeDialog(second.get());
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), 0);
+    EXPECT_EQ(count(*scene, "ingame_menu"), 0);
+}
+
+TEST_F(SceneGameTest, TwoQuitRequestsPauseOnceAndTheClosedQuestionGivesItBack)
+{
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    windowEvent(platform::EventKind::Close);
+    windowEvent(platform::EventKind::Close);
+    frames(1, 16);
+    EXPECT_TRUE(app->isRunning());
+    EXPECT_EQ(count(*scene, "CTEXT_QUESTION_QUIT"), 1);
+    EXPECT_EQ(pauses(*scene), 1);
+    EXPECT_TRUE(scene->isPausedForQuit());
+
+    // Both at once: the menu's pause and the question's are separate.
+    scene->handleCommand("menu", nullptr);
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), 2);
+
+    scene->removeDialog(scene->findDialog("CTEXT_QUESTION_QUIT").get());
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), 1);
+    EXPECT_FALSE(scene->isPausedForQuit());
+}
+
+// Leaving takes a pause that is never given back: the scene is on its way out.
+TEST_F(SceneGameTest, TheWaysOutLeaveForFreshScenesThroughTheirTransitions)
+{
+    struct Case {
+        const char* name;
+        void (*act)(SceneGame&);
+        int pauses;
+        const char* pending;
+        const char* marker;
+    };
+    const Case cases[] = {
+        {"calendar", [](SceneGame& s) { s.handleCommand("calendar", nullptr); }, 1, "calendar", "default"},
+        {"returnToCalendar", [](SceneGame& s) { s.returnToCalendar(); }, 1, "calendar", "default"},
+        {"finalAnimEnd", [](SceneGame& s) { s.handleCommand("finalAnimEnd", nullptr); }, 0, "calendar", "default"},
+        {"restartGame", [](SceneGame& s) { s.restartGame(1, 2); }, 1, "game", "ingame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneGame* scene = play(1, 1, 2);
+        ASSERT_NE(scene, nullptr);
+        scene->handleCommand("menu", nullptr);
+        frames(1, 16);
+        ASSERT_EQ(pauses(*scene), 1);
+
+        c.act(*scene);
+        EXPECT_EQ(pauses(*scene), 1 + c.pauses);
+        EXPECT_EQ(pendingName(), c.pending);
+        EXPECT_NE(manager->getPendingScene(), shown);
+        EXPECT_EQ(transitionMarker(), c.marker);
+        end();
+    }
+}
+
+TEST_F(SceneGameTest, ReplayingAShiftStartsItsFirstLevelInAFreshGameScene)
+{
+    SceneGame* scene = play(1, 1, 2);
+    ASSERT_NE(scene, nullptr);
+    scene->handleCommand("menu", nullptr);
+    frames(1, 16);
+    const SmartPtr<CorLevel> level(scene->getLevel());
+
+    scene->restartGame(1, 2);
+    EXPECT_EQ(player()->getEpisode(), 1);
+    EXPECT_EQ(player()->getShiftId(), 2);
+    EXPECT_EQ(player()->getLevel(), 1);
+    EXPECT_EQ(player()->getLevelScriptPath(), "script/levels/story_1.lua");
+    EXPECT_TRUE(scene->getDialogs().empty());
+    EXPECT_TRUE(scene->isSuspended());
+    EXPECT_TRUE(level->isSuspended());
+
+    // The retry of the in-game menu: the current shift, level 1 again.
+    player()->setCurrentLevel(1, 1, 2);
+    scene->restartCurrentShift();
+    EXPECT_EQ(player()->getShiftId(), 1);
+    EXPECT_EQ(player()->getLevel(), 1);
+    EXPECT_EQ(level->getPauseCount(), 3);
+
+    // The fresh scene plays the shift's first level.
+    SceneGame* fresh = nullptr;
+    for (int i = 0; i < 100 && (!fresh || fresh == scene || fresh->getState() != SCENE_ACTIVE); ++i) {
+        frames(1, 16);
+        fresh = dynamic_cast<SceneGame*>(manager->getCurrentScene().get());
+    }
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, scene);
+    ASSERT_NE(fresh->getLevel(), nullptr);
+    EXPECT_EQ(fresh->getLevel()->getName(), "first");
+    EXPECT_EQ(Level::getLevelPtr(), fresh->getLevel());
+}
+
+} // namespace
