@@ -88,5 +88,6 @@ for k = 1, 9 do
 	table.insert(resourceList, { class = "Sound", id = "stock_sounds" .. k, sections = "sound",
 		file = "sfx/SOUND_SLIDER_" .. math.floor((k + 1) / 2) .. ".ogg" })
 end
+-- A level plays "MUSIC_" followed by its music ("GAME" unless its script says otherwise).
 resourceList["music/menu.ogg"] = { class = "Stream", id = "MUSIC_menu", sections = "music" }
-resourceList["music/game.ogg"] = { class = "Stream", id = "MUSIC_game", sections = "music" }
+resourceList["music/game.ogg"] = { class = "Stream", id = "MUSIC_GAME", sections = "music" }

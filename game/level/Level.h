@@ -378,7 +378,7 @@ public:
     // ---- the running level: clock, story, music, score
     // The shift lasts "closeDelay" past the last trigger's due time, at least 1 ms.
     void calcLevelDuration();
-    // Records that the player skipped the story.
+    // Runs every scripted animation to its end, then records that the player skipped the story.
     virtual void skipStory();
     // Starts the music for the current music and mood unless it already plays: the first of the
     // room's and the mood's resources the "music" section holds, down to the plain music.

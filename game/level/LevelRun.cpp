@@ -72,6 +72,9 @@ void Level::endStory(bool)
 
 void Level::skipStory()
 {
+    // The player asked for it: animations that refuse the skip-all setting are skipped too.
+    if (m_taskSystem)
+        m_taskSystem->skipAnimations(false);
     recordSessionEvent("SkipStory", utf8string());
 }
 

@@ -10,7 +10,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/objects/Object.h"
 #include "game/tasks/Target.h"
 
@@ -59,6 +61,7 @@ void Level::exportToLua(LuaVar& classTable)
     LuaBinder binder(classTable);
 
     binder.propertyGetter("gameLayer", [](Level* level) { return level->getGameLayer(); });
+    binder.propertyGetter("event", [](Level* level) { return level->getEvent(); });
     binder.propertyGetter("isGamePlayLevel", [](Level* level) { return level->isGamePlayLevel; });
     binder.propertyGetter("selectedObject", [](Level* level) { return level->getSelectedObject(); });
     binder.propertyGetter("elapsedTime", [](Level* level) { return level->elapsedTime; });
@@ -76,6 +79,7 @@ void Level::exportToLua(LuaVar& classTable)
     binder.propertyGetter("defaultSection", [](Level* level) { return level->getDefaultSection(); });
     binder.propertyGetter("iconSection", [](Level* level) { return level->getIconSection(); });
     binder.propertyGetter("mouseOverObject", [](Level* level) { return level->getMouseOverObject(); });
+    binder.propertyGetter("triggerSystem", [](Level* level) { return level->getTriggerSystem(); });
     binder.propertyGetter("isPaused", [](Level* level) { return level->isSuspended(); });
 
     binder.propertySetter("isGamePlayLevel", [](Level* level, bool on) { level->isGamePlayLevel = on; });
@@ -89,12 +93,13 @@ void Level::exportToLua(LuaVar& classTable)
         [](Level* level, int32_t penalty) { level->setGridPathTurningPenalty(penalty); });
     // An assignment to a read-only name would otherwise land in the object's own table and hide
     // the getter from then on.
-    binder.guard({"gameLayer", "elapsedTime", "levelDuration", "elapsedTimeFraction", "systemLayer", "topLayer",
-                  "shopLayer", "fadeLayer", "needsToAddLevelTime", "isPlaying", "defaultSection", "iconSection",
-                  "mouseOverObject", "isPaused"});
+    binder.guard({"gameLayer", "event", "elapsedTime", "levelDuration", "elapsedTimeFraction", "systemLayer",
+                  "topLayer", "shopLayer", "fadeLayer", "needsToAddLevelTime", "isPlaying", "defaultSection",
+                  "iconSection", "mouseOverObject", "triggerSystem", "isPaused"});
 
     binder.method("setMusicAndMood", [](Level* level, LuaVar value) { level->setMusicAndMood(value); });
     binder.method("fadeMusic", [](Level*, LuaVar value) { fadeMusic(value); });
+    binder.method("pauseMusic", [](Level* level, bool paused) { level->pauseMusic(paused); });
     binder.method("incPaused", [](Level* level) { level->incPaused(); });
     binder.method("decPaused", [](Level* level) { level->decPaused(); });
     binder.method("onMouseDown", [](Level* level, Object* object) { return level->onMouseDown(object); });

@@ -718,6 +718,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(fired.at(3).toString(), "lastOrders");
     // Five seconds after the last trigger.
     EXPECT_EQ(level->levelDuration, 8500);
+    // The level plays its own music.
+    EXPECT_EQ(app->getSoundManager()->getMusic(), app->getResourceManager()->getStream("MUSIC_GAME:music"));
 
     // The event ticked with the level: in every frame that moved level time, and all of that time.
     int moved = 0;

@@ -115,15 +115,19 @@ TEST_F(LevelPartsTest, TheEventAndTheTriggerSystemAreKeptOnlyOfTheirClasses)
     level->createEvent(run("return {class = 'Event', tag = 'first'}"));
     ASSERT_NE(level->getEvent(), nullptr);
     EXPECT_TRUE(state->getGlobals()["event"].toLuaVar() == level->getEvent()->getLuaTable());
+    EXPECT_TRUE(check("return level.event == event and level.event.tag == 'first'"));
     level->createEvent(run("return {class = 'Timer'}"));
     EXPECT_EQ(level->getEvent(), nullptr);
     EXPECT_TRUE(state->getGlobals()["event"].isNil());
+    EXPECT_TRUE(check("return level.event == nil"));
 
     // Made before the system layer, with an empty list: owned, nothing scheduled, attached later.
     const SmartPtr<TriggerSystem> triggers = level->createTriggerSystem(run("return {class = 'TriggerSystem', "
                                                                            "triggers = {}}"));
     ASSERT_NE(triggers, nullptr);
     EXPECT_EQ(triggers->getOwner(), level.get());
+    state->getGlobals()["made"] = triggers->getLuaTable();
+    EXPECT_TRUE(check("return level.triggerSystem == made and made ~= nil"));
     EXPECT_TRUE(triggers->getTriggers().empty());
     EXPECT_EQ(triggers->getParent(), nullptr);
     level->createLayers(Layer::COUNT);
@@ -132,6 +136,7 @@ TEST_F(LevelPartsTest, TheEventAndTheTriggerSystemAreKeptOnlyOfTheirClasses)
     // Another class: no trigger system; the old one is only let go.
     EXPECT_EQ(level->createTriggerSystem(run("return {class = 'SpriteExt'}")), nullptr);
     EXPECT_EQ(level->getTriggerSystem(), nullptr);
+    EXPECT_TRUE(check("return level.triggerSystem == nil"));
     EXPECT_FALSE(triggers->isObsolete());
 }
 

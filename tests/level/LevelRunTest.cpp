@@ -3,6 +3,7 @@
 #include "RunningLevelFixture.h"
 #include "SilentSoundFixture.h"
 
+#include "engine/app/DataGatherer.h"
 #include "engine/app/Log.h"
 #include "engine/media/ResourceStream.h"
 #include "engine/modifiers/ModifierBlink.h"
@@ -25,30 +26,69 @@ TEST_F(LevelRunTest, LevelTimeRunsScaledOnlyWithTheTimerAPlayerAndOutsideStories
     run("level.values = {levelTimeSpeedMultiplier = 1.5}");
     level->setHighlightBlink(
         std::make_shared<ModifierBlink>(100, 100, 100, 0, 0, CurvePair(curveLinear, curveLinear), 0.0f, 1.0f));
+    level->createTaskSystem();
+    level->createEvent(run("return {class = 'Event', onTick = function(self, ms) seen = (seen or 0) + ms end}"));
+    EXPECT_TRUE(check("return level.event == event and event ~= nil"));
+    auto eventTime = [this] { return run("return seen or 0").toInt(); };
+
     level->tick(20);
     EXPECT_FLOAT_EQ(level->elapsedTime, 30.0f);
+    EXPECT_EQ(eventTime(), 20);
 
+    // Without the timer or without a player the clock stands; the event goes on.
     level->timerActive = false;
     level->tick(20);
     EXPECT_FLOAT_EQ(level->elapsedTime, 30.0f);
+    EXPECT_EQ(eventTime(), 40);
     level->timerActive = true;
 
     players->setCurrentPlayer(nullptr);
     level->tick(20);
     EXPECT_FLOAT_EQ(level->elapsedTime, 30.0f);
+    EXPECT_EQ(eventTime(), 60);
     players->setCurrentPlayer(player);
 
-    // A story stops level time; the highlight blink goes on.
+    // A story takes the level out of adding level time: neither the clock nor the event moves,
+    // while the scripted animations and the highlight blink go on.
+    run("taskSystem.onAnimationStarted = function(self, a) started = a.name end "
+        "taskSystem.onAnimationFinished = function(self, a) finished = a.name end "
+        "taskSystem:newAnimation({name = 'scene'}, {})");
     level->startStory(false, false);
+    ASSERT_FALSE(level->needsToAddLevelTime());
     const float alpha = level->getHighlightBlink()->getCurrentAlpha();
     level->tick(50);
     EXPECT_FLOAT_EQ(level->elapsedTime, 30.0f);
+    EXPECT_EQ(eventTime(), 60);
     EXPECT_NE(level->getHighlightBlink()->getCurrentAlpha(), alpha);
+    EXPECT_TRUE(check("return started == 'scene' and finished == 'scene'"));
     level->endStory(false);
     level->endStory(false);
     EXPECT_EQ(level->getStoryCount(), 0);
     level->tick(20);
     EXPECT_FLOAT_EQ(level->elapsedTime, 60.0f);
+    EXPECT_EQ(eventTime(), 80);
+}
+
+TEST_F(LevelRunTest, SkippingTheStoryRunsEveryAnimationToItsEndAndRecordsTheSkip)
+{
+    auto gatherer = std::make_shared<DataGatherer>(state);
+    app->setDataGatherer(gatherer);
+    level->createTaskSystem();
+    run("finished = {} taskSystem.onAnimationStarted = function() end taskSystem.onTaskStart = function() end "
+        "taskSystem.onTaskFinish = function() end "
+        "taskSystem.onAnimationFinished = function(self, a) table.insert(finished, a.name) end "
+        "local a = taskSystem:newAnimation({name = 'long', allowAutoSkip = false}, {}) "
+        "a:add({class = 'Task', duration = 600000}) "
+        "taskSystem:newAnimation({name = 'after'}, {})");
+    level->tick(16);
+    ASSERT_EQ(level->getTaskSystem()->getAnimations().size(), 1u);
+
+    // The player's own skip passes an animation that refuses the skip-all.
+    level->skipStory();
+    EXPECT_TRUE(level->getTaskSystem()->getAnimations().empty());
+    EXPECT_EQ(run("return table.concat(finished, ' ')").toString(), "after long");
+    EXPECT_EQ(gatherer->getSessionTable("SkipStory").length(), 1);
+    app->setDataGatherer(nullptr);
 }
 
 TEST_F(LevelRunTest, TheInactivityWarningAsksFromItsShareOfTheLevelTimeUntilTheScriptAnswersTrue)
@@ -311,4 +351,28 @@ TEST_F(LevelMusicTest, TheSamePairStartsNothingAndANewMoodWithoutItsOwnMusicHand
     EXPECT_EQ(played(), (std::vector<std::string>{"MUSIC_GAME", "MUSIC_GAME"}));
     EXPECT_EQ(sound->requests[1].fadeOut, 100);
     EXPECT_EQ(sound->requests[1].fadeIn, 0);
+}
+
+TEST_F(LevelMusicTest, PausingFadesTheMusicOutAndResumingChoosesItAgain)
+{
+    ASSERT_TRUE(SoundManager::isSoundAvailable());
+    run("shifts = {{room = 'lake'}}");
+    level->updateMusic();
+    ASSERT_EQ(played(), std::vector<std::string>{"MUSIC_GAME"});
+
+    // Music that plays is not resumed.
+    run("level:pauseMusic(false)");
+    EXPECT_EQ(sound->requests.size(), 1u);
+
+    run("level:pauseMusic(true)");
+    EXPECT_TRUE(sound->isPausePending());
+    run("level:pauseMusic(1)");
+    EXPECT_TRUE(sound->isPausePending());
+    EXPECT_EQ(sound->requests.size(), 1u);
+
+    // Resuming forgets what played, so the same music is chosen and handed over again at once.
+    run("level:pauseMusic(false)");
+    EXPECT_EQ(played(), (std::vector<std::string>{"MUSIC_GAME", "MUSIC_GAME"}));
+    EXPECT_FALSE(sound->isPausePending());
+    EXPECT_FALSE(sound->isMusicPaused());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A level fixture with a current player (level time runs only with one) in the room "pool", the
-// trigger system's and the event's factories, and a level whose script turns difficulty entries
-// {n} into n.
+// factories of the trigger system, the event, the task system and its animations, and a level
+// whose script turns difficulty entries {n} into n.
 
 #include "LevelFixture.h"
 
@@ -9,6 +9,9 @@
 #include "game/level/Event.h"
 #include "game/level/TriggerSystem.h"
 #include "game/progress/Player.h"
+#include "game/tasks/Task.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/tasks/TasksAnimation.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +26,9 @@ protected:
         ObjectFactory* factory = app->getObjectFactory();
         factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
         factory->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
+        factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+        factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::TasksAnimationFactory>());
+        factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
         players = std::make_shared<PlayerManager>(state);
         app->setPlayerManager(players);
         player = std::make_shared<Player>("Ann");

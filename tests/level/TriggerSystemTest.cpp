@@ -154,9 +154,28 @@ TEST_F(TriggerSystemTest, WithoutAnOwnerNothingIsScheduledOrFired)
 
 TEST_F(TriggerSystemTest, TheLevelLastsTheCloseDelayPastTheLastTrigger)
 {
-    level->calcLevelDuration();
-    EXPECT_EQ(level->levelDuration, 1);
-    run("level.values = {closeDelay = 5000}");
-    level->calcLevelDuration();
-    EXPECT_EQ(level->levelDuration, 5000);
+    struct Row {
+        const char* values;
+        const char* triggers;  // nil: the level has no trigger system
+        int32_t duration;
+    };
+    const Row rows[] = {
+        {"", "nil", 1},
+        {"level.values = {closeDelay = 5000}", "nil", 5000},
+        {"level.values = {closeDelay = 5000}", "{{delay = 60000}}", 65000},
+        // A system without triggers counts its last due time as -1.
+        {"level.values = {closeDelay = 5000}", "{}", 4999},
+        {"", "{}", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.values) + " " + row.triggers);
+        level = makeLevel();
+        run("function level:getDifficultyValue(e) return e end");
+        run(row.values);
+        if (std::string(row.triggers) != "nil")
+            level->createTriggerSystem(run((std::string("return {class = 'TriggerSystem', triggers = ") +
+                                            row.triggers + "}").c_str()));
+        level->calcLevelDuration();
+        EXPECT_EQ(level->levelDuration, row.duration);
+    }
 }
