@@ -52,13 +52,15 @@ resourceList = {
 	["gfx/menu/sign.png"] = { class = "Image", id = "sign", sections = "selection_scene" },
 	["script/menu.lua"] = { class = "Lua" },
 	["script/game.lua"] = { class = "Lua" },
-	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames.
+	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames, the
+	-- hero's wave four frames.
 	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },
 	["gfx/level/counter.png"] = { class = "Image", id = "counter", sections = "level" },
 	["gfx/level/stove.png"] = { class = "Image", id = "stove", sections = "level" },
 	["gfx/level/stove_steel.png"] = { class = "Image", id = "stove_steel", sections = "level" },
 	["gfx/level/desk.png"] = { class = "Image", id = "desk", sections = "level" },
 	["gfx/level/hero.png"] = { class = "Image", id = "hero", sections = "level" },
+	["gfx/level/hero_wave.png"] = { class = "Image", id = "hero_wave", sections = "level", cols = 4 },
 	["gfx/level/guest.png"] = { class = "Image", id = "guest", sections = "level" },
 	["gfx/level/sign.png"] = { class = "Image", id = "sign", sections = "level", cols = 2 },
 	["gfx/level/bar.png"] = { class = "Image", id = "bar", sections = "level" },

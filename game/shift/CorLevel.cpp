@@ -122,7 +122,18 @@ void CorLevel::setup(const LuaVar& description)
         setHero(dynamic_cast<Character*>(findChild(heroId, true)));
     }
 
+    // The script's last word before the level is initialised; the task system is there to hook.
+    for (const char* hook : {"defaultOnPreInitialized", "preInitializeLevel"}) {
+        const LuaVar function = luaTable[hook].toLuaVar();
+        if (function.isFunction())
+            function.call(luaTable);
+    }
+
     initializeLevel();
+
+    // The level's opening scene, if its scripts make one; the task system keeps it.
+    if (TaskSystem* tasks = getTaskSystem())
+        tasks->createAnimation("initScene", LuaVar(), LuaVar());
 }
 
 SmartPtr<Grid> CorLevel::createGrid(const LuaVar& description)

@@ -33,6 +33,7 @@
 #include "game/objects/SpriteExt.h"
 #include "game/shell/CorApp.h"
 #include "game/shift/CorLevel.h"
+#include "game/tasks/TaskSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -650,7 +651,7 @@ TEST_F(GameStartRun, WithoutAProfileTheProgramReachesTheMenuToo)
 namespace {
 
 // Window pixels of the demo level (2048 x 1536 units shown at 1024 x 768): a light and a dark
-// floor tile, the counter, the stove, the sign, the hero and the GUI bar.
+// floor tile, the counter, the stove, the sign, the hero (and her arm as she waves) and the GUI bar.
 const Rgb kFloorLight{214, 200, 168};
 const Rgb kFloorDark{190, 172, 136};
 const Rgb kCounter{120, 72, 40};
@@ -658,6 +659,7 @@ const Rgb kStove{110, 110, 116};
 const Rgb kSignClosed{200, 40, 40};
 const Rgb kSignOpen{40, 180, 60};
 const Rgb kHero{220, 60, 120};
+const Rgb kHeroArm{250, 220, 120};
 const Rgb kBar{30, 40, 90};
 const Rgb kDesk{60, 120, 90};
 const Rgb kGuest{90, 80, 200};
@@ -686,6 +688,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         return fired.isTable() ? fired.length() : 0;
     };
     bool sawClosedSign = false;
+    bool sawWave = false;
     for (int i = 0; i < 600 && (samples.empty() || samples.back().time < 4000.0f); ++i) {
         app->getTaskManager()->runTasks(20);
         if (!Level::getLevelPtr())
@@ -693,6 +696,10 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         samples.push_back({Level::getLevelPtr()->elapsedTime, firedCount()});
         if (currentSceneName(*app) == "game" && samples.back().fired == 0 && !sawClosedSign)
             sawClosedSign = look().shows(480, 80, kSignClosed);
+        // The opening scene's last step: the hero waves her arm beside her.
+        const Character* hero = Level::getCurrentHero();
+        if (!sawWave && hero && hero->getCurrentAnimationEntry().animationName == "wave")
+            sawWave = look().showsSomewhere(624, 440, 648, 512, kHeroArm);
     }
     ASSERT_FALSE(samples.empty()) << logged;
     EXPECT_EQ(currentSceneName(*app), "game");
@@ -732,10 +739,24 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_FLOAT_EQ(event["time"].toFloat(), level->elapsedTime);
 
     // The hero walks at the level's tuning value; the level's own animations were gathered.
-    ASSERT_NE(level->getHero(), nullptr);
-    EXPECT_EQ(level->getHero()->getName(), "hero");
-    EXPECT_EQ(level->getHero()->getLuaTable()["walkSpeed"].toInt(), 250);
+    Character* hero = level->getHero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getName(), "hero");
+    EXPECT_EQ(hero->getLuaTable()["walkSpeed"].toInt(), 250);
     EXPECT_EQ(app->getLuaState()->getGlobals()["animationsList"].toLuaVar().length(), 1);
+
+    // The opening scene made by the task system's script played through: the hero walked two
+    // cells to the right, turned to face the diner and waved, and is her own again.
+    const LuaVar played = app->getLuaState()->getGlobals()["taskSystem"]["played"].toLuaVar();
+    ASSERT_TRUE(played.isTable()) << logged;
+    ASSERT_EQ(played.length(), 1);
+    EXPECT_EQ(played.at(1).toString(), "initScene");
+    EXPECT_TRUE(level->getTaskSystem()->getAnimations().empty());
+    EXPECT_TRUE(sawWave);
+    EXPECT_FLOAT_EQ(hero->getX(), 1248.0f);
+    EXPECT_FLOAT_EQ(hero->getY(), 1024.0f);
+    EXPECT_EQ(hero->getDirection(), Character::DOWN);
+    EXPECT_EQ(hero->getLockCount(), 0);
 
     // Ten layers in their order.
     ASSERT_EQ(level->getLayers().size(), 10u);
@@ -779,7 +800,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(shown.shows(224, 160, kCounter));
     EXPECT_TRUE(shown.shows(800, 160, kStove));
     EXPECT_TRUE(shown.shows(480, 80, kSignOpen));
-    EXPECT_TRUE(shown.shows(496, 480, kHero));
+    EXPECT_TRUE(shown.shows(624, 480, kHero));
+    EXPECT_FALSE(shown.showsSomewhere(624, 440, 648, 512, kHeroArm));
     EXPECT_TRUE(shown.shows(512, 736, kBar));
     EXPECT_TRUE(shown.shows(832, 416, kDesk));
     EXPECT_TRUE(shown.shows(800, 480, kGuest));

@@ -8,6 +8,7 @@
 #include "game/level/View.h"
 #include "game/shift/CorLevel.h"
 #include "game/tasks/TaskSystem.h"
+#include "game/tasks/TasksAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ protected:
         app->getObjectFactory()->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
         app->getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
         app->getObjectFactory()->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+        app->getObjectFactory()->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+        app->getObjectFactory()->registerSharedFactory("TasksAnimation",
+                                                       std::make_shared<TasksAnimation::TasksAnimationFactory>());
     }
 
     SmartPtr<CorLevel> makeCorLevel(const char* description)
@@ -111,6 +115,35 @@ TEST_F(CorLevelTest, GridRowsWidenTheGridAndAHiddenGuiStaysHidden)
         EXPECT_FALSE(level->getGuiMenuLayer()->isVisible());
         EXPECT_EQ(level->getHero(), nullptr);
     }
+}
+
+TEST_F(CorLevelTest, TheScriptPreparesTheLevelBeforeItIsInitialisedAndLastMakesTheOpeningScene)
+{
+    run("asked = {}");
+    SmartPtr<CorLevel> level = makeCorLevel(R"(return {class = 'CorLevel',
+        objects = {{class = 'Object', name = 'a'}},
+        defaultOnPreInitialized = function(self)
+            table.insert(asked, 'default ' .. tostring(self == level) .. ' ' .. self.levelDuration)
+        end,
+        preInitializeLevel = function(self)
+            table.insert(asked, 'prepare ' .. tostring(self:getObject('a') ~= nil) .. ' ' .. self.levelDuration)
+            function taskSystem:createAnimation(name, root, params)
+                table.insert(asked, name .. ' ' .. tostring(root) .. ' ' .. tostring(params) .. ' ' ..
+                    level.levelDuration)
+                return self:newAnimation({name = name}, {})
+            end
+        end})");
+    ASSERT_NE(level, nullptr);
+    // The duration is worked out when the level is initialised.
+    EXPECT_EQ(run("return table.concat(asked, ', ')").toString(), "default true 0, prepare true 0, initScene nil nil 1");
+    ASSERT_EQ(level->getTaskSystem()->getAnimations().size(), 1u);
+    EXPECT_EQ(level->getTaskSystem()->getAnimations()[0]->getName(), "initScene");
+
+    // Hooks that are no functions are passed over, and no opening scene is nothing to keep.
+    run("asked = {}");
+    level = makeCorLevel("return {class = 'CorLevel', preInitializeLevel = 'prepare'}");
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->getTaskSystem()->getAnimations().empty());
 }
 
 } // namespace

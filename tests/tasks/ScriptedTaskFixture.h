@@ -11,6 +11,7 @@
 #include "game/objects/Object.h"
 #include "game/progress/Player.h"
 #include "game/tasks/CallTask.h"
+#include "game/tasks/DirectionTask.h"
 #include "game/tasks/LuaTask.h"
 #include "game/tasks/PlayAnimationTask.h"
 #include "game/tasks/TasksAnimation.h"
@@ -27,6 +28,7 @@ protected:
         ObjectFactory* factory = app->getObjectFactory();
         factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
         factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());
+        factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
         factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::LuaTaskFactory>());
         factory->registerSharedFactory("PlayAnimationTask",
                                        std::make_shared<PlayAnimationTask::PlayAnimationTaskFactory>());

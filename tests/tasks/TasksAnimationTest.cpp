@@ -146,7 +146,8 @@ TEST_F(TasksAnimationTest, ASkipEndsAScenesTasksInOneCall)
     SmartPtr<Character> cook = walker("cook");
     run(R"(scene = taskSystem:newAnimation({name = 'scene'}, {cook})
            local walk = scene:add({class = 'WalkToTask', name = 'walk', actor = cook, target = {x = 300, y = 40}})
-           walk:atEnd({class = 'PlayAnimationTask', name = 'wave', actor = cook, duration = 5000, cycles = -1, wait = true})
+           walk:atEnd({class = 'DirectionTask', name = 'turn', actor = cook, direction = 'left'})
+               :atEnd({class = 'PlayAnimationTask', name = 'wave', actor = cook, duration = 5000, cycles = -1, wait = true})
                :atEnd({class = 'CallTask', name = 'bow', actor = cook, duration = 60000, start = function() end}))");
     frame();
     ASSERT_TRUE(animation("scene")->isStarted());
@@ -156,8 +157,10 @@ TEST_F(TasksAnimationTest, ASkipEndsAScenesTasksInOneCall)
     EXPECT_TRUE(system->getAnimations().empty());
     EXPECT_EQ(cook->getLockCount(), 0);
     EXPECT_FALSE(system->isSkipping());
-    EXPECT_EQ(logLines(), (Lines{"started scene", "start walk", "finish walk", "start wave", "finish wave",
-                                 "start bow", "finish bow", "finished scene"}));
+    // The turn happens in its refused start, which cancels it; the scene goes on.
+    EXPECT_EQ(cook->getDirection(), Character::LEFT);
+    EXPECT_EQ(logLines(), (Lines{"started scene", "start walk", "finish walk", "start turn", "cancel turn",
+                                 "start wave", "finish wave", "start bow", "finish bow", "finished scene"}));
 }
 
 TEST_F(TasksAnimationTest, ASkipStopsWhereItCannotGoOn)

@@ -1,8 +1,8 @@
 // Writes the demo level's pictures as flat colours with a darker rim, so that a test can tell each
 // one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
-// level), the counter, the stove in its plain and its steel variant, the desk, the hero, a guest,
-// the sign with its closed and open frames side by side, and the GUI bar. Everything is computed,
-// so every build writes the same bytes.
+// level), the counter, the stove in its plain and its steel variant, the desk, the hero and her
+// wave, a guest, the sign with its closed and open frames side by side, and the GUI bar. Everything
+// is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <cstdio>
@@ -52,6 +52,19 @@ Picture sign()
     return picture;
 }
 
+// The hero's wave: four frames of her body with an arm that rises and falls on her right side.
+Picture heroWave()
+{
+    constexpr int kFrame = 64;
+    const int armTop[] = {70, 40, 6, 40};
+    Picture picture(4 * kFrame, 128);
+    for (int frame = 0; frame < 4; ++frame) {
+        box(picture, frame * kFrame, 0, kFrame, 128, {220, 60, 120, 255}, 4);
+        box(picture, frame * kFrame + 46, armTop[frame], 12, 30, {250, 220, 120, 255}, 2);
+    }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +84,7 @@ int main(int argc, char** argv)
         {"stove_steel", solid(128, 128, {150, 190, 220, 255})},
         {"desk", solid(256, 128, {60, 120, 90, 255})},
         {"hero", solid(64, 128, {220, 60, 120, 255})},
+        {"hero_wave", heroWave()},
         {"guest", solid(64, 128, {90, 80, 200, 255})},
         {"sign", sign()},
         {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},

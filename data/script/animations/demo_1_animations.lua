@@ -1,5 +1,12 @@
--- The demo level's own animations, gathered into "animationsList" when the level loads: the sign
--- swings once when the diner opens.
+-- The demo level's own scenes, gathered into "animationsList" when the level loads. The level's
+-- task system makes a scene by its name (see the level script): one actor plays its steps one after
+-- the other. The opening scene walks the hero two cells to the right, turns her to face the diner
+-- and has her wave twice before she stands as she did.
 animationsDesc = {
-	{ name = "openSign", actors = { "sign" }, steps = { { animation = "swing", cycles = 1 } } },
+	{ name = "initScene", actor = "hero", steps = {
+		{ class = "WalkToTask", target = { x = 1248, y = 1024 } },
+		{ class = "DirectionTask", direction = "down" },
+		{ class = "PlayAnimationTask", animation = "wave", cycles = 2, frameTime = 150, wait = true,
+			whenFinished = "default" },
+	} },
 }

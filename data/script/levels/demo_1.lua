@@ -1,6 +1,7 @@
 -- The demo level: a diner floor of 16 x 12 cells of 128 units under the whole 2048 x 1536 screen.
 -- A wall and a pillar close cells of the walk grid; the counter, the stove and the desk claim the
--- cells they stand on. The trigger line opens the sign (closed red, open green) after one second, rings the
+-- cells they stand on. The level opens with the hero walking out and waving (its animation script).
+-- The trigger line opens the sign (closed red, open green) after one second, rings the
 -- bell two seconds later and calls last orders half a second after that; the shift closes five
 -- seconds after the last trigger. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
@@ -54,7 +55,7 @@ levelDesc = {
 				upgradeGroup = "stove", upgradeChoice = "steel", obstructs = { { 0, 0 } } },
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
-		{ class = "Character", name = "hero", image = "hero:level", x = 992, y = 1024 },
+		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
 		-- The takeaway desk: its queue of three places leads down from it; the guest waits at the front.
 		{ class = "Desk", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
 			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
@@ -100,5 +101,45 @@ function levelDesc:fireTrigger(name, entry)
 		if sign then
 			sign.frame = 1
 		end
+	end
+end
+
+-- The task system's hooks. It asks for the opening scene "initScene" once the level is built; a
+-- scene is made from the description of that name in the level's animation script, its steps one
+-- after the other. Every scene that has played is noted by name.
+local function makeScene(system, name)
+	for _, description in ipairs(animationsList or {}) do
+		if description.name == name then
+			local actor = level:getSpriteExt(description.actor)
+			if not actor then
+				return nil
+			end
+			local scene = system:newAnimation({ name = name }, { actor })
+			local last
+			for _, step in ipairs(description.steps) do
+				local task = {}
+				for key, value in pairs(step) do
+					task[key] = value
+				end
+				task.actor = actor
+				last = last and last:atEnd(task) or scene:add(task)
+			end
+			return scene
+		end
+	end
+	return nil
+end
+
+function levelDesc:preInitializeLevel()
+	taskSystem.played = {}
+	function taskSystem:onTaskStart(task) end
+	function taskSystem:onTaskFinish(task) end
+	function taskSystem:onTaskCancel(task) end
+	function taskSystem:onAnimationStarted(scene) end
+	function taskSystem:onAnimationFinished(scene)
+		table.insert(self.played, scene.name)
+	end
+	function taskSystem:createAnimation(name, root, params)
+		return makeScene(self, name)
 	end
 end
