@@ -4,11 +4,14 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
+#include <algorithm>
+
 using namespace NX2;
 
 CorPlayer::CorPlayer(const utf8string& name) : Player(name)
 {
     setLuaClass("CorPlayer");
+    m_loveMomentStates.fill(-1);
 }
 
 // ---- registration ------------------------------------------------------------------------------
@@ -52,6 +55,36 @@ void CorPlayer::setup(const LuaVar& description)
                 room.customerBaseCounts[count.key.toString()] = count.value.toInt();
         }
     }
+
+    // The days: "sh"[episode][shift]; longer lists are read as far as the story goes.
+    const LuaVar episodes = description["sh"].toLuaVar();
+    if (episodes.isTable()) {
+        const int episodeCount = std::min(episodes.length(), EPISODES);
+        for (int e = 1; e <= episodeCount; ++e) {
+            const LuaVar shifts = episodes.at(e);
+            if (!shifts.isTable())
+                continue;
+            const int shiftCount = std::min(shifts.length(), SHIFTS);
+            for (int s = 1; s <= shiftCount; ++s) {
+                const LuaVar record = shifts.at(s);
+                if (record.isTable())
+                    m_shiftStatistics[size_t((e - 1) * SHIFTS + (s - 1))].load(record);
+            }
+        }
+    }
+    description.readBool("hscuic", m_hscuic);
+    description.readInt("lmss", m_lmss);
+    const LuaVar love = description["love"].toLuaVar();
+    if (love.isTable()) {
+        const int count = std::min(love.length(), LOVE_MOMENTS);
+        for (int i = 1; i <= count; ++i) {
+            const LuaVar state = love.at(i);
+            if (state.isNumber())
+                m_loveMomentStates[size_t(i - 1)] = state.toInt();
+        }
+    }
+    description.readBool("hslmuic", m_hslmuic);
+    description.readInt("css", m_css);
 }
 
 // ---- save --------------------------------------------------------------------------------------
@@ -82,6 +115,24 @@ void CorPlayer::save(LuaVar& table)
         rooms[name] = saved;
     }
     table["rooms"] = rooms;
+
+    LuaVar episodes = table.newTable();
+    for (int e = 1; e <= EPISODES; ++e) {
+        LuaVar shifts = episodes.appendNewTable();
+        for (int s = 1; s <= SHIFTS; ++s) {
+            LuaVar record = shifts.appendNewTable();
+            m_shiftStatistics[size_t((e - 1) * SHIFTS + (s - 1))].save(record);
+        }
+    }
+    table["sh"] = episodes;
+    table["hslmuic"] = m_hslmuic;
+    table["lmss"] = m_lmss;
+    LuaVar love = table.newTable();
+    for (int32_t state : m_loveMomentStates)
+        love.append(LuaVar(table.getState(), state));
+    table["love"] = love;
+    table["hscuic"] = m_hscuic;
+    table["css"] = m_css;
 }
 
 // ---- money, upgrade choices and purchases, rooms -------------------------------------------------
@@ -114,4 +165,32 @@ void CorPlayer::recordPurchase(const utf8string& group, const utf8string& groupK
     setUpgradeSelection(group, selection, true);
     if (!groupKey.empty() && groupKey != group)
         setUpgradeSelection(groupKey, selection, true);
+}
+
+// ---- the story's days --------------------------------------------------------------------------
+
+ShiftStatistics* CorPlayer::getShiftStatistics(int episode, int shift)
+{
+    if (episode < 1 || episode > EPISODES || shift < 1 || shift > SHIFTS)
+        return nullptr;
+    return &m_shiftStatistics[size_t((episode - 1) * SHIFTS + (shift - 1))];
+}
+
+int CorPlayer::getLoveMomentState(int loveMoment) const
+{
+    return loveMoment >= 1 && loveMoment <= LOVE_MOMENTS ? m_loveMomentStates[size_t(loveMoment - 1)] : -1;
+}
+
+int CorPlayer::countLoveMomentsLeft() const
+{
+    return int(std::count(m_loveMomentStates.begin(), m_loveMomentStates.end(), 0));
+}
+
+bool CorPlayer::updateLoveMomentCount()
+{
+    const int found = int(std::count_if(m_loveMomentStates.begin(), m_loveMomentStates.end(),
+                                        [](int32_t state) { return state == 0 || state == 1; }));
+    const bool grew = found > m_lmss;
+    m_lmss = found;
+    return grew;
 }

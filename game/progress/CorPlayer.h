@@ -2,9 +2,14 @@
 // The restaurant's player profile: the class the player file holds.
 
 #include "engine/script/ObjectFactory.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/progress/Player.h"
+#include "game/progress/ShiftStatistics.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -65,9 +70,44 @@ public:
     // yet, so no goal is ever reached.
     bool checkTrophyGoal(int32_t, bool) { return false; }
 
+
+    // ---- the story's days and what the calendar has shown of them
+    static constexpr int LOVE_MOMENTS = 18;
+
+    // The record of a day; null for an episode outside 1..6 or a shift outside 1..10.
+    ShiftStatistics* getShiftStatistics(int episode, int shift);
+    bool isLoveMomentsIntroduced() const { return m_hslmuic; }
+    void setLoveMomentsIntroduced() { m_hslmuic = true; }
+    bool isCollectablesIntroduced() const { return m_hscuic; }
+    void setCollectablesIntroduced() { m_hscuic = true; }
+    // -1 not found, 0 found and not yet viewed, 1 viewed; love moments count from 1.
+    int getLoveMomentState(int loveMoment) const;
+    // The love moments found and not yet viewed.
+    int countLoveMomentsLeft() const;
+    // Takes the number of love moments found as the new reference; true when it grew.
+    bool updateLoveMomentCount();
+    int getLoveMomentReference() const { return m_lmss; }
+    // Trophies awarded and not yet shown; none while the profile keeps no trophies.
+    virtual int countNewTrophies() const { return 0; }
+    int getNewTrophyReference() const { return m_css; }
+    void setNewTrophyReference(int count) { m_css = count; }
+    // The last finished shift's result, until a scene drops it; may be null.
+    const std::shared_ptr<EndLevelInfo>& getEndLevelInfo() const { return m_endLevelInfo; }
+    void setEndLevelInfo(const std::shared_ptr<EndLevelInfo>& info) { m_endLevelInfo = info; }
+    void clearEndLevelInfo() { m_endLevelInfo.reset(); }
+
 private:
     int32_t m_money = 0;
     std::map<NX2::utf8string, PendingChoice> m_pendingChoices;
     std::unordered_map<NX2::utf8string, RoomRecord> m_rooms;
     std::set<std::string> m_choicesMade;
+
+    // ---- the story's days and what the calendar has shown of them
+    std::array<ShiftStatistics, EPISODES * SHIFTS> m_shiftStatistics;
+    std::array<int32_t, LOVE_MOMENTS> m_loveMomentStates;
+    bool m_hslmuic = false;
+    int32_t m_lmss = 0;
+    bool m_hscuic = false;
+    int32_t m_css = 0;
+    std::shared_ptr<EndLevelInfo> m_endLevelInfo;
 };

@@ -31,6 +31,7 @@ void Player::exportToLua(LuaVar& classTable)
     binder.getter("getEpisode", &Player::getEpisode, {"episode"});
     binder.getter("getShiftId", &Player::getShiftId, {"shift"});
     binder.method("setCurrentLevel", &Player::setCurrentLevel);
+    binder.method("incLevel", &Player::incLevel);
 }
 
 // ---- setup -------------------------------------------------------------------------------------
@@ -141,6 +142,45 @@ void Player::setEpisodeAndShift(int episode, int shift)
 {
     m_episodeId = episode;
     m_shiftId = shift;
+}
+
+namespace {
+
+// shifts[episode][shift].levels; nil when the story has no such list.
+LuaVar levelsOf(int episode, int shift)
+{
+    const LuaVar shifts = Player::getShiftsOfEpisode(episode);
+    const LuaVar entry = shifts.isTable() ? shifts.at(shift) : LuaVar();
+    return entry.isTable() ? entry["levels"].toLuaVar() : LuaVar();
+}
+
+} // namespace
+
+bool Player::hasLevel(int episode, int shift, int level) const
+{
+    const LuaVar levels = levelsOf(episode, shift);
+    return levels.isTable() && levels.at(level + 1).isTable();
+}
+
+bool Player::hasShift(int episode, int shift)
+{
+    const LuaVar levels = levelsOf(episode, shift + 1);
+    return levels.isTable() && levels.at(1).isTable();
+}
+
+bool Player::hasEpisode(int episode)
+{
+    return getShiftsOfEpisode(episode + 1).isTable() && hasShift(episode + 1, 0);
+}
+
+void Player::incLevel()
+{
+    if (hasLevel(m_episodeId, m_shiftId, m_level))
+        setCurrentLevel(m_episodeId, m_shiftId, m_level + 1);
+    else if (hasShift(m_episodeId, m_shiftId))
+        setCurrentLevel(m_episodeId, m_shiftId + 1, 1);
+    else if (hasEpisode(m_episodeId))
+        setCurrentLevel(m_episodeId + 1, 1, 1);
 }
 
 void Player::setCurrentLevel(int episode, int shift, int level)

@@ -51,6 +51,15 @@ public:
     // The current shift; with none chosen, the last one played (at most the last of an episode).
     int getCurrentShift() const;
     void setEpisodeAndShift(int episode, int shift);
+    // Whether the shift has a level after the given one.
+    bool hasLevel(int episode, int shift, int level) const;
+    // Whether the episode has a shift after the given one, with a first level.
+    static bool hasShift(int episode, int shift);
+    // Whether an episode follows the given one, with a first level in its first shift.
+    static bool hasEpisode(int episode);
+    // The next level of the shift, else the first of the next shift, else the first of the next
+    // episode; at the end of the story the position stays.
+    void incLevel();
     // Moves the current position to a level of the story and takes its script path from there.
     // An episode past the last is the last shift of the last episode; a position the story does
     // not have leaves what it cannot reach as it was.

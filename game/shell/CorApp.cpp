@@ -32,8 +32,11 @@
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/Station.h"
 #include "game/shift/CorLevel.h"
+#include "game/shell/CalendarScene.h"
 #include "game/shell/CorScene.h"
+#include "game/shell/DaySprite.h"
 #include "game/shell/MessageDialogs.h"
+#include "game/shell/PatchSprite.h"
 #include "game/shell/SceneGame.h"
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
@@ -135,8 +138,11 @@ void CorApp::registerFactories()
     factory->registerFactory("SceneSplash", std::make_shared<SceneSplash::SceneSplashFactory>());
     factory->registerFactory("SelectionScene", std::make_shared<SelectionScene::SelectionSceneFactory>());
     factory->registerFactory("SceneGame", std::make_shared<SceneGame::SceneGameFactory>());
+    factory->registerFactory("CalendarScene", std::make_shared<CalendarScene::CalendarSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
+    factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());
+    factory->registerFactory("DaySprite", std::make_shared<DaySprite::DaySpriteFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());

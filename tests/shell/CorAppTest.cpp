@@ -27,7 +27,10 @@
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/Station.h"
+#include "game/shell/CalendarScene.h"
 #include "game/shell/CorScene.h"
+#include "game/shell/DaySprite.h"
+#include "game/shell/PatchSprite.h"
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/TypeLabel.h"
@@ -134,8 +137,13 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
          [](const LuaObject* o) { return typeid(*o) == typeid(SelectionScene); }},
         {"SceneGame", "SceneGame", true, "CorScene",
          [](const LuaObject* o) { return typeid(*o) == typeid(SceneGame); }},
+        {"CalendarScene", "CalendarScene", true, "CorScene",
+         [](const LuaObject* o) { return typeid(*o) == typeid(CalendarScene); }},
         {"CorScene", "CorScene", true, "Scene", [](const LuaObject* o) { return typeid(*o) == typeid(CorScene); }},
         {"TypeLabel", "TypeLabel", true, "Label", [](const LuaObject* o) { return typeid(*o) == typeid(TypeLabel); }},
+        {"PatchSprite", "PatchSprite", true, "Sprite",
+         [](const LuaObject* o) { return typeid(*o) == typeid(PatchSprite); }},
+        {"DaySprite", "DaySprite", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(DaySprite); }},
         {"CorPlayer", "CorPlayer", false, "Player", [](const LuaObject* o) { return typeid(*o) == typeid(CorPlayer); }},
         {"Task", "Task", false, "Modifier", [](const LuaObject* o) { return typeid(*o) == typeid(Task); }},
         {"CallTask", "CallTask", false, "Task", [](const LuaObject* o) { return typeid(*o) == typeid(CallTask); }},
