@@ -121,13 +121,14 @@ protected:
     }
 
     // The profile as the player file holds it: the unlocked day, the current position and more
-    // keys (a Lua table body).
+    // keys (a Lua table body). Unless the keys say otherwise, the buttons still wait for their
+    // introduction.
     static std::string profile(int unlockedEpisode, int unlockedShift, int episode, int shift,
                                const std::string& more = "")
     {
         return "{ class = 'CorPlayer', _name = 'Ann', _unlockedEpisode = " + std::to_string(unlockedEpisode) +
                ", _unlockedShift = " + std::to_string(unlockedShift) + ", _episodeId = " + std::to_string(episode) +
-               ", _shiftId = " + std::to_string(shift) + ", hscuic = true, hslmuic = true" +
+               ", _shiftId = " + std::to_string(shift) +
                (more.empty() ? "" : ", " + more) + " }";
     }
 
@@ -430,6 +431,248 @@ TEST_F(CalendarSceneTest, FillingDaysLeavesTheLastCheckedAndAClickKeepsTheCheck)
     EXPECT_TRUE(first.isChecked());
     EXPECT_FALSE(last.isChecked());
     EXPECT_EQ(clicks, 2);
+}
+
+
+TEST_F(CalendarSceneTest, PatchesShowTheirAreaAndExtraObjectsByProgress)
+{
+    struct Case {
+        int unlockedEpisode, unlockedShift;
+        bool coloured;
+        bool first, second; // the extra objects of levels 11 and 12 shown
+    };
+    for (const Case c : {Case{1, 9, false, false, false}, Case{2, 1, true, true, false}, Case{2, 2, true, true, true},
+                         Case{7, 1, true, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.unlockedEpisode) + "/" + std::to_string(c.unlockedShift));
+        CalendarScene* cal = openCalendar(
+            profile(c.unlockedEpisode, c.unlockedShift, 1, 1, presentedUpTo(60)));
+        PatchSprite& patch = *cal->getPatches().at(1);
+        EXPECT_EQ(patch.getImage(), image(c.coloured ? "area:calendar" : "area_gray:calendar"));
+        for (const char* name : {"extraObject11_1", "extraObject11_2"}) {
+            auto* object = cal->findChild<Sprite>(name);
+            EXPECT_EQ(object->isVisible(), c.first) << name;
+            EXPECT_FLOAT_EQ(object->getScale().x, c.first ? 1.0f : 0.0f) << name;
+        }
+        EXPECT_EQ(cal->findChild<Sprite>("extraObject12_1")->isVisible(), c.second);
+        // After a gap nothing more belongs to the group.
+        EXPECT_EQ(patch.getExtraObjects(0).size(), 2u);
+        EXPECT_TRUE(cal->findChild<Sprite>("extraObject11_4")->isVisible());
+        EXPECT_FLOAT_EQ(cal->findChild<Sprite>("extraObject11_4")->getScale().x, 1.0f);
+        finish();
+    }
+
+    // A patch of level 5: its group is 5_1 and 5_2; more groups than two count as two.
+    profiles = profile(1, 3, 1, 1);
+    startGame(std::string(kCalendarScript) + "scenes.calendar_extrava.components[1].components[1].levelStartId = 5\n");
+    scene = enter("calendar");
+    PatchSprite& five = *calendar()->getPatches().at(0);
+    ASSERT_EQ(five.getExtraObjects(0).size(), 2u);
+    EXPECT_EQ(five.getExtraObjects(0)[1].get(), calendar()->findChild<Sprite>("extraObject5_2"));
+    EXPECT_FALSE(five.getExtraObjects(0)[0]->isVisible());
+    five.setUnlocked(true, 5);
+    EXPECT_TRUE(five.getExtraObjects(0)[0]->isVisible());
+    EXPECT_EQ(five.getImage(), image("area:calendar"));
+}
+
+TEST_F(CalendarSceneTest, TheUnlockBlinksAGreyCopyAwayAndExtraObjectsPopUp)
+{
+    CalendarScene* cal = openCalendar(profile(7, 1, 1, 1, presentedUpTo(60)));
+    PatchSprite& patch = *cal->getPatches().at(1);
+    patch.playUnlockAnimation();
+    auto* gray = dynamic_cast<Sprite*>(patch.getLastChild());
+    ASSERT_NE(gray, nullptr);
+    const WeakRef<GameNode> grayLink(gray);
+    EXPECT_EQ(gray->getImage(), image("area_gray:calendar"));
+    EXPECT_FLOAT_EQ(gray->getX(), 0.0f);
+    frames(1, 0);
+    // Three blinks of 250 ms each way, ending opaque.
+    frames(5, 50);
+    EXPECT_LT(gray->getFullColor().alpha, 0.05f);
+    frames(5, 50);
+    EXPECT_GT(gray->getFullColor().alpha, 0.95f);
+    frames(20, 50);
+    EXPECT_GT(gray->getFullColor().alpha, 0.95f);
+    // Then a fade of 250 ms, and the copy goes.
+    frames(3, 50);
+    EXPECT_LT(gray->getFullColor().alpha, 0.7f);
+    EXPECT_GT(gray->getFullColor().alpha, 0.3f);
+    frames(4, 50);
+    EXPECT_EQ(grayLink.lock(), nullptr);
+
+    Sprite& object = *patch.getExtraObjects(0)[0];
+    patch.popUpExtraObjects(0, 100);
+    EXPECT_TRUE(object.isVisible());
+    EXPECT_FLOAT_EQ(object.getScale().x, 0.0f);
+    frames(1, 0);
+    frames(2, 50);
+    EXPECT_FLOAT_EQ(object.getScale().x, 0.0f);
+    // The skew unwinds in 200 ms while the scale grows over 300 ms.
+    frames(2, 50);
+    EXPECT_GT(object.getSkewX(), 0.0f);
+    EXPECT_LT(object.getSkewX(), 1.0f);
+    EXPECT_GT(object.getScale().x, 0.0f);
+    frames(2, 50);
+    EXPECT_FLOAT_EQ(object.getSkewX(), 0.0f);
+    EXPECT_LT(object.getScale().x, 1.0f);
+    frames(2, 50);
+    EXPECT_FLOAT_EQ(object.getScale().x, 1.0f);
+}
+
+TEST_F(CalendarSceneTest, ANewDayIsPresentedOnceTheLatestFirst)
+{
+    // Days 13 and 15 have not been presented; the latest goes first, the other waits.
+    std::string sh = "sh = { {";
+    for (int s = 1; s <= 10; ++s)
+        sh += " { sua = true },";
+    sh += " }, { {sua = true}, {sua = true}, {}, {sua = true}, {} } }";
+    openCalendar(profile(2, 5, 2, 5, sh));
+    EXPECT_TRUE(player()->getShiftStatistics(2, 5)->sua);
+    EXPECT_FALSE(player()->getShiftStatistics(2, 3)->sua);
+    ASSERT_EQ(extraChildren(*day(15)).size(), 1u);
+    Sprite* lock = extraChildren(*day(15))[0];
+    EXPECT_EQ(lock->getImage(), image("button_locked:calendar"));
+    EXPECT_FLOAT_EQ(lock->getY(), 10.0f);
+    // The checked day waits small under its lock.
+    EXPECT_FLOAT_EQ(day(15)->getDaySwitch()->getScale().x, 0.8f);
+    EXPECT_TRUE(extraChildren(*day(13)).empty());
+
+    // The next visit presents the day that waited, and day 15 no more.
+    scene = nullptr;
+    scene = enter("calendar");
+    EXPECT_EQ(extraChildren(*day(13)).size(), 1u);
+    EXPECT_TRUE(extraChildren(*day(15)).empty());
+    EXPECT_TRUE(player()->getShiftStatistics(2, 3)->sua);
+    // Day 13 is not the checked one: it keeps its size.
+    EXPECT_FLOAT_EQ(day(13)->getDaySwitch()->getScale().x, 1.0f);
+}
+
+TEST_F(CalendarSceneTest, ANewAreaHoldsTheLockUntilItsPatchHasUnlocked)
+{
+    struct Case {
+        int patchStart;
+        int lockDelay;
+        bool patchUnlocks;
+    };
+    for (const Case c : {Case{11, 1800, true}, Case{10, 0, false}}) {
+        SCOPED_TRACE(c.patchStart);
+        profiles = profile(2, 1, 2, 1, presentedUpTo(10));
+        startGame(std::string(kCalendarScript) + "scenes.calendar_extrava.components[1].components[2].levelStartId = " +
+                  std::to_string(c.patchStart) + "\n");
+        scene = enter("calendar");
+        PatchSprite& patch = *calendar()->getPatches().at(1);
+        // The unlock starts at once: the grey copy covers the coloured picture.
+        EXPECT_EQ(patch.getLastChild() != nullptr, c.patchUnlocks);
+        ASSERT_EQ(extraChildren(*day(11)).size(), 1u);
+        Sprite* lock = extraChildren(*day(11))[0];
+        const WeakRef<GameNode> lockLink(lock);
+        Sprite& object = *patch.getExtraObjects(c.patchUnlocks ? 0 : 1)[0];
+        frames(1, 0);
+        frames(c.lockDelay / 50, 50);
+        EXPECT_FLOAT_EQ(lock->getFullColor().alpha, 1.0f);
+        frames(2, 50);
+        EXPECT_LT(lock->getFullColor().alpha, 1.0f);
+        // The second day's objects of the earlier area pop up after 2000 ms, the new area's after
+        // 3800 ms.
+        const int popAt = c.patchUnlocks ? 3800 : 2000;
+        frames((popAt - c.lockDelay) / 50 - 3, 50);
+        EXPECT_FLOAT_EQ(object.getScale().x, 0.0f);
+        EXPECT_TRUE(object.isVisible());
+        frames(6, 50);
+        EXPECT_GT(object.getScale().x, 0.0f);
+        // Blinks, pop and fade: the lock is gone and the day's switch back at full size.
+        frames(40, 50);
+        EXPECT_EQ(lockLink.lock(), nullptr);
+        EXPECT_FLOAT_EQ(day(11)->getDaySwitch()->getScale().x, 1.0f);
+        finish();
+    }
+}
+
+TEST_F(CalendarSceneTest, OnlyTheButtonNotYetIntroducedSparkles)
+{
+    CalendarScene* cal = openCalendar(profile(1, 1, 1, 1, "hscuic = true"));
+    EXPECT_TRUE(player()->isLoveMomentsIntroduced());
+    frames(1, 0);
+    Button& love = *cal->getLoveMomentsButton();
+    const float w = love.getBounds().width;
+    const float h = love.getBounds().height;
+    const auto seen = [&love]() {
+        std::vector<std::string> names;
+        for (ParticleEffect* effect : effects(love))
+            names.push_back(effect->getEmitterName().str() + "@" + std::to_string(int(effect->getX())) + "," +
+                            std::to_string(int(effect->getY())) + "x" + std::to_string(int(effect->getScale().x)));
+        return names;
+    };
+    const auto at = [](const char* emitter, float x, float y) {
+        return std::string(emitter) + "@" + std::to_string(int(x)) + "," + std::to_string(int(y)) + "x2";
+    };
+    // The burst at once, then a sparkle on each side every second, without end.
+    EXPECT_EQ(seen(), (std::vector<std::string>{at("got_expert", 0, h / 2)}));
+    frames(21, 50);
+    EXPECT_EQ(seen(), (std::vector<std::string>{at("got_expert", 0, h / 2), at("sparkle_table", w / 4, h / 2),
+                                                at("sparkle_table", -w / 4, h / 2)}));
+    frames(20, 50);
+    EXPECT_EQ(effects(love).size(), 5u);
+    EXPECT_TRUE(effects(*cal->getCollectablesButton()).empty());
+    EXPECT_TRUE(cal->getCollectablesButton()->isVisible());
+
+    // Leaving through the button ends its sparkles.
+    cal->handleCommand("lovemoments", nullptr);
+    EXPECT_EQ(love.getFirstChild(), nullptr);
+    EXPECT_EQ(pendingName(), "scrapbooks");
+}
+
+TEST_F(CalendarSceneTest, CountersFollowTheProfileAndSparkleWhenTheyGrow)
+{
+    const std::string introduced = "hscuic = true, hslmuic = true";
+    profiles = profile(1, 1, 1, 1, introduced + ", love = { 0, 0, 1, 0, 0, 0 }, css = 0");
+    startGame(kCalendarScript);
+    auto counting = std::make_shared<TrophyCountingPlayer>();
+    counting->setup(app->getPlayerManager()->getPlayers()[0]->getLuaTable());
+    LuaVar saved = app->getLuaState()->newTable();
+    player()->save(saved);
+    counting->setup(saved);
+    counting->newTrophies = 1234;
+    app->getPlayerManager()->setCurrentPlayer(counting);
+    scene = enter("calendar");
+    frames(1, 0);
+    auto* loveText = scene->findChild<Label>("lovemoments_left_text");
+    auto* trophyText = scene->findChild<Label>("collectables_left_text");
+    EXPECT_EQ(loveText->getText(), "5");
+    EXPECT_EQ(loveText->getTag(), 5);
+    EXPECT_EQ(trophyText->getText(), "1,234");
+    EXPECT_EQ(counting->getNewTrophyReference(), 1234);
+    EXPECT_EQ(counting->getLoveMomentReference(), 6);
+    // Both buttons sparkle, and a second later a burst comes on each counter.
+    auto* loveLeft = scene->findChild<Sprite>("lovemoments_left");
+    EXPECT_TRUE(effects(*loveLeft).empty());
+    frames(21, 50);
+    EXPECT_EQ(effects(*calendar()->getLoveMomentsButton()).size(), 2u);
+    EXPECT_EQ(effects(*calendar()->getCollectablesButton()).size(), 2u);
+    ASSERT_EQ(effects(*loveLeft).size(), 1u);
+    EXPECT_EQ(effects(*loveLeft)[0]->getEmitterName(), "got_expert");
+    EXPECT_EQ(effects(*scene->findChild<Sprite>("collectables_left")).size(), 1u);
+
+    // Unchanged counts touch nothing.
+    loveText->setText("kept");
+    frames(2, 50);
+    EXPECT_EQ(loveText->getText(), "kept");
+
+    // The next visit shows the counts again without sparkling.
+    scene = nullptr;
+    scene = enter("calendar");
+    frames(22, 50);
+    EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "1,234");
+    EXPECT_TRUE(effects(*calendar()->getCollectablesButton()).empty());
+    EXPECT_TRUE(effects(*calendar()->getLoveMomentsButton()).empty());
+
+    // A count of 0 against the layout's tag of 0 leaves the counter as the layout made it.
+    counting->newTrophies = 0;
+    scene = nullptr;
+    scene = enter("calendar");
+    frames(1, 0);
+    EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "?");
+    EXPECT_TRUE(scene->findChild<Label>("collectables_left_text")->isVisible());
+    app->getPlayerManager()->setCurrentPlayer(nullptr);
 }
 
 } // namespace
