@@ -24,7 +24,15 @@ end
 
 scenes = scenes or {}
 scenes.game = { class = "SceneGame",
-	guiBar = { class = "Sprite", name = "GUI_BAR", image = "bar:level", x = 0, y = 1408 },
+	guiBar = { class = "Sprite", name = "GUI_BAR", image = "bar:level", x = 0, y = 1408,
+		children = {
+			-- The shift clock fills clockwise as level time runs towards the end of the shift.
+			{ class = "ThresholdSprite", name = "shiftClock", image = "clock", thresholdMask = "clock_mask",
+				section = "level", anchor = "center", scale = 0.1875, x = 1500, y = 64,
+				onTick = function(self)
+					self.progress = level and level.elapsedTimeFraction or 0
+				end },
+		} },
 	-- Its name is the scene's command: back to the calendar.
 	components = { captionedButton("calendar", 1800, 1472, "Calendar") },
 }

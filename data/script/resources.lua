@@ -64,6 +64,9 @@ resourceList = {
 	["gfx/level/guest.png"] = { class = "Image", id = "guest", sections = "level" },
 	["gfx/level/sign.png"] = { class = "Image", id = "sign", sections = "level", cols = 2 },
 	["gfx/level/bar.png"] = { class = "Image", id = "bar", sections = "level" },
+	-- The shift clock on the GUI bar and the grey levels that reveal it as the shift runs.
+	["gfx/level/clock.png"] = { class = "Image", id = "clock", sections = "level" },
+	["gfx/level/clock_mask.png"] = { class = "Mask", id = "clock_mask", sections = "level" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

@@ -18,6 +18,7 @@
 #include "game/level/Animation.h"
 #include "game/level/Event.h"
 #include "game/level/Level.h"
+#include "game/level/ThresholdSprite.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
 #include "game/objects/Area.h"
@@ -173,6 +174,7 @@ void CorApp::registerFactories()
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
     factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+    factory->registerFactory("ThresholdSprite", std::make_shared<ThresholdSprite::ThresholdSpriteFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
     factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());

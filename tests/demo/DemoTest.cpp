@@ -663,6 +663,10 @@ const Rgb kHeroArm{250, 220, 120};
 const Rgb kBar{30, 40, 90};
 const Rgb kDesk{60, 120, 90};
 const Rgb kGuest{90, 80, 200};
+const Rgb kClockFace{240, 230, 200};
+// The middle of the shift clock on the GUI bar.
+constexpr int kClockX = 750;
+constexpr int kClockY = 736;
 
 // A level sprite's place in the depth order of the game layer.
 float worldFloorOf(GameNode* node)
@@ -689,6 +693,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     };
     bool sawClosedSign = false;
     bool sawWave = false;
+    bool sawClockHidden = false;
     for (int i = 0; i < 600 && (samples.empty() || samples.back().time < 4000.0f); ++i) {
         app->getTaskManager()->runTasks(20);
         if (!Level::getLevelPtr())
@@ -700,6 +705,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         const Character* hero = Level::getCurrentHero();
         if (!sawWave && hero && hero->getCurrentAnimationEntry().animationName == "wave")
             sawWave = look().showsSomewhere(624, 440, 648, 512, kHeroArm);
+        if (currentSceneName(*app) == "game" && samples.back().time < 1000.0f && !sawClockHidden)
+            sawClockHidden = look().shows(kClockX + 10, kClockY, kBar);
     }
     ASSERT_FALSE(samples.empty()) << logged;
     EXPECT_EQ(currentSceneName(*app), "game");
@@ -805,6 +812,11 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(shown.shows(512, 736, kBar));
     EXPECT_TRUE(shown.shows(832, 416, kDesk));
     EXPECT_TRUE(shown.shows(800, 480, kGuest));
+    // The shift clock on the bar has filled clockwise with level time: past three o'clock, not
+    // yet at nine.
+    EXPECT_TRUE(sawClockHidden);
+    EXPECT_TRUE(shown.shows(kClockX + 10, kClockY, kClockFace));
+    EXPECT_TRUE(shown.shows(kClockX - 10, kClockY, kBar));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/shift/CorLevel.h"
 #include "game/shell/SceneGame.h"
 #include "game/level/Timer.h"
+#include "game/level/ThresholdSprite.h"
 #include "game/level/TriggerSystem.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
@@ -176,6 +177,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Area", "Area", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Area); }},
         {"TriggerSystem", "TriggerSystem", true, "SpriteExt", [](const LuaObject* o) { return typeid(*o) == typeid(TriggerSystem); }},
         {"TaskSystem", "TaskSystem", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(TaskSystem); }},
+        {"ThresholdSprite", "ThresholdSprite", true, "Sprite",
+         [](const LuaObject* o) { return typeid(*o) == typeid(ThresholdSprite); }},
         {"Hints", "Hints", true, "GameNode", [](const LuaObject* o) { return typeid(*o) == typeid(Hints); }},
         {"OrderBalloon", "OrderBalloon", true, "SpriteExt",
          [](const LuaObject* o) { return typeid(*o) == typeid(OrderBalloon); }},

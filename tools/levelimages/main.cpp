@@ -1,10 +1,13 @@
 // Writes the demo level's pictures as flat colours with a darker rim, so that a test can tell each
 // one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
 // level), the counter, the stove in its plain and its steel variant, the desk, the hero and her
-// wave, a guest, the sign with its closed and open frames side by side, and the GUI bar. Everything
-// is computed, so every build writes the same bytes.
+// wave, a guest, the sign with its closed and open frames side by side, the GUI bar, and the shift
+// clock with the grey-level mask that reveals it clockwise from twelve. Everything is computed, so
+// every build writes the same bytes.
 #include "../common/Picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -65,6 +68,51 @@ Picture heroWave()
     return picture;
 }
 
+constexpr int kClockSize = 512;
+constexpr double kPi = 3.14159265358979323846;
+
+// A cream face with a dark rim and twelve hour marks, soft at its edge.
+Picture clockFace()
+{
+    Picture picture(kClockSize, kClockSize);
+    const float centre = kClockSize / 2.0f;
+    const float radius = centre - 2.0f;
+    for (int y = 0; y < kClockSize; ++y)
+        for (int x = 0; x < kClockSize; ++x) {
+            const float cover = tools::coverage(x, y, [&](float px, float py) {
+                return std::hypot(px - centre, py - centre) <= radius;
+            });
+            if (cover <= 0.0f)
+                continue;
+            const float dx = x + 0.5f - centre;
+            const float dy = y + 0.5f - centre;
+            const float distance = std::hypot(dx, dy);
+            const double hour = std::atan2(dx, -dy) / (2.0 * kPi) * 12.0;
+            const bool mark = distance > radius * 0.78f && std::abs(hour - std::round(hour)) < 0.04;
+            const bool rim = distance > radius * 0.92f;
+            const Rgba colour = rim || mark ? Rgba{90, 60, 40, 0} : Rgba{240, 230, 200, 0};
+            picture.at(x, y) = {colour.r, colour.g, colour.b, static_cast<uint8_t>(std::lround(cover * 255.0f))};
+        }
+    return picture;
+}
+
+// The mask's grey level (in the alpha channel, which a mask reads) grows clockwise from twelve
+// o'clock from 1 to 254, so the face fills like a hand sweeping round as the progress goes to 1.
+Picture clockMask()
+{
+    Picture picture(kClockSize, kClockSize);
+    const double centre = kClockSize / 2.0;
+    for (int y = 0; y < kClockSize; ++y)
+        for (int x = 0; x < kClockSize; ++x) {
+            double turn = std::atan2(x + 0.5 - centre, centre - (y + 0.5)) / (2.0 * kPi);
+            if (turn < 0.0)
+                turn += 1.0;
+            const auto level = static_cast<uint8_t>(1 + std::min(253, static_cast<int>(turn * 254.0)));
+            picture.at(x, y) = {level, level, level, level};
+        }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,6 +136,8 @@ int main(int argc, char** argv)
         {"guest", solid(64, 128, {90, 80, 200, 255})},
         {"sign", sign()},
         {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},
+        {"clock", clockFace()},
+        {"clock_mask", clockMask()},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))
