@@ -74,6 +74,9 @@ void SceneGame::handleCommand(const utf8string& command, BaseObject* sender)
         returnToCalendar();
     } else if (command == "menu") {
         m_menuRequested = true;
+    } else if (command == "choice_continue") {
+        if (held)
+            confirmChoices();
     } else if (command == "finalAnimEnd") {
         switchTo("defaultTransition", "calendar");
     }
@@ -262,4 +265,71 @@ void SceneGame::tick(int ms)
         }
     }
     level->updateMusic();
+}
+
+// ---- the choices -------------------------------------------------------------------------------
+
+void SceneGame::confirmChoices()
+{
+    NXVector<SpriteExt*> open;
+    Level::collectMarkedSprites(m_level->getGameLayer(), open);
+    MessageDialogRequest request;
+    request.scene = this;
+    request.description = "yes_no";
+    if (!open.empty()) {
+        request.name = request.textKey = "TEXT_NOT_DONE_CHOICE";
+        request.headerKey = "TEXT_NOT_DONE_CHOICE_HEADER";
+        request.message = true;
+        if (const SmartPtr<Dialog> message = makeMessageDialog(request))
+            openDialog(message);
+        return;
+    }
+    request.name = request.textKey = "TEXT_MAKE_CHOICE";
+    request.headerKey = "TEXT_MAKE_CHOICE_HEADER";
+    const SmartPtr<Dialog> question = makeMessageDialog(request);
+    if (!question)
+        return;
+    bindAnswer(*question, "BUTTON_YES", &SceneGame::onChoicesConfirmed);
+    bindAnswer(*question, "BUTTON_NO", &SceneGame::onChoicesDeclined);
+    openDialog(question);
+}
+
+void SceneGame::bindAnswer(Dialog& question, const char* buttonName, void (SceneGame::*answer)(Dialog*))
+{
+    Button* button = question.findChild<Button>(buttonName);
+    LuaState* lua = getLuaTable().getState();
+    if (!button || !lua)
+        return;
+    // The question's buttons may outlive the scene in a script's hands.
+    const WeakRef<GameNode> self = getWeakRef();
+    const WeakRef<GameNode> asked = question.getWeakRef();
+    button->getCallback() = makeLuaFunction(lua, [self, asked, answer]() {
+        const SmartPtr<GameNode> alive = self.lock();
+        const SmartPtr<GameNode> dialog = asked.lock();
+        if (auto* scene = dynamic_cast<SceneGame*>(alive.get()))
+            (scene->*answer)(dynamic_cast<Dialog*>(dialog.get()));
+    });
+}
+
+void SceneGame::onChoicesConfirmed(Dialog* question)
+{
+    SceneManager* manager = getSceneManager();
+    const SmartPtr<Scene> current = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+    if (const SmartPtr<Dialog> choices = current ? current->findDialog("choices") : SmartPtr<Dialog>()) {
+        current->removeDialog(choices.get());
+        GameNode* bar = m_level ? m_level->getChoiceBar() : nullptr;
+        if (Button* proceed = bar ? bar->findChild<Button>("choice_continue") : nullptr)
+            proceed->setEnabled(true);
+    }
+    if (CorPlayer* player = CorApp::getCurrentPlayer())
+        player->commitUpgradeChoices();
+    savePlayers();
+    if (question)
+        question->close();
+}
+
+void SceneGame::onChoicesDeclined(Dialog* question)
+{
+    if (question)
+        question->close();
 }

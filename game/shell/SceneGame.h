@@ -53,6 +53,9 @@ public:
     void restartCurrentShift();
     void restartGame(int episode, int shift);
     void returnToCalendar();
+    // The answers of the question "choice_continue" asks; the question closes either way.
+    void onChoicesConfirmed(NX2::Dialog* question);
+    void onChoicesDeclined(NX2::Dialog* question);
 
     CorLevel* getLevel() const { return m_level.get(); }
     NX2::Sprite* getLevelOverlay() const { return m_overlay.get(); }
@@ -63,6 +66,9 @@ public:
     bool finaleRunning = false;
 
 private:
+    // With a choice still open only says so; with none asks before the choices are committed.
+    void confirmChoices();
+    void bindAnswer(NX2::Dialog& question, const char* buttonName, void (SceneGame::*answer)(NX2::Dialog*));
     // Through the named transition to a fresh scene of the name.
     void switchTo(const char* transition, const char* sceneName);
     // Cancels everything that runs under the scene's own modifier root.

@@ -8,12 +8,15 @@
 #include "engine/app/Log.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "game/level/Layer.h"
 #include "game/level/Level.h"
+#include "game/objects/SpriteExt.h"
 #include "game/shell/MessageDialogs.h"
 #include "game/shell/SceneGame.h"
 #include "game/shift/CorLevel.h"
 #include "platform/window/WindowEvent.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,16 @@ namespace {
 
 // Shift 1 of episode 1 has two levels; shift 2 one story level; the other levels are broken.
 const char* const kGameScript = R"(
-scenes.game = { class = "SceneGame" }
+scenes.game = { class = "SceneGame",
+    choiceBar = { class = "Sprite", children = { { class = "Button", name = "choice_continue" } } },
+}
 scenes.calendar = { class = "CorScene" }
 scenes.ingameTransition = { class = "FadeBlackTransition", time = 100, marker = "ingame" }
 dialogs.ingame_menu = { class = "Dialog" }
 dialogs.levelDone = { class = "Dialog" }
 dialogs.credits = { class = "Dialog" }
 dialogs.choices = { class = "Dialog" }
-dialogs.yes_no = { class = "Dialog", children = {
+dialogs.yes_no = { class = "Dialog", onClose = function(self) self.closed = true end, children = {
     { class = "Button", name = "BUTTON_YES" },
     { class = "Button", name = "BUTTON_NO" },
 } }
@@ -322,6 +327,58 @@ TEST_F(SceneGameTest, ReplayingAShiftStartsItsFirstLevelInAFreshGameScene)
     ASSERT_NE(fresh->getLevel(), nullptr);
     EXPECT_EQ(fresh->getLevel()->getName(), "first");
     EXPECT_EQ(Level::getLevelPtr(), fresh->getLevel());
+}
+
+// "choice_continue" only says so while a choice is open; with none it asks, and only yes commits.
+TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
+{
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    CorLevel* level = scene->getLevel();
+    player()->setUpgradeChoice("stove", "steel", "");
+    const SmartPtr<SpriteExt> open(new SpriteExt());
+    level->getGameLayer()->addChild(open.get());
+    open->setChoiceMark(true);
+    auto* proceed = level->getChoiceBar()->findChild<Button>("choice_continue");
+    ASSERT_NE(proceed, nullptr);
+    proceed->setEnabled(false);
+    const std::filesystem::path playerFile = std::filesystem::path(saved) / "players.dtt";
+    std::filesystem::remove(playerFile);
+
+    scene->handleCommand("choice_continue", nullptr);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].textKey, "TEXT_NOT_DONE_CHOICE");
+    EXPECT_EQ(requests[0].headerKey, "TEXT_NOT_DONE_CHOICE_HEADER");
+    EXPECT_TRUE(requests[0].message);
+    EXPECT_EQ(count(*scene, "TEXT_NOT_DONE_CHOICE"), 1);
+    EXPECT_EQ(player()->getPendingUpgradeChoices().size(), 1u);
+
+    // Chosen: the question, whose no leaves everything as it was.
+    open->setChoiceMark(false);
+    scene->handleCommand("choice_continue", nullptr);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].textKey, "TEXT_MAKE_CHOICE");
+    EXPECT_EQ(requests[1].headerKey, "TEXT_MAKE_CHOICE_HEADER");
+    EXPECT_FALSE(requests[1].message);
+    SmartPtr<Dialog> question = scene->findDialog("TEXT_MAKE_CHOICE");
+    ASSERT_NE(question, nullptr);
+    question->findChild<Button>("BUTTON_NO")->getCallback().call();
+    EXPECT_TRUE(question->getLuaTable()["closed"].isTrue());
+    EXPECT_EQ(player()->getPendingUpgradeChoices().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(playerFile));
+
+    // Yes: the choices dialog goes, the bar's button is back, the pick is made and saved.
+    scene->openDialog(scene->createDialog("choices"));
+    scene->handleCommand("choice_continue", nullptr);
+    question = scene->findDialog("TEXT_MAKE_CHOICE");
+    ASSERT_NE(question, nullptr);
+    question->findChild<Button>("BUTTON_YES")->getCallback().call();
+    EXPECT_TRUE(question->getLuaTable()["closed"].isTrue());
+    EXPECT_EQ(scene->findDialog("choices"), nullptr);
+    EXPECT_TRUE(proceed->isEnabled());
+    EXPECT_TRUE(player()->getPendingUpgradeChoices().empty());
+    EXPECT_EQ(player()->getUpgradeRecord("stove").selection, "steel");
+    EXPECT_TRUE(std::filesystem::exists(playerFile));
 }
 
 } // namespace
