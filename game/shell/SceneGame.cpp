@@ -5,6 +5,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/media/SoundManager.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneTransition.h"
@@ -77,6 +78,8 @@ void SceneGame::handleCommand(const utf8string& command, BaseObject* sender)
     } else if (command == "choice_continue") {
         if (held)
             confirmChoices();
+    } else if (command == "nextLevel") {
+        nextLevel();
     } else if (command == "finalAnimEnd") {
         switchTo("defaultTransition", "calendar");
     }
@@ -143,6 +146,8 @@ void SceneGame::onShow()
     CorScene::onShow();
     if (Application* app = Application::getInstance(); app && app->getLuaState())
         app->getLuaGlobal("scene") = getLuaTable();
+    if (CorPlayer* player = CorApp::getCurrentPlayer())
+        player->clearEndLevelInfo();
     loadLevel();
     if (const SmartPtr<CorLevel> level = m_level) {
         level->tick(0);
@@ -229,6 +234,91 @@ void SceneGame::loadLevel()
     GameTree::addChildFirst(components, m_overlay.get());
     GameTree::addChildFirst(components, m_level.get());
     m_level->setObsolete(false);
+}
+
+// ---- the end of a level ------------------------------------------------------------------------
+
+void SceneGame::nextLevel()
+{
+    if (!m_level)
+        return;
+    // Loading the next level replaces this one while the trigger that ended it still runs.
+    const SmartPtr<CorLevel> level = m_level;
+    CorPlayer* player = CorApp::getCurrentPlayer();
+    const std::shared_ptr<EndLevelInfo> result = player ? player->getEndLevelInfo() : nullptr;
+    const bool lost = level->isGamePlayLevel && result && !result->won;
+    if (!lost && player) {
+        const int episode = player->getEpisode();
+        const int shift = player->getCurrentShift();
+        const bool further = player->hasLevel(episode, shift, player->getLevel());
+        if (!finaleRunning && (episode == 5 || episode == 6) && shift == Player::SHIFTS && !further) {
+            showFinaleCredits();
+            savePlayers();
+            return;
+        }
+        if (further) {
+            if (TaskSystem* tasks = level->getTaskSystem())
+                tasks->notifyAnimationsFinished();
+            player->incLevel();
+            loadLevel();
+            savePlayers();
+            return;
+        }
+    }
+    if (level->playEndLevelSound)
+        silenceMusic();
+    if (result)
+        showLevelDone();
+    else
+        returnToCalendar();
+    if (!lost && player)
+        player->incLevel();
+    savePlayers();
+}
+
+void SceneGame::showFinaleCredits()
+{
+    SceneManager* manager = getSceneManager();
+    const SmartPtr<Scene> current = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+    const SmartPtr<Dialog> credits = current ? current->createDialog("credits") : SmartPtr<Dialog>();
+    if (!credits) {
+        log("Game scene: no \"credits\" dialog to end the story with\n");
+        return;
+    }
+    Application* app = Application::getInstance();
+    if (ResourceManager* resources = app ? app->getResourceManager() : nullptr)
+        if (const std::shared_ptr<Image> background = resources->getImage("background:selection_scene"))
+            credits->setImage(background);
+    current->openDialog(credits);
+}
+
+void SceneGame::silenceMusic()
+{
+    Application* app = Application::getInstance();
+    SoundManager* sound = app ? app->getSoundManager() : nullptr;
+    if (!sound)
+        return;
+    sound->setStreamVolume(sound->getMusic().get(), 0.0f);
+    sound->setStreamVolume(sound->getIncoming().get(), 0.0f);
+    sound->setStreamVolumeTimed(0.0f, 100);
+}
+
+void SceneGame::showLevelDone()
+{
+    SceneManager* manager = getSceneManager();
+    const SmartPtr<Scene> current = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+    if (const SmartPtr<Dialog> done = current ? current->createDialog("levelDone") : SmartPtr<Dialog>())
+        current->openDialog(done);
+    else
+        log("Game scene: no \"levelDone\" dialog to show the result in\n");
+    if (const SmartPtr<CorLevel> level = m_level) {
+        if (level->isSelfInputActive()) {
+            level->setSelfInputActive(false);
+            level->resetInputState();
+        }
+        level->setChildrenInputActive(false);
+        level->startStory(true, true);
+    }
 }
 
 // ---- per frame ---------------------------------------------------------------------------------

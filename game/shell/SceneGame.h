@@ -53,6 +53,11 @@ public:
     void restartCurrentShift();
     void restartGame(int episode, int shift);
     void returnToCalendar();
+    // What follows the end of a level: the next level of the shift here, the finale credits, the
+    // end-of-level dialog or the calendar.
+    void nextLevel();
+    // The end-of-level dialog over the level, whose input stops and whose story starts.
+    void showLevelDone();
     // The answers of the question "choice_continue" asks; the question closes either way.
     void onChoicesConfirmed(NX2::Dialog* question);
     void onChoicesDeclined(NX2::Dialog* question);
@@ -66,6 +71,9 @@ public:
     bool finaleRunning = false;
 
 private:
+    void showFinaleCredits();
+    // Both music streams at once, then a short fade to be sure.
+    void silenceMusic();
     // With a choice still open only says so; with none asks before the choices are committed.
     void confirmChoices();
     void bindAnswer(NX2::Dialog& question, const char* buttonName, void (SceneGame::*answer)(NX2::Dialog*));

@@ -6,6 +6,8 @@
 #include "TestDialogs.h"
 
 #include "engine/app/Log.h"
+#include "engine/media/Sound.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
 #include "game/level/Layer.h"
@@ -14,9 +16,12 @@
 #include "game/shell/MessageDialogs.h"
 #include "game/shell/SceneGame.h"
 #include "game/shift/CorLevel.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/tasks/TasksAnimation.h"
 #include "platform/window/WindowEvent.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +30,8 @@ using namespace NX2::test;
 
 namespace {
 
-// Shift 1 of episode 1 has two levels; shift 2 one story level; the other levels are broken.
+// Shift 1 of episode 1 has two levels, shift 2 one story level, shifts 3 to 5 broken levels and
+// shift 6 a level that ends itself; the other episodes one level a shift.
 const char* const kGameScript = R"(
 scenes.game = { class = "SceneGame",
     choiceBar = { class = "Sprite", children = { { class = "Button", name = "choice_continue" } } },
@@ -47,8 +53,15 @@ shifts = {
         { levels = { { "script/levels/sprite_1.lua" } } },
         { levels = { { "script/levels/plain_1.lua" } } },
         { levels = { { "script/levels/none_1.lua" } } },
+        { levels = { { "script/levels/trigger_1.lua" }, { "script/levels/first_2.lua" } } },
     },
 }
+for episode = 2, 6 do
+    shifts[episode] = { room = "diner" }
+    for shift = 1, 10 do
+        shifts[episode][shift] = { levels = { { "script/levels/first_1.lua" } } }
+    end
+end
 )";
 
 class SceneGameTest : public GameSceneTest {
@@ -62,6 +75,11 @@ protected:
         write("script/levels/sprite_1.lua", "levelDesc = { class = 'Sprite' }");
         write("script/levels/plain_1.lua", "levelDesc = { class = 'Level' }");
         write("script/levels/none_1.lua", "levelDesc = 5");
+        write("script/levels/trigger_1.lua",
+              "levelDesc = { class = 'CorLevel', name = 'trigger',\n"
+              "  trigger = { class = 'TriggerSystem', triggers = { { trigger = 'done', delay = 50 } } } }\n"
+              "function levelDesc:getDifficultyValue(entry) return entry end\n"
+              "function levelDesc:fireTrigger(name) self:handleTrigger('nextLevel', {}) end\n");
         profiles = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }";
         setMessageDialogMaker([this](const MessageDialogRequest& request) { return makeTestDialog(request, requests); });
     }
@@ -327,6 +345,121 @@ TEST_F(SceneGameTest, ReplayingAShiftStartsItsFirstLevelInAFreshGameScene)
     ASSERT_NE(fresh->getLevel(), nullptr);
     EXPECT_EQ(fresh->getLevel()->getName(), "first");
     EXPECT_EQ(Level::getLevelPtr(), fresh->getLevel());
+}
+
+// The end of a level, by the pending result and where the level stands in the story.
+TEST_F(SceneGameTest, TheEndOfALevelFollowsItsResultAndWhereItStandsInTheShift)
+{
+    enum Result { NONE, WON, LOST };
+    struct Case {
+        const char* name;
+        int episode, shift, level;
+        Result result;
+        const char* levelAfter;  // the level in this scene afterwards ("-" when it is the same one)
+        bool done;               // the end-of-level dialog opens
+        const char* pending;     // the scene pending, "(none)" for none
+        int shiftAfter, levelNumberAfter;
+    };
+    const Case cases[] = {
+        {"won, a further level", 1, 1, 1, WON, "second", false, "(none)", 1, 2},
+        {"no result, a further level", 1, 1, 1, NONE, "second", false, "(none)", 1, 2},
+        {"lost, a further level", 1, 1, 1, LOST, "-", true, "(none)", 1, 1},
+        {"lost, the last level", 1, 1, 2, LOST, "-", true, "(none)", 1, 2},
+        {"won, the last level", 1, 1, 2, WON, "-", true, "(none)", 2, 1},
+        {"a story level never loses", 1, 2, 1, LOST, "-", true, "(none)", 3, 1},
+        {"no result, the last level", 1, 1, 2, NONE, "-", false, "calendar", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SceneGame* scene = play(c.episode, c.shift, c.level);
+            ASSERT_NE(scene, nullptr);
+            if (c.result != NONE)
+                player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{c.episode, c.shift, c.result == WON}));
+            const SmartPtr<CorLevel> before(scene->getLevel());
+            const auto animation = std::make_shared<TasksAnimation>("scene");
+            before->getTaskSystem()->addAnimation(animation);
+
+            scene->handleCommand("nextLevel", before.get());
+            ASSERT_NE(scene->getLevel(), nullptr);
+            if (std::string(c.levelAfter) == "-") {
+                EXPECT_EQ(scene->getLevel(), before.get());
+            } else {
+                EXPECT_TRUE(before->isObsolete());
+                EXPECT_EQ(scene->getLevel()->getName(), c.levelAfter);
+                EXPECT_TRUE(animation->isFinishNotified());
+            }
+            EXPECT_EQ(count(*scene, "levelDone"), c.done ? 1 : 0);
+            EXPECT_EQ(pendingName(), c.pending);
+            EXPECT_EQ(player()->getShiftId(), c.shiftAfter);
+            EXPECT_EQ(player()->getLevel(), c.levelNumberAfter);
+            if (*c.pending != '(') {
+                EXPECT_EQ(transitionMarker(), "default");
+            }
+        }
+        end();
+    }
+}
+
+// The result's dialog takes the level's input and starts a story over it; the music falls silent
+// unless the level keeps it.
+TEST_F(SceneGameTest, TheResultsDialogStopsTheLevelsInputAndItsMusicUnlessItKeepsIt)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        SceneGame* scene = play(1, 1, 2);
+        ASSERT_NE(scene, nullptr);
+        CorLevel* level = scene->getLevel();
+        level->playEndLevelSound = !keep;
+        SoundManager* sound = app->getSoundManager();
+        sound->playMusic(1, 1, app->getResourceManager()->getStream("MUSIC_menu:music"), 0, 1.0f);
+        frames(2, 16);
+        ASSERT_NE(sound->getMusic(), nullptr);
+        player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{1, 1, true}));
+
+        scene->handleCommand("nextLevel", level);
+        EXPECT_FALSE(level->isSelfInputActive());
+        EXPECT_FALSE(level->isChildrenInputActive());
+        EXPECT_TRUE(level->isStoryRunning());
+        EXPECT_EQ(sound->getMusic()->level == 0.0f, !keep);
+        end();
+    }
+}
+
+TEST_F(SceneGameTest, TheLastShiftOfTheLastRestaurantsEndsInTheCreditsUnlessTheFinaleRuns)
+{
+    SceneGame* scene = play(5, 10);
+    ASSERT_NE(scene, nullptr);
+    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{5, 10, true}));
+    scene->handleCommand("nextLevel", scene->getLevel());
+    EXPECT_EQ(count(*scene, "credits"), 1);
+    EXPECT_EQ(count(*scene, "levelDone"), 0);
+    EXPECT_EQ(player()->getEpisode(), 5);
+    EXPECT_EQ(player()->getShiftId(), 10);
+
+    scene->removeAllDialogs();
+    scene->finaleRunning = true;
+    scene->handleCommand("nextLevel", scene->getLevel());
+    EXPECT_EQ(count(*scene, "credits"), 0);
+    EXPECT_EQ(count(*scene, "levelDone"), 1);
+    EXPECT_EQ(player()->getEpisode(), 6);
+    EXPECT_EQ(player()->getShiftId(), 1);
+}
+
+// The level's own trigger ends it: the next level replaces it while the trigger still runs.
+TEST_F(SceneGameTest, ALevelsOwnTriggerLoadsTheNextLevelInPlace)
+{
+    SceneGame* scene = play(1, 6);
+    ASSERT_NE(scene, nullptr);
+    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{1, 6, true}));
+    for (int i = 0; i < 40 && scene->getLevel()->getName() != "second"; ++i)
+        frames(1, 16);
+    ASSERT_NE(scene->getLevel(), nullptr);
+    EXPECT_EQ(scene->getLevel()->getName(), "second");
+    EXPECT_EQ(player()->getLevel(), 2);
+    EXPECT_EQ(Level::getLevelPtr(), scene->getLevel());
+    frames(3, 16);
+    EXPECT_EQ(scene->getComponents()->getFirstChild(), scene->getLevel());
 }
 
 // "choice_continue" only says so while a choice is open; with none it asks, and only yes commits.
