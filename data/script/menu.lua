@@ -1,7 +1,7 @@
 -- The game's first scenes, laid out in the design size of 2048 x 1536 units: the publisher's
 -- picture on the splash (its pictures are found by name under branding/), the main menu and the
--- transitions between them. The calendar is a plain scene until it comes. The end-to-end test
--- samples the pixels where these descriptions put things; keep the two in step.
+-- transitions between them. The end-to-end test samples the pixels where these descriptions put
+-- things; keep the two in step.
 scenes = scenes or {}
 
 -- How long the publisher's picture stays at full strength (between its fades), in milliseconds.
@@ -46,27 +46,3 @@ scenes.selection = { class = "SelectionScene", components = {
 		menuButton("button_settings", "small_button:selection_scene", 1488, 100, "Settings"),
 	} },
 } }
-
--- Until the calendar comes: a plain scene that says where the player is, and a way back.
-local function buildCalendar(scene)
-	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.18, g = 0.3, b = 0.22 }, width = 2048,
-		height = 1536 }
-	scene:newChild{ class = "Label", font = "title", text = "The calendar", scale = 3, anchor = "top", x = 1024,
-		y = 600 }
-	local back = scene:newChild(menuButton("calendar_back", "small_button:selection_scene", 1024, 1200, "Menu"))
-	function back:onClick()
-		if transition then
-			return
-		end
-		nxf.setTransition("defaultTransition")
-		nxf.createScene("selection")
-		nxf.gotoScene("selection")
-	end
-end
-
-scenes.calendar_extrava = { class = "CorScene", onShow = function(self)
-	if not self.filled then
-		self.filled = true
-		buildCalendar(self)
-	end
-end }

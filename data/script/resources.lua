@@ -51,6 +51,19 @@ resourceList = {
 	["gfx/menu/plant.png"] = { class = "Image", id = "plant", sections = "selection_scene" },
 	["gfx/menu/sign.png"] = { class = "Image", id = "sign", sections = "selection_scene" },
 	["script/menu.lua"] = { class = "Lua" },
+	-- The calendar's pictures (tools/calendarimages): the day button holds its plain and checked
+	-- looks, the stars one, two and three, the two buttons four state frames each.
+	["gfx/calendar/area.png"] = { class = "Image", id = "area", sections = "calendar" },
+	["gfx/calendar/area_gray.png"] = { class = "Image", id = "area_gray", sections = "calendar" },
+	["gfx/calendar/button_day.png"] = { class = "Image", id = "button_day", sections = "calendar", cols = 2 },
+	["gfx/calendar/button_locked.png"] = { class = "Image", id = "button_locked", sections = "calendar" },
+	["gfx/calendar/stars.png"] = { class = "Image", id = "stars", sections = "calendar", cols = 3 },
+	["gfx/calendar/tree.png"] = { class = "Image", id = "tree", sections = "calendar" },
+	["gfx/calendar/flag.png"] = { class = "Image", id = "flag", sections = "calendar" },
+	["gfx/calendar/love_button.png"] = { class = "Image", id = "love_button", sections = "calendar", cols = 4 },
+	["gfx/calendar/trophy_button.png"] = { class = "Image", id = "trophy_button", sections = "calendar", cols = 4 },
+	["gfx/calendar/counter.png"] = { class = "Image", id = "counter", sections = "calendar" },
+	["script/calendar.lua"] = { class = "Lua" },
 	["script/game.lua"] = { class = "Lua" },
 	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames, the
 	-- hero's wave four frames.
@@ -96,3 +109,17 @@ end
 -- A level plays "MUSIC_" followed by its music ("GAME" unless its script says otherwise).
 resourceList["music/menu.ogg"] = { class = "Stream", id = "MUSIC_menu", sections = "music" }
 resourceList["music/game.ogg"] = { class = "Stream", id = "MUSIC_GAME", sections = "music" }
+
+-- The restaurants' signs on the calendar, and the one sign of a restaurant not reached yet; the
+-- day numbers' font; the calendar's unlock sounds share tones the demo already has.
+for r = 1, 6 do
+	table.insert(resourceList, { class = "Image", id = "rest" .. r, sections = "calendar",
+		file = "gfx/calendar/rest" .. r .. ".png" })
+	table.insert(resourceList, { class = "Image", id = "rest" .. r .. "-locked", sections = "calendar",
+		file = "gfx/calendar/rest_locked.png" })
+end
+table.insert(resourceList, { class = "Font", id = "font_iphone_big", sections = "default", file = "fonts/title.lua" })
+table.insert(resourceList, { class = "Sound", id = "calendar_unlock_new_area", sections = "sound",
+	file = "sfx/SOUND_STORE_OPENS.ogg" })
+table.insert(resourceList, { class = "Sound", id = "calendar_unlock_days", sections = "sound",
+	file = "sfx/SOUND_SLIDER_5.ogg" })

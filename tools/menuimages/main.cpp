@@ -3,7 +3,7 @@
 // wallpaper, bar, buttons with four state frames side by side (normal, hovered, pressed,
 // disabled), the three decorations and the title board as PNG. Everything is computed, nothing
 // is read, so every build writes the same bytes.
-#include "../common/Picture.h"
+#include "../common/Shapes.h"
 
 // libjpeg's header needs size_t and FILE declared first.
 #include <cstddef>
@@ -19,12 +19,16 @@
 
 namespace {
 
-using tools::coverage;
+using tools::channel;
+using tools::circle;
+using tools::ellipse;
+using tools::paint;
+using tools::roundedRect;
+using tools::scaled;
+using tools::Shape;
 using tools::Picture;
 using tools::Rgba;
 using tools::writePng;
-
-using Shape = std::function<bool(float, float)>;
 
 bool writeJpeg(const std::string& path, const Picture& picture)
 {
@@ -59,59 +63,6 @@ bool writeJpeg(const std::string& path, const Picture& picture)
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return std::fclose(file) == 0;
-}
-
-uint8_t channel(float value)
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
-
-// Paints colour over the picture where the shape covers it, within the box [x0, x1) x [y0, y1).
-void paint(Picture& picture, int x0, int y0, int x1, int y1, const Shape& shape, Rgba colour)
-{
-    for (int y = std::max(y0, 0); y < std::min(y1, picture.height); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, picture.width); ++x) {
-            const float share = coverage(x, y, shape) * static_cast<float>(colour.a) / 255.0f;
-            if (share <= 0.0f)
-                continue;
-            Rgba& d = picture.at(x, y);
-            const float da = static_cast<float>(d.a) / 255.0f;
-            const float outA = share + da * (1.0f - share);
-            auto mix = [&](uint8_t s, uint8_t t) {
-                return channel((static_cast<float>(s) * share + static_cast<float>(t) * da * (1.0f - share)) / outA);
-            };
-            d = Rgba{mix(colour.r, d.r), mix(colour.g, d.g), mix(colour.b, d.b), channel(outA * 255.0f)};
-        }
-    }
-}
-
-Shape circle(float cx, float cy, float r)
-{
-    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
-}
-
-Shape ellipse(float cx, float cy, float rx, float ry)
-{
-    return [=](float x, float y) {
-        const float dx = (x - cx) / rx, dy = (y - cy) / ry;
-        return dx * dx + dy * dy <= 1.0f;
-    };
-}
-
-Shape roundedRect(float left, float top, float right, float bottom, float radius)
-{
-    return [=](float x, float y) {
-        if (x < left || x > right || y < top || y > bottom)
-            return false;
-        const float cx = std::clamp(x, left + radius, right - radius);
-        const float cy = std::clamp(y, top + radius, bottom - radius);
-        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
-    };
-}
-
-Rgba scaled(Rgba c, float factor)
-{
-    return Rgba{channel(c.r * factor), channel(c.g * factor), channel(c.b * factor), c.a};
 }
 
 // ---- the publisher's picture -------------------------------------------------------------------
