@@ -2,6 +2,7 @@
 // patches, the presentation of a newly reached day and the counters of its two buttons.
 #include "GameSceneFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/resources/ResourceManager.h"
@@ -410,7 +411,9 @@ TEST_F(CalendarSceneTest, FillingDaysLeavesTheLastCheckedAndAClickKeepsTheCheck)
     // The calendar's own day 1 was unchecked too: one group over the whole tree.
     EXPECT_FALSE(day(1)->getDaySwitch()->isChecked());
 
-    // A release on the checked switch keeps it checked and still reaches the handler.
+    std::vector<std::string> played;
+    Button::setSoundPlayer([&played](const utf8string& key) { played.push_back(key.str()); });
+    // A release on the checked switch keeps it checked, plays nothing and still reaches the handler.
     Switch& last = *cells.back()->getDaySwitch();
     last.setState(Button::STATE_PRESSED, true);
     MouseMessageData mouse;
@@ -421,6 +424,7 @@ TEST_F(CalendarSceneTest, FillingDaysLeavesTheLastCheckedAndAClickKeepsTheCheck)
     last.onMouseLeftUp(&mouse);
     EXPECT_TRUE(last.isChecked());
     EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(played.empty());
     // An unchecked one becomes the checked one.
     Switch& first = *cells.front()->getDaySwitch();
     first.setState(Button::STATE_PRESSED, true);
@@ -431,6 +435,31 @@ TEST_F(CalendarSceneTest, FillingDaysLeavesTheLastCheckedAndAClickKeepsTheCheck)
     EXPECT_TRUE(first.isChecked());
     EXPECT_FALSE(last.isChecked());
     EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(played, std::vector<std::string>{"SOUND_CHECKBOX_ON:default"});
+    Button::setSoundPlayer(nullptr);
+}
+
+TEST_F(CalendarSceneTest, ALayoutWithoutItsNodesSkipsWhatNeedsThemAndSaysSo)
+{
+    std::string logged;
+    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
+    profiles = profile(2, 3, 2, 2);
+    startGame(std::string(kCalendarScript) + "scenes.calendar_extrava = { class = 'CalendarScene' }\n");
+    scene = enter("calendar");
+    frames(2, 50);
+    setLogHook({});
+    EXPECT_EQ(calendar()->getScrollArea(), nullptr);
+    EXPECT_EQ(calendar()->getDay(0), nullptr);
+    EXPECT_NE(logged.find("no scroll area \"scroll\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("no addScrollBar"), std::string::npos);
+    EXPECT_NE(logged.find("\"collectables\""), std::string::npos);
+    // The commands still work.
+    calendar()->handleCommand("play", nullptr);
+    EXPECT_EQ(openDialogs(), "restartlevel");
+    calendar()->handleCommand("collectables", nullptr);
+    EXPECT_EQ(pendingName(), "(none)");
+    calendar()->handleCommand("mainmenu", nullptr);
+    EXPECT_EQ(pendingName(), "selection");
 }
 
 
