@@ -70,7 +70,7 @@ resourceList = {
 	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },
 	["gfx/level/counter.png"] = { class = "Image", id = "counter", sections = "level" },
 	["gfx/level/stove.png"] = { class = "Image", id = "stove", sections = "level" },
-	["gfx/level/stove_steel.png"] = { class = "Image", id = "stove_steel", sections = "level" },
+	["gfx/level/stove_steel.png"] = { class = "Image", id = "stove_1", sections = "level" },
 	["gfx/level/desk.png"] = { class = "Image", id = "desk", sections = "level" },
 	["gfx/level/hero.png"] = { class = "Image", id = "hero", sections = "level" },
 	["gfx/level/hero_wave.png"] = { class = "Image", id = "hero_wave", sections = "level", cols = 4 },
@@ -80,6 +80,13 @@ resourceList = {
 	-- The shift clock on the GUI bar and the grey levels that reveal it as the shift runs.
 	["gfx/level/clock.png"] = { class = "Image", id = "clock", sections = "level" },
 	["gfx/level/clock_mask.png"] = { class = "Mask", id = "clock_mask", sections = "level" },
+	-- The choice between shifts: its alternatives, the present (glowing, or locked) and the swap cross.
+	["gfx/level/plant.png"] = { class = "Image", id = "plant", sections = "level" },
+	["gfx/level/jukebox.png"] = { class = "Image", id = "jukebox", sections = "level" },
+	["gfx/level/present.png"] = { class = "Image", id = "present", sections = "choice" },
+	["gfx/level/present_lock.png"] = { class = "Image", id = "present_lock", sections = "choice" },
+	["gfx/level/present_shine.png"] = { class = "Image", id = "present_shine", sections = "choice", cols = 2 },
+	["gfx/level/cancel_cross.png"] = { class = "Image", id = "cancel_cross", sections = "icons" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

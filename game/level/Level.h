@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace NX2 {
+class Button;
+class LuaTableRef;
+class Modifier;
 class ModifierBlink;
 class ModifierGroup;
 } // namespace NX2
@@ -364,6 +367,71 @@ public:
     // A random set pixel of the mask's first frame as {x, y}, nil after 1000 misses.
     NX2::LuaVar getPointInMask(const NX2::utf8string& maskName) const;
     void addShowObjectKeyword(const NX2::utf8string& keyword) { m_showKeywords.push_back(keyword); }
+
+    // ---- upgrade choices, shop, upgrade values and unlock presentation (LevelUpgrades.cpp)
+    // The list the script table holds for the room of the current player's episode ("choiceDesc",
+    // "shopDesc"); nil without a player or a list.
+    static NX2::LuaVar getRoomEntries(const char* tableName);
+    // Whether a variant shows under the level's show keywords ("defaultShow", "showExceptions").
+    bool isVariantShown(const NX2::LuaVar& variant) const;
+    // The order value of an object's "choice" appearance: above every appearance it gives itself.
+    static constexpr uint32_t CHOICE_APPEARANCE_WORTH = 1024;
+    // A new object's onCreate, its place in the game layer, its onLink.
+    void linkIntoGameLayer(const NX2::SmartPtr<SpriteExt>& object);
+    // The level table's "onObjectCreated" with the object and its description, when it is set.
+    void callObjectCreated(SpriteExt* object, const NX2::LuaVar& description);
+    // The room's choices over the objects of their alternatives, each hidden until chosen: a
+    // shining present for a choice of this shift, a locked one for the others, the pick of a choice
+    // already made. True while a choice of this shift is still open.
+    virtual bool showChoices(const NX2::LuaVar& descriptions);
+    // One alternative's object in the game layer with its "choiceNode"; null when the variant is
+    // hidden, makes no level sprite, or its condition's upgrade is not owned.
+    NX2::SmartPtr<SpriteExt> addChoiceObject(const NX2::LuaVar& variant);
+    NX2::SmartPtr<NX2::Button> createChoiceBox(const NX2::LuaVar& variant);
+    // Shows the pick in place of the group's present and keeps it pending in the profile.
+    virtual void selectChoice(const NX2::utf8string& group, const NX2::utf8string& selection,
+                              const NX2::utf8string& characterId, bool byPlayer);
+    // Once the picks are committed: only the chosen alternatives stay, as ordinary objects.
+    virtual void applyChoices();
+    // Presents and chosen alternatives call it with themselves; the game opens its choice dialog.
+    virtual void openChoice(NX2::Button*) {}
+    // Visible objects still marked as an open choice.
+    int32_t countMarkedSprites() const;
+    const NX2::NXVector<NX2::utf8string>& getOpenChoiceGroups() const { return m_openChoiceGroups; }
+    // For every described object with a next upgrade on offer, a preview with a focus button and a
+    // price label.
+    virtual void showShopButtons(const NX2::LuaVar& descriptions);
+    NX2::SmartPtr<SpriteExt> addShopPreview(const NX2::LuaVar& description);
+    // From the group's first shop entry's "levelUnlock" on.
+    static bool isUpgradeGroupUnlocked(const NX2::utf8string& group);
+    // Of the group's first entry that sells the selection (any, when either is empty).
+    static int32_t getUpgradePrice(const NX2::utf8string& group, const NX2::utf8string& selection);
+    // The upgrade the line sells next; empty when it sells nothing more.
+    static NX2::utf8string getNextUpgradeSelection(const NX2::utf8string& groupKey);
+    // After a purchase: the group's previews become its objects, the objects they replace and the
+    // price label go.
+    virtual void showBoughtEffect(const NX2::utf8string& group, const NX2::utf8string& groupKey,
+                                  const NX2::utf8string& selection);
+    // Ends the shop display: previews and labels go (shown ones fading out when animated) and the
+    // objects hidden behind previews come back.
+    virtual void clearShopPreviews(bool animate);
+    // Focus buttons call it with themselves; the game opens its shop dialog.
+    virtual void openShopItem(NX2::Button*) {}
+    // Merges the value changes of every owned upgrade of the room into the level's and its
+    // objects' "valueMultipliers" and "valueAdders".
+    void applyShopUpgrades();
+    using UpgradeCombine = void (*)(NX2::LuaTableRef field, const NX2::LuaVar& value);
+    void applyUpgradeValues(const NX2::utf8string& group, const NX2::LuaVar& shopEntry, const char* listName,
+                            UpgradeCombine combine);
+    void applyUpgradeValueToSprite(const NX2::utf8string& group, const NX2::utf8string& name, const char* listName,
+                                   const NX2::LuaVar& id, const NX2::LuaVar& value, UpgradeCombine combine);
+    static void multiplyUpgradeValue(NX2::LuaTableRef field, const NX2::LuaVar& value);
+    static void addUpgradeValue(NX2::LuaTableRef field, const NX2::LuaVar& value);
+    // Pops up the text over the position with its particles; the answer is a wait that starts with
+    // it, after which the next presentation may follow. Nothing without a text: after comes back.
+    std::shared_ptr<NX2::Modifier> showUnlockAnimation(const NX2::Point_t<float>& position,
+                                                       const NX2::utf8string& key, int32_t unused, int32_t number,
+                                                       const std::shared_ptr<NX2::Modifier>& after);
 
     // ---- stations, desks and characters (LevelStations.cpp)
     Station* findStation(const NX2::utf8string& name) const;

@@ -28,9 +28,6 @@ constexpr int32_t PRIORITY_DEFAULT = 4;
 constexpr int32_t PRIORITY_SELECTED = 2;
 constexpr int32_t PRIORITY_FALLBACK = 1;
 
-// The order value of the "choice" appearance: above every appearance an object gives itself.
-constexpr uint32_t CHOICE_APPEARANCE_WORTH = 1024;
-
 ObjectFactory* objectFactory()
 {
     Application* app = Application::getInstance();
@@ -69,21 +66,6 @@ void replaceBar(SmartPtr<GameNode>& bar, Layer* layer, const LuaVar& description
 bool isDefaultChoice(const utf8string& choice)
 {
     return choice.empty() || choice == "default";
-}
-
-// Whether a show keyword of the level is among the variant's exceptions (the first match counts).
-bool listsKeyword(const LuaVar& exceptions, const NXVector<utf8string>& keywords)
-{
-    if (!exceptions.isTable())
-        return false;
-    for (const auto& entry : exceptions) {
-        const utf8string text = entry.value.toString();
-        for (const utf8string& keyword : keywords) {
-            if (keyword.str() == text.str())
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -171,16 +153,7 @@ SmartPtr<SpriteExt> Level::addToGameLayer(const SmartPtr<SpriteExt>& object)
 
 bool Level::isChoiceGroup(const utf8string& group) const
 {
-    const Player* player = getCurrentPlayer();
-    if (!player || !luaTable.hasInterpreter())
-        return false;
-    const LuaVar choices = luaTable.getGlobals()["choiceDesc"].toLuaVar();
-    if (!choices.isTable())
-        return false;
-    const LuaVar entries = choices[player->getCurrentRoomName()].toLuaVar();
-    if (!entries.isTable())
-        return false;
-    for (const auto& entry : entries) {
+    for (const auto& entry : getRoomEntries("choiceDesc")) {
         if (!entry.value.isTable())
             continue;
         const LuaVar named = entry.value["upgradeGroup"].toLuaVar();
@@ -221,10 +194,7 @@ SmartPtr<SpriteExt> Level::add(const LuaVar& description)
             const LuaVar& variant = entry.value;
             if (!variant.isTable() || !variant["class"].isString())
                 continue;
-            bool shown = !(variant["defaultShow"].toLuaVar() == false);
-            if (listsKeyword(variant["showExceptions"].toLuaVar(), m_showKeywords))
-                shown = !shown;
-            if (!shown)
+            if (!isVariantShown(variant))
                 continue;
 
             utf8string group;
@@ -281,14 +251,8 @@ SmartPtr<SpriteExt> Level::add(const LuaVar& description)
         const uint32_t worth = CHOICE_APPEARANCE_WORTH;
         object->setAppearance("choice", record->selection, &worth);
     }
-    Object* asObject = dynamic_cast<Object*>(object.get());
-    callOnCreate(asObject);
-    addToGameLayer(object);
-    callOnLink(asObject);
-
-    const LuaVar hook = luaTable["onObjectCreated"].toLuaVar();
-    if (hook.isTrue())
-        hook.call(luaTable, object->getLuaTable(), handedOn);
+    linkIntoGameLayer(object);
+    callObjectCreated(object.get(), handedOn);
     // Only the game layer keeps level objects; one that no layer took would go with this call.
     return m_gameLayer ? object : SmartPtr<SpriteExt>();
 }

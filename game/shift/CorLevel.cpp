@@ -129,6 +129,8 @@ void CorLevel::setup(const LuaVar& description)
             function.call(luaTable);
     }
 
+    // The choices between shifts stand as presents over their alternatives until they are made.
+    showChoices(description["objects"].toLuaVar());
     initializeLevel();
 
     // The level's opening scene, if its scripts make one; the task system keeps it.

@@ -3,9 +3,9 @@
 // generic reader and then makes the parts in their fixed order (task system and highlight blink,
 // the ten layers, the walk grid, objects and areas, the view, the GUI and bars from the current
 // scene's table, the event and the trigger system, the hero named by "heroId"), lets the script
-// prepare ("defaultOnPreInitialized", then "preInitializeLevel"), initialises the level (object
-// groups from "controllers" and the waiting positions of the desks' queues) and last asks the task
-// system's scripts for the opening scene "initScene".
+// prepare ("defaultOnPreInitialized", then "preInitializeLevel"), shows the choices between shifts,
+// initialises the level (object groups from "controllers" and the waiting positions of the desks'
+// queues) and last asks the task system's scripts for the opening scene "initScene".
 
 #include "engine/script/ObjectFactory.h"
 #include "game/level/Level.h"

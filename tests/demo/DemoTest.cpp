@@ -667,6 +667,7 @@ const Rgb kClockFace{240, 230, 200};
 // The middle of the shift clock on the GUI bar.
 constexpr int kClockX = 750;
 constexpr int kClockY = 736;
+const Rgb kPresent{200, 40, 60};
 
 // A level sprite's place in the depth order of the game layer.
 float worldFloorOf(GameNode* node)
@@ -797,7 +798,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
         }
     }
-    EXPECT_EQ(names.size(), 6u);
+    // With the two alternatives of the corner's choice, unseen until one is picked.
+    EXPECT_EQ(names.size(), 8u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -817,6 +819,14 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(sawClockHidden);
     EXPECT_TRUE(shown.shows(kClockX + 10, kClockY, kClockFace));
     EXPECT_TRUE(shown.shows(kClockX - 10, kClockY, kBar));
+    // The corner's choice is open: its present stands at its place, the alternatives unseen.
+    EXPECT_TRUE(shown.shows(209, 465, kPresent));
+    EXPECT_EQ(level->countMarkedSprites(), 1);
+    NXVector<SpriteExt*> alternatives;
+    level->collectGameLayerUpgradeGroup(alternatives, "corner");
+    ASSERT_EQ(alternatives.size(), 2u);
+    for (SpriteExt* alternative : alternatives)
+        EXPECT_EQ(alternative->getFullColor().alpha, 0.0f);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
 // level), the counter, the stove in its plain and its steel variant, the desk, the hero and her
 // wave, a guest, the sign with its closed and open frames side by side, the GUI bar, and the shift
-// clock with the grey-level mask that reveals it clockwise from twelve. Everything is computed, so
-// every build writes the same bytes.
+// clock with the grey-level mask that reveals it clockwise from twelve, and the choice between
+// shifts: its two alternatives, the wrapped present with its glow (two frames side by side), the
+// locked present and the swap cross. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -113,6 +114,44 @@ Picture clockMask()
     return picture;
 }
 
+// A box of paper tied with a yellow ribbon across both ways.
+Picture present(Rgba paper)
+{
+    Picture picture(96, 96);
+    box(picture, 0, 0, 96, 96, paper, 4);
+    box(picture, 40, 0, 16, 96, {240, 200, 40, 255}, 0);
+    box(picture, 0, 40, 96, 16, {240, 200, 40, 255}, 0);
+    return picture;
+}
+
+// A faint ring round the present, brighter in its second frame.
+Picture presentShine()
+{
+    Picture picture(256, 128);
+    for (int frame = 0; frame < 2; ++frame) {
+        const uint8_t alpha = frame == 0 ? 90 : 170;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const bool ring = x < 12 || y < 12 || x >= 116 || y >= 116;
+                picture.at(frame * 128 + x, y) = ring ? Rgba{255, 240, 150, alpha} : Rgba{0, 0, 0, 0};
+            }
+    }
+    return picture;
+}
+
+// Two red strokes corner to corner.
+Picture cross()
+{
+    Picture picture(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool down = x - y <= 3 && y - x <= 3;
+            const bool up = x + y >= 28 && x + y <= 34;
+            picture.at(x, y) = down || up ? Rgba{210, 30, 30, 255} : Rgba{0, 0, 0, 0};
+        }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +177,12 @@ int main(int argc, char** argv)
         {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},
         {"clock", clockFace()},
         {"clock_mask", clockMask()},
+        {"plant", solid(128, 128, {70, 150, 60, 255})},
+        {"jukebox", solid(128, 128, {170, 90, 170, 255})},
+        {"present", present({200, 40, 60, 255})},
+        {"present_lock", present({130, 130, 130, 255})},
+        {"present_shine", presentShine()},
+        {"cancel_cross", cross()},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

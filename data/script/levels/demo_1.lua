@@ -46,13 +46,13 @@ levelDesc = {
 	objects = {
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
 			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } } },
-		-- The stove shows the steel variant once the player has chosen it, the plain one until then;
-		-- the choice also becomes the stove's "choice" appearance, which picks "stove_steel".
+		-- The stove shows its first upgrade (steel) once the player owns it, the plain one until then;
+		-- the upgrade also becomes the stove's "choice" appearance, which picks "stove_1".
 		{ name = "stove", objects = {
 			{ class = "Object", baseAnimation = "stove", defaultSection = "level", x = 1536, y = 256,
 				upgradeGroup = "stove", obstructs = { { 0, 0 } } },
 			{ class = "Object", baseAnimation = "stove", defaultSection = "level", x = 1536, y = 256,
-				upgradeGroup = "stove", upgradeChoice = "steel", obstructs = { { 0, 0 } } },
+				upgradeGroup = "stove", upgradeChoice = "1", obstructs = { { 0, 0 } } },
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
 		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
@@ -61,6 +61,13 @@ levelDesc = {
 			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
 			workPositions = { { 1600, 704 } } },
 		{ class = "Character", name = "guest", image = "guest:level", x = 1600, y = 1024 },
+		-- Between shifts the corner by the door holds a choice: a plant or a jukebox. Until the player
+		-- picks one, a present stands at choiceBoxPos and both alternatives stay unseen.
+		{ name = "corner", objects = {
+			{ class = "Object", image = "plant:level", x = 384, y = 896, upgradeGroup = "corner", upgradeChoice = "a",
+				choiceBoxPos = { 448, 960 } },
+			{ class = "Object", image = "jukebox:level", x = 384, y = 896, upgradeGroup = "corner", upgradeChoice = "b" },
+		} },
 	},
 	areas = {
 		{ class = "Area", name = "door", entrances = { { 64, 1216 } }, exits = { { 64, 1344 } } },
@@ -143,3 +150,10 @@ function levelDesc:preInitializeLevel()
 		return makeScene(self, name)
 	end
 end
+
+-- The diner's choices between shifts: the corner opens at the first shift.
+choiceDesc = {
+	diner = {
+		{ upgradeGroup = "corner", shiftId = 1, choice1 = { characterId = "gardener" }, choice2 = { characterId = "dancer" } },
+	},
+}
