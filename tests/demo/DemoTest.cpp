@@ -16,10 +16,13 @@
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LabelInput.h"
 #include "engine/widgets/LabelLetters.h"
 #include "platform/window/VirtualKeys.h"
+#include "engine/widgets/Switch.h"
 #include "engine/widgets/Tooltip.h"
 #include "platform/window/WindowEvent.h"
 #include "platform/audio/Audio.h"
@@ -31,7 +34,11 @@
 #include "game/objects/Grid.h"
 #include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
+#include "game/progress/CorPlayer.h"
+#include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
+#include "game/shell/DaySprite.h"
+#include "game/shell/SceneGame.h"
 #include "game/shift/CorLevel.h"
 #include "game/tasks/TaskSystem.h"
 
@@ -827,6 +834,110 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_EQ(alternatives.size(), 2u);
     for (SpriteExt* alternative : alternatives)
         EXPECT_EQ(alternative->getFullColor().alpha, 0.0f);
+}
+
+// ---- the calendar's days start the game ---------------------------------------------------------
+
+// The calendar's pictures: the day button's face (its plain frame, and the checked one of the
+// current day), the lock's body and the stars' gold.
+const Rgb kDayFace{250, 236, 200};
+const Rgb kDayFaceChecked{250, 170, 60};
+const Rgb kLockBody{120, 110, 90};
+const Rgb kStarGold{255, 212, 40};
+
+// The window pixel of a point given in units relative to a node (the window shows the game's
+// 2048 x 1536 units at half size).
+struct Pixel {
+    int x, y;
+};
+Pixel pixelAt(const GameNode& node, float dx, float dy)
+{
+    const PointF at = node.getScreenLocation();
+    return {static_cast<int>((at.x + dx) / 2.0f), static_cast<int>((at.y + dy) / 2.0f)};
+}
+
+// A player at the third day with three stars on the first: the menu's play button leads to the
+// calendar, which shows day buttons up to the third day, locks after it and the stars on the
+// first; the third day's start card plays the day in the game scene, whose calendar button leads
+// back.
+TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameScene)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3,"
+          " sh = { { { completedLevel = 3, sua = true }, { completedLevel = 1, sua = true }, { sua = true } } } }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    auto click = [this](Pixel p) {
+        mouse(platform::EventKind::MouseMove, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseDown, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseUp, p.x, p.y);
+        frames(1);
+    };
+    click({kPlayX, kPlayY});
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    frames(10);
+    auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(calendar, nullptr);
+
+    const Frame shown = look();
+    for (int day = 1; day <= 6; ++day) {
+        SCOPED_TRACE(day);
+        DaySprite* cell = calendar->getDay(day - 1);
+        ASSERT_NE(cell, nullptr);
+        if (day <= 3) {
+            ASSERT_NE(cell->getDaySwitch(), nullptr);
+            EXPECT_EQ(cell->getLockButton(), nullptr);
+            // Left of the number, inside the button's face.
+            const Pixel face = pixelAt(*cell->getDaySwitch(), -30.0f, -20.0f);
+            const Rgb colour = shown.at(face.x, face.y);
+            EXPECT_TRUE(shown.shows(face.x, face.y, kDayFace) || shown.shows(face.x, face.y, kDayFaceChecked))
+                << colour;
+        } else {
+            EXPECT_EQ(cell->getDaySwitch(), nullptr);
+            ASSERT_NE(cell->getLockButton(), nullptr);
+            const Pixel body = pixelAt(*cell->getLockButton(), -20.0f, 30.0f);
+            EXPECT_TRUE(shown.shows(body.x, body.y, kLockBody));
+        }
+    }
+    // The stars stand below the first day's button; the second day shows one star, the third none.
+    ASSERT_NE(calendar->getDay(0)->getStarsSprite(), nullptr);
+    const Pixel stars = pixelAt(*calendar->getDay(0)->getDaySwitch(), 0.0f, 72.0f);
+    EXPECT_TRUE(shown.shows(stars.x, stars.y, kStarGold));
+    EXPECT_EQ(calendar->getDay(2)->getStarsSprite(), nullptr);
+    const Pixel noStars = pixelAt(*calendar->getDay(2)->getDaySwitch(), 0.0f, 72.0f);
+    EXPECT_FALSE(shown.shows(noStars.x, noStars.y, kStarGold));
+
+    // The third day: its start card, whose play button starts the day in the game scene.
+    click(pixelAt(*calendar->getDay(2)->getDaySwitch(), -30.0f, -20.0f));
+    frames(2);
+    const SmartPtr<Dialog> card = calendar->findDialog("startlevel");
+    ASSERT_NE(card, nullptr) << logged;
+    auto* title = card->findChild<Label>("day_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getText(), "Day 3");
+    auto* play = card->findChild<Button>("play");
+    ASSERT_NE(play, nullptr);
+    click(pixelAt(*play, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("game", 200)) << logged;
+    frames(5);
+    auto* game = dynamic_cast<SceneGame*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->getLevel(), nullptr);
+    auto* chef = CorApp::getCurrentPlayer();
+    ASSERT_NE(chef, nullptr);
+    EXPECT_EQ(chef->getEpisode(), 1);
+    EXPECT_EQ(chef->getShiftId(), 3);
+    const Frame playing = look();
+    EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+    EXPECT_TRUE(playing.shows(224, 160, kCounter));
+    EXPECT_TRUE(playing.shows(512, 736, kBar));
+
+    // Its calendar button leads back.
+    auto* back = game->findChild<Button>("calendar");
+    ASSERT_NE(back, nullptr);
+    click(pixelAt(*back, 0.0f, 0.0f));
+    EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
 }
 
 } // namespace
