@@ -46,13 +46,17 @@ function copySetupTable(object, description)
 end
 
 local function installMetamethods(class)
-	rawset(class, "__index", function(object, key)
+	local function index(object, key)
 		local getter = findAccessor(class, "__getters", key)
 		if getter ~= nil then
 			return getter(object)
 		end
 		return class[key]
-	end)
+	end
+	rawset(class, "__index", index)
+	-- Native readers know this look-up by its function and walk the same chains themselves, without
+	-- a script call, as long as no getter or script metamethod has to run.
+	rawset(class, "__classIndex", index)
 	rawset(class, "__newindex", function(object, key, value)
 		local setter = findAccessor(class, "__setters", key)
 		if setter ~= nil then

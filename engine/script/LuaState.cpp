@@ -78,6 +78,12 @@ int makeRegistryFunction(lua_State* L, lua_CFunction function)
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
+int makeRegistryString(lua_State* L, const char* text)
+{
+    lua_pushstring(L, text);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function)
 {
     lua_pushcfunction(L, function);
@@ -125,6 +131,10 @@ bool LuaState::init()
     m_setTableRef = makeRegistryFunction(L, protectedSetTable);
     m_equalRef = makeRegistryFunction(L, protectedEqual);
     m_nextRef = makeRegistryFunction(L, protectedNext);
+    m_indexKeyRef = makeRegistryString(L, "__index");
+    m_classIndexKeyRef = makeRegistryString(L, "__classIndex");
+    m_gettersKeyRef = makeRegistryString(L, "__getters");
+    m_baseKeyRef = makeRegistryString(L, "__base");
 
     // Script output is discarded.
     setGlobalFunction(L, "print", doNothing);
@@ -441,6 +451,8 @@ void LuaState::getTable(int tableIndex)
             lua_pushnil(L);
             return;
         }
+        if (classLookup(t))
+            return;
     } else if (type == LUA_TUSERDATA || type == LUA_TSTRING || type == LUA_TLIGHTUSERDATA) {
         if (!lua_getmetatable(L, t)) {
             lua_pop(L, 1);
@@ -463,6 +475,80 @@ void LuaState::getTable(int tableIndex)
         lua_pop(L, 1);
         lua_pushnil(L);
     }
+}
+
+bool LuaState::classLookup(int t)
+{
+    // The look-up of the script class library (engine/core.lua), done here step by step with raw
+    // reads: the getters along the class's base chain, then the class table itself through its
+    // chain of __index tables. Anything that would run script code (a getter, a metamethod that is
+    // a function) or raise an error in the script version gives up, with the stack as it was, and
+    // the caller asks the script; every step before is a raw read, so asking again is exact.
+    lua_State* L = m_lua;
+    const int key = lua_gettop(L);
+    auto giveUp = [L, key]() {
+        lua_settop(L, key);
+        return false;
+    };
+    auto rawField = [L](int table, int keyRef) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keyRef);
+        lua_rawget(L, table);
+    };
+    if (!lua_getmetatable(L, t))
+        return false;
+    const int cls = key + 1;
+    rawField(cls, m_indexKeyRef);
+    rawField(cls, m_classIndexKeyRef);
+    if (!lua_isfunction(L, -1) || !lua_rawequal(L, -1, -2))
+        return giveUp();
+    lua_settop(L, cls);
+
+    // Lua's own bound on __index chains; a longer chain is left to Lua.
+    constexpr int MAX_CHAIN = 100;
+    lua_pushvalue(L, cls);
+    const int walker = cls + 1;
+    for (int steps = 0; lua_toboolean(L, walker); ++steps) {
+        if (!lua_istable(L, walker) || steps >= MAX_CHAIN)
+            return giveUp();
+        rawField(walker, m_gettersKeyRef);
+        if (lua_toboolean(L, -1)) {
+            if (!lua_istable(L, -1))
+                return giveUp();
+            lua_pushvalue(L, key);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1))
+                return giveUp();
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        rawField(walker, m_baseKeyRef);
+        lua_replace(L, walker);
+    }
+
+    lua_pushvalue(L, cls);
+    lua_replace(L, walker);
+    for (int steps = 0; steps < MAX_CHAIN; ++steps) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, walker);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, walker))
+            break;
+        rawField(lua_gettop(L), m_indexKeyRef);
+        if (lua_isnil(L, -1)) {
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_istable(L, -1))
+            return giveUp();
+        lua_replace(L, walker);
+        lua_pop(L, 2);
+        if (steps + 1 == MAX_CHAIN)
+            return giveUp();
+    }
+    // The value found (or nil) replaces the key.
+    lua_replace(L, key);
+    lua_settop(L, key);
+    return true;
 }
 
 bool LuaState::setTable(int tableIndex)

@@ -100,6 +100,7 @@ public:
 
 private:
     int pushRegistryFunction(int ref) const;
+    bool classLookup(int tableIndex);
 
     lua_State* m_lua = nullptr;
     std::vector<ScriptRecord> m_scripts;
@@ -110,6 +111,11 @@ private:
     int m_setTableRef = -2;
     int m_equalRef = -2;
     int m_nextRef = -2;
+    // Registry references of the key strings the class look-up walks by.
+    int m_indexKeyRef = -2;
+    int m_classIndexKeyRef = -2;
+    int m_gettersKeyRef = -2;
+    int m_baseKeyRef = -2;
 };
 
 // A new empty table in the given state.

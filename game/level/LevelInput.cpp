@@ -7,6 +7,7 @@
 #include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/script/LuaVar.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/objects/Object.h"
 #include "game/tasks/Task.h"
@@ -35,7 +36,9 @@ bool Level::onMouseMoved(MouseMessageData* message)
     const LuaVar hook = table["onMouseMoved"].toLuaVar();
     if (hook.isTrue())
         hook.call(table, x, y);
-    return false;
+    // The hook may have replaced the event; the one the level holds now answers.
+    const std::shared_ptr<Event> event = m_event;
+    return event && event->onMouseMoved(x, y, (message->buttons & MOUSE_LEFT) != 0);
 }
 
 bool Level::onMouseLeftDown(MouseMessageData* message)
@@ -45,7 +48,8 @@ bool Level::onMouseLeftDown(MouseMessageData* message)
     const SmartPtr<Level> self(this);
     const float x = message->x;
     const float y = message->y;
-    bool consumed = false;
+    const std::shared_ptr<Event> event = m_event;
+    const bool consumed = event && event->onMouseDown(x, y);
     if (!consumed) {
         updateMouseOver(x, y);
         m_pressedObject.reset();

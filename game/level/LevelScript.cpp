@@ -13,7 +13,10 @@
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/level/TriggerSystem.h"
+#include "game/objects/Character.h"
+#include "game/objects/Desk.h"
 #include "game/objects/Object.h"
+#include "game/restaurant/Station.h"
 #include "game/tasks/Target.h"
 
 #include <lua.hpp>
@@ -116,11 +119,19 @@ void Level::exportToLua(LuaVar& classTable)
     binder.method("cancelSelectedObject", [](Level* level) { level->cancelSelectedObject(); });
     binder.method("addShowObjectKeyword", [](Level* level, utf8string keyword) { level->addShowObjectKeyword(keyword); });
     binder.method("getObject", [](Level* level, utf8string name) { return level->findObject(name); });
+    binder.method("getStation", [](Level* level, utf8string name) { return level->findStation(name); });
     binder.method("getSpriteExt", [](Level* level, utf8string name) { return level->findSpriteExt(name); });
+    binder.method("getCharacter", [](Level* level, utf8string name) { return level->findCharacter(name); });
+    binder.method("getDesk", [](Level* level, utf8string name) { return level->findDesk(name); });
     binder.method("add", [](Level* level, LuaVar description) { return level->add(description); });
     binder.method("startStory", [](Level* level, bool first, bool second) { level->startStory(first, second); });
     binder.method("endStory", [](Level* level, bool flag) { level->endStory(flag); });
     binder.method("getPointInMask", [](Level* level, utf8string name) { return level->getPointInMask(name); });
+    binder.method("getCharacters", [](Level* level) {
+        NXVector<Character*> characters;
+        level->collectGameLayerCharacters(characters);
+        return tablesOf(level->getLuaTable(), characters);
+    });
     binder.method("getObjects", [](Level* level) {
         NXVector<Object*> objects;
         level->collectGameLayerObjects(objects);

@@ -31,6 +31,7 @@
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/restaurant/CorCharacter.h"
 #include "game/restaurant/Station.h"
 #include "game/shift/CorLevel.h"
 #include "game/shell/CalendarScene.h"
@@ -165,7 +166,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     // Made as a plain character until the restaurant's character class takes the name.
-    factory->registerFactory("Character", std::make_shared<Character::CharacterFactory>());
+    factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
     factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
     factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());

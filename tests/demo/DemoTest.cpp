@@ -82,6 +82,20 @@ struct Rgb {
     int r, g, b;
 };
 
+// A press and release of the left button at a window pixel, as the window delivers them.
+void clickAt(Application& app, int x, int y)
+{
+    for (const platform::EventKind kind : {platform::EventKind::MouseDown, platform::EventKind::MouseUp}) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.button = platform::ButtonLeft;
+        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
+        event.x = x;
+        event.y = y;
+        app.getGameWindow()->windowProc(event);
+    }
+}
+
 std::ostream& operator<<(std::ostream& out, const Rgb& c)
 {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
@@ -434,19 +448,7 @@ TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
 {
     audio::setOutputMaker([] { return audio::makeSilentOutput(); });
     int loudest = 0, lastLoud = 0, samples = 0;
-    auto click = [](platform::EventKind kind) {
-        platform::WindowEvent event;
-        event.kind = kind;
-        event.button = platform::ButtonLeft;
-        event.heldButtons = kind == platform::EventKind::MouseDown ? uint32_t(platform::ButtonLeft) : 0u;
-        event.x = 144;
-        event.y = 616;
-        return event;
-    };
-    const auto press = [&](Application& app) {
-        app.getGameWindow()->windowProc(click(platform::EventKind::MouseDown));
-        app.getGameWindow()->windowProc(click(platform::EventKind::MouseUp));
-    };
+    const auto press = [](Application& app) { clickAt(app, 144, 616); };
     ASSERT_TRUE(run(5, press, [&](Application& app) {
         samples = audio::liveSamples();
         std::vector<int16_t> mix(2 * 4410);
@@ -834,6 +836,28 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_EQ(alternatives.size(), 2u);
     for (SpriteExt* alternative : alternatives)
         EXPECT_EQ(alternative->getFullColor().alpha, 0.0f);
+
+    // The guest came up to the front place of the desk's queue when the sign opened, and holds it.
+    Character* guest = level->findCharacter("guest");
+    ASSERT_NE(guest, nullptr);
+    ASSERT_NE(guest->getQueueSpot(), nullptr);
+    EXPECT_EQ(level->findDeskQueuing(guest->getQueueSpot()->getPosition().get()), desk);
+    EXPECT_EQ(guest->getX(), 1600.0f);
+    EXPECT_EQ(guest->getY(), 1024.0f);
+
+    // A click on the bare floor (window pixel (300, 640): 600, 1280 in level units) sends the hero
+    // there.
+    clickAt(*app, 300, 640);
+    Character* hero = level->getHero();
+    bool walked = false;
+    for (int i = 0; i < 200 && !(hero->getX() == 600.0f && hero->getY() == 1280.0f); ++i) {
+        app->getTaskManager()->runTasks(20);
+        walked = walked || hero->getState() == "walking";
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(hero->getX(), 600.0f);
+    EXPECT_EQ(hero->getY(), 1280.0f);
+    EXPECT_EQ(hero->getState(), "idle");
 }
 
 // ---- the calendar's days start the game ---------------------------------------------------------

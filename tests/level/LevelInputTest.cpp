@@ -5,6 +5,7 @@
 #include "engine/app/Message.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
+#include "game/level/Event.h"
 #include "game/objects/Object.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
     {
         TaskTest::SetUp();
         app->getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+        app->getObjectFactory()->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
         run("log = {}");
     }
 
@@ -268,6 +270,42 @@ TEST_F(LevelInputTest, APressAsksTheLevelFirstThenTheGroup)
     EXPECT_EQ(pressed(), "");
     run("levelAnswer = false");
     EXPECT_FALSE(press(500, 500));
+}
+
+TEST_F(LevelInputTest, ThePressTheEventTakesKeepsThePointersObjectAndCallsNoHook)
+{
+    SmartPtr<Object> a = object("a", 0, 0, 40);
+    level->createEvent(run(R"(return {class = 'Event',
+        onMouseDown = function(self, x, y) table.insert(log, 'event down ' .. x) return eventAnswer end,
+        onMouseMoved = function(self, x, y, held) table.insert(log, 'event moved ' .. tostring(held)) return eventAnswer end})"));
+    run("function level:onMouseDown(o) table.insert(log, 'level ' .. (o and o.name or 'nil')) return false end "
+        "objectAnswer = true");
+
+    // The move's answer is the event's, told whether the left button is held.
+    run("eventAnswer = true");
+    EXPECT_TRUE(move(10, 10, 1));
+    run("eventAnswer = nil");
+    EXPECT_FALSE(move(10, 10));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"enter a", "event moved true", "event moved false"}));
+
+    // Taken by the event away from the object: the object as it stood is pressed, no hook runs, no
+    // pressed highlight, the mouse-over stays.
+    run("eventAnswer = true log = {}");
+    EXPECT_TRUE(press(500, 500));
+    EXPECT_EQ(logLines(), std::vector<std::string>{"event down 500"});
+    EXPECT_EQ(pressed(), "a");
+    EXPECT_EQ(over(), "a");
+    EXPECT_EQ(a->getHighlightState(), 1);
+
+    // Not taken: the pointer is looked at again, then the level and the object answer.
+    run("eventAnswer = false log = {}");
+    EXPECT_TRUE(press(10, 10));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"event down 10", "level a", "down a"}));
+    EXPECT_EQ(a->getHighlightState(), 2);
+    run("log = {}");
+    EXPECT_FALSE(press(500, 500));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"event down 500", "leave a", "level nil"}));
+    EXPECT_EQ(pressed(), "");
 }
 
 TEST_F(LevelInputTest, TheClassHooksAnswerFalseAndADescriptionsHookComesFirst)

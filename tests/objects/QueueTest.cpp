@@ -9,6 +9,7 @@
 #include "game/objects/Desk.h"
 #include "game/objects/Object.h"
 #include "game/objects/Queue.h"
+#include "game/restaurant/CorCharacter.h"
 #include "game/restaurant/Station.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,40 @@ TEST_F(QueueTest, DesksOwnAQueueAndAWorkPositionPerLine)
     EXPECT_FALSE(point->getWorkPosition(second->getQueueSpot().get()).has_value());
 }
 
+TEST_F(QueueTest, RestaurantCharactersEnterQueuesFromScripts)
+{
+    CorCharacter::registerClass(state);
+    const std::shared_ptr<Queue> q = queue("autoSort = false, " + lines({2}));
+    std::vector<SmartPtr<CorCharacter>> guests;
+    for (const char* name : {"a", "b", "c"}) {
+        guests.emplace_back(new CorCharacter());
+        level->getGameLayer()->addChild(guests.back().get());
+        state->getGlobals()[name] = guests.back()->getLuaTable();
+    }
+
+    // Each takes the best free place and queues a task to wait there; the full queue refuses.
+    EXPECT_TRUE(check("return a:enterQueue(q) == true and b:enterQueue(q) == true"));
+    EXPECT_EQ(placeOf(*q, guests[0].get()), Place(0, 0));
+    EXPECT_EQ(placeOf(*q, guests[1].get()), Place(0, 1));
+    EXPECT_TRUE(check("return taskSystem:hasAnyTaskFor(a) and taskSystem:hasAnyTaskFor(b)"));
+    EXPECT_TRUE(check("return c:enterQueue(q) == false and c:enterQueue(nil) == false"));
+    EXPECT_EQ(guests[2]->getQueueSpot(), nullptr);
+    EXPECT_FALSE(check("return taskSystem:hasAnyTaskFor(c)"));
+
+    // A spot taken by hand adds no task.
+    guests[0]->resetQueueSpot();
+    run("c:setQueueSpot(q:getQueuePosition(0, 0)) c:setQueueSpot(nil)");
+    EXPECT_EQ(placeOf(*q, guests[2].get()), Place(0, 0));
+    EXPECT_FALSE(check("return taskSystem:hasAnyTaskFor(c)"));
+
+    // Only a leaving restaurant character gives its spot up on a walk elsewhere.
+    EXPECT_FALSE(guests[2]->releasesQueueSpotOnWalk());
+    guests[2]->setState(Character::STATE_LEAVING);
+    EXPECT_TRUE(guests[2]->releasesQueueSpotOnWalk());
+    for (const SmartPtr<CorCharacter>& guest : guests)
+        guest->cancelTasks();
+}
+
 // ---- searches ----------------------------------------------------------------------------------------
 
 TEST_F(QueueTest, TheLevelFindsStationsDesksAndCharactersByClass)
@@ -509,6 +544,14 @@ TEST_F(QueueTest, TheLevelFindsStationsDesksAndCharactersByClass)
     EXPECT_EQ(level->collectGameLayerCharacters(found), 2);
     EXPECT_EQ(found[0], inner.get());
     EXPECT_EQ(found[1], walker);
+    // The same searches through the level's script names.
+    state->getGlobals()["nested"] = nested->getLuaTable();
+    state->getGlobals()["empty"] = empty->getLuaTable();
+    state->getGlobals()["inner"] = inner->getLuaTable();
+    EXPECT_TRUE(check("return level:getDesk('desk') == nested and level:getStation('empty') == empty and "
+                      "level:getStation('walker') == nil and level:getCharacter('inner') == inner and "
+                      "level:getCharacter('desk') == nil and level:getDesk('nobody') == nil"));
+    EXPECT_TRUE(check("local t = level:getCharacters() return #t == 2 and t[1] == inner and t[2] == walker"));
 
     // Only the game layer's own children count, and a queue-less desk is passed over.
     nested->onLevelInitialized();

@@ -67,6 +67,51 @@ TEST_F(BindingTest, PropertiesRouteThroughAccessors)
     EXPECT_TRUE(t.rawGet("class").isNil());
 }
 
+// Engine code reads object fields through the class library's look-up without calling it where it
+// can; every answer must be the one a script read gives.
+TEST_F(BindingTest, NativeReadsAnswerAsScriptReads)
+{
+    run(R"(
+        local A, B = createClass('ReadA'), createClass('ReadB', 'ReadA')
+        A.inA, B.inB, A.shadow, B.shadow = 'a', 'b', 'from A', 'from B'
+        rawset(A, '__getters', {g = function(o) return 'got ' .. rawget(o, 'own') end,
+                                inB = function() return 'getter first' end})
+        obj = setmetatable({own = 1}, B)
+        local C = createClass('ReadC')
+        setmetatable(C, {__index = function(t, k) return 'asked ' .. k end})
+        viaFunction = setmetatable({}, C)
+        local D = createClass('ReadD')
+        rawset(D, '__getters', 5)
+        broken = setmetatable({}, D)
+        local E = createClass('ReadE', 'ReadA')
+        rawset(E, '__index', function(o, k) return 'own look-up ' .. k end)
+        replaced = setmetatable({}, E))");
+    struct Case {
+        const char* object;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"obj", "own", "1"},
+        {"obj", "inA", "a"},
+        {"obj", "shadow", "from B"},
+        {"obj", "inB", "getter first"},
+        {"obj", "g", "got 1"},
+        {"obj", "missing", "nil"},
+        {"viaFunction", "x", "asked x"},
+        {"broken", "x", "nil"},
+        {"replaced", "inA", "own look-up inA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + "." + c.key);
+        const LuaVar read = global(c.object)[c.key].toLuaVar();
+        EXPECT_EQ(read.isNil() ? std::string("nil") : read.toString().str(), c.expected);
+        const std::string script = std::string("local ok, v = pcall(function() return ") + c.object + "['" + c.key +
+                                   "'] end) return tostring(ok and v or nil)";
+        EXPECT_EQ(run(script.c_str()).toString().str(), c.expected);
+    }
+}
+
 TEST_F(BindingTest, ParametersByPositionOrName)
 {
     auto probe = makeProbe();

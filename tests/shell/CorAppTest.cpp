@@ -27,6 +27,7 @@
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/restaurant/CorCharacter.h"
 #include "game/restaurant/Station.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorScene.h"
@@ -168,7 +169,7 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"Event", "Event", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Event); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
-        {"Character", "Character", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Character); }},
+        {"Character", "CorCharacter", true, "Character", [](const LuaObject* o) { return typeid(*o) == typeid(CorCharacter); }},
         {"Station", "Station", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Station); }},
         {"Desk", "Desk", true, "Station", [](const LuaObject* o) { return typeid(*o) == typeid(Desk); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},

@@ -3,7 +3,8 @@
 -- cells they stand on. The level opens with the hero walking out and waving (its animation script).
 -- The trigger line opens the sign (closed red, open green) after one second, rings the
 -- bell two seconds later and calls last orders half a second after that; the shift closes five
--- seconds after the last trigger. The end-to-end test samples the pixels where this description
+-- seconds after the last trigger. Once the sign opens the guest queues at the desk; clicks on the
+-- bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
 
 -- The floor plan: "#" is a wall cell, anything else floor.
@@ -56,11 +57,13 @@ levelDesc = {
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
 		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
-		-- The takeaway desk: its queue of three places leads down from it; the guest waits at the front.
+		-- The takeaway desk: its queue of three places leads down from it; the guest comes up from the
+		-- bottom edge to the front place when the sign opens.
 		{ class = "Desk", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
 			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
 			workPositions = { { 1600, 704 } } },
-		{ class = "Character", name = "guest", image = "guest:level", x = 1600, y = 1024 },
+		{ class = "Character", name = "guest", baseAnimation = "guest", defaultSection = "level", x = 1600,
+			y = 1472 },
 		-- Between shifts the corner by the door holds a choice: a plant or a jukebox. Until the player
 		-- picks one, a present stands at choiceBoxPos and both alternatives stay unseen.
 		{ name = "corner", objects = {
@@ -72,11 +75,21 @@ levelDesc = {
 	areas = {
 		{ class = "Area", name = "door", entrances = { { 64, 1216 } }, exits = { { 64, 1344 } } },
 	},
-	-- The level event counts its ticks and the level time it has seen.
+	-- The level event counts its ticks and the level time it has seen. A click on the bare floor
+	-- (a release nothing else took) sends the hero there.
 	eventDesc = { class = "Event",
 		onTick = function(self, ms)
 			self.ticks = (self.ticks or 0) + 1
 			self.time = (self.time or 0) + ms
+		end,
+		onMouseUp = function(self, x, y)
+			local hero = level and level:getCharacter("hero")
+			if not hero or not taskSystem then
+				return false
+			end
+			hero:cancelTasks()
+			taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = x, y = y } })
+			return true
 		end,
 	},
 	trigger = { class = "TriggerSystem", triggers = {
@@ -107,6 +120,11 @@ function levelDesc:fireTrigger(name, entry)
 		local sign = self.gameLayer and self.gameLayer:getChild("sign")
 		if sign then
 			sign.frame = 1
+		end
+		-- Open for business: the guest takes the best place in the desk's queue and walks there.
+		local guest, desk = self:getCharacter("guest"), self:getDesk("desk")
+		if guest and desk and desk.queue then
+			guest:enterQueue(desk.queue)
 		end
 	end
 end
