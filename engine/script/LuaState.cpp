@@ -3,6 +3,7 @@
 #include "engine/app/Files.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 
@@ -479,76 +480,17 @@ void LuaState::getTable(int tableIndex)
 
 bool LuaState::classLookup(int t)
 {
-    // The look-up of the script class library (engine/core.lua), done here step by step with raw
-    // reads: the getters along the class's base chain, then the class table itself through its
-    // chain of __index tables. Anything that would run script code (a getter, a metamethod that is
-    // a function) or raise an error in the script version gives up, with the stack as it was, and
-    // the caller asks the script; every step before is a raw read, so asking again is exact.
     lua_State* L = m_lua;
     const int key = lua_gettop(L);
-    auto giveUp = [L, key]() {
-        lua_settop(L, key);
-        return false;
-    };
-    auto rawField = [L](int table, int keyRef) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, keyRef);
-        lua_rawget(L, table);
-    };
-    if (!lua_getmetatable(L, t))
-        return false;
-    const int cls = key + 1;
-    rawField(cls, m_indexKeyRef);
-    rawField(cls, m_classIndexKeyRef);
-    if (!lua_isfunction(L, -1) || !lua_rawequal(L, -1, -2))
-        return giveUp();
-    lua_settop(L, cls);
-
-    // Lua's own bound on __index chains; a longer chain is left to Lua.
-    constexpr int MAX_CHAIN = 100;
-    lua_pushvalue(L, cls);
-    const int walker = cls + 1;
-    for (int steps = 0; lua_toboolean(L, walker); ++steps) {
-        if (!lua_istable(L, walker) || steps >= MAX_CHAIN)
-            return giveUp();
-        rawField(walker, m_gettersKeyRef);
-        if (lua_toboolean(L, -1)) {
-            if (!lua_istable(L, -1))
-                return giveUp();
-            lua_pushvalue(L, key);
-            lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
-                return giveUp();
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        rawField(walker, m_baseKeyRef);
-        lua_replace(L, walker);
-    }
-
-    lua_pushvalue(L, cls);
-    lua_replace(L, walker);
-    for (int steps = 0; steps < MAX_CHAIN; ++steps) {
-        lua_pushvalue(L, key);
-        lua_rawget(L, walker);
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, walker))
-            break;
-        rawField(lua_gettop(L), m_indexKeyRef);
-        if (lua_isnil(L, -1)) {
-            lua_replace(L, -3);
-            lua_pop(L, 1);
-            break;
-        }
-        if (!lua_istable(L, -1))
-            return giveUp();
-        lua_replace(L, walker);
-        lua_pop(L, 2);
-        if (steps + 1 == MAX_CHAIN)
-            return giveUp();
-    }
-    // The value found (or nil) replaces the key.
-    lua_replace(L, key);
+    for (const int ref : {m_indexKeyRef, m_classIndexKeyRef, m_gettersKeyRef, m_baseKeyRef})
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnil(L);
+    const int result = lua_gettop(L);
+    const bool read = readClassFields(L, t, key + 1, &key, 1, result) == 1;
+    if (read)
+        lua_replace(L, key);
     lua_settop(L, key);
-    return true;
+    return read;
 }
 
 bool LuaState::setTable(int tableIndex)

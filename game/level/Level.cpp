@@ -7,6 +7,7 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/feedback/Hints.h"
@@ -170,8 +171,65 @@ void Level::setup(const LuaVar& description)
 
 namespace {
 
-// One tuning value's reads, all on the script stack: the level's table, the object's table, the key
-// and the converter sit at fixed slots while the tables are walked.
+// The names a tuning value reads: its tables, the converter, and the names the script class
+// library's look-up walks by (in the look-up's order).
+enum Name : int {
+    CONVERTER,
+    VALUES,
+    VALUE_MULTIPLIERS,
+    TIMED_VALUE_MULTIPLIERS,
+    UPGRADE_MULTIPLIERS,
+    VALUE_ADDERS,
+    TIMED_VALUE_ADDERS,
+    UPGRADE_ADDERS,
+    INDEX,
+    CLASS_INDEX,
+    GETTERS,
+    BASE,
+    NAME_COUNT
+};
+const char* const NAME_TEXTS[NAME_COUNT] = {"getDifficultyValue", "values", "valueMultipliers",
+    "timedValueMultipliers", "upgradeMultipliers", "valueAdders", "timedValueAdders", "upgradeAdders", "__index",
+    "__classIndex", "__getters", "__base"};
+
+// The fields read from the object's table and from the level's.
+const Name OBJECT_FIELDS[] = {VALUES, VALUE_MULTIPLIERS, TIMED_VALUE_MULTIPLIERS, UPGRADE_MULTIPLIERS, VALUE_ADDERS,
+    TIMED_VALUE_ADDERS, UPGRADE_ADDERS};
+const Name LEVEL_FIELDS[] = {CONVERTER, VALUES, VALUE_MULTIPLIERS, UPGRADE_MULTIPLIERS, VALUE_ADDERS, UPGRADE_ADDERS};
+static_assert(CLASS_INDEX - INDEX == LOOKUP_CLASS_INDEX && GETTERS - INDEX == LOOKUP_GETTERS &&
+              BASE - INDEX == LOOKUP_BASE);
+
+// The registry key of the interned names.
+char g_namesKey;
+
+// Pushes the names at consecutive slots, in their order; the first slot is the answer.
+int pushNames(lua_State* L)
+{
+    const int first = lua_gettop(L) + 1;
+    lua_pushlightuserdata(L, &g_namesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, NAME_COUNT, 0);
+        for (int i = 0; i < NAME_COUNT; ++i) {
+            lua_pushstring(L, NAME_TEXTS[i]);
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_pushlightuserdata(L, &g_namesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int table = lua_gettop(L);
+    for (int i = 0; i < NAME_COUNT; ++i)
+        lua_rawgeti(L, table, i + 1);
+    lua_remove(L, table);
+    return first;
+}
+
+// One tuning value's reads, all on the script stack: the level's table, the object's table, the key,
+// the names and the fields of both tables sit at fixed slots. The fields are read in one walk per
+// table up front; a field read that way is used only while no script code has run since (no
+// converter call, no look-up that needed the script), else it is read again when its turn comes.
 class DifficultyReader {
 public:
     DifficultyReader(LuaState* state, const LuaVar& levelTable, const LuaVar& objectTable, const utf8string& key)
@@ -188,24 +246,29 @@ public:
         m_object = lua_gettop(m_lua);
         lua_pushlstring(m_lua, key.c_str(), key.str().size());
         m_key = lua_gettop(m_lua);
-        lua_pushstring(m_lua, "getDifficultyValue");
-        m_state->getTable(m_level);
+        m_names = pushNames(m_lua);
+        m_objectFields = readAhead(m_object, OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS)), m_objectRead);
+        m_levelFields = readAhead(m_level, LEVEL_FIELDS, static_cast<int>(std::size(LEVEL_FIELDS)), m_levelRead);
+        // Read honouring metatables even on a level table that is none.
+        pushField(false, CONVERTER);
         m_converter = lua_gettop(m_lua);
     }
 
-    bool hasObject() const { return lua_istable(m_lua, m_object); }
-
     // The converted entry of table[name][key] (read honouring metatables) when it is present.
-    bool entry(bool onObject, const char* name, float& out)
+    bool entry(bool onObject, Name name, float& out)
     {
         const int owner = onObject ? m_object : m_level;
         if (!lua_istable(m_lua, owner))
             return false;
-        lua_pushstring(m_lua, name);
-        m_state->getTable(owner);
+        pushField(onObject, name);
         const int table = lua_gettop(m_lua);
         bool present = false;
         if (lua_istable(m_lua, table)) {
+            // A table with a metatable may answer through script code.
+            if (lua_getmetatable(m_lua, table)) {
+                lua_pop(m_lua, 1);
+                m_scriptRan = true;
+            }
             lua_pushvalue(m_lua, m_key);
             m_state->getTable(table);
             present = lua_toboolean(m_lua, -1) != 0;
@@ -234,10 +297,39 @@ public:
     }
 
 private:
+    // Result slots for the fields, filled as far as one walk can read them exactly.
+    int readAhead(int owner, const Name* fields, int count, int& read)
+    {
+        const int first = lua_gettop(m_lua) + 1;
+        int keys[std::size(OBJECT_FIELDS)];
+        for (int i = 0; i < count; ++i) {
+            keys[i] = m_names + fields[i];
+            lua_pushnil(m_lua);
+        }
+        read = readClassFields(m_lua, owner, m_names + INDEX, keys, count, first);
+        return first;
+    }
+
+    // Pushes owner[name]: the value read ahead while it still stands, else a read of its own.
+    void pushField(bool onObject, Name name)
+    {
+        const Name* fields = onObject ? OBJECT_FIELDS : LEVEL_FIELDS;
+        const int count = onObject ? static_cast<int>(std::size(OBJECT_FIELDS)) : static_cast<int>(std::size(LEVEL_FIELDS));
+        const int index = static_cast<int>(std::find(fields, fields + count, name) - fields);
+        if (!m_scriptRan && index < (onObject ? m_objectRead : m_levelRead)) {
+            lua_pushvalue(m_lua, (onObject ? m_objectFields : m_levelFields) + index);
+            return;
+        }
+        lua_pushvalue(m_lua, m_names + name);
+        m_state->getTable(onObject ? m_object : m_level);
+        m_scriptRan = true;
+    }
+
     // Converts the entry on top (popping it): the converter's number, a numeric text by Lua's rule,
     // anything else (a failed call included) 0.
     float convertTop()
     {
+        m_scriptRan = true;
         const int entry = lua_gettop(m_lua);
         lua_pushvalue(m_lua, m_converter);
         lua_pushvalue(m_lua, m_level);
@@ -257,7 +349,13 @@ private:
     int m_level = 0;
     int m_object = 0;
     int m_key = 0;
+    int m_names = 0;
+    int m_objectFields = 0;
+    int m_objectRead = 0;
+    int m_levelFields = 0;
+    int m_levelRead = 0;
     int m_converter = 0;
+    bool m_scriptRan = false;
 };
 
 } // namespace
@@ -272,17 +370,17 @@ float Level::getDifficultyValue(const utf8string& key, float defaultValue, const
 
     float value = defaultValue;
     float entry = 0.0f;
-    if (reader.entry(true, "values", entry) || reader.ownField(entry) || reader.entry(false, "values", entry))
+    if (reader.entry(true, VALUES, entry) || reader.ownField(entry) || reader.entry(false, VALUES, entry))
         value = entry;
-    for (const auto& [onObject, name] : {std::pair{true, "valueMultipliers"}, std::pair{true, "timedValueMultipliers"},
-                                         std::pair{true, "upgradeMultipliers"}, std::pair{false, "valueMultipliers"},
-                                         std::pair{false, "upgradeMultipliers"}}) {
+    for (const auto& [onObject, name] : {std::pair{true, VALUE_MULTIPLIERS}, std::pair{true, TIMED_VALUE_MULTIPLIERS},
+                                         std::pair{true, UPGRADE_MULTIPLIERS}, std::pair{false, VALUE_MULTIPLIERS},
+                                         std::pair{false, UPGRADE_MULTIPLIERS}}) {
         if (reader.entry(onObject, name, entry))
             value = entry * value;
     }
-    for (const auto& [onObject, name] : {std::pair{true, "valueAdders"}, std::pair{true, "timedValueAdders"},
-                                         std::pair{true, "upgradeAdders"}, std::pair{false, "valueAdders"},
-                                         std::pair{false, "upgradeAdders"}}) {
+    for (const auto& [onObject, name] : {std::pair{true, VALUE_ADDERS}, std::pair{true, TIMED_VALUE_ADDERS},
+                                         std::pair{true, UPGRADE_ADDERS}, std::pair{false, VALUE_ADDERS},
+                                         std::pair{false, UPGRADE_ADDERS}}) {
         if (reader.entry(onObject, name, entry))
             value = entry + value;
     }

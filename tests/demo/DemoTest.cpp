@@ -848,7 +848,6 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // A click on the bare floor (window pixel (300, 640): 600, 1280 in level units) sends the hero
     // there.
     clickAt(*app, 300, 640);
-    Character* hero = level->getHero();
     bool walked = false;
     for (int i = 0; i < 200 && !(hero->getX() == 600.0f && hero->getY() == 1280.0f); ++i) {
         app->getTaskManager()->runTasks(20);
