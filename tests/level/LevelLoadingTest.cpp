@@ -147,12 +147,14 @@ TEST_F(LevelLoadingTest, TuningValuesTakeABaseThenFactorsThenAddends)
     SmartPtr<GameNode> object = app->getObjectFactory()->create(run("return {class = 'SpriteExt'}"));
     ASSERT_NE(object, nullptr);
     state->getGlobals()["o"] = object->getLuaTable();
-    run("function level:getDifficultyValue(entry) if type(entry) == 'table' then return entry[1] end return entry end");
+    run("function convert(self, entry) if type(entry) == 'table' then return entry[1] end return entry end");
     const char* clear = R"(
         for _, name in ipairs{'values', 'valueMultipliers', 'timedValueMultipliers', 'upgradeMultipliers',
                               'valueAdders', 'timedValueAdders', 'upgradeAdders', 'k'} do
             rawset(level, name, nil) rawset(o, name, nil)
         end
+        rawset(level, 'getDifficultyValue', convert)
+        rawset(rawget(getClass('SpriteExt'), '__getters'), 'valueAdders', nil)
         getClass('SpriteExt').k = nil getClass('Level').values = nil)";
 
     struct Row {
@@ -188,6 +190,13 @@ TEST_F(LevelLoadingTest, TuningValuesTakeABaseThenFactorsThenAddends)
          true, 25.0f},
         // The object's tables count only for the object.
         {"o.valueMultipliers = {k = 2} o.values = {k = 1}", false, 5.0f},
+        // A table a getter of the object's class answers with.
+        {"rawset(rawget(getClass('SpriteExt'), '__getters'), 'valueAdders', function() return {k = 7} end)", true,
+         12.0f},
+        // A table that a converter call makes is read when its turn comes.
+        {"level.values = {k = 2} level.getDifficultyValue = function(self, entry) "
+         "  if entry == 2 then rawset(o, 'valueAdders', {k = 1}) self.upgradeAdders = {k = 10} end return entry end",
+         true, 13.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tables);
