@@ -2,7 +2,6 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/DataGatherer.h"
-#include "engine/app/PlayerManager.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
@@ -26,13 +25,6 @@ constexpr int SKIP_STEP = 0xFFFFFF;
 constexpr int SKIP_TICKS = 1000;
 // Passes of one skip: a counter of this many, counted down before each pass.
 constexpr int SKIP_PASSES = 1000;
-
-Player* currentPlayer()
-{
-    Application* app = Application::getInstance();
-    PlayerManager* players = app ? app->getPlayerManager() : nullptr;
-    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
-}
 
 // Ended for the task system: finished, or cancelled before it could finish.
 bool hasEnded(const TasksAnimation& animation)
@@ -469,7 +461,7 @@ std::shared_ptr<TasksAnimation> TaskSystem::newAnimation(const LuaVar& descripti
 {
     auto animation = std::make_shared<TasksAnimation>();
     animation->setup(description);
-    Player* player = currentPlayer();
+    Player* player = Level::getCurrentPlayer();
     if (player && !player->markAnimationSeen(animation->getName())) {
         Timer& timer = animation->getTimer();
         timer.setActive(false);
