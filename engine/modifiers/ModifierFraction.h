@@ -7,19 +7,34 @@
 #include "engine/modifiers/Modifier.h"
 
 #include <functional>
-#include <utility>
 
 namespace NX2 {
 
 using CurveFunction = float (*)(float);
-// (first, second): the fraction for t is (1 - t) * first(t) + t * (1 - second(1 - t)).
-using CurvePair = std::pair<CurveFunction, CurveFunction>;
 
 float curveLinear(float x);
 float curveZero(float x);
 float curveSquare(float x);
 // x * (3x^2 - x^3 - 2x - 1): dips to -1 at 1, so an ease built on it over- or undershoots.
 float curveQuartic(float x);
+
+// (first, second): the fraction for t is (1 - t) * first(t) + t * (1 - second(1 - t)). It never
+// holds a null curve: a default pair, or a null given for either side, is the linear curve, so a
+// native caller can pass a pair it never filled in.
+class CurvePair {
+public:
+    CurvePair() = default;
+    CurvePair(CurveFunction first, CurveFunction second) : m_first(orLinear(first)), m_second(orLinear(second)) {}
+
+    float first(float x) const { return m_first(x); }
+    float second(float x) const { return m_second(x); }
+
+private:
+    static CurveFunction orLinear(CurveFunction curve) { return curve != nullptr ? curve : &curveLinear; }
+
+    CurveFunction m_first = &curveLinear;
+    CurveFunction m_second = &curveLinear;
+};
 
 // 1 square/square (smooth step), 2 zero/linear (t^2), 3 linear/zero (2t - t^2), 4 to 8 the
 // quartic blends; any other number the linear pair.
@@ -80,7 +95,7 @@ protected:
     int m_repeatIndex = 0;
     bool m_backAndForth = false;
     float m_fraction = 0.0f;
-    CurvePair m_curves{&curveLinear, &curveLinear};
+    CurvePair m_curves;
     bool m_scriptCalcFraction = true;
 };
 

@@ -3,10 +3,19 @@
 #include "ModifierTestSupport.h"
 
 #include "engine/app/Log.h"
+#include "engine/modifiers/ModifierAlpha.h"
+#include "engine/modifiers/ModifierBlink.h"
+#include "engine/modifiers/ModifierClipRect.h"
 #include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierLocation.h"
+#include "engine/modifiers/ModifierRotation.h"
+#include "engine/modifiers/ModifierScale.h"
+#include "engine/render/Clipping.h"
+#include "engine/render/Polygon.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +111,78 @@ TEST(ModifierFraction, StartCapturesAndScalesTheDurationRoundingHalvesToEven)
         m.start();
         EXPECT_EQ(m.getDuration(), expected) << distance;
         EXPECT_EQ(m.captures, 1);
+    }
+}
+
+TEST(ModifierFraction, ADefaultOrNullCurvePairIsTheLinearPair)
+{
+    // A pair nobody filled in, or one given null curves, eases like the linear pair instead of
+    // calling through a null function.
+    for (const CurvePair& pair : {CurvePair(), CurvePair(nullptr, nullptr), CurvePair(&curveSquare, nullptr)}) {
+        for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+            EXPECT_FLOAT_EQ(pair.second(t), t);
+            EXPECT_FLOAT_EQ(blendCurves(CurvePair(), t), t);
+        }
+    }
+    EXPECT_FLOAT_EQ(CurvePair(&curveSquare, nullptr).first(0.5f), 0.25f);
+
+    // Every modifier that takes curves runs half way on a default pair to the linear half.
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Modifier>(Sprite*)> make;
+        std::function<float(Sprite*)> read;
+        float half;
+    };
+    auto polygon = std::make_shared<Polygon>();
+    for (PointF p : {PointF{0, 0}, PointF{100, 0}}) {
+        Vertex& v = polygon->addDefaultVertex();
+        v.x = p.x;
+        v.y = p.y;
+    }
+    polygon->closed = true; // there and back: half way is the far end
+    const Case cases[] = {
+        {"fraction", [](Sprite*) { return std::make_shared<ModifierFraction>(200, 1, CurvePair()); },
+         nullptr, 0.5f},
+        {"alpha", [](Sprite* s) { return makeModifierAlpha(s, 200, CurvePair(), 0.0f); },
+         [](Sprite* s) { return s->getFullColor().alpha; }, 0.5f},
+        {"blink", [](Sprite* s) { return addModifierBlink(s, 200, 200, 0, 0, 1, CurvePair(), 1.0f, 0.0f); },
+         [](Sprite* s) { return s->getFullColor().alpha; }, 0.5f},
+        {"pulse", [](Sprite* s) {
+             auto pulse = makeModifierPulse(CurvePair(), 1.0f, 0.0f);
+             pulse->setClient(s);
+             return pulse;
+         },
+         [](Sprite* s) { return s->getFullColor().alpha; }, 0.875f},
+        {"scale", [](Sprite* s) { return makeModifierScale(s, 200, CurvePair(), 3.0f); },
+         [](Sprite* s) { return s->getScale().x; }, 2.0f},
+        {"skew", [](Sprite* s) { return makeModifierSkew(s, 200, CurvePair(), 1.0f, 0.0f); },
+         [](Sprite* s) { return s->getSkewX(); }, 0.5f},
+        {"rotation", [](Sprite* s) { return addModifierRotation(s, 200, false, CurvePair(), 2.0f); },
+         [](Sprite* s) { return s->getRotation(); }, 1.0f},
+        {"spin", [](Sprite* s) { return makeModifierRotation(s, 1000, true, 0.0f, CurvePair()); },
+         [](Sprite* s) { return s->getRotation(); }, 0.62831855f},
+        {"clip rectangle", [](Sprite* s) { return makeModifierClipRect(s, {0.0f, 0.0f, 40.0f, 40.0f}, 200, CurvePair()); },
+         [](Sprite* s) { return s->getClipShape()->rectangle->width; }, 20.0f},
+        {"line", [](Sprite* s) { return makeModifierLocationLineXY(s, 200, false, CurvePair(), 60.0f, 0.0f); },
+         [](Sprite* s) { return s->getX(); }, 30.0f},
+        {"path", [&](Sprite* s) { return makeModifierLocationPolygonicPath(s, polygon, 200, 1, CurvePair(), 0); },
+         [](Sprite* s) { return s->getX(); }, 100.0f},
+        {"follow", [](Sprite* s) {
+             return makeModifierFollow(s, nullptr, {0.0f, 0.0f}, {0.0f, 0.0f}, {80.0f, 0.0f}, {0.0f, 0.0f}, 200,
+                                       CurvePair());
+         },
+         [](Sprite* s) { return s->getX(); }, 40.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmartPtr<Sprite> sprite(new Sprite(0.0f, 0.0f, 10.0f, 10.0f));
+        std::shared_ptr<Modifier> modifier = c.make(sprite.get());
+        modifier->start();
+        EXPECT_EQ(modifier->tick(100), -1);
+        if (c.read)
+            EXPECT_NEAR(c.read(sprite.get()), c.half, 1e-5f);
+        else
+            EXPECT_FLOAT_EQ(std::static_pointer_cast<ModifierFraction>(modifier)->getFraction(), c.half);
     }
 }
 
