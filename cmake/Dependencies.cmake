@@ -13,6 +13,8 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile)
 # The encoder writes the generated demo sounds and the tests' Ogg fixtures.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
+# The encoder writes the generated demo video and the tests' video clips.
+pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET theoraenc)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)

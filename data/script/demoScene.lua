@@ -143,6 +143,11 @@ local function buildDemoScene(scene)
 		end
 	end)
 
+	-- A short video at half size: colour blocks over a strip that a white bar crosses in its three
+	-- seconds, with a tone; its last picture stays.
+	scene:newChild{ class = "TheoraVideo", name = "demoVideo", file = "video/demo.ogv", x = 250, y = 250,
+		scale = 0.5 }
+
 	-- The scroll panel and the fader (demoScroll.lua).
 	addDemoScroll(scene)
 

@@ -10,6 +10,8 @@
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
 #include "engine/media/SoundManager.h"
+#include "engine/media/TheoraData.h"
+#include "engine/media/TheoraVideo.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/Scrambler.h"
@@ -450,6 +452,9 @@ TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
     int loudest = 0, lastLoud = 0, samples = 0;
     const auto press = [](Application& app) { clickAt(app, 144, 616); };
     ASSERT_TRUE(run(5, press, [&](Application& app) {
+        // The showcase's video sounds at its own absolute level, which the window's muting leaves.
+        if (auto* video = app.getGameTree()->findChild<TheoraVideo>("demoVideo"))
+            video->stop();
         samples = audio::liveSamples();
         std::vector<int16_t> mix(2 * 4410);
         audio::pull(mix.data(), 4410);
@@ -466,6 +471,52 @@ TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
     EXPECT_GT(loudest, 500);
     EXPECT_EQ(lastLoud, 0);
     EXPECT_FALSE(audio::isRunning());
+}
+
+// The showcase's video at half size from (250, 250): its colour blocks where the script put it,
+// the white bar at the strip's right end once its three seconds are over (the last picture stays),
+// and its tone in the silent output's mix (nothing pulled the sound during the run, so the mix
+// starts from the sound's beginning).
+TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTone)
+{
+    audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+    int loudest = 0;
+    bool playing = false;
+    ASSERT_TRUE(run(260, {}, [&](Application& app) {
+        const auto* video = app.getGameTree()->findChild<TheoraVideo>("demoVideo");
+        playing = video && video->getData() && video->getData()->hasTheora() && video->getData()->hasVorbis();
+        // The ambience goes first: the mix then holds the video's sound alone.
+        app.getSoundManager()->stopAllLoops();
+        std::vector<int16_t> mix(2 * 4410);
+        audio::pull(mix.data(), 4410);
+        for (size_t i = mix.size() / 2; i < mix.size(); ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(mix[i])));
+    })) << logged;
+    audio::setOutputMaker(nullptr);
+    EXPECT_TRUE(playing);
+    EXPECT_GT(loudest, 2000);
+
+    // Studio-range colours of the generator's blocks, through the playback's conversion.
+    struct Block {
+        uint8_t y, cb, cr;
+    };
+    const Block blocks[8] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146},
+                             {170, 166, 16}, {106, 202, 222}, {235, 128, 128}, {126, 128, 128}};
+    const auto near = [&](int x, int y, uint32_t argb) {
+        const Rgb c = frame->at(x, y);
+        const Rgb e{static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                    static_cast<int>(argb & 0xFF)};
+        return ::testing::AssertionResult(std::abs(c.r - e.r) <= 12 && std::abs(c.g - e.g) <= 12 &&
+                                          std::abs(c.b - e.b) <= 12)
+               << "pixel (" << x << ", " << y << ") is " << c << ", expected " << e;
+    };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(near(270 + 40 * (i % 4), 270 + 40 * (i / 4),
+                         TheoraData::convertPixel(blocks[i].y, blocks[i].cb, blocks[i].cr)))
+            << i;
+    // The bar ends at the strip's right end; the strip is dark elsewhere.
+    EXPECT_TRUE(near(406, 350, TheoraData::convertPixel(235, 128, 128)));
+    EXPECT_TRUE(near(300, 350, TheoraData::convertPixel(40, 128, 128)));
 }
 
 // Typing reaches the focused name field through the window; the sign's letters stand as sprites

@@ -8,6 +8,7 @@
 #include "engine/media/ResourceStream.h"
 #include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
+#include "engine/render/Renderer.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
@@ -53,6 +54,7 @@ public:
             "Sound", std::make_shared<NX2::SharedFactoryWith<NX2::ResourceSound, NX2::SoundManager>>(sound));
     }
     void useResources() { m_resourceManager = std::make_shared<NX2::ResourceManager>(); }
+    void setRenderer(const std::shared_ptr<NX2::Renderer>& renderer) { m_renderer = renderer; }
     NX2::SoundManager& sound() { return *m_soundManager; }
     void activate(bool active)
     {

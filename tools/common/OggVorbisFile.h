@@ -3,22 +3,29 @@
 // is seeded with a fixed stream serial, so the same samples always give the same bytes.
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tools {
 
-// interleaved holds frames of channels 16-bit samples; quality runs from -0.1 to 1.0.
-// Empty when the encoder refuses the layout.
-inline std::vector<uint8_t> encodeOggVorbis(const std::vector<int16_t>& interleaved, int channels, int rate,
-                                            float quality = 0.4f)
+// Where a page of an encoded stream stands: the stream's first page (its first header alone), the
+// pages of its other headers, or a data page.
+enum class OggPageKind { Beginning, Header, Data };
+using OggPageSink = std::function<void(const ogg_page& page, OggPageKind kind)>;
+
+// Encodes interleaved (frames of channels 16-bit samples; quality from -0.1 to 1.0) as a Vorbis
+// stream of that serial, handing each page to sink in order. False when the encoder refuses the
+// layout.
+inline bool encodeVorbisPages(const std::vector<int16_t>& interleaved, int channels, int rate, float quality,
+                              int serial, const OggPageSink& sink)
 {
-    std::vector<uint8_t> bytes;
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
         vorbis_info_clear(&info);
-        return bytes;
+        return false;
     }
     vorbis_comment comment;
     vorbis_comment_init(&comment);
@@ -27,19 +34,16 @@ inline std::vector<uint8_t> encodeOggVorbis(const std::vector<int16_t>& interlea
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x4e583253);
-    auto append = [&bytes](const ogg_page& page) {
-        bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-        bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-    };
+    ogg_stream_init(&stream, serial);
     ogg_packet header, commentPacket, codebooks;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
     ogg_stream_packetin(&stream, &header);
     ogg_stream_packetin(&stream, &commentPacket);
     ogg_stream_packetin(&stream, &codebooks);
     ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        append(page);
+    // The stream's first page carries the first header alone.
+    for (OggPageKind kind = OggPageKind::Beginning; ogg_stream_flush(&stream, &page); kind = OggPageKind::Header)
+        sink(page, kind);
 
     const size_t frames = interleaved.size() / channels;
     const size_t piece = 1024;
@@ -59,20 +63,34 @@ inline std::vector<uint8_t> encodeOggVorbis(const std::vector<int16_t>& interlea
             while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
                 ogg_stream_packetin(&stream, &packet);
                 while (ogg_stream_pageout(&stream, &page))
-                    append(page);
+                    sink(page, OggPageKind::Data);
             }
         }
         if (!n)
             break;
     }
     while (ogg_stream_flush(&stream, &page))
-        append(page);
+        sink(page, OggPageKind::Data);
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    return bytes;
+    return true;
+}
+
+// interleaved holds frames of channels 16-bit samples; quality runs from -0.1 to 1.0.
+// Empty when the encoder refuses the layout.
+inline std::vector<uint8_t> encodeOggVorbis(const std::vector<int16_t>& interleaved, int channels, int rate,
+                                            float quality = 0.4f)
+{
+    std::vector<uint8_t> bytes;
+    const bool encoded = encodeVorbisPages(interleaved, channels, rate, quality, 0x4e583253,
+                                           [&bytes](const ogg_page& page, OggPageKind) {
+                                               bytes.insert(bytes.end(), page.header, page.header + page.header_len);
+                                               bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+                                           });
+    return encoded ? bytes : std::vector<uint8_t>();
 }
 
 } // namespace tools
