@@ -6,7 +6,6 @@
 #include "engine/app/Message.h"
 #include "engine/media/TheoraVideo.h"
 #include "engine/render/Graphics.h"
-#include "engine/scene/GameTree.h"
 #include "engine/script/LuaState.h"
 
 #include <functional>
@@ -272,20 +271,17 @@ TEST_F(VideoNodeTest, TheEndsHookAndListenersMayStopReopenOrDropTheNode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NX2::SmartPtr<NX2::GameNode> parent(new NX2::GameNode());
-        auto node = make("file = 'other.ogv', looped = true");
-        parent->addChild(node.get());
-        script(*node, c.hook);
+        // The only hold on the node: dropping it inside the tick leaves the tick's own.
+        auto holder = make("file = 'other.ogv', looped = true");
+        TheoraVideo* raw = holder.get();
+        script(*raw, c.hook);
         EndListener listener;
-        node->addListener(&listener);
-        TheoraVideo* raw = node.get();
+        raw->addListener(&listener);
         if (c.dropped)
-            listener.onEnd = [&parent, &listener, raw] {
+            listener.onEnd = [&holder, &listener, raw] {
                 raw->removeListener(&listener);
-                NX2::GameTree::remove(raw);
-                parent.reset();
+                holder.reset();
             };
-        node.reset();
         for (int i = 0; i < 60 && listener.nodes.empty(); ++i) {
             clock.advance(40);
             raw->update(40);
@@ -297,6 +293,5 @@ TEST_F(VideoNodeTest, TheEndsHookAndListenersMayStopReopenOrDropTheNode)
             continue;
         EXPECT_EQ(raw->isPlaying(), std::string(c.name) == "reopen");
         raw->removeListener(&listener);
-        parent.reset();
     }
 }
