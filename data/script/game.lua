@@ -5,6 +5,9 @@
 -- the calendar has set the player's position before it opens them. The end-to-end test clicks
 -- where these descriptions put things; keep the two in step.
 
+-- Level pixels to a metre of the heroine's walk, for the lifetime statistics.
+pixelsPerMeter = 64
+
 -- Every day of the six restaurants plays the demo level for now.
 shifts = {}
 for episode = 1, 6 do
@@ -56,6 +59,8 @@ local function dayCard(title)
 			{ class = "Sprite", name = "card", draw = "color", color = { r = 0.95, g = 0.88, b = 0.7 }, width = 800,
 				height = 700 },
 			{ class = "Label", name = "day_title", font = "title", scale = 3, anchor = "top", x = 400, y = 80 },
+			-- Where the day plays, counted over every visit to that restaurant.
+			{ class = "Label", name = "day_room", font = "title", scale = 2, anchor = "top", x = 400, y = 220 },
 			captionedButton("play", 400, 420, "Play"),
 			captionedButton("back", 400, 580, "Back"),
 		},
@@ -63,6 +68,10 @@ local function dayCard(title)
 			local label = self:getComponents():getChild("day_title")
 			if label then
 				label.text = string.format(title, dayOfCurrentPlayer())
+			end
+			local room = self:getComponents():getChild("day_room")
+			if room and player then
+				room.text = string.format("%s, day %d there", player.room, player.visitShift)
 			end
 		end,
 		handleCommand = function(self, command)

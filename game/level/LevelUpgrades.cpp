@@ -402,7 +402,7 @@ void Level::applyChoices()
                 child->setObsolete(true);
             if (textField(object->getLuaTable(), "upgradeChoice") == selection) {
                 if (player) {
-                    player->addChoiceMade(group + selection);
+                    player->getGameStatistics().addChoiceMade(group + selection);
                     player->checkTrophyGoal(CHOICES_TROPHY, true);
                 }
             } else {

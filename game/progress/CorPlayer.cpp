@@ -3,6 +3,7 @@
 #include "engine/app/Numeric.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
+#include "game/progress/SavedValues.h"
 
 #include <algorithm>
 
@@ -34,13 +35,8 @@ void CorPlayer::exportToLua(LuaVar& classTable)
 void CorPlayer::setup(const LuaVar& description)
 {
     Player::setup(description);
-    description.readInt("_money", m_money);
-
-    const LuaVar choices = description["choicesMade"].toLuaVar();
-    if (choices.isTable()) {
-        for (const auto& entry : choices)
-            m_choicesMade.insert(entry.value.toString().str());
-    }
+    readSavedInt(description, "_money", m_money);
+    m_gameStatistics.load(description);
 
     const LuaVar rooms = description["rooms"].toLuaVar();
     if (rooms.isTable()) {
@@ -52,7 +48,7 @@ void CorPlayer::setup(const LuaVar& description)
             if (!counts.isTable())
                 continue;
             for (const auto& count : counts)
-                room.customerBaseCounts[count.key.toString()] = count.value.toInt();
+                room.customerBaseCounts[count.key.toString()] = savedNumberToInt(count.value);
         }
     }
 
@@ -73,18 +69,18 @@ void CorPlayer::setup(const LuaVar& description)
         }
     }
     description.readBool("hscuic", m_hscuic);
-    description.readInt("lmss", m_lmss);
+    readSavedInt(description, "lmss", m_lmss);
     const LuaVar love = description["love"].toLuaVar();
     if (love.isTable()) {
         const int count = std::min(love.length(), LOVE_MOMENTS);
         for (int i = 1; i <= count; ++i) {
             const LuaVar state = love.at(i);
             if (state.isNumber())
-                m_loveMomentStates[size_t(i - 1)] = state.toInt();
+                m_loveMomentStates[size_t(i - 1)] = savedNumberToInt(state);
         }
     }
     description.readBool("hslmuic", m_hslmuic);
-    description.readInt("css", m_css);
+    readSavedInt(description, "css", m_css);
 }
 
 // ---- save --------------------------------------------------------------------------------------
@@ -94,11 +90,7 @@ void CorPlayer::save(LuaVar& table)
     Player::save(table);
     table["class"] = "CorPlayer";
     table["_money"] = m_money;
-
-    LuaVar choices = table.newTable();
-    for (const std::string& key : m_choicesMade)
-        choices.append(utf8string(key));
-    table["choicesMade"] = choices;
+    m_gameStatistics.save(table);
 
     LuaVar rooms = table["rooms"].toLuaVar();
     if (!rooms.isTable())

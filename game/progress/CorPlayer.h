@@ -3,6 +3,7 @@
 
 #include "engine/script/ObjectFactory.h"
 #include "game/progress/EndLevelInfo.h"
+#include "game/progress/GameStatistics.h"
 #include "game/progress/Player.h"
 #include "game/progress/ShiftStatistics.h"
 
@@ -62,9 +63,9 @@ public:
     RoomRecord& getRoomRecord(const NX2::utf8string& room) { return m_rooms[room]; }
     const std::unordered_map<NX2::utf8string, RoomRecord>& getRooms() const { return m_rooms; }
 
-    // Keys of the choices made (group followed by the selection), in byte order.
-    void addChoiceMade(const NX2::utf8string& key) { m_choicesMade.insert(key.str()); }
-    const std::set<std::string>& getChoicesMade() const { return m_choicesMade; }
+    // The lifetime statistics, saved beside the profile's own keys.
+    GameStatistics& getGameStatistics() { return m_gameStatistics; }
+    const GameStatistics& getGameStatistics() const { return m_gameStatistics; }
 
     // Whether the trophy's goal is reached, awarding it when asked. The profile has no trophies
     // yet, so no goal is ever reached.
@@ -100,7 +101,7 @@ private:
     int32_t m_money = 0;
     std::map<NX2::utf8string, PendingChoice> m_pendingChoices;
     std::unordered_map<NX2::utf8string, RoomRecord> m_rooms;
-    std::set<std::string> m_choicesMade;
+    GameStatistics m_gameStatistics;
 
     // ---- the story's days and what the calendar has shown of them
     std::array<ShiftStatistics, EPISODES * SHIFTS> m_shiftStatistics;

@@ -990,6 +990,10 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     auto* title = card->findChild<Label>("day_title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getText(), "Day 3");
+    // The profile's room and its day counted over the visits there, as the card's script reads them.
+    auto* room = card->findChild<Label>("day_room");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->getText(), "diner, day 3 there");
     auto* play = card->findChild<Button>("play");
     ASSERT_NE(play, nullptr);
     click(pixelAt(*play, 0.0f, 0.0f));

@@ -226,7 +226,7 @@ TEST_F(LevelUpgradesTest, CommittedChoicesKeepOnlyTheChosenVariants)
     SpriteExt* b = variant("g", "b");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(choiceNodeOf(b)->getFirstChild(), nullptr);
-    EXPECT_EQ(cor->getChoicesMade(), (std::set<std::string>{"gb"}));
+    EXPECT_EQ(cor->getGameStatistics().choicesMade, (std::set<std::string>{"gb"}));
     EXPECT_EQ(cor->getRoomRecord("kitchen").customerBaseCounts.at("student"), 1);
     // Up to the first gap.
     EXPECT_EQ(level->findSpriteExt("choiceCharacter0"), nullptr);

@@ -48,7 +48,7 @@ TEST_F(ProfileUpgradesTest, PicksWaitUntilCommittedAndAPurchaseOnAChoiceLineCoun
 
     player.recordPurchase("g", "g_a", "1");
     EXPECT_EQ(player.getUpgradeRecord("g").selection, "1");
-    EXPECT_TRUE(player.hasUpgrade("g_a", "1"));
+    EXPECT_TRUE(player.ownsUpgrade("g_a", "1"));
     EXPECT_EQ(player.getUpgradeRecord("g_a").selection, "1");
 }
 
@@ -64,7 +64,7 @@ TEST_F(ProfileUpgradesTest, ThePlayerListBringsBackWhatWasSavedButNotAPendingPic
     ann->commitUpgradeChoices();
     ann->setUpgradeChoice("gc", "b", "student");
     ann->setMoney(1250);
-    ann->addChoiceMade("gba");
+    ann->getGameStatistics().addChoiceMade("gba");
     ann->getRoomRecord("kitchen").entered = true;
     list->getPlayers().push_back(ann);
     list->setCurrentPlayer(ann);
@@ -76,7 +76,7 @@ TEST_F(ProfileUpgradesTest, ThePlayerListBringsBackWhatWasSavedButNotAPendingPic
     auto* read = dynamic_cast<CorPlayer*>(fresh.getPlayers()[0].get());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getMoney(), 1250);
-    EXPECT_EQ(read->getChoicesMade(), (std::set<std::string>{"gba"}));
+    EXPECT_EQ(read->getGameStatistics().choicesMade, (std::set<std::string>{"gba"}));
     EXPECT_TRUE(read->getPendingUpgradeChoices().empty());
     EXPECT_EQ(read->getUpgradeRecords().size(), 3u);
     for (const char* group : {"oven", "gb", "looked"}) {
@@ -116,7 +116,7 @@ TEST_F(ProfileUpgradesTest, SavedValuesOfOtherTypesAreReadAsFarAsTheyGo)
     EXPECT_FALSE(kitchen.entered);
     EXPECT_EQ(kitchen.customerBaseCounts, (std::unordered_map<utf8string, int32_t>{{"granny", 2}, {"student", 4}}));
     EXPECT_FALSE(player.getRoomRecord("hall").entered);
-    EXPECT_EQ(player.getChoicesMade(), (std::set<std::string>{"12", "gba"}));
+    EXPECT_EQ(player.getGameStatistics().choicesMade, (std::set<std::string>{"12", "gba"}));
 
     // Status keys stay text in the saved table.
     LuaVar table = app->getLuaState()->newTable();

@@ -272,19 +272,23 @@ TEST_F(CalendarSceneTest, DaysOpenTheStartOrTheReplayCardAndPlayTakesTheCurrentD
 
     struct Case {
         std::string profile;
+        bool noShift;
         int episode, shift;
         const char* dialog;
     };
+    // A profile is read with a shift chosen; none is chosen once a scene leaves the shift open.
     const Case cases[] = {
         // No shift chosen: the last one played.
-        {profile(2, 4, 2, -1), 2, 3, "restartlevel"},
+        {profile(2, 4, 2, 1), true, 2, 3, "restartlevel"},
         // No shift chosen and nothing played yet: the first.
-        {profile(2, 1, 2, -1), 2, 1, "startlevel"},
-        {profile(7, 1, 6, 10), 6, 10, "restartlevel"},
+        {profile(2, 1, 2, 1), true, 2, 1, "startlevel"},
+        {profile(7, 1, 6, 10), false, 6, 10, "restartlevel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         cal = openCalendar(c.profile);
+        if (c.noShift)
+            player()->setEpisodeAndShift(c.episode, -1);
         cal->handleCommand("play", nullptr);
         EXPECT_EQ(openDialogs(), c.dialog);
         EXPECT_EQ(player()->getEpisode(), c.episode);
