@@ -1,0 +1,31 @@
+#pragma once
+// The pictures embedded in effect files, decoded into 32-bit words with red in the low byte, then
+// green, blue and alpha, rows top to bottom: PNG through libpng, JFIF JPEG through libjpeg, TGA
+// (uncompressed or run-length; true colour, palette or grey) by hand.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace NX2::particles {
+
+enum ImageKind : int32_t {
+    IMAGE_UNKNOWN = 0,
+    IMAGE_PNG = 1,
+    IMAGE_JPEG2000 = 2,
+    IMAGE_JPEG = 3,
+    IMAGE_DDS = 4,
+    IMAGE_PHOTOSHOP = 5,
+    IMAGE_TGA = 6,
+};
+
+// The kind the first bytes announce.
+ImageKind detectImageKind(const uint8_t* data, size_t size);
+
+// False, with pixels emptied, for a kind that is not decoded (reported on the standard output),
+// broken data, a picture larger than maxDimension either way, or one that promises more pixels
+// than its bytes can hold.
+bool decodeImage(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
+                 int32_t& width, int32_t& height);
+
+} // namespace NX2::particles

@@ -1,0 +1,209 @@
+#pragma once
+// Effect files built in memory for the reader's tests, and a device that records what the
+// particle layer asks of it.
+
+#include "platform/particles/EffectFile.h"
+#include "tools/common/ImageEncode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ParticleTest {
+
+namespace particles = NX2::particles;
+
+inline particles::Curve curve(std::initializer_list<std::pair<float, float>> keys, bool smooth = false)
+{
+    particles::Curve c;
+    for (const auto& [t, v] : keys)
+        c.keys.push_back({t, v, {}});
+    c.smooth = smooth;
+    return c;
+}
+
+// Every curve one key and the gradient one white key: the least a valid record holds.
+inline particles::Emitter minimalEmitter(const std::string& name)
+{
+    particles::Emitter e;
+    e.name = name;
+    for (int n = 1; n <= 19; ++n)
+        e.curve(n) = curve({{0.0f, 0.0f}});
+    return e;
+}
+
+inline particles::Layer minimalLayer(const std::string& name)
+{
+    particles::Layer l;
+    l.name = name;
+    l.color.keys = {{0.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
+    for (int n = 1; n <= 38; ++n)
+        l.curve(n) = curve({{0.0f, 0.0f}});
+    return l;
+}
+
+inline tools::Picture picture(int w, int h)
+{
+    tools::Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.at(x, y) = {static_cast<uint8_t>(40 * x + 1), static_cast<uint8_t>(30 * y + 2),
+                          static_cast<uint8_t>(7 * (x + y) + 3), static_cast<uint8_t>(255 - 20 * x)};
+    return p;
+}
+
+// A mesh of one square (two faces) over a bitmap, a two-frame shape, and one emitter whose layer
+// carries a sub-emitter whose layer carries another.
+inline particles::EffectFile smallFile()
+{
+    particles::EffectFile f;
+    particles::BitmapRecord& bitmap = f.mesh.bitmaps.emplace_back();
+    bitmap.id = 7;
+    bitmap.name = "bmp";
+    bitmap.image = tools::encodePng(picture(2, 2));
+    particles::Material& material = f.mesh.materials.emplace_back();
+    material.id = 3;
+    material.firstMap = particles::MaterialMap{{1, 2, 3, 4, 5}, 7, nullptr};
+    particles::GeomObject& object = f.mesh.objects.emplace_back();
+    object.id = 11;
+    object.name = "square";
+    object.materialId = 3;
+    object.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}};
+    object.faces = {{0, 1, 2}, {0, 2, 3}};
+    object.channels.push_back({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 2, 1}, {0, 1, 2}}});
+    f.mesh.instances.push_back({21, 11, nullptr, {9, 8, 7}});
+
+    particles::Shape& shape = f.shapes.emplace_back();
+    shape.name = "two";
+    shape.id = 5;
+    shape.frames.resize(2);
+    shape.frames[0].image = tools::encodePng(picture(3, 2));
+    shape.frames[1].image = tools::encodeTga(picture(3, 2), false);
+    shape.frameRate = 4.0f;
+
+    particles::Emitter e = minimalEmitter("outer");
+    particles::Layer layer = minimalLayer("layer");
+    layer.hasShape = true;
+    layer.shapeId = 5;
+    layer.meshes.entries.push_back({21, 2, 0.5f, true, nullptr});
+    particles::Emitter sub = minimalEmitter("sub");
+    particles::Layer subLayer = minimalLayer("sub layer");
+    subLayer.subEmitters.push_back(minimalEmitter("subsub"));
+    sub.layers.push_back(std::move(subLayer));
+    layer.subEmitters.push_back(std::move(sub));
+    e.layers.push_back(std::move(layer));
+    f.emitters.push_back(std::move(e));
+    f.resolveReferences();
+    return f;
+}
+
+inline std::vector<uint8_t> bytesOf(const particles::EffectFile& f, uint32_t version = particles::EFFECT_FILE_VERSION)
+{
+    return particles::writeEffectFile(f, version);
+}
+
+struct LoadResult {
+    std::unique_ptr<particles::EffectFile> file;
+    std::string error;
+};
+
+inline LoadResult load(const std::vector<uint8_t>& bytes, particles::iDevice* device = nullptr)
+{
+    particles::MemoryFileIO io(bytes.data(), bytes.size());
+    LoadResult r;
+    r.file = particles::loadEffectFile(io, device, r.error);
+    return r;
+}
+
+// Remembers buffers, bitmaps and textures; textures are "needed" until one of the name was made.
+class RecordingDevice : public particles::iDevice {
+public:
+    struct Buffer : particles::iVertexBuffer {
+        std::vector<uint8_t> data;
+        int32_t copyResult = 0;
+        int32_t copyData(const void* source, uint32_t offset, uint32_t size, uint32_t) override
+        {
+            data.resize(std::max<size_t>(data.size(), offset + size));
+            std::memcpy(data.data() + offset, source, size);
+            return copyResult;
+        }
+    };
+    struct Texture : particles::iTexture {
+        std::string name;
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+    };
+
+    int32_t setRenderState(uint32_t, uint32_t) override { return 1; }
+    int32_t setBlendFactors(uint32_t, uint32_t) override { return 1; }
+    int32_t createVertexBuffer(std::unique_ptr<particles::iVertexBuffer>& out, uint32_t count, uint32_t size,
+                               uint32_t format, uint32_t) override
+    {
+        vertexBufferRequests.push_back({count, size, format});
+        if (vertexBufferResult <= 0)
+            return vertexBufferResult;
+        auto buffer = std::make_unique<Buffer>();
+        buffer->copyResult = copyResult;
+        out = std::move(buffer);
+        return 1;
+    }
+    int32_t createIndexBuffer(std::unique_ptr<particles::iIndexBuffer>&, uint32_t, uint32_t, uint32_t) override
+    {
+        return 0;
+    }
+    int32_t createTexture(const std::string& name, std::unique_ptr<particles::iTexture>& out,
+                          const particles::Bitmap* bitmap, uint32_t) override
+    {
+        textureNames.push_back(name);
+        if (textureResult <= 0)
+            return textureResult;
+        auto texture = std::make_unique<Texture>();
+        texture->name = name;
+        if (bitmap && bitmap->pixels) {
+            texture->pixels.assign(bitmap->pixels, bitmap->pixels + size_t(bitmap->width) * size_t(bitmap->height));
+            texture->width = bitmap->width;
+            texture->height = bitmap->height;
+        }
+        made[name] = true;
+        out = std::move(texture);
+        return 1;
+    }
+    bool isTextureNeeded(const std::string& name) override { return !made[name]; }
+    int32_t createBitmap(const std::string& name, std::unique_ptr<particles::Bitmap>& out, const uint32_t* pixels,
+                         int32_t width, int32_t height, uint32_t flags) override
+    {
+        bitmapNames.push_back(name);
+        if (bitmapResult <= 0)
+            return bitmapResult;
+        out = std::make_unique<particles::Bitmap>(particles::Bitmap{pixels, width, height, flags});
+        return 1;
+    }
+    int32_t drawImmediate(const uint64_t*) override { return 1; }
+    int32_t setTexture(uint32_t, particles::iTexture*) override { return 1; }
+    int32_t drawQuads(particles::iVertexBuffer*, uint32_t, uint32_t, uint32_t) override { return 1; }
+    int32_t usesRgbaColors() override { return 1; }
+    int32_t maxBitmapDimension() const override { return maxDimension; }
+
+    struct Request {
+        uint32_t count, size, format;
+    };
+    std::vector<Request> vertexBufferRequests;
+    std::vector<std::string> bitmapNames;
+    std::vector<std::string> textureNames;
+    std::map<std::string, bool> made;
+    int32_t vertexBufferResult = 1;
+    int32_t copyResult = 0;
+    int32_t bitmapResult = 1;
+    int32_t textureResult = 1;
+    int32_t maxDimension = 16384;
+
+    const Texture* texture(const particles::ShapeFrame& frame) const
+    {
+        return dynamic_cast<const Texture*>(frame.texture.get());
+    }
+};
+
+} // namespace ParticleTest
