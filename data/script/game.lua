@@ -35,6 +35,8 @@ scenes.game = { class = "SceneGame",
 				onTick = function(self)
 					self.progress = level and level.elapsedTimeFraction or 0
 				end },
+			-- The heroine's tray: the level finds it by name and makes it its default tray.
+			{ class = "Tray", name = "TRAY", x = 40, y = 16 },
 		} },
 	-- Its name is the scene's command: back to the calendar.
 	components = { captionedButton("calendar", 1800, 1472, "Calendar") },

@@ -87,6 +87,10 @@ resourceList = {
 	["gfx/level/present_lock.png"] = { class = "Image", id = "present_lock", sections = "choice" },
 	["gfx/level/present_shine.png"] = { class = "Image", id = "present_shine", sections = "choice", cols = 2 },
 	["gfx/level/cancel_cross.png"] = { class = "Image", id = "cancel_cross", sections = "icons" },
+	-- The heroine's tray for three products, and the products the level can make: what follows
+	-- "product" in a picture's name in the level's icon section ("level_icons").
+	["gfx/level/tray3.png"] = { class = "Image", id = "tray3", sections = "gamescene" },
+	["gfx/level/soup.png"] = { class = "Image", id = "product#soup", sections = "level_icons" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

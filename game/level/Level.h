@@ -32,6 +32,8 @@ class ModifierGroup;
 
 class Area;
 class Character;
+class Counter;
+class Customer;
 class Desk;
 class Event;
 class Grid;
@@ -45,6 +47,7 @@ class QueuePosition;
 class Player;
 class SpriteExt;
 class Station;
+class Table;
 class Target;
 class TaskSystem;
 class TriggerSystem;
@@ -438,6 +441,12 @@ public:
     Desk* findDesk(const NX2::utf8string& name) const;
     Character* findCharacter(const NX2::utf8string& name) const;
     static int32_t collectCharacters(NX2::GameNode* node, NX2::NXVector<Character*>& list);
+    // The restaurant's customers, tables, counters and desks (counters too) below the node, each
+    // walk as collectCharacters; the list is appended to.
+    static int32_t collectCustomers(NX2::GameNode* node, NX2::NXVector<Customer*>& list);
+    static int32_t collectTables(NX2::GameNode* node, NX2::NXVector<Table*>& list);
+    static int32_t collectCounters(NX2::GameNode* node, NX2::NXVector<Counter*>& list);
+    static int32_t collectDesks(NX2::GameNode* node, NX2::NXVector<Desk*>& list);
     // Empties the list first.
     int32_t collectGameLayerCharacters(NX2::NXVector<Character*>& list) const;
     // The first desk among the game layer's direct children (never deeper) whose queue holds the

@@ -4,7 +4,10 @@
 #include "game/objects/Character.h"
 #include "game/objects/Desk.h"
 #include "game/objects/Queue.h"
+#include "game/restaurant/Counter.h"
+#include "game/restaurant/Customer.h"
 #include "game/restaurant/Station.h"
+#include "game/restaurant/Table.h"
 
 using namespace NX2;
 
@@ -26,6 +29,26 @@ Character* Level::findCharacter(const utf8string& name) const
 int32_t Level::collectCharacters(GameNode* node, NXVector<Character*>& list)
 {
     return collectBelow(node, list, [](const Character&) { return true; });
+}
+
+int32_t Level::collectCustomers(GameNode* node, NXVector<Customer*>& list)
+{
+    return collectBelow(node, list, [](const Customer&) { return true; });
+}
+
+int32_t Level::collectTables(GameNode* node, NXVector<Table*>& list)
+{
+    return collectBelow(node, list, [](const Table&) { return true; });
+}
+
+int32_t Level::collectCounters(GameNode* node, NXVector<Counter*>& list)
+{
+    return collectBelow(node, list, [](const Counter&) { return true; });
+}
+
+int32_t Level::collectDesks(GameNode* node, NXVector<Desk*>& list)
+{
+    return collectBelow(node, list, [](const Desk&) { return true; });
 }
 
 int32_t Level::collectGameLayerCharacters(NXVector<Character*>& list) const

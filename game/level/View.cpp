@@ -53,3 +53,8 @@ void View::centerOn(float px, float py)
     for (const SmartPtr<Layer>& layer : layers)
         layer->setLocation(tx, ty);
 }
+
+Layer* View::getLayer(int32_t index) const
+{
+    return index >= 0 && index < m_layers.size() ? m_layers[index].peek() : nullptr;
+}

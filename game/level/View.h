@@ -21,6 +21,8 @@ public:
     void addLayer(Layer* layer);
     void clearLayers() { m_layers.clear(); }
     int32_t getLayerCount() const { return m_layers.size(); }
+    // The layer added at that place while it lives; null otherwise.
+    Layer* getLayer(int32_t index) const;
     void setViewport(const NX2::Rectangle_t<float>& viewport) { m_viewport = viewport; }
     const NX2::Rectangle_t<float>& getViewport() const { return m_viewport; }
 

@@ -14,6 +14,7 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "game/feedback/BalloonDialog.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Event.h"
@@ -30,9 +31,15 @@
 #include "game/objects/SpriteExt.h"
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/CorCharacter.h"
+#include "game/restaurant/Counter.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Station.h"
+#include "game/restaurant/Table.h"
 #include "game/shift/CorLevel.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorScene.h"
@@ -181,6 +188,14 @@ void CorApp::registerFactories()
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
     factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+    factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
+    factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
+    factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
+    factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
+    factory->registerFactory("StationaryCharacter",
+                             std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
+    factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
+    factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
 }
 
 void CorApp::registerEngineNatives()

@@ -1,9 +1,19 @@
 #include "game/shift/CorLevel.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/DataGatherer.h"
+#include "engine/app/Formatting.h"
+#include "engine/app/Log.h"
+#include "engine/app/Numeric.h"
+#include "engine/modifiers/ModifierAlpha.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Label.h"
+#include "game/feedback/BalloonDialog.h"
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/level/TriggerSystem.h"
@@ -13,9 +23,20 @@
 #include "game/objects/Desk.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Object.h"
+#include "game/objects/Queue.h"
+#include "game/orders/Tray.h"
+#include "game/progress/CorPlayer.h"
+#include "game/restaurant/Counter.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/StationaryCharacter.h"
+#include "game/restaurant/Table.h"
 #include "game/tasks/TaskSystem.h"
+#include "platform/os/Clock.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 
 using namespace NX2;
@@ -36,6 +57,15 @@ const std::pair<LayerSetter, const char*> LAYER_ROLES[Layer::COUNT] = {
 const int ROLE_ORDER[Layer::COUNT] = {Layer::GAME,     Layer::GRID,   Layer::GUI,     Layer::SHOP, Layer::CHOICE,
                                       Layer::GUI_MENU, Layer::SYSTEM, Layer::BALLOON, Layer::TOP,  Layer::FADE};
 
+// The shift states the script's predicates name.
+constexpr int32_t SHIFT_FINISHED_FIRST = 8;
+constexpr int32_t SHIFT_FINISHING = 11;
+constexpr int32_t SHIFT_FINISHED = 12;
+constexpr int32_t SHIFT_LAST = 13;
+
+const char* const PRODUCT_PREFIX = "product";
+const char* const ICON_PREFIX = "icon";
+
 LuaVar currentSceneTable()
 {
     Application* app = Application::getInstance();
@@ -44,9 +74,67 @@ LuaVar currentSceneTable()
     return scene ? scene->getLuaTable() : LuaVar();
 }
 
+ResourceManager* resources()
+{
+    Application* app = Application::getInstance();
+    return app ? app->getResourceManager() : nullptr;
+}
+
+CorPlayer* currentCorPlayer()
+{
+    return dynamic_cast<CorPlayer*>(Level::getCurrentPlayer());
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool containsBracket(const utf8string& name)
+{
+    return name.str().find('[') != std::string::npos;
+}
+
+// "#" before each piece of the name split at the separators, each cut at its first ".".
+void addProductKeys(const std::string& name, const char* separators, std::vector<std::string>& keys)
+{
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find_first_of(separators, start), name.size());
+        std::string piece = name.substr(start, end - start);
+        piece = piece.substr(0, piece.find('.'));
+        if (end > start)
+            keys.push_back("#" + piece);
+        start = end + 1;
+    }
+}
+
+// A fresh array of the objects' tables in the order given.
+template <typename T>
+LuaVar tablesOf(const LuaVar& owner, const NXVector<T*>& objects)
+{
+    LuaVar list = owner.newTable();
+    for (T* object : objects)
+        list.append(object->getLuaTable());
+    return list;
+}
+
+void publishGlobal(const LuaVar& table, const char* name, LuaObject* object)
+{
+    if (!table.hasInterpreter())
+        return;
+    LuaVar globals = table.getGlobals();
+    if (object)
+        globals[name] = object->getLuaTable();
+    else
+        globals[name].setNil();
+}
+
 } // namespace
 
 CorLevel::CorLevel()
+    : scoreBarTip(new GameNode())
+    , storyFade(std::make_shared<ModifierAlpha>(0, 1.0f, 1.0f))
 {
     setLuaClass("CorLevel");
 }
@@ -60,10 +148,86 @@ void CorLevel::registerClass(LuaState* state)
 
 void CorLevel::exportToLua(LuaVar& classTable)
 {
+    using C = CorLevel;
     LuaBinder binder(classTable);
-    binder.propertyGetter("playEndLevelSound", [](CorLevel* level) { return level->playEndLevelSound; });
-    binder.propertySetter("playEndLevelSound", [](CorLevel* level, bool on) { level->playEndLevelSound = on; });
+    binder.propertyGetter("autoStartShift", [](C* level) { return level->autoStartShift; });
+    binder.propertyGetter("customerGroups", [](C* level) {
+        return tablesOf(level->getLuaTable(), level->getCustomerGroups());
+    });
+    binder.propertyGetter("inputEnabled", [](C* level) { return level->isInputEnabled(); });
+    binder.propertyGetter("hasShiftFinished", [](C* level) {
+        return level->shiftState >= SHIFT_FINISHED_FIRST && level->shiftState <= SHIFT_LAST;
+    });
+    binder.propertyGetter("score", [](Level* level) { return level->getScore().target; });
+    binder.propertyGetter("addLevelTime", [](C* level) { return level->addLevelTime; });
+    binder.propertyGetter("possibleProducts", [](C* level) {
+        LuaVar list = level->getLuaTable().newTable();
+        for (const PossibleProduct& product : level->possibleProducts)
+            list.append(product.name);
+        return list;
+    });
+    binder.propertyGetter("entertainer", [](C* level) { return level->getEntertainer(); });
+    binder.propertyGetter("counters", [](C* level) {
+        NXVector<Counter*> counters;
+        level->collectCounters(counters);
+        return tablesOf(level->getLuaTable(), counters);
+    });
+    binder.propertyGetter("isShiftClosed", [](C* level) { return level->isShiftClosed; });
+    binder.propertyGetter("star1Score", [](C* level) { return level->star1Score; });
+    binder.propertyGetter("star2Score", [](C* level) { return level->star2Score; });
+    binder.propertyGetter("star3Score", [](C* level) { return level->star3Score; });
+    binder.propertyGetter("endLevelDelay", [](C* level) { return level->endLevelDelay; });
+    binder.propertyGetter("shiftstateShiftFinished", [](C* level) { return level->shiftState == SHIFT_FINISHED; });
+    binder.propertyGetter("shiftstateShiftFinishing", [](C* level) { return level->shiftState == SHIFT_FINISHING; });
+    binder.propertyGetter("maxTableGroupSize", [](C* level) { return level->maxTableGroupSize(); });
+    binder.propertyGetter("isGuiAtSide", [](C* level) { return level->isGuiAtSide; });
+
+    binder.propertySetter("autoStartShift", [](C* level, bool on) { level->autoStartShift = on; });
+    binder.propertySetter("addLevelTime", [](C* level, bool on) { level->addLevelTime = on; });
+    binder.propertySetter("inputAlwaysEnabled", [](C* level, bool on) { level->inputAlwaysEnabled = on; });
+    binder.propertySetter("endLevelDelay", [](C* level, int32_t ms) { level->endLevelDelay = ms; });
+    binder.propertySetter("maximumScore", [](C* level, int32_t score) { level->maximumScore = score; });
+    binder.propertySetter("playEndLevelSound", [](C* level, bool on) { level->playEndLevelSound = on; });
+    binder.propertySetter("cleaner", [](C* level, StationaryCharacter* character) { level->setCleaner(character); });
+    binder.propertySetter("entertainer",
+                          [](C* level, StationaryCharacter* character) { level->setEntertainer(character); });
+    binder.propertySetter("showGuiBarsAfterShiftFinish",
+                          [](C* level, bool on) { level->showGuiBarsAfterShiftFinish = on; });
+    // An assignment to a read-only name would otherwise land in the object's own table and hide
+    // the getter from then on.
+    binder.guard({"customerGroups", "inputEnabled", "hasShiftFinished", "score", "possibleProducts", "counters",
+                  "isShiftClosed", "star1Score", "star2Score", "star3Score", "shiftstateShiftFinished",
+                  "shiftstateShiftFinishing", "maxTableGroupSize", "isGuiAtSide"});
+
+    binder.method("getAllTablesEmpty", [](C* level, utf8string place) { return level->getAllTablesEmpty(place); });
+    binder.method("getCounterSpotsFree", [](C* level, bool flag) { return level->getCounterSpotsFree(flag); });
+    // Scripts replace these two with their own hooks.
+    binder.method("onProductsDelivered", [](C*, LuaVar, LuaVar, LuaVar) {});
+    binder.method("addPossibleProduct", [](C* level, utf8string name) { level->addPossibleProduct(name); });
+    binder.method("onInitialized", []() {});
+    binder.method("getRoom", [](C* level, int32_t index) { return level->getRoom(index); });
+    binder.method("getTray", [](C* level, Object* owner) { return level->getTray(owner); });
+    binder.method("addTray", [](C* level, Object* owner, bool showsProducts, int32_t maxSize) {
+        return level->addTray(owner, showsProducts, maxSize);
+    });
+    binder.method("isValidProduct",
+                  [](C* level, utf8string name, bool forTray) { return level->isValidProduct(name, forTray); });
+    binder.method("isValidProductStart", [](C* level, utf8string name) { return level->isValidProductStart(name); });
+    binder.method("isValidProductOrStart", [](C* level, utf8string name, bool forTray) {
+        return level->isValidProductOrStart(name, forTray);
+    });
+    binder.method("getProductIconId", [](C* level, utf8string name) { return level->getProductIconId(name); });
+    binder.method("reevaluateCustomerTypesWeight",
+                  [](C* level, LuaVar types) { return level->reevaluateCustomerTypesWeight(types); });
+    binder.method("BM_incCombo2Person", [](C* level) { ++level->combo2Person; });
+    binder.method("BM_incCombo3Person", [](C* level) { ++level->combo3Person; });
+    binder.method("BM_onMessageDialogClicked",
+                  [](C* level, BalloonDialog* balloon) { level->onMessageDialogClicked(balloon); });
+    binder.method("BM_mouseScore", [](C* level, int32_t points) { level->mouseScore += points; });
+    binder.method("BM_eventScore", [](C* level, int32_t points) { level->eventScore += points; });
 }
+
+// ---- loading -------------------------------------------------------------------------------------
 
 void CorLevel::setup(const LuaVar& description)
 {
@@ -90,6 +254,13 @@ void CorLevel::setup(const LuaVar& description)
     view->addLayer(getGameLayer());
     view->addLayer(getGridLayer());
     view->addLayer(getBalloonLayer());
+
+    if (description["kitchenAreaTopLeft"].isTrue() && description["kitchenAreaBottomRight"].isTrue()) {
+        const Point_t<float> topLeft = luabind::point(description["kitchenAreaTopLeft"].toLuaVar());
+        const Point_t<float> bottomRight = luabind::point(description["kitchenAreaBottomRight"].toLuaVar());
+        kitchenArea = Rectangle_t<float>(topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
     if (Grid* grid = getGrid()) {
         const Rectangle_t<float> bounds = grid->getBounds();
         setLevelBounds(Rectangle_t<float>(0.0f, 0.0f, bounds.width, bounds.height));
@@ -116,10 +287,34 @@ void CorLevel::setup(const LuaVar& description)
     if (triggerDescription.isTable())
         createTriggerSystem(triggerDescription);
 
-    if (!getHero()) {
+    // A level that came with its hero reads "showTray" from what it was given.
+    const bool hadHero = getHero() != nullptr;
+    if (!hadHero) {
         utf8string heroId = "hero";
         luaTable.readString("heroId", heroId);
         setHero(dynamic_cast<Character*>(findChild(heroId, true)));
+    }
+
+    if (Object* child = findObject("mirel"))
+        publishGlobal(luaTable, "mirel", child);
+
+    if (Tray* tray = dynamic_cast<Tray*>(findChild("TRAY", true))) {
+        tray->maxSize = getDifficultyValueInt("maxTraySize", 0, nullptr);
+        tray->updateTrayImage();
+        tray->isDefaultTray = true;
+        trays.push_back(SmartPtr<Tray>(tray));
+        std::rotate(trays.begin(), trays.end() - 1, trays.end());
+    }
+    if (isGamePlayLevel) {
+        const LuaVar showTray = hadHero ? description["showTray"].toLuaVar() : luaTable["showTray"].toLuaVar();
+        if (showTray == false) {
+            for (const SmartPtr<Tray>& tray : trays)
+                tray->setVisible(false);
+        }
+    } else {
+        for (const SmartPtr<Tray>& tray : trays)
+            tray->setObsolete(true);
+        trays.clear();
     }
 
     // The script's last word before the level is initialised; the task system is there to hook.
@@ -129,9 +324,20 @@ void CorLevel::setup(const LuaVar& description)
             function.call(luaTable);
     }
 
-    // The choices between shifts stand as presents over their alternatives until they are made.
-    showChoices(description["objects"].toLuaVar());
-    initializeLevel();
+    if (StationaryCharacter* helper = getEntertainer()) {
+        const Area* door = getAreas().empty() ? nullptr : getAreas()[0].get();
+        if (door && !door->getEntrances().empty()) {
+            const Point_t<float>& entrance = door->getEntrances()[0];
+            helper->setLocation(entrance.x, entrance.y);
+        } else {
+            NX2::log("CorLevel: the level's first area has no entrance; the entertainer stays where it stands\n");
+        }
+    }
+
+    if (isGamePlayLevel && shiftState == SHIFT_NOT_STARTED)
+        prepareObjects();
+    else
+        initializeLevel();
 
     // The level's opening scene, if its scripts make one; the task system keeps it.
     if (TaskSystem* tasks = getTaskSystem())
@@ -171,12 +377,435 @@ void CorLevel::addAreas(const LuaVar& descriptions)
     }
 }
 
+// ---- the shift's road before it starts -------------------------------------------------------------
+
+void CorLevel::preChoices()
+{
+    showChoices(luaTable["objects"].toLuaVar());
+    initializeLevel();
+}
+
+void CorLevel::prepareObjects()
+{
+    if (shiftState != SHIFT_NOT_STARTED)
+        return;
+    // Without a profile there is no shop to spend in: the level goes on as on the first day.
+    const Player* player = getCurrentPlayer();
+    if (!player || (player->getEpisode() == 1 && player->getCurrentShift() == 1)) {
+        preChoices();
+        return;
+    }
+    shiftState = SHIFT_SHOP;
+    showShopButtons(luaTable["objects"].toLuaVar());
+    getGuiLayer()->setVisible(false);
+    getChoiceLayer()->setVisible(false);
+    getShopLayer()->setVisible(true);
+}
+
 void CorLevel::initializeLevel()
 {
     calcLevelDuration();
     ObjectController::formGroups(this, luaTable["controllers"].toLuaVar());
+    layoutDeskQueues();
+    buildPossibleProducts();
+}
+
+void CorLevel::layoutDeskQueues()
+{
+    Level* level = getLevelPtr();
+    if (!level)
+        return;
     NXVector<Desk*> desks;
-    collectBelow(getGameLayer(), desks, [](const Desk&) { return true; });
-    for (Desk* desk : desks)
-        desk->onLevelInitialized();
+    collectDesks(level->getGameLayer(), desks);
+    for (Desk* desk : desks) {
+        if (Queue* queue = desk->getQueue())
+            queue->readPositions();
+    }
+}
+
+// ---- products --------------------------------------------------------------------------------------
+
+utf8string CorLevel::stripAnnotations(const utf8string& name)
+{
+    std::string text = name.str();
+    for (size_t open = text.find('['); open != std::string::npos; open = text.find('[')) {
+        const size_t close = text.find(']', open);
+        text.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+    }
+    return utf8string(text);
+}
+
+NXVector<utf8string> CorLevel::listProductCandidates()
+{
+    NXVector<utf8string> candidates;
+    ResourceManager* manager = resources();
+    if (!manager)
+        return candidates;
+    const auto section = manager->getSections().find(getIconSection());
+    if (section == manager->getSections().end() || !section->second)
+        return candidates;
+    const std::string prefix = PRODUCT_PREFIX;
+    for (const auto& resource : section->second->getResources()) {
+        const std::string& id = resource->getId().str();
+        if (startsWith(id, prefix))
+            candidates.push_back(utf8string(id.substr(prefix.size())));
+    }
+    return candidates;
+}
+
+void CorLevel::buildPossibleProducts()
+{
+    std::set<std::string> ingredients;
+    NXVector<Object*> objects;
+    collectObjects(getGameLayer(), objects);
+    for (Object* object : objects) {
+        const LuaVar table = object->getLuaTable();
+        const LuaVar lister = table["listPossibleIngredients"].toLuaVar();
+        if (!lister.isTrue())
+            continue;
+        const LuaVar listed = lister.call(table);
+        if (!listed.isTable())
+            continue;
+        for (const auto& entry : listed) {
+            if (entry.value.isString() || entry.value.isNumber()) {
+                const std::string name = entry.value.toString().str();
+                if (!name.empty())
+                    ingredients.insert(name);
+            }
+        }
+    }
+    std::vector<std::string> provided;
+    for (const std::string& ingredient : ingredients)
+        addProductKeys(ingredient, "#", provided);
+
+    possibleProducts.clear();
+    for (const utf8string& candidate : listProductCandidates()) {
+        std::vector<std::string> required;
+        addProductKeys(candidate.str(), "#-", required);
+        for (const std::string& key : provided)
+            required.erase(std::remove(required.begin(), required.end(), key), required.end());
+        if (required.empty())
+            addPossibleProduct(candidate);
+    }
+    std::stable_sort(possibleProducts.begin(), possibleProducts.end(),
+                     [](const PossibleProduct& a, const PossibleProduct& b) { return a.name.str() < b.name.str(); });
+
+    const LuaVar settings = luaTable["productSettings"].toLuaVar();
+    if (!settings.isTrue())
+        return;
+    for (const auto& entry : settings) {
+        const std::string name = entry.key.toString().str();
+        const LuaVar validForTray = entry.value.isTable() ? entry.value["validForTray"].toLuaVar() : LuaVar();
+        for (PossibleProduct& product : possibleProducts) {
+            if (product.name.str() != name)
+                continue;
+            if (validForTray.isBoolean())
+                product.validForTray = validForTray.toBool();
+            break;
+        }
+    }
+}
+
+void CorLevel::addPossibleProduct(const utf8string& name)
+{
+    possibleProducts.push_back(PossibleProduct{name, true});
+}
+
+bool CorLevel::isValidProduct(const utf8string& name, bool forTray) const
+{
+    auto answer = [this, forTray](const std::string& tried) {
+        for (const PossibleProduct& product : possibleProducts) {
+            if (product.name.str() == tried)
+                return !forTray || product.validForTray;
+        }
+        return false;
+    };
+    return answer(name.str()) || answer(stripAnnotations(name).str());
+}
+
+bool CorLevel::isValidProductStart(const utf8string& name) const
+{
+    const std::string& text = name.str();
+    if (text.empty())
+        return false;
+    for (const PossibleProduct& product : possibleProducts) {
+        const std::string& entry = product.name.str();
+        if (entry.size() > text.size() && startsWith(entry, text))
+            return true;
+    }
+    return containsBracket(name) && isValidProductStart(stripAnnotations(name));
+}
+
+bool CorLevel::isValidProductOrStart(const utf8string& name, bool forTray) const
+{
+    if (forTray)
+        return isValidProductStart(name) || isValidProduct(name, true);
+    const std::string& text = name.str();
+    if (text.empty())
+        return false;
+    for (const PossibleProduct& product : possibleProducts) {
+        const std::string& entry = product.name.str();
+        if (entry.empty() || !startsWith(entry, text))
+            continue;
+        if (entry.size() == text.size() || entry[text.size()] == '#' || entry[text.size()] == '.')
+            return true;
+    }
+    return containsBracket(name) && isValidProductOrStart(stripAnnotations(name), false);
+}
+
+bool CorLevel::isCompoundStart(const utf8string& name) const
+{
+    const std::string& text = name.str();
+    for (const PossibleProduct& product : possibleProducts) {
+        const std::string& entry = product.name.str();
+        if (entry.size() > text.size() && startsWith(entry, text) && entry[text.size()] == '#')
+            return true;
+    }
+    return containsBracket(name) && isCompoundStart(stripAnnotations(name));
+}
+
+bool CorLevel::isPartOfProduct(const utf8string& head, const utf8string& part) const
+{
+    const std::string& headText = head.str();
+    for (const PossibleProduct& product : possibleProducts) {
+        const std::string& entry = product.name.str();
+        if (!headText.empty() && (entry.empty() || !startsWith(entry, headText)))
+            continue;
+        const size_t at = entry.find(part.str());
+        if (at != std::string::npos && at != 0)
+            return true;
+    }
+    return containsBracket(head) && isPartOfProduct(stripAnnotations(head), part);
+}
+
+utf8string CorLevel::getProductIconId(const utf8string& name) const
+{
+    for (const PossibleProduct& product : possibleProducts) {
+        if (product.name.str() == name.str())
+            return utf8string(PRODUCT_PREFIX) + name;
+    }
+    return utf8string(ICON_PREFIX) + name;
+}
+
+std::shared_ptr<Image> CorLevel::getProductImage(const utf8string& name)
+{
+    ResourceManager* manager = resources();
+    if (!manager)
+        return nullptr;
+    const utf8string section = getIconSection();
+    for (const PossibleProduct& product : possibleProducts) {
+        if (product.name.str() == name.str())
+            return manager->getImage(utf8string(PRODUCT_PREFIX) + name + ":" + section);
+    }
+    const utf8string icon = utf8string(ICON_PREFIX) + name;
+    return hasResource(icon, section) ? manager->getImage(icon + ":" + section) : nullptr;
+}
+
+// ---- tables, counters, groups and customer types ---------------------------------------------------
+
+int32_t CorLevel::collectTables(NXVector<Table*>& list) const
+{
+    list.clear();
+    return Level::collectTables(getGameLayer(), list);
+}
+
+int32_t CorLevel::collectCounters(NXVector<Counter*>& list) const
+{
+    list.clear();
+    return Level::collectCounters(getGameLayer(), list);
+}
+
+NXVector<CustomerGroup*> CorLevel::getCustomerGroups() const
+{
+    NXVector<Customer*> customers;
+    collectCustomers(getGameLayer(), customers);
+    NXVector<CustomerGroup*> groups;
+    for (Customer* customer : customers) {
+        CustomerGroup* group = customer->getGroup();
+        if (group && group->getMain() == customer)
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+int32_t CorLevel::maxTableGroupSize()
+{
+    NXVector<Table*> tables;
+    collectTables(tables);
+    int32_t most = 0;
+    for (const Table* table : tables) {
+        if (table->usedInGameplay && !table->getGroup())
+            most = std::max(most, table->getNumChairs());
+    }
+    if (!(luaTable["traySizeDeterminesCustomerGroupSize"].toLuaVar() == false)) {
+        if (const Tray* tray = getTray(getHero()))
+            most = std::min(most, tray->maxSize);
+    }
+    return most;
+}
+
+bool CorLevel::getAllTablesEmpty(const utf8string& place) const
+{
+    NXVector<Table*> tables;
+    collectTables(tables);
+    for (const Table* table : tables) {
+        if ((place.empty() || table->place.str() == place.str()) && table->usedInGameplay && table->getGroup())
+            return false;
+    }
+    return true;
+}
+
+int32_t CorLevel::getCounterSpotsFree(bool) const
+{
+    NXVector<Desk*> desks;
+    collectDesks(getGameLayer(), desks);
+    int32_t free = 0;
+    for (const Desk* desk : desks) {
+        if (const Queue* queue = desk->getQueue())
+            free += queue->countFreePositions();
+    }
+    return free;
+}
+
+LuaVar CorLevel::reevaluateCustomerTypesWeight(const LuaVar& types)
+{
+    if (!types.isTable())
+        return types;
+    LuaVar result = types.clone(-1);
+    const int32_t extra = getDifficultyValueInt("additionalCustomerAppearWeight", 0, nullptr);
+    const CorPlayer* player = currentCorPlayer();
+    for (const auto& entry : result) {
+        if (!entry.value.isTable())
+            continue;
+        LuaVar type = entry.value;
+        const LuaVar weight = type["weight"].toLuaVar();
+        // Lua's own conversion: numeric text counts, anything else is 0.
+        const int32_t base = luabind::toInt(weight.toNumber());
+        const int32_t chosen = player ? player->countForCustomerBase(type["base"].toString()) : 0;
+        type["weight"] = static_cast<int>(saturateToInt(static_cast<int64_t>(base) + int64_t(extra) * chosen));
+    }
+    return result;
+}
+
+int32_t CorLevel::countChosenCustomerType(const utf8string& type) const
+{
+    const CorPlayer* player = currentCorPlayer();
+    if (!player)
+        return 0;
+    const int32_t shift = player->getCurrentShift();
+    const auto& pending = player->getPendingUpgradeChoices();
+    const auto& records = player->getUpgradeRecords();
+    // Looks only: a group the profile has no record of has chosen nothing.
+    auto owns = [&records](const utf8string& group, const char* side) {
+        const auto record = records.find(group);
+        if (record == records.end())
+            return false;
+        const auto count = record->second.counts.find(utf8string(side));
+        return count != record->second.counts.end() && count->second >= 2;
+    };
+    int32_t count = 0;
+    for (const auto& entry : getRoomEntries("choiceDesc")) {
+        const LuaVar& choice = entry.value;
+        if (!choice.isTable() || choice["shiftId"].toInt() > shift)
+            continue;
+        const utf8string group = choice["upgradeGroup"].toString();
+        const char* chosen = nullptr;
+        if (const auto pick = pending.find(group); pick != pending.end()) {
+            if (pick->second.upgrade.str() == "a")
+                chosen = "choice1";
+            else if (pick->second.upgrade.str() == "b")
+                chosen = "choice2";
+        } else if (owns(group, "a")) {
+            chosen = "choice1";
+        } else if (owns(group, "b")) {
+            chosen = "choice2";
+        }
+        if (chosen && choice[chosen]["characterId"].toString().str() == type.str())
+            ++count;
+    }
+    return count;
+}
+
+void CorLevel::refreshForecast()
+{
+    for (const auto& entry : luaTable["availableCustomerTypes"].toLuaVar()) {
+        if (!entry.value.isTable())
+            continue;
+        const utf8string base = entry.value["base"].toString();
+        const auto box = forecastBoxes.find(base);
+        if (box == forecastBoxes.end() || !box->second)
+            continue;
+        if (auto* label = dynamic_cast<Label*>(box->second->findChild("count", true)))
+            label->setText(NX2::toString(countChosenCustomerType(base)));
+    }
+}
+
+Area* CorLevel::getRoom(int32_t index) const
+{
+    if (index < 0 || index >= getAreas().size())
+        return nullptr;
+    return getAreas()[index].get();
+}
+
+// ---- trays -----------------------------------------------------------------------------------------
+
+Tray* CorLevel::getTray(Object* actor, bool) const
+{
+    const Character* heroine = getHero();
+    Tray* fallback = nullptr;
+    for (const SmartPtr<Tray>& tray : trays) {
+        if (tray->isDefaultTray)
+            fallback = tray.get();
+        for (const TrayQueue& queue : tray->getQueues()) {
+            if (queue.isFor(actor))
+                return tray.get();
+            if (!fallback && (queue.isKeyless() || (heroine && queue.getKey() == heroine)))
+                fallback = tray.get();
+        }
+    }
+    return fallback;
+}
+
+Tray* CorLevel::addTray(Object*, bool showsProducts, int32_t maxSize)
+{
+    SmartPtr<Tray> tray(new Tray());
+    tray->showsProducts = showsProducts;
+    tray->maxSize = maxSize;
+    tray->updateTrayImage();
+    trays.push_back(tray);
+    if (Layer* layer = getGuiLayer())
+        layer->addChildRef(tray);
+    return tray.get();
+}
+
+// ---- script-side records ---------------------------------------------------------------------------
+
+void CorLevel::onMessageDialogClicked(BalloonDialog* balloon)
+{
+    Application* app = Application::getInstance();
+    if (!balloon || !app || !app->getDataGatherer())
+        return;
+    balloonTimes.push_back(static_cast<int64_t>(os::nowMs()) - static_cast<int64_t>(balloon->shownAt));
+}
+
+StationaryCharacter* CorLevel::getEntertainer() const
+{
+    return entertainer.peek();
+}
+
+void CorLevel::setEntertainer(StationaryCharacter* character)
+{
+    entertainer.reset(character);
+    publishGlobal(luaTable, "entertainer", character);
+}
+
+void CorLevel::setCleaner(StationaryCharacter* character)
+{
+    cleaner.reset(character);
+    publishGlobal(luaTable, "cleaner", character);
+}
+
+StationaryCharacter* CorLevel::getCleanerCharacter() const
+{
+    return cleaner.peek();
 }

@@ -31,6 +31,7 @@
 #include "support/OffscreenRenderer.h"
 #include "game/objects/Object.h"
 #include "game/level/Layer.h"
+#include "game/objects/Area.h"
 #include "game/objects/Character.h"
 #include "game/objects/Desk.h"
 #include "game/objects/Grid.h"
@@ -41,6 +42,7 @@
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
 #include "game/shell/SceneGame.h"
+#include "game/orders/Tray.h"
 #include "game/shift/CorLevel.h"
 #include "game/tasks/TaskSystem.h"
 
@@ -849,6 +851,14 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
     EXPECT_EQ(desk->getQueue()->countPositions(), 3);
+    // The level makes soup: the counter's ingredient and the "product#soup" picture.
+    ASSERT_EQ(level->possibleProducts.size(), 1);
+    EXPECT_EQ(level->possibleProducts[0].name, "#soup");
+    // The door lets characters in and out where the description says.
+    ASSERT_NE(level->getRoom(0), nullptr);
+    ASSERT_EQ(level->getRoom(0)->getEntrances().size(), 1);
+    EXPECT_EQ(level->getRoom(0)->getEntrances()[0].y, 1216.0f);
+    ASSERT_EQ(level->getRoom(0)->getExits().size(), 1);
 
     // The game layer stands in world-floor order, back to front.
     std::vector<std::string> names;
@@ -921,6 +931,47 @@ const Rgb kStarGold{255, 212, 40};
 
 // The window pixel of a point given in units relative to a node (the window shows the game's
 // 2048 x 1536 units at half size).
+TEST_F(GameStartRun, AtTheSecondShiftTheDemoLevelWaitsInTheShopWithItsTrayAndAnswersItsScript)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    LuaState* lua = app->getLuaState();
+    auto ask = [lua](const char* code) {
+        utf8string text(code);
+        return lua->runString(text);
+    };
+    ask("player:setCurrentLevel(1, 2, 1) nxf.createScene('game') nxf.gotoScene('game')");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_SHOP);
+    EXPECT_TRUE(level->getShopLayer()->isVisible());
+    EXPECT_FALSE(level->getGuiLayer()->isVisible());
+    ASSERT_EQ(level->getLayers().size(), 10u);
+
+    // The tray on the GUI bar is the level's default tray, of the level's three slots.
+    ASSERT_EQ(level->trays.size(), 1);
+    Tray* tray = level->trays[0].get();
+    EXPECT_EQ(tray->getName(), "TRAY");
+    EXPECT_TRUE(tray->isDefaultTray);
+    EXPECT_EQ(tray->maxSize, 3);
+    EXPECT_EQ(tray->getImage(), app->getResourceManager()->getImage("tray3:gamescene"));
+
+    // Asked through the program's own script state.
+    EXPECT_EQ(ask("local door = level:getRoom(0) return door and door.name").toString(), "door");
+    EXPECT_TRUE(ask("return level:getRoom(1) == nil").toBool());
+    EXPECT_EQ(ask("local c = level.counters return #c .. ' ' .. c[1].name").toString(), "1 desk");
+    EXPECT_TRUE(ask("return level:getTray(level:getCharacter('hero')).name == 'TRAY'").toBool());
+    // No table seats anyone yet; the tray caps nothing below that.
+    EXPECT_EQ(ask("return level.maxTableGroupSize").toInt(), 0);
+    // The counter's queue lays out its places when the level is initialised, after the shop.
+    EXPECT_EQ(ask("return level:getCounterSpotsFree(true)").toInt(), 0);
+    EXPECT_EQ(ask("return #level.possibleProducts").toInt(), 0);
+}
+
 struct Pixel {
     int x, y;
 };
@@ -1009,7 +1060,9 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     const Frame playing = look();
     EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
     EXPECT_TRUE(playing.shows(224, 160, kCounter));
-    EXPECT_TRUE(playing.shows(512, 736, kBar));
+    // A day after the first waits in the shop, its GUI bar hidden.
+    EXPECT_FALSE(playing.shows(512, 736, kBar));
+    EXPECT_EQ(game->getLevel()->shiftState, CorLevel::SHIFT_SHOP);
 
     // Its calendar button leads back.
     auto* back = game->findChild<Button>("calendar");

@@ -4,7 +4,8 @@
 // wave, a guest, the sign with its closed and open frames side by side, the GUI bar, and the shift
 // clock with the grey-level mask that reveals it clockwise from twelve, and the choice between
 // shifts: its two alternatives, the wrapped present with its glow (two frames side by side), the
-// locked present and the swap cross. Everything is computed, so every build writes the same bytes.
+// locked present and the swap cross; the heroine's tray of three slots and the soup's product
+// picture. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
         {"present_lock", present({130, 130, 130, 255})},
         {"present_shine", presentShine()},
         {"cancel_cross", cross()},
+        {"tray3", solid(256, 96, {150, 100, 50, 255}, 6)},
+        {"soup", solid(64, 64, {230, 170, 40, 255})},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

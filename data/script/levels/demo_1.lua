@@ -42,11 +42,15 @@ local playLevel = "easy"
 levelDesc = {
 	class = "CorLevel",
 	image = "floor:level",
+	-- Its products are the "product" pictures of "level_icons".
+	resourceSection = "level",
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
 		flags = flagsOf(plan) },
 	objects = {
+		-- The kitchen counter serves soup: the level's one product.
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
-			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } } },
+			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } },
+			listPossibleIngredients = function(self) return { "soup" } end },
 		-- The stove shows its first upgrade (steel) once the player owns it, the plain one until then;
 		-- the upgrade also becomes the stove's "choice" appearance, which picks "stove_1".
 		{ name = "stove", objects = {
@@ -57,9 +61,9 @@ levelDesc = {
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
 		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
-		-- The takeaway desk: its queue of three places leads down from it; the guest comes up from the
-		-- bottom edge to the front place when the sign opens.
-		{ class = "Desk", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
+		-- The takeaway counter: its queue of three places leads down from it; the guest comes up from
+		-- the bottom edge to the front place when the sign opens.
+		{ class = "Counter", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
 			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
 			workPositions = { { 1600, 704 } } },
 		{ class = "Character", name = "guest", baseAnimation = "guest", defaultSection = "level", x = 1600,
@@ -73,7 +77,7 @@ levelDesc = {
 		} },
 	},
 	areas = {
-		{ class = "Area", name = "door", entrances = { { 64, 1216 } }, exits = { { 64, 1344 } } },
+		{ class = "Area", name = "door", entranceList = { { 64, 1216 } }, exitList = { { 64, 1344 } } },
 	},
 	-- The level event counts its ticks and the level time it has seen. A click on the bare floor
 	-- (a release nothing else took) sends the hero there.
@@ -100,6 +104,8 @@ levelDesc = {
 	values = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
 		closeDelay = 5000,
+		-- The heroine's tray ("TRAY" on the GUI bar) holds three products.
+		maxTraySize = 3,
 	},
 	controllers = { { "counter", "sign" } },
 }

@@ -1,0 +1,36 @@
+#pragma once
+// A restaurant table where one customer group sits. So far it knows its number of chairs, whether
+// play uses it, the group seated there and the place it belongs to.
+
+#include "engine/scene/RefCount.h"
+#include "engine/script/ObjectFactory.h"
+#include "game/objects/Object.h"
+
+class CustomerGroup;
+
+class Table : public Object {
+public:
+    using TableFactory = NX2::NodeFactoryOf<Table>;
+
+    Table();
+    ~Table() override;
+
+    // Declares "Object" first when missing, then "Table" on it.
+    static void registerClass(NX2::LuaState* state);
+    static void exportToLua(NX2::LuaVar& classTable);
+
+    // The group while it lives; null for a free table.
+    CustomerGroup* getGroup() const;
+    void setGroup(CustomerGroup* group);
+    // Until the table finds its chairs there are none.
+    int32_t getNumChairs() const { return m_numChairs; }
+    void setNumChairs(int32_t count) { m_numChairs = count; }
+
+    // False makes the table scenery: no group sits there.
+    bool usedInGameplay = true;
+    NX2::utf8string place = "table";
+
+private:
+    NX2::WeakRef<CustomerGroup> m_group;
+    int32_t m_numChairs = 0;
+};
