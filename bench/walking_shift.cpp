@@ -5,6 +5,8 @@
 // the walks' starts, where the route is planned over the grid and smoothed (no target moves here,
 // so no walk plans again on the way).
 //
+// A minute of the shift runs untimed first; the bench fails when the walkers did not walk.
+//
 // Goal: at least 200 times faster than real time with 20 walkers.
 #include "BenchLevel.h"
 
@@ -31,6 +33,7 @@ constexpr int CELL = 50;
 constexpr int WALL_PERCENT = 30;
 constexpr int FRAME_MS = 16;
 constexpr int SHIFT_FRAMES = 5 * 60 * 1000 / FRAME_MS;
+constexpr int WARM_UP_FRAMES = 60 * 1000 / FRAME_MS;
 constexpr uint64_t SEED = 20261214;
 
 // Wall time spent in walk starts, and their count.
@@ -96,11 +99,11 @@ public:
         setRandom(nullptr);
     }
 
-    // Wall seconds for the whole shift.
-    double run()
+    // Wall seconds for the frames.
+    double run(int frames)
     {
         const auto start = Clock::now();
-        for (int i = 0; i < SHIFT_FRAMES; ++i) {
+        for (int i = 0; i < frames; ++i) {
             for (const SmartPtr<Character>& walker : m_walkers) {
                 if (walker->getRunningTasks().empty())
                     sendOff(*walker);
@@ -131,16 +134,26 @@ private:
 
 void BM_WalkingShift(benchmark::State& state)
 {
+    const int walkers = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        Shift shift(walkers);
+        shift.run(WARM_UP_FRAMES);
         g_planningSeconds = 0.0;
         g_walks = 0;
-        Shift shift(static_cast<int>(state.range(0)));
-        const double seconds = shift.run();
-        state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / seconds;
+        const double seconds = shift.run(SHIFT_FRAMES);
+        // Every walker ends a few walks in five minutes.
+        if (g_walks < 2L * walkers) {
+            state.SkipWithError("the walkers did not walk");
+            return;
+        }
+        const double ratio = SHIFT_FRAMES * FRAME_MS / 1000.0 / seconds;
+        state.counters["frames"] = SHIFT_FRAMES;
+        state.counters["warm_up_frames"] = WARM_UP_FRAMES;
+        state.counters["simulated_over_wall"] = ratio;
         state.counters["planning_share"] = g_planningSeconds / seconds;
         state.counters["walks"] = static_cast<double>(g_walks);
-        if (state.range(0) == 20)
-            state.counters["goal_200x_met"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / seconds >= 200.0 ? 1 : 0;
+        if (walkers == 20)
+            state.counters["goal_200x_met"] = ratio >= 200.0 ? 1 : 0;
     }
 }
 BENCHMARK(BM_WalkingShift)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

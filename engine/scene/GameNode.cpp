@@ -4,6 +4,7 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/GeometryScript.h"
 #include "engine/scene/GameTree.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ObjectFactory.h"
 
@@ -243,7 +244,10 @@ void GameNode::leaveDeadTable()
             "local function nothing() end "
             "return {__index = function() return nothing end, __newindex = nothing, "
             "__tostring = function() return '<deleted>' end}";
-        if (luaL_loadstring(L, deadMetatable) != 0 || lua_pcall(L, 0, 1, 0) != 0 || !lua_istable(L, -1))
+        advanceTableEpoch();
+        const bool made = luaL_loadstring(L, deadMetatable) == 0 && lua_pcall(L, 0, 1, 0) == 0 && lua_istable(L, -1);
+        advanceTableEpoch();
+        if (!made)
             return;
         lua_pushvalue(L, -1);
         lua_setfield(L, LUA_REGISTRYINDEX, "NX2.DeletedNode");

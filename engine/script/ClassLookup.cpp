@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <atomic>
 
 namespace NX2 {
 
@@ -12,7 +13,19 @@ constexpr int MAX_KEYS = 16;
 // Lua's own bound on __index chains.
 constexpr int MAX_CHAIN = 100;
 
+std::atomic<uint64_t> g_tableEpoch{0};
+
 } // namespace
+
+uint64_t tableEpoch()
+{
+    return g_tableEpoch.load(std::memory_order_relaxed);
+}
+
+void advanceTableEpoch()
+{
+    g_tableEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results)
 {

@@ -3,9 +3,19 @@
 // object fields are read without calling the library's __index function whenever the answer needs
 // no script code.
 
+#include <cstdint>
+
 struct lua_State;
 
 namespace NX2 {
+
+// A count that moves on whenever script code may have run or the engine may have written a table:
+// before and after every call into script code, at every call from script code into the engine,
+// at every write and metatable change through the engine's table writers. What native code
+// learned about tables may be used again only while the count stands still, so a script can never
+// see an answer older than its own last change.
+uint64_t tableEpoch();
+void advanceTableEpoch();
 
 // The names the look-up walks by, at consecutive stack slots in this order.
 enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, LOOKUP_BASE, LOOKUP_NAME_COUNT };

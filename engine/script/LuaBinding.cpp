@@ -1,4 +1,5 @@
 #include "engine/script/LuaBinding.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/script/KeyAlternatives.h"
 
 #include <lua.hpp>
@@ -13,6 +14,8 @@ const char* const g_wrapperMetatableKey = "NX2.LuaWrapper";
 
 int luaWrapperDispatch(lua_State* L)
 {
+    // Script code ran up to here: what the engine learned about tables before is old.
+    advanceTableEpoch();
     auto* wrapper = static_cast<LuaWrapperBase*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (wrapper && wrapper->isValid())
         return wrapper->invoke(L);

@@ -305,7 +305,10 @@ utf8string LuaState::getTraceback(lua_State* L, const utf8string& message)
     lua_pushlstring(L, message.c_str(), message.byteLength());
     lua_pushinteger(L, 1);
     // A script may have replaced debug.traceback; its failure must not raise from here.
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    advanceTableEpoch();
+    const int status = lua_pcall(L, 2, 1, 0);
+    advanceTableEpoch();
+    if (status != 0) {
         lua_settop(L, base);
         return "<no traceback available>\n";
     }
@@ -422,7 +425,9 @@ bool LuaState::protectedCall(int argCount, int resultCount)
     const int functionIndex = lua_gettop(L) - argCount;
     pushRegistryFunction(m_onErrorRef);
     lua_insert(L, functionIndex);
+    advanceTableEpoch();
     const int status = lua_pcall(L, argCount, resultCount < 0 ? LUA_MULTRET : resultCount, functionIndex);
+    advanceTableEpoch();
     if (status != 0) {
         lua_settop(L, functionIndex - 1);
         return false;
@@ -531,6 +536,7 @@ bool LuaState::setTable(int tableIndex)
             return false;
         }
         lua_rawset(L, t);
+        advanceTableEpoch();
         return true;
     }
     pushRegistryFunction(m_setTableRef);

@@ -1,4 +1,5 @@
 #include "engine/script/LuaVar.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/script/KeyAlternatives.h"
 
 #include "engine/script/LuaObject.h"
@@ -733,6 +734,7 @@ void LuaVar::rawSet(const char* key, const LuaVar& value)
     else
         lua_pushnil(L);
     lua_rawset(L, -3);
+    advanceTableEpoch();
 }
 
 LuaVar LuaVar::getRawCpp() const
@@ -814,6 +816,7 @@ void LuaVar::setMetatable(const LuaVar& metatable)
     else
         lua_pushnil(L);
     lua_setmetatable(L, -2);
+    advanceTableEpoch();
 }
 
 // ---- arrays and copies -----------------------------------------------------------------------

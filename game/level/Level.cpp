@@ -201,11 +201,37 @@ static_assert(CLASS_INDEX - INDEX == LOOKUP_CLASS_INDEX && GETTERS - INDEX == LO
 
 // The registry key of the interned names.
 char g_namesKey;
+// The registry key of the table that tells, per class, which of the names its class chain does not
+// answer (bits by name); at index 0 the table epoch it was learned in.
+char g_absentKey;
 
-// Pushes the names at consecutive slots, in their order; the first slot is the answer.
+// Pushes the table of names known absent, a new empty one once the table epoch has moved on: it is
+// never kept over a call into script code or a write to a table. Answers its slot.
+int pushAbsentNames(lua_State* L)
+{
+    const auto epoch = static_cast<lua_Number>(tableEpoch());
+    lua_pushlightuserdata(L, &g_absentKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 0);
+        const bool current = lua_tonumber(L, -1) == epoch;
+        lua_pop(L, 1);
+        if (current)
+            return lua_gettop(L);
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 4);
+    lua_pushnumber(L, epoch);
+    lua_rawseti(L, -2, 0);
+    lua_pushlightuserdata(L, &g_absentKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return lua_gettop(L);
+}
+
+// Pushes the table of the names (name n at index n + 1) and answers its slot.
 int pushNames(lua_State* L)
 {
-    const int first = lua_gettop(L) + 1;
     lua_pushlightuserdata(L, &g_namesKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -219,15 +245,11 @@ int pushNames(lua_State* L)
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
-    const int table = lua_gettop(L);
-    for (int i = 0; i < NAME_COUNT; ++i)
-        lua_rawgeti(L, table, i + 1);
-    lua_remove(L, table);
-    return first;
+    return lua_gettop(L);
 }
 
 // One tuning value's reads, all on the script stack: the level's table, the object's table, the key,
-// the names and the fields of both tables sit at fixed slots. The fields are read in one walk per
+// the table of names, the names known absent and the fields of both tables sit at fixed slots. The fields are read in one walk per
 // table up front; a field read that way is used only while no script code has run since (no
 // converter call, no look-up that needed the script), else it is read again when its turn comes.
 class DifficultyReader {
@@ -247,8 +269,11 @@ public:
         lua_pushlstring(m_lua, key.c_str(), key.str().size());
         m_key = lua_gettop(m_lua);
         m_names = pushNames(m_lua);
-        m_objectFields = readAhead(m_object, OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS)), m_objectRead);
-        m_levelFields = readAhead(m_level, LEVEL_FIELDS, static_cast<int>(std::size(LEVEL_FIELDS)), m_levelRead);
+        m_absent = pushAbsentNames(m_lua);
+        m_objectFields = readAhead(m_object, OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS)), m_objectRead,
+                                   m_objectPresent);
+        m_levelFields = readAhead(m_level, LEVEL_FIELDS, static_cast<int>(std::size(LEVEL_FIELDS)), m_levelRead,
+                                  m_levelPresent);
         // Read honouring metatables even on a level table that is none.
         pushField(false, CONVERTER);
         m_converter = lua_gettop(m_lua);
@@ -259,6 +284,11 @@ public:
     {
         const int owner = onObject ? m_object : m_level;
         if (!lua_istable(m_lua, owner))
+            return false;
+        // A field the read ahead found absent, while that still stands.
+        const int index = fieldIndex(onObject, name);
+        if (!m_scriptRan && index < (onObject ? m_objectRead : m_levelRead) &&
+            ((onObject ? m_objectPresent : m_levelPresent) & (1u << index)) == 0)
             return false;
         pushField(onObject, name);
         const int table = lua_gettop(m_lua);
@@ -297,30 +327,99 @@ public:
     }
 
 private:
-    // Result slots for the fields, filled as far as one walk can read them exactly.
-    int readAhead(int owner, const Name* fields, int count, int& read)
+    // Result slots for the fields, filled as far as one walk can read them exactly (present: bits by
+    // field of those found). The owner's own fields are read every time; of its class chain only the
+    // names not known absent are walked, and the names the walk finds absent are noted for the class.
+    int readAhead(int owner, const Name* fields, int count, int& read, uint32_t& present)
     {
+        present = 0;
+        constexpr int MAX_FIELDS = static_cast<int>(std::size(OBJECT_FIELDS));
         const int first = lua_gettop(m_lua) + 1;
-        int keys[std::size(OBJECT_FIELDS)];
-        for (int i = 0; i < count; ++i) {
-            keys[i] = m_names + fields[i];
+        for (int i = 0; i < count; ++i)
             lua_pushnil(m_lua);
+        read = count;
+        if (!lua_istable(m_lua, owner))
+            return first;
+        int open[MAX_FIELDS];
+        int openCount = 0;
+        for (int i = 0; i < count; ++i) {
+            pushName(fields[i]);
+            lua_rawget(m_lua, owner);
+            if (lua_isnil(m_lua, -1)) {
+                lua_pop(m_lua, 1);
+                open[openCount++] = i;
+            } else {
+                lua_replace(m_lua, first + i);
+                present |= 1u << i;
+            }
         }
-        read = readClassFields(m_lua, owner, m_names + INDEX, keys, count, first);
+        if (openCount == 0 || !lua_getmetatable(m_lua, owner))
+            return first;
+        const int cls = lua_gettop(m_lua);
+        lua_pushvalue(m_lua, cls);
+        lua_rawget(m_lua, m_absent);
+        const auto known = static_cast<uint32_t>(lua_tointeger(m_lua, -1));
+        lua_pop(m_lua, 1);
+        int walked[MAX_FIELDS];
+        int keys[MAX_FIELDS];
+        int walkCount = 0;
+        for (int j = 0; j < openCount; ++j) {
+            if ((known & (1u << fields[open[j]])) == 0)
+                walked[walkCount++] = open[j];
+        }
+        if (walkCount > 0) {
+            // The look-up's names at consecutive slots, then the names walked.
+            const int lookupNames = lua_gettop(m_lua) + 1;
+            for (const Name name : {INDEX, CLASS_INDEX, GETTERS, BASE})
+                pushName(name);
+            for (int j = 0; j < walkCount; ++j) {
+                pushName(fields[walked[j]]);
+                keys[j] = lua_gettop(m_lua);
+            }
+            const int results = lua_gettop(m_lua) + 1;
+            for (int j = 0; j < walkCount; ++j)
+                lua_pushnil(m_lua);
+            const int walkRead = readClassFields(m_lua, owner, lookupNames, keys, walkCount, results);
+            uint32_t absent = known;
+            for (int j = 0; j < walkRead; ++j) {
+                if (lua_isnil(m_lua, results + j)) {
+                    absent |= 1u << fields[walked[j]];
+                } else {
+                    lua_pushvalue(m_lua, results + j);
+                    lua_replace(m_lua, first + walked[j]);
+                    present |= 1u << walked[j];
+                }
+            }
+            if (walkRead < walkCount)
+                read = walked[walkRead];
+            if (absent != known) {
+                lua_pushvalue(m_lua, cls);
+                lua_pushinteger(m_lua, static_cast<lua_Integer>(absent));
+                lua_rawset(m_lua, m_absent);
+            }
+        }
+        lua_settop(m_lua, cls - 1);
         return first;
+    }
+
+    void pushName(Name name) { lua_rawgeti(m_lua, m_names, name + 1); }
+
+    static int fieldIndex(bool onObject, Name name)
+    {
+        const Name* fields = onObject ? OBJECT_FIELDS : LEVEL_FIELDS;
+        const int count = onObject ? static_cast<int>(std::size(OBJECT_FIELDS)) : static_cast<int>(std::size(LEVEL_FIELDS));
+        return static_cast<int>(std::find(fields, fields + count, name) - fields);
     }
 
     // Pushes owner[name]: the value read ahead while it still stands, else a read of its own.
     void pushField(bool onObject, Name name)
     {
-        const Name* fields = onObject ? OBJECT_FIELDS : LEVEL_FIELDS;
-        const int count = onObject ? static_cast<int>(std::size(OBJECT_FIELDS)) : static_cast<int>(std::size(LEVEL_FIELDS));
-        const int index = static_cast<int>(std::find(fields, fields + count, name) - fields);
+        const int index = fieldIndex(onObject, name);
         if (!m_scriptRan && index < (onObject ? m_objectRead : m_levelRead)) {
             lua_pushvalue(m_lua, (onObject ? m_objectFields : m_levelFields) + index);
             return;
         }
-        lua_pushvalue(m_lua, m_names + name);
+        pushName(name);
         m_state->getTable(onObject ? m_object : m_level);
         m_scriptRan = true;
     }
@@ -350,8 +449,11 @@ private:
     int m_object = 0;
     int m_key = 0;
     int m_names = 0;
+    int m_absent = 0;
     int m_objectFields = 0;
     int m_objectRead = 0;
+    uint32_t m_objectPresent = 0;
+    uint32_t m_levelPresent = 0;
     int m_levelFields = 0;
     int m_levelRead = 0;
     int m_converter = 0;

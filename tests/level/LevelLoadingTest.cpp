@@ -229,6 +229,40 @@ TEST_F(LevelLoadingTest, TuningValuesTakeABaseThenFactorsThenAddends)
     EXPECT_FLOAT_EQ(level->getDifficultyValue("k", 5.0f, nullptr), 5.0f);
 }
 
+TEST_F(LevelLoadingTest, TuningValuesSeeEveryChangeToTheClassesSinceTheLastRead)
+{
+    SmartPtr<Level> level = makeLevel();
+    SmartPtr<GameNode> object = app->getObjectFactory()->create(run("return {class = 'SpriteExt'}"));
+    ASSERT_NE(object, nullptr);
+    state->getGlobals()["o"] = object->getLuaTable();
+    run("rawset(level, 'getDifficultyValue', function(self, entry) return entry end)");
+    const auto read = [&]() { return level->getDifficultyValue("k", 5.0f, object.get()); };
+
+    // Reads in one script, with class changes between them that call nothing.
+    EXPECT_EQ(text(R"(
+        local seen = {o:calcValue({'k', 5})}
+        getClass('SpriteExt').valueMultipliers = {k = 2}
+        seen[#seen + 1] = o:calcValue({'k', 5})
+        getClass('LuaObject').valueAdders = {k = 1}
+        seen[#seen + 1] = o:calcValue({'k', 5})
+        rawset(rawget(getClass('GameNode'), '__getters'), 'values', function() return {k = 3} end)
+        seen[#seen + 1] = o:calcValue({'k', 5})
+        getClass('SpriteExt').valueMultipliers = nil
+        rawset(rawget(getClass('GameNode'), '__getters'), 'values', nil)
+        seen[#seen + 1] = o:calcValue({'k', 5})
+        return table.concat(seen, ' '))"),
+              "5 10 12 8 7"); // the level's class chain shares the classes from Sprite on
+
+    // Reads from the engine around a write by the engine, and around a script.
+    EXPECT_FLOAT_EQ(read(), 7.0f);
+    state->getClass("Sprite").rawSet("values", run("return {k = 4}"));
+    EXPECT_FLOAT_EQ(read(), 6.0f);
+    run("getClass('Sprite').values.k = 8");
+    EXPECT_FLOAT_EQ(read(), 10.0f);
+    run("getClass('LuaObject').valueAdders = nil getClass('Sprite').values = nil");
+    EXPECT_FLOAT_EQ(read(), 5.0f);
+}
+
 // The engine's class library is one of the scripts a load runs again; the classes declared so far
 // and their bindings outlive it, so the next level still gets its class.
 TEST_F(LevelLoadingTest, RerunningTheClassLibraryKeepsTheDeclaredClasses)

@@ -240,6 +240,34 @@ TEST_F(WalkToTaskTest, StepsFollowTheWalkSpeedAndTheCellBeforeTheMove)
     }
 }
 
+TEST_F(WalkToTaskTest, AChangeToTheSpeedTablesShowsInTheNextStep)
+{
+    // Changes to the classes' tuning tables between frames, by a script and by the engine, each
+    // taking effect in the very next step (100 ms frames).
+    SmartPtr<Walker> cook = walker("cook", 25.0f, 25.0f);
+    walkTo(*cook, Target::point(475.0f, 25.0f));
+    frame(100);
+    float x = cook->getPosition().x;
+    const auto step = [&]() {
+        frame(100);
+        const float moved = cook->getPosition().x - x;
+        x = cook->getPosition().x;
+        return moved;
+    };
+    EXPECT_FLOAT_EQ(step(), 60.0f);
+    EXPECT_FLOAT_EQ(step(), 60.0f);
+    run("getClass('Character').valueMultipliers = {walkSpeed = 0.5}");
+    EXPECT_FLOAT_EQ(step(), 30.0f);
+    run("getClass('SpriteExt').valueAdders = {walkSpeed = 100}");
+    EXPECT_FLOAT_EQ(step(), 40.0f);
+    state->getClass("Character").rawSet("valueMultipliers", LuaVar());
+    EXPECT_FLOAT_EQ(step(), 70.0f);
+    run("getClass('SpriteExt').valueAdders.walkSpeed = -400");
+    EXPECT_FLOAT_EQ(step(), 20.0f);
+    run("getClass('SpriteExt').valueAdders = nil");
+    EXPECT_FLOAT_EQ(step(), 60.0f);
+}
+
 TEST_F(WalkToTaskTest, AMovingTargetIsWalkedToAlongANewRouteEachFrame)
 {
     SmartPtr<Walker> cook = walker("cook", 0.0f, 0.0f);
