@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/Utf8IndexScan.h"
 #include "platform/os/Folders.h"
 
 #include <atomic>
@@ -40,8 +41,9 @@ utf8string sanitizeFileName(const utf8string& name)
     const bool reserved = isReservedDeviceName(name.str());
     const int32_t length = static_cast<int32_t>(name.length());
     utf8string result;
+    Utf8IndexScan scan(name);
     for (int32_t i = 0; i < length; ++i) {
-        const uint32_t c = name.charAt(i);
+        const uint32_t c = scan.charAt(i);
         if (i == 0 && (reserved || c == '.' || c == ' '))
             continue;
         if (c < 0x20 || c > 0x7E || std::strchr("*+#:?[]|<>/\\\"", static_cast<int>(c)))

@@ -1,6 +1,7 @@
 #include "engine/app/utf8string.h"
 
 #include "engine/app/PlatformUtils.h"
+#include "engine/app/Utf8IndexScan.h"
 
 #include <algorithm>
 
@@ -201,8 +202,9 @@ int32_t utf8string::find(uint32_t codePoint, int32_t start) const
 
 int32_t utf8string::rfind(uint32_t codePoint, int32_t /*start*/) const
 {
+    Utf8IndexScan scan(*this);
     for (int32_t i = static_cast<int32_t>(length()) - 1; i >= 0; --i)
-        if (charAt(i) == codePoint)
+        if (scan.charAt(i) == codePoint)
             return i;
     return -1;
 }
@@ -210,8 +212,9 @@ int32_t utf8string::rfind(uint32_t codePoint, int32_t /*start*/) const
 int32_t utf8string::findFirstOf(const utf8string& set, int32_t start) const
 {
     const int32_t len = static_cast<int32_t>(length());
+    Utf8IndexScan scan(*this);
     for (int32_t i = std::max(start, 0); i < len; ++i)
-        if (set.find(charAt(i)) >= 0)
+        if (set.find(scan.charAt(i)) >= 0)
             return i;
     return -1;
 }
@@ -223,8 +226,9 @@ int32_t utf8string::findLastOf(const utf8string& set, int32_t start) const
         return -1;
     if (start < 0 || start >= len)
         start = len - 1;
+    Utf8IndexScan scan(*this);
     for (int32_t i = start; i >= 0; --i)
-        if (set.find(charAt(i)) >= 0)
+        if (set.find(scan.charAt(i)) >= 0)
             return i;
     return -1;
 }
@@ -300,8 +304,9 @@ void utf8string::removeAll(const utf8string& pattern)
 void utf8string::trim(const utf8string& set, bool trimEnd)
 {
     const int32_t len = static_cast<int32_t>(length());
+    Utf8IndexScan scan(*this);
     int32_t first = 0;
-    while (first < len && set.find(charAt(first)) >= 0)
+    while (first < len && set.find(scan.charAt(first)) >= 0)
         ++first;
     if (first == len) {
         clear();
@@ -309,7 +314,7 @@ void utf8string::trim(const utf8string& set, bool trimEnd)
     }
     int32_t last = len - 1;
     if (trimEnd)
-        while (last > first && set.find(charAt(last)) >= 0)
+        while (last > first && set.find(scan.charAt(last)) >= 0)
             --last;
     *this = substr(first, last - first + 1);
     m_charCount = -1;

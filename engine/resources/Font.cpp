@@ -1,6 +1,7 @@
 #include "engine/resources/Font.h"
 
 #include "engine/app/Formatting.h"
+#include "engine/app/Utf8IndexScan.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/Image.h"
@@ -32,8 +33,9 @@ float scanFloat(const utf8string& text)
 std::vector<uint32_t> codePoints(const utf8string& text)
 {
     std::vector<uint32_t> out;
+    Utf8IndexScan scan(text);
     for (uint32_t i = 0, n = text.length(); i < n; ++i)
-        out.push_back(text.charAt(int32_t(i)));
+        out.push_back(scan.charAt(int32_t(i)));
     return out;
 }
 
@@ -316,8 +318,9 @@ void BitmapFont::layoutCharacters(const utf8string& text, LineLayout& layout, fl
     float pen = m_maxPadding;
     float inkEnd = 0.0f;
     const float spacing = m_charSpacing + extraSpacing;
+    Utf8IndexScan scan(text);
     for (int32_t i = start; i < start + count; ++i) {
-        const uint32_t cp = text.charAt(i);
+        const uint32_t cp = scan.charAt(i);
         const Glyph& g = glyphFor(cp);
         const float w = isSpace(cp) ? (inkEnd - pen) + g.width : g.width;
         CharBox box;
@@ -338,7 +341,7 @@ void BitmapFont::layoutCharacters(const utf8string& text, LineLayout& layout, fl
         layout.maxLineEndRight = std::max(layout.maxLineEndRight, box.lineEndRight);
         float kerning = 0.0f;
         if (!last) {
-            const auto it = g.kerning.find(text.charAt(i + 1));
+            const auto it = g.kerning.find(scan.charAt(i + 1));
             if (it != g.kerning.end())
                 kerning = it->second;
         }
@@ -385,8 +388,9 @@ void BitmapFont::buildQuads(LayerQuads& quads, const std::vector<TextLine>& line
     size_t n = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
         const utf8string& text = lines[l].text;
+        Utf8IndexScan scan(text);
         for (int32_t i = 0, count = int32_t(text.length()); i < count; ++i) {
-            const uint32_t r = resolveCharacter(text.charAt(i));
+            const uint32_t r = resolveCharacter(scan.charAt(i));
             const Glyph* g = r ? findGlyph(r) : nullptr;
             if (!g || isSpace(r) || size_t(i) >= layouts[l].boxes.size())
                 continue;

@@ -1,8 +1,10 @@
 #include "engine/app/utf8string.h"
 #include "engine/app/TextConstants.h"
+#include "engine/app/Utf8IndexScan.h"
 
 #include <gtest/gtest.h>
 
+using NX2::Utf8IndexScan;
 using NX2::utf8string;
 
 namespace {
@@ -33,6 +35,54 @@ TEST(Utf8String, OffsetsCountCharactersNotBytes)
     utf8string empty;
     EXPECT_EQ(empty.byteOffsetOfChar(0, true), 0);
     EXPECT_EQ(empty.byteOffsetOfChar(0, false), -1);
+}
+
+TEST(Utf8String, ScansByIndexFindEveryCharacterInAnyOrder)
+{
+    // One, two, three and four byte characters.
+    const std::vector<uint32_t> codes = {'a', 0xE9, 0x20AC, 0x1F600, 'b', 0xDF, 'c'};
+    utf8string text;
+    for (int repeat = 0; repeat < 5; ++repeat)
+        for (uint32_t code : codes)
+            text.appendCodePoint(code);
+    const int32_t n = static_cast<int32_t>(text.length());
+    ASSERT_EQ(n, 35);
+    const auto expected = [&](int32_t i) { return codes[static_cast<size_t>(i) % codes.size()]; };
+
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < n; ++i)
+        order.push_back(i); // forwards
+    for (int32_t i = n - 1; i >= 0; --i)
+        order.push_back(i); // backwards
+    for (int32_t i : {30, 2, 2, 17, 16, 34, 0, 33, 1, 20, 5, 40, 3})
+        order.push_back(i); // jumps both ways, and past the end
+    Utf8IndexScan scan(text);
+    for (int32_t i : order) {
+        EXPECT_EQ(scan.charAt(i), i < n ? expected(i) : 0u) << i;
+        EXPECT_EQ(scan.byteOffsetOfChar(i, true), text.byteOffsetOfChar(i, true)) << i;
+    }
+    EXPECT_EQ(scan.byteOffsetOfChar(n, true), static_cast<int32_t>(text.byteLength()));
+    EXPECT_EQ(scan.byteOffsetOfChar(n, false), -1);
+    EXPECT_EQ(scan.byteOffsetOfChar(n + 1, true), -1);
+    EXPECT_EQ(scan.charAt(-1), 0u);
+
+    // A text that starts with continuation bytes counts its characters from the first lead byte.
+    const utf8string stray("\x80\x80" "ab");
+    Utf8IndexScan strayScan(stray);
+    EXPECT_EQ(strayScan.charAt(1), static_cast<uint32_t>('b'));
+    EXPECT_EQ(strayScan.charAt(0), static_cast<uint32_t>('a'));
+    EXPECT_EQ(strayScan.byteOffsetOfChar(0, false), 2);
+    EXPECT_EQ(Utf8IndexScan(utf8string()).byteOffsetOfChar(0, true), 0);
+
+    // The searches that scan by index.
+    EXPECT_EQ(text.rfind(0xE9), 29);
+    EXPECT_EQ(text.findLastOf(utf8string("c"), -1), 34);
+    EXPECT_EQ(text.findLastOf(utf8string("c"), 33), 27);
+    EXPECT_EQ(text.findFirstOf(utf8string::fromCodePointString(0xDF), 6), 12);
+    utf8string trimmed = text;
+    trimmed.trim(utf8string("ac") + utf8string::fromCodePointString(0xE9), true);
+    EXPECT_EQ(trimmed.charAt(0), 0x20ACu);
+    EXPECT_EQ(trimmed.length(), 32u);
 }
 
 TEST(Utf8String, CountCacheFollowsEveryChange)
