@@ -2,7 +2,9 @@
 // 5, 7 and 9 candidates (a base look, the animation name and further traits, over a section with a
 // realistic set of combinations) searches the ordered selections of the candidates; a combination
 // that no resource name begins with is not extended, so 9 candidates must cost at most 20 times what
-// 5 cost. A repeated request is answered from the sprite's cache. All figures come from one run.
+// 5 cost. A repeated request is answered from the sprite's cache. All figures come from one run,
+// each the best of several rounds after an untimed one; the bench fails when a request resolves to
+// no walk animation.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/resources/ResourceImage.h"
@@ -31,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 // The traits of a character, heaviest first after the base look and the requested animation.
 const char* const TRAITS[] = {"happy", "tray", "f", "left", "big", "night", "wet"};
 constexpr int MAX_CANDIDATES = 9;
+constexpr int ROUNDS = 9;
 
 // An application with just a script state, the class library, an object factory and a resource
 // list in section "a" of the combinations an artist would draw: each animation alone and with one
@@ -105,7 +108,7 @@ void measure(int count, double& first, double& hit, std::string& chosen)
     first = 1e9;
     hit = 1e9;
     const CandidateList list = request(count);
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < ROUNDS; ++round) {
         SmartPtr<SpriteExt> sprite(new SpriteExt());
         bool exact = false;
         auto start = Clock::now();
@@ -128,10 +131,20 @@ void BM_AnimationNameResolution(benchmark::State& state)
     double first[MAX_CANDIDATES + 1] = {};
     double hit[MAX_CANDIDATES + 1] = {};
     std::string chosen[MAX_CANDIDATES + 1];
+    for (int count : {5, 7, 9})
+        measure(count, first[count], hit[count], chosen[count]);
     for (auto _ : state) {
         for (int count : {5, 7, 9})
             measure(count, first[count], hit[count], chosen[count]);
     }
+    for (int count : {5, 7, 9}) {
+        if (chosen[count].rfind("b_walk", 0) != 0) {
+            state.SkipWithError("a request resolved to no walk animation");
+            Level::destroy(level);
+            return;
+        }
+    }
+    state.counters["rounds"] = ROUNDS;
     for (int count : {5, 7, 9}) {
         state.counters["us_first_" + std::to_string(count)] = first[count];
         state.counters["us_hit_" + std::to_string(count)] = hit[count];

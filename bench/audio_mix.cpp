@@ -1,13 +1,15 @@
 // The mixer's cost: 10 s of output with 32 voices (mono and stereo at 22050, 44100 and 48000 Hz,
 // some pitched, volumes ramping every 16 ms) and one Vorbis stream, reported as CPU time over
 // audio time (counter "cpu_share", 0.05 = 5 % of one core): mixing alone, the stream's decoding
-// alone, and both together.
+// alone, and both together. A second of output is made untimed first; the bench fails when the
+// output stays silent.
 #include "platform/audio/Audio.h"
 #include "platform/audio/Decoders.h"
 #include "support/SoundFixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr int Seconds = 10;
+constexpr int WarmUpSeconds = 1;
 
 const std::vector<uint8_t>& music()
 {
@@ -28,8 +31,9 @@ const std::vector<uint8_t>& music()
 
 double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Pulls Seconds of output; with voices, 32 of them change volume every 16 ms.
-double runMix(bool voices, bool stream)
+// Pulls WarmUpSeconds, then Seconds of output timed; with voices, 32 of them change volume every
+// 16 ms. heard is set when a sample of the output is not silent.
+double runMix(bool voices, bool stream, bool& heard)
 {
     audio::setOutputMaker([] { return audio::makeSilentOutput(); });
     audio::init(Rate, 32);
@@ -58,53 +62,78 @@ double runMix(bool voices, bool stream)
     if (stream)
         audio::playStream(audio::openStream("music.ogg", true, &memory));
     std::vector<int16_t> out(2 * 706);
-    const double start = cpuSeconds();
-    for (int frame = 0; frame * 706 < Rate * Seconds; ++frame) {
+    const int warmUpFrames = Rate * WarmUpSeconds / 706;
+    double start = cpuSeconds();
+    for (int frame = 0; (frame - warmUpFrames) * 706 < Rate * Seconds; ++frame) {
+        if (frame == warmUpFrames)
+            start = cpuSeconds();
         for (size_t i = 0; i < channels.size(); ++i)
             audio::setVolume(channels[i], (frame * 7 + static_cast<int>(i) * 13) % 256);
         audio::commit();
         audio::pull(out.data(), 706);
+        if (!heard)
+            heard = std::any_of(out.begin(), out.end(), [](int16_t sample) { return sample != 0; });
     }
     const double spent = cpuSeconds() - start;
     audio::shutdown();
     return spent;
 }
 
+void reportMix(benchmark::State& state, double spent, bool heard)
+{
+    if (!heard) {
+        state.SkipWithError("the output stayed silent");
+        return;
+    }
+    state.counters["cpu_share"] = spent / (Seconds * static_cast<double>(state.iterations()));
+    state.counters["seconds_per_run"] = Seconds;
+}
+
 void BM_MixVoices(benchmark::State& state)
 {
     double spent = 0;
+    bool heard = false;
     for (auto _ : state)
-        spent += runMix(true, false);
-    state.counters["cpu_share"] = spent / (Seconds * static_cast<double>(state.iterations()));
+        spent += runMix(true, false, heard);
+    reportMix(state, spent, heard);
 }
 
 void BM_DecodeStream(benchmark::State& state)
 {
     double spent = 0;
+    bool heard = false;
     for (auto _ : state) {
         fixtures::MemoryFile memory{music()};
         auto reader = audio::VorbisStreamReader::open(fixtures::memoryFileCallbacks(), &memory);
         std::vector<int16_t> buffer(2 * 4096);
-        const double start = cpuSeconds();
-        for (int64_t done = 0; done < int64_t(Rate) * Seconds;) {
+        double start = cpuSeconds();
+        bool timing = false;
+        for (int64_t done = 0; done < int64_t(Rate) * (Seconds + WarmUpSeconds);) {
+            if (!timing && done >= int64_t(Rate) * WarmUpSeconds) {
+                timing = true;
+                start = cpuSeconds();
+            }
             const int got = reader->read(buffer.data(), 4096);
             if (got <= 0) {
                 reader->seek(0);
                 continue;
             }
+            if (!heard)
+                heard = std::any_of(buffer.begin(), buffer.begin() + 2 * got, [](int16_t sample) { return sample != 0; });
             done += got;
         }
         spent += cpuSeconds() - start;
     }
-    state.counters["cpu_share"] = spent / (Seconds * static_cast<double>(state.iterations()));
+    reportMix(state, spent, heard);
 }
 
 void BM_MixVoicesAndStream(benchmark::State& state)
 {
     double spent = 0;
+    bool heard = false;
     for (auto _ : state)
-        spent += runMix(true, true);
-    state.counters["cpu_share"] = spent / (Seconds * static_cast<double>(state.iterations()));
+        spent += runMix(true, true, heard);
+    reportMix(state, spent, heard);
 }
 
 } // namespace

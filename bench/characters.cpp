@@ -2,6 +2,8 @@
 // stations and half waiting at queue spots of desks (spots at level objects), each station, object
 // and desk with its own value multipliers and adders. Reading every character's walk speed must
 // cost at most 1.5 times the same characters with neither station nor spot, measured in one run.
+// One untimed round of each comes first; the bench fails when the stations and spots changed no
+// speed.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/scene/GameTree.h"
@@ -33,6 +35,8 @@ constexpr int CHARACTERS = 200;
 constexpr int STATIONS = 20;
 constexpr int DESKS = 5;
 constexpr int LINE_LENGTH = 20;
+constexpr int REPEATS = 50;
+constexpr int ROUNDS = 9;
 
 class BenchApp : public Application {
 public:
@@ -132,12 +136,14 @@ public:
     double measure(float& sink)
     {
         const auto start = Clock::now();
-        for (int repeat = 0; repeat < 50; ++repeat) {
+        for (int repeat = 0; repeat < REPEATS; ++repeat) {
             for (const SmartPtr<Character>& c : m_characters)
                 sink += c->calcWalkSpeed();
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
+
+    float speedOf(int index) { return m_characters[static_cast<size_t>(index)]->calcWalkSpeed(); }
 
 private:
     template <typename T>
@@ -163,10 +169,20 @@ void BM_WalkSpeedWithModifiers(benchmark::State& state)
     for (auto _ : state) {
         Restaurant restaurant;
         float sink = 0.0f;
+        restaurant.place(false);
+        const float plainSpeed = restaurant.speedOf(0);
+        restaurant.measure(sink);
+        restaurant.place(true);
+        const float placedSpeed = restaurant.speedOf(0);
+        restaurant.measure(sink);
+        if (plainSpeed == placedSpeed) {
+            state.SkipWithError("the station changed no walk speed");
+            return;
+        }
         // The best of several rounds of each: the machine's other work only ever adds time.
         double plain = 1e9;
         double placed = 1e9;
-        for (int round = 0; round < 9; ++round) {
+        for (int round = 0; round < ROUNDS; ++round) {
             restaurant.place(false);
             plain = std::min(plain, restaurant.measure(sink));
             restaurant.place(true);
@@ -174,8 +190,10 @@ void BM_WalkSpeedWithModifiers(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sink);
         const double ratio = placed / plain;
-        state.counters["us_per_speed_plain"] = plain * 1e6 / (50.0 * CHARACTERS);
-        state.counters["us_per_speed_placed"] = placed * 1e6 / (50.0 * CHARACTERS);
+        state.counters["rounds"] = ROUNDS;
+        state.counters["speeds_per_round"] = REPEATS * CHARACTERS;
+        state.counters["us_per_speed_plain"] = plain * 1e6 / (REPEATS * CHARACTERS);
+        state.counters["us_per_speed_placed"] = placed * 1e6 / (REPEATS * CHARACTERS);
         state.counters["ratio"] = ratio;
         state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
     }

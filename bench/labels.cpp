@@ -8,7 +8,7 @@
 //   reassigned the labels again, after a script has assigned every label's unchanged text,
 //              layer colour and maxWidth.
 // The counters give each frame's mean time and the two ratios: labels / sprites and
-// reassigned / labels.
+// reassigned / labels. Each kind of frame runs untimed a few times first.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -111,6 +111,12 @@ void BM_LabelFrames(benchmark::State& state)
         app.getRenderTask()->update(16);
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
+    for (int i = 0; i < 3; ++i) {
+        frame(labels, false);
+        frame(sprites, false);
+        frame(labels, true);
+    }
+    scriptMs = 0.0;
     double labelMs = 0.0;
     double spriteMs = 0.0;
     double reassignedMs = 0.0;

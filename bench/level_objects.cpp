@@ -5,6 +5,8 @@
 // pass them by).
 //
 // In the same run: the walk with the 200 queued tasks costs at most 1.5 times the walk with none.
+// Each figure is the best of several rounds after untimed warm-up frames; the bench fails when the
+// level's highlight blink did not run or the tasks were not queued.
 #include "BenchLevel.h"
 
 #include "engine/modifiers/ModifierBlink.h"
@@ -37,7 +39,7 @@ public:
     Kitchen()
     {
         m_app.getObjectFactory()->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
-        m_level->setHighlightBlink(std::make_shared<ModifierBlink>(300, 300, 300, 300, 0, CurvePair(), 1.0f, 1.0f));
+        m_level->createHighlightBlink();
         m_hero = SmartPtr<Character>(new Character());
         m_level->getGameLayer()->addChild(m_hero.get());
         m_level->setHero(m_hero.get());
@@ -72,6 +74,22 @@ public:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
+    // Untimed frames that also note whether the highlight blink's alpha moved.
+    void warmUp(int frames)
+    {
+        const ModifierBlink& blink = *m_level->getHighlightBlink();
+        float least = blink.getCurrentAlpha();
+        float most = least;
+        for (int i = 0; i < frames; ++i) {
+            frame(FRAME_MS);
+            least = std::min(least, blink.getCurrentAlpha());
+            most = std::max(most, blink.getCurrentAlpha());
+        }
+        m_blinkRan = m_blinkRan && most > least;
+    }
+
+    bool blinkRan() const { return m_blinkRan; }
+
     double best(int rounds, int frames)
     {
         return bestOf(rounds, [&] { return run(frames); });
@@ -81,22 +99,35 @@ private:
     SmartPtr<Character> m_hero;
     std::vector<SmartPtr<Object>> m_objects;
     std::vector<SmartPtr<Object>> m_others;
+    bool m_blinkRan = true;
 };
 
 // The walk with tasks for others in the queue against the same level with an empty queue (one level
 // at a time is current, so the two are measured one after the other).
 void BM_ObjectWalkWithForeignTasks(benchmark::State& state)
 {
+    constexpr int ROUNDS = 7;
+    constexpr int FRAMES = 1500;
+    // More than one blink cycle.
+    constexpr int WARM_UP_FRAMES = 100;
     for (auto _ : state) {
-        constexpr int ROUNDS = 7;
-        constexpr int FRAMES = 1500;
         Kitchen kitchen;
-        kitchen.run(50);
+        kitchen.warmUp(WARM_UP_FRAMES);
         const double emptyQueue = kitchen.best(ROUNDS, FRAMES);
         kitchen.queueForeignWork(FOREIGN_TASKS);
-        kitchen.run(50);
+        kitchen.warmUp(WARM_UP_FRAMES);
         const double foreign = kitchen.best(ROUNDS, FRAMES);
+        if (!kitchen.blinkRan()) {
+            state.SkipWithError("the level's highlight blink did not run");
+            return;
+        }
+        if (kitchen.queued() != static_cast<size_t>(FOREIGN_TASKS)) {
+            state.SkipWithError("the foreign tasks were not all queued");
+            return;
+        }
         const double ratio = foreign / emptyQueue;
+        state.counters["rounds"] = ROUNDS;
+        state.counters["frames_per_round"] = FRAMES;
         state.counters["frame_us_empty_queue"] = emptyQueue / FRAMES * 1e6;
         state.counters["frame_us_foreign_tasks"] = foreign / FRAMES * 1e6;
         state.counters["queued"] = static_cast<double>(kitchen.queued());

@@ -1,5 +1,6 @@
 // A bound, type-checked setter and getter called from Lua, next to the same calls through
-// hand-written C functions, in one run.
+// hand-written C functions, in one run. Each warms up untimed and fails when the loop's sum is not
+// what the calls give.
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaState.h"
@@ -67,6 +68,10 @@ void runLoop(benchmark::State& bench, bool bound)
                           "for i = 1, n do set(obj, i) s = s + get(obj) end return s end";
         const LuaVar loop = state.runString(code);
         constexpr int batch = 1000;
+        if (loop.call(batch).toNumber() != batch * (batch + 1) / 2.0) {
+            bench.SkipWithError("the set and get calls did not reach the object");
+            return;
+        }
         for (auto _ : bench)
             benchmark::DoNotOptimize(loop.call(batch).toNumber());
         bench.SetItemsProcessed(bench.iterations() * batch);
@@ -76,8 +81,8 @@ void runLoop(benchmark::State& bench, bool bound)
 void BM_BoundSetGet(benchmark::State& bench) { runLoop(bench, true); }
 void BM_HandWrittenSetGet(benchmark::State& bench) { runLoop(bench, false); }
 
-BENCHMARK(BM_HandWrittenSetGet);
-BENCHMARK(BM_BoundSetGet);
+BENCHMARK(BM_HandWrittenSetGet)->MinWarmUpTime(0.1);
+BENCHMARK(BM_BoundSetGet)->MinWarmUpTime(0.1);
 
 } // namespace
 

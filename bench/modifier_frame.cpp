@@ -4,7 +4,8 @@
 // alternate between the steps paused (their group is held, so the tree passes over it) and
 // running, and the ratio of the two frame costs is reported, with the tree's own tick in
 // nanoseconds per step and the allocations of steady frames: the tree's own tick and purge
-// allocate nothing; the whole frame's count includes what the other frame tasks allocate.
+// allocate nothing; the whole frame's count includes what the other frame tasks allocate. The bench
+// fails when the steps left the sprites as they were.
 #include "BenchApp.h"
 
 #include "engine/app/FrameTasks.h"
@@ -17,6 +18,7 @@
 #include "render/AllocationCounter.h"
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,8 @@ using NX2Bench::startSpriteScene;
 
 // The step of the sprite with the given index.
 using StepMaker = std::shared_ptr<Modifier> (*)(Sprite* sprite, int index);
+
+std::shared_ptr<Modifier> makeFrames(Sprite* sprite, int index);
 
 void runModifierFrame(benchmark::State& state, StepMaker makeStep)
 {
@@ -56,6 +60,19 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
     };
     for (int i = 0; i < 5; ++i)
         runFrame();
+    // What the steps change on a sprite: its alpha, its location or its frame.
+    Sprite* watched = nullptr;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node && !watched; node = node->getSibling()) {
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (sprite && sprite->getImage())
+            watched = sprite;
+    }
+    const auto look = [watched] {
+        return watched ? std::vector<float>{watched->getFullColor().alpha, watched->getX(), watched->getY(),
+                                            static_cast<float>(watched->getFrame())}
+                       : std::vector<float>{};
+    };
+    const std::vector<float> before = look();
 
     using Clock = std::chrono::steady_clock;
     Clock::duration heldTime{}, runningTime{};
@@ -75,6 +92,16 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
         heldTime += t1 - t0;
         runningTime += t3 - t2;
         ++frames;
+    }
+    // A picture of one frame shows no frame step.
+    const bool stepsSeen =
+        watched && (look() != before || (makeStep == &makeFrames && watched->getFrameCount() < 2));
+    if (steps != count || !stepsSeen) {
+        state.SkipWithError("the steps did not change the sprites");
+        fades.reset();
+        app.shutdown();
+        app.finish();
+        return;
     }
     // The tree alone, running: its tick, then its tick and purge for the allocations.
     constexpr int treeFrames = 200;

@@ -1,6 +1,7 @@
 // Tick and purge of the modifier tree: N running steps in groups of ten under a root, one frame
 // as the update and purge tasks run it, in nanoseconds per step. The ratio benchmark measures
 // 1,000 and 10,000 steps side by side in one run: the cost per step should not grow with the tree.
+// Each warms up untimed and fails when the steps were not ticked.
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
 
@@ -16,7 +17,12 @@ using namespace NX2;
 // A step that never finishes and does nothing itself, so only the tree's own work is measured.
 class Running : public Modifier {
 public:
-    int tick(int) override { return -1; }
+    int tick(int) override
+    {
+        ++s_ticks;
+        return -1;
+    }
+    static inline int64_t s_ticks = 0;
 };
 
 std::shared_ptr<AnimTree> treeOf(int steps)
@@ -43,8 +49,13 @@ void BM_TickAndPurge(benchmark::State& state)
     const int steps = static_cast<int>(state.range(0));
     const auto tree = treeOf(steps);
     frame(tree);
+    Running::s_ticks = 0;
     for (auto _ : state)
         frame(tree);
+    if (Running::s_ticks != static_cast<int64_t>(state.iterations()) * steps) {
+        state.SkipWithError("the steps were not all ticked");
+        return;
+    }
     // Steps per nanosecond, inverted.
     state.counters["ns_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * steps * 1e-9,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -59,6 +70,7 @@ void BM_CostPerStepRatio(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     Clock::duration smallTime{}, largeTime{};
     int64_t rounds = 0;
+    Running::s_ticks = 0;
     for (auto _ : state) {
         // Ten small frames for each large one: both sizes get the same number of steps ticked.
         auto t0 = Clock::now();
@@ -71,6 +83,10 @@ void BM_CostPerStepRatio(benchmark::State& state)
         largeTime += t2 - t1;
         ++rounds;
     }
+    if (Running::s_ticks != rounds * 20000) {
+        state.SkipWithError("the steps were not all ticked");
+        return;
+    }
     const double steps = static_cast<double>(rounds) * 10000.0;
     const double smallNs = std::chrono::duration<double, std::nano>(smallTime).count() / steps;
     const double largeNs = std::chrono::duration<double, std::nano>(largeTime).count() / steps;
@@ -79,8 +95,8 @@ void BM_CostPerStepRatio(benchmark::State& state)
     state.counters["ratio_10000_to_1000"] = largeNs / smallNs;
 }
 
-BENCHMARK(BM_TickAndPurge)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_CostPerStepRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAndPurge)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.1);
+BENCHMARK(BM_CostPerStepRatio)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The grid path finder on a 40 x 30 walk grid with 30 % of its cells blocked (seeded) and a turn
 // penalty of 10: paths per second and cells expanded for a short and a corner-to-corner search;
 // whether the long/short time ratio stays within twice the ratio of expanded cells; and the
-// allocations of a search on a reused finder and path once they have grown.
+// allocations of a search on a reused finder and path once they have grown. Each warms up untimed
+// and fails when a search finds no path.
 #include "engine/app/Random.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Path.h"
@@ -113,6 +114,11 @@ void runSearch(benchmark::State& state, const Target& from, const Target& to)
     setRandom(std::make_shared<Random>(7));
     PathFinderAStar finder(PENALTY);
     Path path;
+    if (!finder.findPath(scene().grid.get(), from, to, path, WALKER_FLAGS) || path.size() < 2) {
+        state.SkipWithError("the search found no path");
+        setRandom(nullptr);
+        return;
+    }
     for (auto _ : state) {
         path.clear();
         benchmark::DoNotOptimize(finder.findPath(scene().grid.get(), from, to, path, WALKER_FLAGS));
@@ -128,13 +134,13 @@ void BM_ShortPath(benchmark::State& state)
 {
     runSearch(state, scene().shortFrom, scene().shortTo);
 }
-BENCHMARK(BM_ShortPath);
+BENCHMARK(BM_ShortPath)->MinWarmUpTime(0.1);
 
 void BM_LongPath(benchmark::State& state)
 {
     runSearch(state, scene().longFrom, scene().longTo);
 }
-BENCHMARK(BM_LongPath);
+BENCHMARK(BM_LongPath)->MinWarmUpTime(0.1);
 
 // Both searches timed in one run, so the ratio compares like with like; plus the allocations of
 // searches on a finder and path that have already grown.
@@ -145,9 +151,15 @@ void BM_LongShortRatioAndAllocations(benchmark::State& state)
     Path path;
     Scene& s = scene();
     // Warm-up: the finder's tables and the path's buffer reach their size.
+    bool found = true;
     for (int i = 0; i < 8; ++i) {
         path.clear();
-        finder.findPath(s.grid.get(), s.longFrom, s.longTo, path, WALKER_FLAGS);
+        found = finder.findPath(s.grid.get(), s.longFrom, s.longTo, path, WALKER_FLAGS) && found;
+    }
+    if (!found) {
+        state.SkipWithError("the search found no path");
+        setRandom(nullptr);
+        return;
     }
     double shortNs = 0, longNs = 0, shortExpanded = 0, longExpanded = 0;
     long allocations = 0;

@@ -7,6 +7,7 @@
 // In the same run: idle actors cost at most 1.3 times the same nodes without the scheduler and
 // make no script call; 200 queued tasks for other actors cost at most 1.5 times an empty queue and
 // are offered in their order still; and frames in which no task starts or ends allocate nothing.
+// Every situation runs untimed frames first and fails when its tasks did not run.
 #include "BenchLevel.h"
 
 #include "engine/script/LuaState.h"
@@ -36,6 +37,7 @@ constexpr int ACTORS = 300;
 constexpr int FOREIGN_TASKS = 200;
 constexpr int FRAME_MS = 16;
 constexpr int SHIFT_FRAMES = 5 * 60 * 1000 / FRAME_MS;
+constexpr int WARM_UP_FRAMES = 50;
 
 // Starts and ends of every task, so frames in which none happens can be told apart.
 long g_taskEvents = 0;
@@ -156,6 +158,7 @@ private:
 
 void reportShift(benchmark::State& state, double seconds, long quietAllocations)
 {
+    state.counters["frames"] = SHIFT_FRAMES;
     state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / seconds;
     state.counters["quiet_frame_allocations"] = static_cast<double>(quietAllocations);
 }
@@ -178,7 +181,7 @@ void BM_IdleShift(benchmark::State& state)
 {
     for (auto _ : state) {
         Shift shift;
-        shift.run(50);
+        shift.run(WARM_UP_FRAMES);
         constexpr int ROUNDS = 7;
         constexpr int FRAMES = 1500;
         double with = 1e9;
@@ -191,6 +194,8 @@ void BM_IdleShift(benchmark::State& state)
         }
         const double ratio = with / without;
         runShiftCountingScriptCalls(state, shift);
+        state.counters["rounds"] = ROUNDS;
+        state.counters["frames_per_round"] = FRAMES;
         state.counters["ratio_to_unscheduled"] = ratio;
         state.counters["ratio_ok"] = ratio <= 1.3 ? 1 : 0;
     }
@@ -205,14 +210,20 @@ void BM_IdleShiftWithForeignTasks(benchmark::State& state)
         constexpr int ROUNDS = 7;
         constexpr int FRAMES = 1500;
         Shift shift;
-        shift.run(50);
+        shift.run(WARM_UP_FRAMES);
         const double emptyQueue = shift.best(ROUNDS, FRAMES);
         shift.queueForeignTasks(FOREIGN_TASKS);
         const TaskSystem::TaskList order = shift.system().getQueue();
-        shift.run(50);
+        shift.run(WARM_UP_FRAMES);
+        if (order.size() != static_cast<size_t>(FOREIGN_TASKS)) {
+            state.SkipWithError("the foreign tasks were not all queued");
+            return;
+        }
         const double foreign = shift.best(ROUNDS, FRAMES);
         const double ratio = foreign / emptyQueue;
         runShiftCountingScriptCalls(state, shift);
+        state.counters["rounds"] = ROUNDS;
+        state.counters["frames_per_round"] = FRAMES;
         state.counters["ratio_to_empty_queue"] = ratio;
         state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
         state.counters["queue_order_kept"] = shift.system().getQueue() == order ? 1 : 0;
@@ -229,6 +240,11 @@ void BM_EndlessTasksShift(benchmark::State& state)
         shift.state()->runString(hooks);
         for (const SmartPtr<BenchActor>& actor : shift.actors())
             actor->addTask(std::make_shared<CountedTask>(-1));
+        shift.run(WARM_UP_FRAMES);
+        if (shift.system().getRunning().size() != static_cast<size_t>(ACTORS)) {
+            state.SkipWithError("the actors did not all take their tasks");
+            return;
+        }
         long quiet = 0;
         const double seconds = shift.run(SHIFT_FRAMES, &quiet);
         reportShift(state, seconds, quiet);
@@ -260,10 +276,18 @@ void BM_ShortTasksWithHooksShift(benchmark::State& state)
         int index = 0;
         for (const SmartPtr<BenchActor>& actor : shift.actors())
             actor->addTask(std::make_shared<CountedTask>(100 + (index++ % 5) * 100));
+        shift.run(WARM_UP_FRAMES);
+        const double finishedBefore = shift.state()->getGlobals()["finished"].toLuaVar().toDouble();
         long quiet = 0;
         const double seconds = shift.run(SHIFT_FRAMES, &quiet);
+        const double finished = shift.state()->getGlobals()["finished"].toLuaVar().toDouble() - finishedBefore;
+        // Each actor ends a task at least every second (each lasts half a second at most).
+        if (finished < static_cast<double>(ACTORS) * SHIFT_FRAMES * FRAME_MS / 1000) {
+            state.SkipWithError("the short tasks did not all end and start again");
+            return;
+        }
         reportShift(state, seconds, quiet);
-        state.counters["tasks_finished"] = shift.state()->getGlobals()["finished"].toLuaVar().toDouble();
+        state.counters["tasks_finished"] = finished;
     }
 }
 BENCHMARK(BM_ShortTasksWithHooksShift)->Iterations(1)->Unit(benchmark::kMillisecond);

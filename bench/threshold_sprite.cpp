@@ -3,7 +3,8 @@
 // by the demo's 512 × 512 shift clock twice over, once as a plain sprite and once revealed half way
 // through its mask, and frames alternate between showing one and the other so that both see the
 // same machine. Each frame is the whole render task (the render walk, the renderer, the present).
-// Reported: the median frame time of each and their ratio, threshold_to_plain.
+// Reported: the median frame time of each and their ratio, threshold_to_plain, after a few untimed
+// frames of each.
 #include "BenchApp.h"
 
 #include "engine/resources/Image.h"
@@ -71,6 +72,10 @@ threshold = gameTree:newChild{ class = "ThresholdSprite", image = "clock:level",
         app.getRenderTask()->update(16);
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
+    for (int i = 0; i < 5; ++i) {
+        timedFrame(plain, threshold);
+        timedFrame(threshold, plain);
+    }
     std::vector<double> plainMs, thresholdMs;
     for (auto _ : state) {
         plainMs.push_back(timedFrame(plain, threshold));
