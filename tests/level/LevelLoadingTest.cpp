@@ -253,7 +253,11 @@ TEST_F(LevelLoadingTest, TuningValuesSeeEveryChangeToTheClassesSinceTheLastRead)
         return table.concat(seen, ' '))"),
               "5 10 12 8 7"); // the level's class chain shares the classes from Sprite on
 
-    // Reads from the engine around a write by the engine, and around a script.
+    // Reads from the engine around a write by the engine, and around scripts.
+    EXPECT_FLOAT_EQ(read(), 7.0f);
+    run("getClass('SpriteExt').upgradeAdders = {k = 2}");
+    EXPECT_FLOAT_EQ(read(), 9.0f);
+    run("getClass('SpriteExt').upgradeAdders = nil");
     EXPECT_FLOAT_EQ(read(), 7.0f);
     state->getClass("Sprite").rawSet("values", run("return {k = 4}"));
     EXPECT_FLOAT_EQ(read(), 6.0f);
