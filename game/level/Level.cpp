@@ -199,6 +199,9 @@ const Name LEVEL_FIELDS[] = {CONVERTER, VALUES, VALUE_MULTIPLIERS, UPGRADE_MULTI
 static_assert(CLASS_INDEX - INDEX == LOOKUP_CLASS_INDEX && GETTERS - INDEX == LOOKUP_GETTERS &&
               BASE - INDEX == LOOKUP_BASE);
 
+// Stack slots a tuning value's reads use at most.
+constexpr int READER_STACK_SLOTS = 64;
+
 // The registry key of the interned names.
 char g_namesKey;
 // The registry key of the table that tells, per class, which of the names its class chain does not
@@ -468,6 +471,10 @@ float Level::getDifficultyValue(const utf8string& key, float defaultValue, const
     if (!luaTable.hasInterpreter())
         return defaultValue;
     LuaStackGuard guard(state);
+    // The reader keeps its tables, names and fields at fixed slots and walks class chains above them:
+    // more than the stack a native function is given.
+    if (!lua_checkstack(state->getLuaState(), READER_STACK_SLOTS))
+        return defaultValue;
     DifficultyReader reader(state, luaTable, object ? object->getLuaTable() : LuaVar(), key);
 
     float value = defaultValue;
