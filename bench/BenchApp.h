@@ -5,6 +5,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/FrameTasks.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/Files.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/scene/GameTree.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -21,8 +24,23 @@ namespace NX2Bench {
 
 class BenchApp : public NX2::Application {
 public:
-    BenchApp() { setInstance(this); }
+    // Window units and pixels of a bench that sets up its own window, whatever the demo's window entry says.
+    static constexpr int ownWidth = 1024;
+    static constexpr int ownHeight = 768;
+
+    // ownWindow: the window is ownWidth × ownHeight pixels showing as many units, so that the
+    // bench's scene is drawn at one pixel a unit; else the window the application script asks for.
+    explicit BenchApp(bool ownWindow = false) : m_ownWindow(ownWindow) { setInstance(this); }
     ~BenchApp() override { setInstance(nullptr); }
+
+    // Whether the window shows ownWidth × ownHeight units on as many pixels.
+    bool hasOwnWindow() const
+    {
+        const NX2::GameWindow* window = getGameWindow();
+        return window && window->getWidth() == ownWidth && window->getHeight() == ownHeight &&
+               window->getUnitWidth() == static_cast<float>(ownWidth) &&
+               window->getUnitHeight() == static_cast<float>(ownHeight);
+    }
 
     // Starts the program as main() does; false (the benchmark skipped) when it could not draw.
     bool start(benchmark::State& state)
@@ -46,12 +64,25 @@ protected:
             device->setVsync(false);
         return renderer;
     }
-    // The window is exactly the 1024 x 768 the application script asks for.
+    // The window is exactly the size the application script asks for.
     void getScreenSize(int& width, int& height) const override
     {
         width = 1920;
         height = 1080;
     }
+    std::shared_ptr<NX2::GameWindow> createGameWindow(const NX2::utf8string& title, int width, int height,
+                                                      int unitWidth, int unitHeight, int builtForWidth,
+                                                      int builtForHeight) override
+    {
+        if (m_ownWindow)
+            return NX2::Application::createGameWindow(title, ownWidth, ownHeight, ownWidth, ownHeight, ownWidth,
+                                                      ownHeight);
+        return NX2::Application::createGameWindow(title, width, height, unitWidth, unitHeight, builtForWidth,
+                                                  builtForHeight);
+    }
+
+private:
+    bool m_ownWindow;
 };
 
 // Starts the program and replaces the demo scene by count sprites of 64 x 64 from three pictures
@@ -87,6 +118,29 @@ end
     state.SkipWithError("the scene's sprites did not get their pictures");
     app.finish();
     return false;
+}
+
+// The back buffer of a device, 0xAARRGGBB rows top-down; empty when it cannot be read.
+inline std::vector<uint32_t> readBackBuffer(NX2::gpu::Device* device)
+{
+    std::vector<uint32_t> pixels;
+    NX2::gpu::Ref<NX2::gpu::Surface> back;
+    NX2::gpu::Ref<NX2::gpu::Surface> copy;
+    if (device->getBackBuffer(back.out()) != NX2::gpu::Result::Ok ||
+        device->createOffscreenPlainSurface(back->width(), back->height(), back->format(), NX2::gpu::Pool::SystemMem,
+                                            copy.out()) != NX2::gpu::Result::Ok ||
+        device->getRenderTargetData(back.get(), copy.get()) != NX2::gpu::Result::Ok)
+        return pixels;
+    NX2::gpu::LockedRect locked;
+    if (copy->lockRect(locked, nullptr, NX2::gpu::LockReadOnly) != NX2::gpu::Result::Ok)
+        return pixels;
+    pixels.resize(static_cast<size_t>(back->width()) * static_cast<size_t>(back->height()));
+    for (int y = 0; y < back->height(); ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(back->width()),
+                    static_cast<const uint8_t*>(locked.bits) + y * locked.pitch,
+                    static_cast<size_t>(back->width()) * 4);
+    copy->unlockRect();
+    return pixels;
 }
 
 inline int runBenchmarks(int argc, char** argv)

@@ -1,71 +1,119 @@
-// Frames per second of the graphics device drawing a sprite-heavy frame at 1024 × 768 with none of
-// the engine above it (bench/RawQuads.h): 2,000 quads of one picture as one draw, and the same
-// quads with three pictures in turn, one draw each as the engine's sprite scene makes them, which
-// the device joins into draws over several texture units.
+// Whether joining draws of different textures into one draw over several texture units pays on
+// the device in use: the sprite scene's floor (bench/RawQuads.h, four pictures in turn, one draw a
+// sprite) drawn on two devices side by side, one keeping the draws apart (one texture unit), one
+// joining them over four units; blocks of frames of the two alternate so that a busy machine
+// slows both alike. Reports each one's median frame time, joined ÷ apart, and what the device
+// chooses by itself (units 0: the driver's default).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
+#include "BenchApp.h"
 #include "RawQuads.h"
 #include "platform/window/Window.h"
 
 namespace {
 
 using namespace NX2::gpu;
+using Clock = std::chrono::steady_clock;
 
-void BM_DeviceQuads(benchmark::State& state)
-{
-    const int quads = static_cast<int>(state.range(0));
-    const int pictures = static_cast<int>(state.range(1));
-    auto window = NX2::platform::Window::create(
-        {"bench", RawQuads::screenWidth, RawQuads::screenHeight, true, false, true});
-    Ref<Factory> factory(createFactory());
-    if (!window || !factory) {
-        state.SkipWithError("no display");
-        return;
-    }
-    PresentParameters params;
-    params.window = nativeWindow(window->nativeHandle());
-    params.backBufferWidth = RawQuads::screenWidth;
-    params.backBufferHeight = RawQuads::screenHeight;
-    params.vsync = false;
+struct Side {
+    std::unique_ptr<NX2::platform::Window> window;
+    Ref<Factory> factory;
     Ref<Device> device;
-    if (factory->createDevice(0, params, device.out()) != Result::Ok) {
-        state.SkipWithError("no device");
-        return;
-    }
     RawQuads::Scene scene;
-    if (!RawQuads::make(device.get(), quads, pictures, scene)) {
-        state.SkipWithError("no textures or buffers");
-        return;
-    }
-    RawQuads::setStates(device.get(), scene);
-
     int frame = 0;
-    device->counters() = {};
-    for (auto _ : state)
-        RawQuads::drawFrame(device.get(), scene, frame++);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
-    // Made on the device, and what reached the driver after joining neighbours.
-    state.counters["draws_per_frame"] = frame ? static_cast<double>(device->counters().draws) / frame : 0.0;
-    state.counters["driver_draws_per_frame"] =
-        frame ? static_cast<double>(device->counters().deviceDraws) / frame : 0.0;
+
+    // units 0: what the device chooses by itself.
+    bool open(int quads, int units)
+    {
+        window = NX2::platform::Window::create({"bench", RawQuads::screenWidth, RawQuads::screenHeight, true, false, true});
+        factory = Ref<Factory>(createFactory());
+        if (!window || !factory)
+            return false;
+        if (units > 0) {
+            Caps caps;
+            factory->deviceCaps(0, caps);
+            caps.textureUnits = units;
+            factory->overrideCaps(caps);
+        }
+        PresentParameters params;
+        params.window = nativeWindow(window->nativeHandle());
+        params.backBufferWidth = RawQuads::screenWidth;
+        params.backBufferHeight = RawQuads::screenHeight;
+        params.vsync = false;
+        if (factory->createDevice(0, params, device.out()) != Result::Ok || !RawQuads::make(device.get(), quads, scene))
+            return false;
+        RawQuads::setStates(device.get(), scene);
+        return true;
+    }
+
+    // Milliseconds a frame over `frames` frames, the last one's drawing finished (read back).
+    double block(int frames)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int f = 0; f < frames; ++f)
+            RawQuads::drawFrame(device.get(), scene, ++frame);
+        NX2Bench::readBackBuffer(device.get());
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-BENCHMARK(BM_DeviceQuads)->ArgNames({"quads", "pictures"})->Args({2000, 1})->Args({2000, 3})
+void BM_JoinedAgainstApart(benchmark::State& state)
+{
+    const int quads = static_cast<int>(state.range(0));
+    const int blockFrames = static_cast<int>(state.range(1));
+    Side apart, joined, chosen;
+    if (!apart.open(quads, 1) || !joined.open(quads, 4) || !chosen.open(quads, 0)) {
+        state.SkipWithError("no display or no device");
+        return;
+    }
+    for (Side* side : {&apart, &joined, &chosen})
+        side->block(3);
+    for (Side* side : {&apart, &joined, &chosen})
+        side->device->counters() = {};
+    std::vector<double> apartMs, joinedMs, chosenMs, ratios;
+    for (auto _ : state) {
+        apartMs.push_back(apart.block(blockFrames));
+        joinedMs.push_back(joined.block(blockFrames));
+        chosenMs.push_back(chosen.block(blockFrames));
+        ratios.push_back(joinedMs.back() / apartMs.back());
+    }
+    const auto frames = static_cast<double>(apartMs.size()) * blockFrames;
+    state.counters["frames_each"] = frames;
+    state.counters["apart_ms"] = median(apartMs);
+    state.counters["joined_ms"] = median(joinedMs);
+    state.counters["chosen_ms"] = median(chosenMs);
+    state.counters["joined_to_apart"] = median(ratios);
+    state.counters["driver_draws_joined"] = static_cast<double>(joined.device->counters().deviceDraws) / frames;
+    state.counters["driver_draws_chosen"] = static_cast<double>(chosen.device->counters().deviceDraws) / frames;
+    std::fprintf(stderr, "gpu_quads %d quads, %.0f frames each: apart %.1f ms, joined %.1f ms, chosen %.1f ms "
+                         "(%.0f driver draws), joined / apart %.3f (median of %zu blocks)\n",
+                 quads, frames, median(apartMs), median(joinedMs), median(chosenMs),
+                 static_cast<double>(chosen.device->counters().deviceDraws) / frames, median(ratios), ratios.size());
+    const bool separate = apart.device->counters().deviceDraws == apart.device->counters().draws;
+    const bool together = joined.device->counters().deviceDraws < joined.device->counters().draws;
+    if (!separate || !together)
+        state.SkipWithError("the devices did not keep the draws apart and join them as asked");
+}
+
+BENCHMARK(BM_JoinedAgainstApart)->ArgNames({"quads", "block"})->Args({2000, 5})->Args({10000, 2})->Iterations(10)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Without a display, draw off-screen (Mesa's software renderer).
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return NX2Bench::runBenchmarks(argc, argv);
 }

@@ -1,69 +1,264 @@
-// Frames per second of the whole engine on a scene of script-made sprites at 1024 × 768: the
-// program starts on the built data folder as usual, a script then replaces the demo scene by N
-// sprites of 64 × 64 from three pictures (every fourth turned, every third faded), and each
-// frame runs the tick walk, the render walk through the graphics context and the renderer, and
-// the present. Comparable with other engines drawing the same scene. The same run then draws the
-// same quads in the same order straight through the device (bench/RawQuads.h) on the same window,
-// and reports the engine's frame time against that floor.
+// Frames per second of the whole engine on a scene of script-made sprites, against the least a
+// frame of the same pixels can cost. The program starts on the built data folder in a window of
+// the bench's own (1024 × 768 units on as many pixels); a script then replaces the demo scene by
+// N sprites of 64 × 64 from four pictures (a quarter turned, a third at alpha 0.5, no backdrop)
+// and moves every sprite one pixel a frame from the tree's tick hook, as a game script would.
+// An engine frame is the tick walk (the script's update), the render walk through the graphics
+// context and the renderer, and the present. The floor (bench/RawQuads.h) draws the same quads
+// on a device of its own. Blocks of frames of the two alternate, so that a busy machine slows
+// both alike; the pictures of the two are compared at the end, and a floor slower than the
+// engine in three blocks of four (the upper quartile of engine ÷ floor below 1: more than the
+// noise of a busy machine) is reported as a wrong floor.
 #include "BenchApp.h"
 
 #include "RawQuads.h"
 
-#include "engine/app/FrameTasks.h"
+#include "engine/render/DeviceBuffer.h"
+#include "engine/render/ImageData.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/ImageFrame.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-using NX2Bench::startSpriteScene;
+using NX2Bench::readBackBuffer;
+using Clock = std::chrono::steady_clock;
+
+constexpr int warmUpFrames = 5;
+
+// The scene's sprites, made by script; the pictures are the floor's, made here so that no change
+// to the demo's content changes what is measured.
+bool makeScene(benchmark::State& state, BenchApp& app, int count)
+{
+    Renderer* renderer = app.getRenderer();
+    std::shared_ptr<Image> pictures[RawQuads::pictureCount];
+    for (int p = 0; p < RawQuads::pictureCount; ++p) {
+        pictures[p] = renderer->createImage("bench picture " + std::to_string(p), 0, RawQuads::pictureSize,
+                                            RawQuads::pictureSize);
+        const std::shared_ptr<ImageFrame> frame = pictures[p] ? pictures[p]->getFirstFrame() : nullptr;
+        ImageData* data = frame ? frame->texture.get() : nullptr;
+        if (!data || !data->lock(ImageData::LOCK_WRITE | ImageData::LOCK_DISCARD) || !data->getBits()) {
+            state.SkipWithError("the scene's pictures could not be made");
+            return false;
+        }
+        for (int y = 0; y < RawQuads::pictureSize; ++y)
+            for (int x = 0; x < RawQuads::pictureSize; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data->getBits()) + y * data->getPitch())[x] =
+                    RawQuads::picturePixel(p, x, y);
+        data->unlock();
+    }
+
+    const std::string script = "local count, firstX, span = " + std::to_string(count) + ", " +
+                               std::to_string(RawQuads::firstX) + ", " + std::to_string(RawQuads::xSpan) + R"(
+gameTree:releaseChildren()
+gameTree.onTick = nil
+local sprites, xs = {}, {}
+for i = 0, count - 1 do
+    local x = firstX + (i * 37) % span
+    sprites[i + 1] = gameTree:newChild{ class = "Sprite", anchor = "center", width = 64, height = 64,
+        x = x, y = 32 + (i * 53) % 704,
+        rotation = (i % 16 < 4) and (10 + i % 70) or 0,
+        alpha = (i % 3 == 0) and 0.5 or 1 }
+    xs[i + 1] = x
+end
+-- The game's update: every sprite one pixel to the right, back to the left edge at the right one.
+gameTree.onTick = function(self, ms)
+    for i = 1, count do
+        local x = xs[i] + 1
+        if x >= firstX + span then
+            x = firstX
+        end
+        xs[i] = x
+        sprites[i].x = x
+    end
+end
+)";
+    utf8string source(script);
+    app.getLuaState()->runString(source);
+    AnchorPoint centre;
+    centre.type = AnchorPoint::CENTER;
+    int made = 0;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (!sprite)
+            continue;
+        sprite->setImage(pictures[made % RawQuads::pictureCount]);
+        // Turned about its centre, as the floor turns its quads.
+        sprite->setPivot(centre);
+        ++made;
+    }
+    if (made == count)
+        return true;
+    state.SkipWithError("the script did not make the scene's sprites");
+    return false;
+}
+
+// The floor's own device on a window of its own, the same size as the engine's.
+struct Floor {
+    std::unique_ptr<platform::Window> window;
+    gpu::Ref<gpu::Factory> factory;
+    gpu::Ref<gpu::Device> device;
+    RawQuads::Scene scene;
+
+    bool open(int quads)
+    {
+        window = platform::Window::create({"floor", RawQuads::screenWidth, RawQuads::screenHeight, true, false, true});
+        factory = gpu::Ref<gpu::Factory>(gpu::createFactory());
+        if (!window || !factory)
+            return false;
+        gpu::PresentParameters params;
+        params.window = gpu::nativeWindow(window->nativeHandle());
+        params.backBufferWidth = RawQuads::screenWidth;
+        params.backBufferHeight = RawQuads::screenHeight;
+        params.vsync = false;
+        if (factory->createDevice(0, params, device.out()) != gpu::Result::Ok || !RawQuads::make(device.get(), quads, scene))
+            return false;
+        RawQuads::setStates(device.get(), scene);
+        return true;
+    }
+};
+
+// Pixels whose channels differ by more than a few steps.
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > 4) {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
+// The q-th quartile (2: the median).
+double quartile(std::vector<double> values, int q)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[std::min(values.size() - 1, values.size() * static_cast<size_t>(q) / 4)];
+}
+
+double median(const std::vector<double>& values)
+{
+    return quartile(values, 2);
+}
 
 void BM_SpriteScene(benchmark::State& state)
 {
-    BenchApp app;
-    if (!startSpriteScene(state, app, state.range(0)))
+    const int count = static_cast<int>(state.range(0));
+    const int blockFrames = static_cast<int>(state.range(1));
+    BenchApp app(true);
+    if (!app.start(state))
         return;
-
+    auto finish = [&app] {
+        app.shutdown();
+        app.finish();
+    };
     auto* renderer = dynamic_cast<RendererD3D*>(app.getRenderer());
     gpu::Device* device = renderer ? renderer->getDevice() : nullptr;
-    if (device)
-        device->counters() = {};
-    using Clock = std::chrono::steady_clock;
-    int frames = 0;
-    const Clock::time_point engineStart = Clock::now();
-    for (auto _ : state) {
+    if (!device || !app.hasOwnWindow()) {
+        state.SkipWithError("the bench's window is not 1024 x 768 pixels of as many units");
+        return finish();
+    }
+    if (!makeScene(state, app, count))
+        return finish();
+    // A frame's quads share the renderer's buffers; what does not fit (16-bit indices, one index
+    // slot kept free) is not drawn. The floor draws what the engine draws.
+    const int room = std::min(renderer->getVertexBuffer()->getCapacity() / 4,
+                              (renderer->getIndexBuffer()->getCapacity() - 1) / 6);
+    const int drawnSprites = std::min(count, room);
+    auto floor = std::make_unique<Floor>();
+    if (!floor->open(drawnSprites)) {
+        state.SkipWithError("the floor's device could not be made");
+        return finish();
+    }
+
+    int engineFrames = 0;
+    int floorFrames = 0;
+    auto engineFrame = [&] {
         app.getUpdateTask()->update(16);
         app.getRenderTask()->update(16);
-        ++frames;
+        ++engineFrames;
+    };
+    auto floorFrame = [&] { RawQuads::drawFrame(floor->device.get(), floor->scene, ++floorFrames); };
+    // Reading a pixel back waits for the frame's drawing to end, so a block's time holds all its work.
+    auto block = [&](auto&& frame, gpu::Device* on) {
+        const Clock::time_point start = Clock::now();
+        for (int f = 0; f < blockFrames; ++f)
+            frame();
+        readBackBuffer(on);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / blockFrames;
+    };
+    for (int f = 0; f < warmUpFrames; ++f) {
+        engineFrame();
+        floorFrame();
     }
-    const double engineMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - engineStart).count() / std::max(frames, 1);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    if (device && frames > 0) {
-        // Draws the renderer made, and what reached the driver after the device joined neighbours.
-        state.counters["draws_per_frame"] = static_cast<double>(device->counters().draws) / frames;
-        state.counters["driver_draws_per_frame"] = static_cast<double>(device->counters().deviceDraws) / frames;
 
-        // The floor: the same quads straight through the device, as many frames as the engine drew.
-        RawQuads::Scene scene;
-        if (RawQuads::make(device, static_cast<int>(state.range(0)), 3, scene)) {
-            RawQuads::setStates(device, scene);
-            const Clock::time_point rawStart = Clock::now();
-            for (int frame = 0; frame < frames; ++frame)
-                RawQuads::drawFrame(device, scene, frame);
-            const double rawMs = std::chrono::duration<double, std::milli>(Clock::now() - rawStart).count() / frames;
-            state.counters["engine_ms"] = engineMs;
-            state.counters["raw_device_ms"] = rawMs;
-            state.counters["engine_to_raw"] = rawMs > 0.0 ? engineMs / rawMs : 0.0;
-        }
+    device->counters() = {};
+    std::vector<double> engineMs, floorMs, ratios;
+    for (auto _ : state) {
+        engineMs.push_back(block(engineFrame, device));
+        floorMs.push_back(block(floorFrame, floor->device.get()));
+        ratios.push_back(engineMs.back() / floorMs.back());
     }
-    app.shutdown();
-    app.finish();
+    const uint64_t draws = device->counters().draws;
+    const uint64_t driverDraws = device->counters().deviceDraws;
+    const int timedFrames = static_cast<int>(engineMs.size()) * blockFrames;
+
+    // What was measured happened: the script moved every sprite each frame, and the engine's
+    // frame shows the floor's pixels (the same sprites, pictures and blending).
+    const std::vector<uint32_t> engineFramePixels = readBackBuffer(device);
+    const std::vector<uint32_t> floorFramePixels = readBackBuffer(floor->device.get());
+    const auto* first = dynamic_cast<Sprite*>(app.getGameTree()->getFirstChild());
+    const bool moved = first && first->getX() == static_cast<float>(RawQuads::xAt(0, engineFrames));
+    const size_t drawn = static_cast<size_t>(std::count_if(engineFramePixels.begin(), engineFramePixels.end(),
+                                                           [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+    const int differing = engineFramePixels.size() == floorFramePixels.size() && !engineFramePixels.empty()
+                              ? differingPixels(engineFramePixels, floorFramePixels)
+                              : -1;
+    const double engine = median(engineMs);
+    const double raw = median(floorMs);
+    state.counters["frames"] = timedFrames;
+    state.counters["fps"] = engine > 0.0 ? 1000.0 / engine : 0.0;
+    state.counters["engine_ms"] = engine;
+    state.counters["floor_ms"] = raw;
+    state.counters["engine_to_floor"] = median(ratios);
+    state.counters["draws_per_frame"] = static_cast<double>(draws) / timedFrames;
+    state.counters["driver_draws_per_frame"] = static_cast<double>(driverDraws) / timedFrames;
+    state.counters["differing_pixels"] = differing;
+    state.counters["sprites_drawn"] = drawnSprites;
+    std::fprintf(stderr, "sprite_scene %d sprites (%d drawn a frame): %d timed frames in blocks of %d; engine %.2f ms "
+                         "(%.1f fps), floor %.2f ms, engine / floor %.3f (median of %zu blocks)\n",
+                 count, drawnSprites, timedFrames, blockFrames, engine, 1000.0 / engine, raw, median(ratios),
+                 ratios.size());
+
+    if (engineFrames != floorFrames || !moved)
+        state.SkipWithError("the script's update did not move the sprites a pixel a frame");
+    else if (drawn < engineFramePixels.size() / 4)
+        state.SkipWithError("the engine's frame does not show the sprites");
+    else if (differing < 0 || differing > static_cast<int>(engineFramePixels.size() / 200))
+        state.SkipWithError("the floor's frame does not show the engine's pixels: not the same work");
+    else if (quartile(ratios, 3) < 1.0)
+        state.SkipWithError("the floor is slower than the engine's frame: a wrong floor");
+    floor.reset();
+    finish();
 }
 
-BENCHMARK(BM_SpriteScene)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: sprites, frames a block; iterations are blocks of each.
+BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block"})->Args({2000, 2})->Iterations(40)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block"})->Args({10000, 1})->Iterations(16)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

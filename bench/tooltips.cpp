@@ -1,7 +1,8 @@
-// The cost of tooltips on a frame of the whole engine: the sprite scene of sprite_scene.cpp
-// (2,000 sprites of 64 × 64 at 1024 × 768), every fifth sprite with a tooltip text, drawn frame by
-// frame alternately without and with a tooltip running (its per-frame search of the tree, its
-// label shown over the sprite under the mouse). Reports both frame times and their ratio.
+// The cost of tooltips on a frame of the whole engine: 2,000 sprites of 64 × 64 in the bench's own
+// 1024 × 768 window, every fifth sprite with a tooltip text, drawn frame by frame alternately
+// without and with a tooltip running (its per-frame search of the tree, its label shown over the
+// sprite under the mouse). Warm-up frames stay out of the timed ones; reports both frame times,
+// their ratio and the frames timed, and fails when the label did not show in the frames with it.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -15,6 +16,8 @@
 #include "engine/widgets/Tooltip.h"
 
 #include <chrono>
+#include <cmath>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -26,10 +29,33 @@ using NX2Bench::BenchApp;
 
 void BM_TooltipFrame(benchmark::State& state)
 {
-    BenchApp app;
+    BenchApp app(true);
     if (!NX2Bench::startSpriteScene(state, app, state.range(0), "tooltip = (i % 5 == 0) and (\"sprite \" .. i) or nil"))
         return;
 
+    // The pointer rests on the centre of a sprite with a tooltip that no later sprite covers.
+    std::vector<Sprite*> sprites;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling())
+        if (auto* sprite = dynamic_cast<Sprite*>(node))
+            sprites.push_back(sprite);
+    Sprite* target = nullptr;
+    for (size_t i = sprites.size(); i-- > 0 && !target;) {
+        if (!sprites[i]->hasTooltip())
+            continue;
+        bool covered = false;
+        // 46: half the diagonal of a turned 64 × 64 sprite.
+        for (size_t later = i + 1; later < sprites.size() && !covered; ++later)
+            covered = std::abs(sprites[later]->getX() - sprites[i]->getX()) < 46.0f &&
+                      std::abs(sprites[later]->getY() - sprites[i]->getY()) < 46.0f;
+        if (!covered)
+            target = sprites[i];
+    }
+    if (!target) {
+        state.SkipWithError("no sprite with a tooltip lies uncovered");
+        app.shutdown();
+        app.finish();
+        return;
+    }
     SmartPtr<ToolTipLabel> label(new ToolTipLabel());
     utf8string description("return {font = 'sans', maxWidth = 200}");
     label->setup(app.getLuaState()->runString(description));
@@ -39,40 +65,67 @@ void BM_TooltipFrame(benchmark::State& state)
     tooltip->setRemoveDelay(1 << 30);
     tooltip->start();
     MouseMessageData mouse;
-    mouse.x = 512;
-    mouse.y = 384;
+    mouse.x = target->getX();
+    mouse.y = target->getY();
     tooltip->onMouseMoved(&mouse);
+
+    auto* renderer = dynamic_cast<RendererD3D*>(app.getRenderer());
+    gpu::Device* device = renderer ? renderer->getDevice() : nullptr;
+    auto frame = [&app] {
+        app.getUpdateTask()->update(16);
+        app.getRenderTask()->update(16);
+    };
+    auto tippedFrame = [&] {
+        tooltip->update(16);
+        frame();
+    };
+    for (int warmUp = 0; warmUp < 5; ++warmUp) {
+        frame();
+        tippedFrame();
+        label->setVisible(false);
+    }
 
     using Clock = std::chrono::steady_clock;
     Clock::duration without{};
     Clock::duration with{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        app.getUpdateTask()->update(16);
-        app.getRenderTask()->update(16);
+        frame();
         const auto middle = Clock::now();
-        tooltip->update(16);
-        app.getUpdateTask()->update(16);
-        app.getRenderTask()->update(16);
+        tippedFrame();
+        const auto end = Clock::now();
         // Hidden again, so the next plain frame draws no label.
         label->setVisible(false);
-        const auto end = Clock::now();
         without += middle - start;
         with += end - middle;
     }
     const double plain = std::chrono::duration<double, std::milli>(without).count();
     const double tipped = std::chrono::duration<double, std::milli>(with).count();
     const auto frames = static_cast<double>(state.iterations());
+    state.counters["frames_each"] = frames;
     state.counters["ms_without"] = plain / frames;
     state.counters["ms_with"] = tipped / frames;
     state.counters["ratio"] = plain > 0.0 ? tipped / plain : 0.0;
+
+    // The tooltip was shown: the frame with it differs from the frame without it, where its label stands.
+    frame();
+    const std::vector<uint32_t> plainPixels = device ? NX2Bench::readBackBuffer(device) : std::vector<uint32_t>();
+    tippedFrame();
+    const bool shown = label->isVisible() && !label->getText().empty();
+    const std::vector<uint32_t> tippedPixels = device ? NX2Bench::readBackBuffer(device) : std::vector<uint32_t>();
+    size_t changed = 0;
+    for (size_t i = 0; i < plainPixels.size() && i < tippedPixels.size(); ++i)
+        changed += plainPixels[i] != tippedPixels[i];
+    state.counters["label_pixels"] = static_cast<double>(changed);
+    if (!shown || changed == 0)
+        state.SkipWithError("the tooltip's label was not shown");
     tooltip.reset();
     label = nullptr;
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_TooltipFrame)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TooltipFrame)->Arg(2000)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

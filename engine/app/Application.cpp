@@ -513,6 +513,9 @@ void Application::createWindowEntry(const LuaVar& entry)
     if (!m_gameWindow)
         return;
     m_gameWindow->setAspectRatioLimits(minAspect, maxAspect);
+    // Full screen or not from the start, so that the device is made for the window it shows on
+    // rather than made and then reset in the first frame.
+    m_gameWindow->setFullscreen(m_fullscreen);
     if (m_luaState) {
         LuaBinder nxf(m_luaState->getNxfTable());
         nxf.method("getUnitWidth", [this]() -> float { return m_gameWindow ? m_gameWindow->getUnitWidth() : 0.0f; });

@@ -56,8 +56,10 @@ void main()
 }
 )";
 
-// Texture stage 0 as weights, with no branch per pixel: each operand is
-// one × w.x + diffuse × w.y + texel × w.z, and the stage's result is operand 1 × operand 2.
+// The pixel half, in one of the forms of Combiner (GlState.h). The general form runs texture
+// stage 0 as weights, with no branch per pixel: each operand is one × w.x + diffuse × w.y +
+// texel × w.z, and the stage's result is operand 1 × operand 2. The others are the states the
+// engine draws nearly everything with, written out so that a pixel costs only what they need.
 // SAMPLE reads the texel from the vertex's unit (written out per unit count, since sampler
 // arrays take only constant indices here).
 const char* const fragmentShaderSource = R"(
@@ -69,26 +71,37 @@ uniform sampler2D uTexture[UNITS];
 #else
 uniform sampler2D uTexture;
 #endif
+#if COMBINE == 0
 uniform vec3 uColour1;
 uniform vec3 uColour2;
 uniform vec3 uAlpha1;
 uniform vec3 uAlpha2;
+#endif
 out vec4 fragColour;
 void main()
 {
+#if COMBINE == 2
+    fragColour = vColour;
+#else
     vec4 texel;
     SAMPLE
+#if COMBINE == 1
+    fragColour = texel * vColour;
+#else
     vec3 c = (uColour1.x + uColour1.y * vColour.rgb + uColour1.z * texel.rgb) *
              (uColour2.x + uColour2.y * vColour.rgb + uColour2.z * texel.rgb);
     float a = (uAlpha1.x + uAlpha1.y * vColour.a + uAlpha1.z * texel.a) *
               (uAlpha2.x + uAlpha2.y * vColour.a + uAlpha2.z * texel.a);
     fragColour = vec4(c, a);
+#endif
+#endif
 }
 )";
 
-std::string shaderSource(const char* body, int units)
+std::string shaderSource(const char* body, int units, Combiner combiner)
 {
-    std::string source = "#version 130\n#define UNITS " + std::to_string(units) + "\n";
+    std::string source = "#version 130\n#define UNITS " + std::to_string(units) + "\n#define COMBINE " +
+                         std::to_string(static_cast<int>(combiner)) + "\n";
     source += body;
     std::string sample;
     if (units == 1) {
@@ -131,6 +144,25 @@ std::pair<Weights, Weights> stageWeights(uint32_t op, uint32_t arg1, uint32_t ar
     case OpModulate: return {argumentWeights(arg1, hasTexture), argumentWeights(arg2, hasTexture)};
     default: return {Weights{0, 1, 0}, one};  // disabled: the diffuse colour passes
     }
+}
+
+bool operator==(const Weights& a, const Weights& b)
+{
+    return a.one == b.one && a.diffuse == b.diffuse && a.texel == b.texel;
+}
+
+// The cheapest program that computes what the stage's weights ask for.
+Combiner combinerFor(const std::pair<Weights, Weights>& colour, const std::pair<Weights, Weights>& alpha)
+{
+    const Weights one{1, 0, 0}, diffuse{0, 1, 0}, texel{0, 0, 1};
+    auto is = [](const std::pair<Weights, Weights>& operands, const Weights& a, const Weights& b) {
+        return (operands.first == a && operands.second == b) || (operands.first == b && operands.second == a);
+    };
+    if (is(colour, diffuse, one) && is(alpha, diffuse, one))
+        return Combiner::Diffuse;
+    if (is(colour, texel, diffuse) && is(alpha, texel, diffuse))
+        return Combiner::TextureTimesDiffuse;
+    return Combiner::General;
 }
 
 GLenum glBlendFactor(uint32_t blend)
@@ -316,8 +348,9 @@ void GlDevice::makeCurrent()
 void GlDevice::dropShadow()
 {
     state_.drop();
-    for (GlProgram& made : programs_)
-        made.drop();
+    for (auto& forCombiner : programs_)
+        for (GlProgram& made : forCombiner)
+            made.drop();
 }
 
 Result GlDevice::init(const PresentParameters& params)
@@ -340,9 +373,9 @@ Result GlDevice::init(const PresentParameters& params)
     units_ = std::clamp(static_cast<int>(driverUnits), 1, GlState::maxUnits);
     if (adapter_.caps.textureUnits > 0)
         units_ = std::min(units_, adapter_.caps.textureUnits);
-    if (!program(1))
+    if (!program(1, Combiner::General))
         return Result::NotAvailable;
-    if (units_ > 1 && !program(units_))
+    if (units_ > 1 && !program(units_, Combiner::General))
         units_ = 1;
     pending_.draws.reserve(64);
 
@@ -365,15 +398,20 @@ Result GlDevice::init(const PresentParameters& params)
     return Result::Ok;
 }
 
-GlProgram* GlDevice::program(int units)
+GlProgram* GlDevice::program(int units, Combiner combiner)
 {
-    GlProgram& made = programs_[static_cast<size_t>(units - 1)];
+    // The diffuse colour alone reads no texture, whatever units the draw holds.
+    if (combiner == Combiner::Diffuse)
+        units = 1;
+    GlProgram& made = programs_[static_cast<size_t>(combiner)][static_cast<size_t>(units - 1)];
     if (made.id)
         return &made;
-    const GLuint vs = compileShader(GL_VERTEX_SHADER, shaderSource(vertexShaderSource, units).c_str(), nullptr);
-    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, shaderSource(fragmentShaderSource, units).c_str(), nullptr);
+    const GLuint vs =
+        compileShader(GL_VERTEX_SHADER, shaderSource(vertexShaderSource, units, combiner).c_str(), nullptr);
+    const GLuint fs =
+        compileShader(GL_FRAGMENT_SHADER, shaderSource(fragmentShaderSource, units, combiner).c_str(), nullptr);
     const GLuint id = vs && fs ? linkProgram(vs, fs, nullptr) : 0;
-    if (units == 1 && id) {
+    if (units == 1 && combiner == Combiner::General && id) {
         ownVertex_ = vs;
         ownPixel_ = fs;
     } else {
@@ -384,6 +422,7 @@ GlProgram* GlDevice::program(int units)
         return nullptr;
     made.id = id;
     made.units = units;
+    made.combiner = combiner;
     locateUniforms(made);
     return &made;
 }
@@ -523,6 +562,7 @@ Result GlDevice::reset(const PresentParameters& params)
         if (texture->pool() == Pool::Managed)
             texture->evict();
     lost_ = LostState::None;
+    ++counters_.resets;
     return Result::Ok;
 }
 
@@ -878,6 +918,12 @@ Result GlDevice::setIndices(IndexBuffer* buffer)
 
 // ---- drawing ----
 
+Combiner GlDevice::currentCombiner(bool textured) const
+{
+    return combinerFor(stageWeights(stageStates_[0], stageStates_[1], stageStates_[2], textured),
+                       stageWeights(stageStates_[3], stageStates_[4], stageStates_[5], textured));
+}
+
 void GlDevice::applyState(GlProgram& program, bool textured)
 {
     auto rs = [this](RenderState s) { return renderStates_[static_cast<size_t>(s)]; };
@@ -957,6 +1003,9 @@ void GlDevice::applyState(GlProgram& program, bool textured)
     const auto [alpha1, alpha2] = stageWeights(stageStates_[3], stageStates_[4], stageStates_[5], textured);
     const Weights weights[4] = {colour1, colour2, alpha1, alpha2};
     for (int i = 0; i < 4; ++i) {
+        // The written-out forms have no weights to set.
+        if (program.weights[i] < 0)
+            continue;
         const float wanted[3] = {weights[i].one, weights[i].diffuse, weights[i].texel};
         if (!std::equal(wanted, wanted + 3, program.weightValues[i])) {
             std::copy(wanted, wanted + 3, program.weightValues[i]);
@@ -1020,7 +1069,7 @@ Result GlDevice::drawPrimitive(PrimitiveType type, int startVertex, int primitiv
         return ready;
     makeCurrent();
     flushPending();
-    applyState(drawProgram(1), texture_ != nullptr);
+    applyState(drawProgram(1, texture_ != nullptr), texture_ != nullptr);
     if (texture_)
         texture_->makeResident();
     state_.texture(0, texture_ ? texture_->glTexture() : 0);
@@ -1109,7 +1158,7 @@ void GlDevice::flushPending()
         return;
     p.active = false;
     makeCurrent();
-    applyState(drawProgram(p.unitCount), p.textured);
+    applyState(drawProgram(p.unitCount, p.textured), p.textured);
     // Uploads bind on the active unit: all of them first, then each unit its texture.
     for (int unit = 0; unit < p.unitCount; ++unit)
         if (GlTexture* texture = p.textures[static_cast<size_t>(unit)])

@@ -301,15 +301,17 @@ private:
     Result createBackBuffer();
     void releaseBackBuffer();
     void setDefaultStates();
-    // The device's own program reading `units` textures; made on first use.
-    GlProgram* program(int units);
+    // The device's own program reading `units` textures in the given form; made on first use.
+    GlProgram* program(int units, Combiner combiner);
+    // The form of the own program that computes what texture stage 0 asks for now.
+    Combiner currentCombiner(bool textured) const;
     // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
     // device's own half standing in for an unbound or unusable one.
     GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log);
     void locateUniforms(GlProgram& program);
     bool shaderBound() const;
     // What a draw of `units` textures runs: the bound pair's program, or the device's own.
-    GlProgram& drawProgram(int units);
+    GlProgram& drawProgram(int units, bool textured);
     void unbindShaders();
     void releasePrograms();
     void applyState(GlProgram& program, bool textured);
@@ -333,8 +335,8 @@ private:
     CursorInfo cursorInfo_;
 
     GlState state_;
-    // Index k - 1 draws with k texture units, chosen per vertex; made on first use.
-    std::array<GlProgram, GlState::maxUnits> programs_{};
+    // By combiner; index k - 1 draws with k texture units, chosen per vertex; made on first use.
+    std::array<std::array<GlProgram, GlState::maxUnits>, static_cast<size_t>(Combiner::Count)> programs_{};
     // The halves of the one-unit program, kept to pair with a bound shader of the other stage.
     GLuint ownVertex_ = 0;
     GLuint ownPixel_ = 0;

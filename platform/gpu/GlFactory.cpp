@@ -59,6 +59,14 @@ bool createContext(SDL_Window* window, SDL_GLContext& context)
 
 namespace {
 
+bool rasterizesOnCpu(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "lavapipe"})
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Holds the video system for as long as it, or a device made by it, lives.
 class FactoryBase : public Factory {
 public:
@@ -209,6 +217,11 @@ private:
             const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             probed_->caps = {size, size, false, false, true, true};
             probed_->renderer = renderer ? renderer : "";
+            // A rasterizer on the CPU runs every unit's branch of a joined draw for every pixel,
+            // which costs more than the draws it saves (measured with bench/gpu_quads): draws of
+            // different textures stay apart there. A GPU takes the joined draws.
+            if (rasterizesOnCpu(probed_->renderer))
+                probed_->caps.textureUnits = 1;
             SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(context);
         }

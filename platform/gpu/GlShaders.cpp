@@ -160,11 +160,12 @@ void GlDevice::releasePrograms()
         if (entry.second.id)
             glDeleteProgram(entry.second.id);
     pairPrograms_.clear();
-    for (GlProgram& own : programs_)
-        if (own.id) {
-            glDeleteProgram(own.id);
-            own.id = 0;
-        }
+    for (auto& forCombiner : programs_)
+        for (GlProgram& own : forCombiner)
+            if (own.id) {
+                glDeleteProgram(own.id);
+                own.id = 0;
+            }
     state_.drop();
     for (GLuint* own : {&ownVertex_, &ownPixel_})
         if (*own) {
@@ -228,12 +229,13 @@ bool GlDevice::shaderBound() const
     return (vertexShader_ && vertexShader_->usable()) || (pixelShader_ && pixelShader_->usable());
 }
 
-GlProgram& GlDevice::drawProgram(int units)
+GlProgram& GlDevice::drawProgram(int units, bool textured)
 {
     if (!shaderBound()) {
-        GlProgram* own = program(units);
-        // A program of more units reads fewer as well.
-        return own ? *own : *program(units_);
+        if (GlProgram* own = program(units, currentCombiner(textured)))
+            return *own;
+        // The general program of the most units (made at start) draws anything: more units read fewer as well.
+        return *program(units_, Combiner::General);
     }
     GlShader* vertex = vertexShader_ && vertexShader_->usable() ? vertexShader_ : nullptr;
     GlShader* pixel = pixelShader_ && pixelShader_->usable() ? pixelShader_ : nullptr;
@@ -249,7 +251,7 @@ GlProgram& GlDevice::drawProgram(int units)
             std::fprintf(stderr, "gpu: a vertex and a pixel shader do not link: %s\n", log.c_str());
         found = pairPrograms_.emplace(std::make_pair(vertex, pixel), program).first;
     }
-    return found->second.id ? found->second : *program(1);
+    return found->second.id ? found->second : *program(1, Combiner::General);
 }
 
 } // namespace NX2::gpu

@@ -229,9 +229,14 @@ private:
 
 // The uniforms of one of the device's programs and what they were last set to (uniform values
 // belong to the program object, so each program keeps its own shadow).
+// What the device's own pixel program computes: any state of texture stage 0 through weights, or
+// one of the common states written out (cheaper per pixel, which a software rasterizer feels).
+enum class Combiner { General = 0, TextureTimesDiffuse = 1, Diffuse = 2, Count = 3 };
+
 struct GlProgram {
     GLuint id = 0;
     int units = 1;
+    Combiner combiner = Combiner::General;
     GLint matrix = -1, viewport = -1, preTransformed = -1, lit = -1, texture = -1, textured = -1;
     GLint weights[4] = {-1, -1, -1, -1};  // colour 1, colour 2, alpha 1, alpha 2
     // Shadow; NaN marks unknown (it never equals itself).

@@ -192,6 +192,7 @@ struct Counters {
     uint64_t glStateCalls = 0;   // state, binding and uniform calls sent to the driver
     uint64_t presents = 0;
     uint64_t clears = 0;
+    uint64_t resets = 0;         // successful resets
 };
 
 // The cursor image last given to the device and whether it is shown.

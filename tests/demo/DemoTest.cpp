@@ -7,6 +7,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/d3d9/RendererD3D.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
 #include "engine/media/SoundManager.h"
@@ -282,6 +283,22 @@ TEST_F(DemoRun, BackBufferShowsTheDemoSpritesWhereTheScriptPutThem)
     for (int line = 0; line < 3; ++line)
         EXPECT_TRUE(frame->showsSomewhere(520, 488 + 28 * line, 920, 512 + 28 * line, kWhite)) << line;
     EXPECT_FALSE(frame->showsSomewhere(334, 700, 400, 730, kWhite));
+}
+
+// The window takes its full-screen state (from the settings) before the device is made: the
+// first frames need no new device.
+TEST_F(DemoRun, TheFirstFramesNeedNoNewDevice)
+{
+    uint64_t resets = 1;
+    bool fullscreen = false;
+    ASSERT_TRUE(run(3, {}, [&](Application& app) {
+        auto* renderer = dynamic_cast<RendererD3D*>(app.getRenderer());
+        ASSERT_TRUE(renderer && renderer->getDevice());
+        resets = renderer->getDevice()->counters().resets;
+        fullscreen = app.getGameWindow()->isFullscreen();
+    })) << logged;
+    EXPECT_TRUE(fullscreen) << "a first start shows full screen";
+    EXPECT_EQ(resets, 0u);
 }
 
 TEST_F(DemoRun, ScriptErrorsAreLoggedAndTheProgramRunsOn)

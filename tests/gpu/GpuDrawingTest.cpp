@@ -99,6 +99,71 @@ TEST_F(GpuDrawing, TextureStageAndSampling)
     EXPECT_TRUE(near(at(pixels, 64, 3, 10), 0xFF000000, 1));
 }
 
+// Texture stage states as the device draws them, the common ones and the rest: each pixel is the
+// stage's colour and alpha, blended over black (colour × alpha), whichever program draws it.
+struct StageCase {
+    const char* name;
+    uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+    bool textured;
+};
+
+const StageCase stageCases[] = {
+    {"texture x diffuse", OpModulate, ArgTexture, ArgDiffuse, OpModulate, ArgTexture, ArgDiffuse, true},
+    {"diffuse x texture", OpModulate, ArgDiffuse, ArgTexture, OpModulate, ArgDiffuse, ArgTexture, true},
+    {"texture x diffuse, no texture", OpModulate, ArgTexture, ArgDiffuse, OpModulate, ArgTexture, ArgDiffuse, false},
+    {"diffuse over a texture", OpSelectArg1, ArgDiffuse, ArgTexture, OpSelectArg1, ArgDiffuse, ArgTexture, true},
+    {"disabled", OpDisable, ArgTexture, ArgDiffuse, OpDisable, ArgTexture, ArgDiffuse, true},
+    {"texture alone", OpSelectArg1, ArgTexture, ArgDiffuse, OpSelectArg2, ArgDiffuse, ArgTexture, true},
+    {"colour modulated, alpha of diffuse", OpModulate, ArgTexture, ArgDiffuse, OpSelectArg1, ArgDiffuse, ArgTexture, true},
+    {"colour of diffuse, alpha modulated", OpSelectArg2, ArgTexture, ArgCurrent, OpModulate, ArgTexture, ArgDiffuse, true},
+};
+
+TEST_F(GpuDrawing, EveryTextureStageFormDrawsItsPixels)
+{
+    const uint32_t texel = 0xC0804020, diffuse = 0x80FF8040;
+    auto channel = [](uint32_t colour, int shift) { return static_cast<float>((colour >> shift) & 0xFF) / 255.0f; };
+    auto stage = [&](uint32_t op, uint32_t arg1, uint32_t arg2, bool textured, int shift) {
+        auto argument = [&](uint32_t arg) {
+            if (arg == ArgTexture)
+                return textured ? channel(texel, shift) : 1.0f;
+            return channel(diffuse, shift);
+        };
+        switch (op) {
+        case OpSelectArg1: return argument(arg1);
+        case OpSelectArg2: return argument(arg2);
+        case OpModulate: return argument(arg1) * argument(arg2);
+        default: return channel(diffuse, shift);
+        }
+    };
+    engineStates();
+    Ref<Texture> picture = texture(2, 2, std::vector<uint32_t>(4, texel));
+    int x = 0;
+    for (const StageCase& c : stageCases) {
+        device->setTexture(0, c.textured ? picture.get() : nullptr);
+        device->setTextureStageState(0, StageState::ColorOp, c.colourOp);
+        device->setTextureStageState(0, StageState::ColorArg1, c.colourArg1);
+        device->setTextureStageState(0, StageState::ColorArg2, c.colourArg2);
+        device->setTextureStageState(0, StageState::AlphaOp, c.alphaOp);
+        device->setTextureStageState(0, StageState::AlphaArg1, c.alphaArg1);
+        device->setTextureStageState(0, StageState::AlphaArg2, c.alphaArg2);
+        quad(static_cast<float>(x), 0, 4, 4, diffuse);
+        ASSERT_EQ(flush(), Result::Ok) << c.name;
+        x += 4;
+    }
+    const std::vector<uint32_t> pixels = readBackBuffer();
+    x = 0;
+    for (const StageCase& c : stageCases) {
+        const float alpha = stage(c.alphaOp, c.alphaArg1, c.alphaArg2, c.textured, 24);
+        uint32_t expected = 0xFF000000;
+        for (int shift : {16, 8, 0}) {
+            const float value = stage(c.colourOp, c.colourArg1, c.colourArg2, c.textured, shift) * alpha;
+            expected |= static_cast<uint32_t>(value * 255.0f + 0.5f) << shift;
+        }
+        EXPECT_TRUE(near(at(pixels, 64, x + 2, 2), expected, 2)) << c.name;
+        x += 4;
+    }
+}
+
 // The blend modes the renderer sets, over a known destination.
 struct BlendCase {
     const char* name;

@@ -129,6 +129,23 @@ TEST_F(RendererD3DTest, WholePixelOffsetsAndNoResetWithoutASize)
     EXPECT_EQ(NX2Test::BackBufferCopy(*renderer).at(5, 5), 0xFFFF0000u);
 }
 
+// A size message resets the device only when the window's size differs from the device's.
+TEST_F(RendererD3DTest, ASizeMessageResetsOnlyForANewSize)
+{
+    ASSERT_EQ(open(800, 600), 0);
+    gpu::Counters& counters = renderer->getDevice()->counters();
+    renderer->onMessage(Message(MSG_RESIZED));
+    EXPECT_EQ(counters.resets, 0u);
+
+    window->setSize(1024, 768);
+    renderer->onMessage(Message(MSG_RESIZED));
+    EXPECT_EQ(counters.resets, 1u);
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(NX2Test::BackBufferCopy(*renderer).width(), 1024);
+    renderer->onMessage(Message(MSG_RESIZED));
+    EXPECT_EQ(counters.resets, 1u);
+}
+
 TEST_F(RendererD3DTest, TheWindowsAdapterWinsOverABetterModeElsewhere)
 {
     gpu::FixtureConfig config;

@@ -391,6 +391,32 @@ int32_t RendererD3D::reset()
     return 0;
 }
 
+void RendererD3D::onMessage(const Message& message)
+{
+    if (message.id == MSG_RESIZED && fitsWindow())
+        return;
+    Renderer::onMessage(message);
+}
+
+bool RendererD3D::fitsWindow()
+{
+    const GameWindow* window = getWindow();
+    if (!m_device || m_deviceLost || !window || window->getWidth() <= 0 || window->getHeight() <= 0 ||
+        m_device->testCooperativeLevel() != gpu::Result::Ok)
+        return false;
+    const DisplayMode mode = m_displayMode;
+    const float offsetX = m_offsetX, offsetY = m_offsetY, scaleX = m_scaleX, scaleY = m_scaleY;
+    gpu::PresentParameters wanted;
+    // Choosing again changes nothing when the answer is the same; when it differs the reset follows.
+    if (chooseDisplayMode() != 0 || buildPresentParameters(wanted) != 0)
+        return false;
+    const gpu::PresentParameters& now = m_presentParameters;
+    return m_displayMode.sameSize(mode) && m_displayMode.adapter == mode.adapter && m_offsetX == offsetX &&
+           m_offsetY == offsetY && m_scaleX == scaleX && m_scaleY == scaleY && wanted.windowed == now.windowed &&
+           wanted.backBufferWidth == now.backBufferWidth && wanted.backBufferHeight == now.backBufferHeight &&
+           wanted.backBufferFormat == now.backBufferFormat && wanted.window == now.window;
+}
+
 bool RendererD3D::checkDeviceLost()
 {
     if (!m_deviceLost)

@@ -49,6 +49,9 @@ public:
 
     int32_t init() override;
     int32_t reset() override;
+    // A size message for the size the device already shows (a window shown or restored at the
+    // size it had) is let go: a new device would cost a frame for nothing.
+    void onMessage(const Message& message) override;
     int32_t queryReserved() override { return 0; }
     void setViewSize(float width, float height) override;
     void applyTransforms() override;
@@ -90,6 +93,8 @@ public:
 
 private:
     int32_t chooseDisplayMode();
+    // Whether the device as it stands fits the window: what a reset would choose is what it has.
+    bool fitsWindow();
     int32_t buildPresentParameters(gpu::PresentParameters& params);
     gpu::NativeWindow* windowHandle() const;
     void setDefaultStates();

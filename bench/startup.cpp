@@ -1,0 +1,156 @@
+// The game's start: from launch to its first frame presented and its exit (the demo script ends
+// the program after NX2_DEMO_FRAMES=1 frames), against a bare SDL and OpenGL program that opens
+// a window of the same size, clears it, presents once and exits (bench/startup/floor.cpp). Runs
+// of the two alternate, so that a busy machine slows both alike. Every start is a first one for
+// the player (no saved settings) on a machine that ran the game before (the GL driver's shader
+// cache kept). Reports min / median / max, the ratio of the medians and the peak memory of each;
+// a run that fails, or a game that never got as far as saving its settings on the way out,
+// fails the benchmark.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    bool ok = false;
+    double ms = 0.0;
+    double peakMiB = 0.0;
+};
+
+// Runs program in folder with the given user folders, the output thrown away.
+Run launch(const char* program, const std::string& folder, const std::string& home, const std::string& cache)
+{
+    Run run;
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+        return run;
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            setenv(var, home.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("NX2_DEMO_FRAMES", "1", 1);
+        if (FILE* quiet = std::freopen("/dev/null", "w", stdout))
+            (void)quiet;
+        if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
+            (void)quiet;
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    // Each start is a player's first (no saved settings), on a machine that has run the game
+    // before: the caches (the GL driver's compiled shaders) are kept from one start to the next.
+    std::string home = (fs::temp_directory_path() / "nx2startup-XXXXXX").string();
+    std::string cache = (fs::temp_directory_path() / "nx2startup-cache-XXXXXX").string();
+    if (!mkdtemp(home.data()) || !mkdtemp(cache.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    // Starts that are not counted: the programs and their libraries come into the page cache,
+    // the driver's caches fill.
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
+        launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
+    }
+
+    std::vector<double> game, floor, gameMiB, floorMiB;
+    bool failed = false;
+    bool saved = true;
+    int round = 0;
+    for (auto _ : state) {
+        // The order alternates so that neither always runs second.
+        Run ours, bare;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(home, ignored))
+            fs::remove_all(entry.path(), ignored);
+        if (round++ % 2 == 0) {
+            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
+            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
+        } else {
+            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
+            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
+        }
+        // The game saves its settings on the way out: a start that got nowhere saves nothing.
+        const bool wroteSomething = fs::recursive_directory_iterator(home, ignored) != fs::recursive_directory_iterator();
+        saved = saved && wroteSomething;
+        failed = failed || !ours.ok || !bare.ok;
+        game.push_back(ours.ms);
+        floor.push_back(bare.ms);
+        gameMiB.push_back(ours.peakMiB);
+        floorMiB.push_back(bare.peakMiB);
+    }
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    fs::remove_all(cache, ignored);
+
+    const double ours = median(game);
+    const double bare = median(floor);
+    state.counters["runs"] = static_cast<double>(game.size());
+    state.counters["game_ms"] = ours;
+    state.counters["floor_ms"] = bare;
+    state.counters["game_to_floor"] = bare > 0.0 ? ours / bare : 0.0;
+    state.counters["game_peak_MiB"] = *std::max_element(gameMiB.begin(), gameMiB.end());
+    state.counters["floor_peak_MiB"] = *std::max_element(floorMiB.begin(), floorMiB.end());
+    std::fprintf(stderr,
+                 "startup, %zu runs each: game min %.0f / median %.0f / max %.0f ms, floor min %.0f / median %.0f / "
+                 "max %.0f ms, game / floor %.2f; peak memory game %.1f MiB, floor %.1f MiB\n",
+                 game.size(), *std::min_element(game.begin(), game.end()), ours,
+                 *std::max_element(game.begin(), game.end()), *std::min_element(floor.begin(), floor.end()), bare,
+                 *std::max_element(floor.begin(), floor.end()), bare > 0.0 ? ours / bare : 0.0,
+                 *std::max_element(gameMiB.begin(), gameMiB.end()), *std::max_element(floorMiB.begin(), floorMiB.end()));
+    if (failed)
+        state.SkipWithError("a start failed (exit status not 0)");
+    else if (!saved)
+        state.SkipWithError("the game did not get as far as saving its settings");
+}
+
+BENCHMARK(BM_Startup)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without a display, both draw off-screen (Mesa's software renderer).
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
