@@ -16,7 +16,7 @@
 #include "engine/widgets/Tooltip.h"
 
 #include <chrono>
-#include <cmath>
+#include <cstdio>
 #include <vector>
 #include <memory>
 #include <string>
@@ -30,28 +30,26 @@ using NX2Bench::BenchApp;
 void BM_TooltipFrame(benchmark::State& state)
 {
     BenchApp app(true);
-    if (!NX2Bench::startSpriteScene(state, app, state.range(0), "tooltip = (i % 5 == 0) and (\"sprite \" .. i) or nil"))
+    if (!NX2Bench::startSpriteScene(state, app, state.range(0)))
         return;
 
-    // The pointer rests on the centre of a sprite with a tooltip that no later sprite covers.
-    std::vector<Sprite*> sprites;
-    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling())
-        if (auto* sprite = dynamic_cast<Sprite*>(node))
-            sprites.push_back(sprite);
+    // Every fifth sprite has a tooltip text (a description's "tooltip" names a text key; the
+    // texts are the bench's own). The pointer rests on the centre of the last of them: the
+    // tooltip found there is its.
     Sprite* target = nullptr;
-    for (size_t i = sprites.size(); i-- > 0 && !target;) {
-        if (!sprites[i]->hasTooltip())
+    int index = 0;
+    for (GameNode* node = app.getGameTree()->getFirstChild(); node; node = node->getSibling()) {
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (!sprite || sprite->getImage() == nullptr)
             continue;
-        bool covered = false;
-        // 46: half the diagonal of a turned 64 × 64 sprite.
-        for (size_t later = i + 1; later < sprites.size() && !covered; ++later)
-            covered = std::abs(sprites[later]->getX() - sprites[i]->getX()) < 46.0f &&
-                      std::abs(sprites[later]->getY() - sprites[i]->getY()) < 46.0f;
-        if (!covered)
-            target = sprites[i];
+        if (index % 5 == 0) {
+            sprite->setTooltip("sprite " + std::to_string(index));
+            target = sprite;
+        }
+        ++index;
     }
     if (!target) {
-        state.SkipWithError("no sprite with a tooltip lies uncovered");
+        state.SkipWithError("no sprite has a tooltip");
         app.shutdown();
         app.finish();
         return;
@@ -117,6 +115,8 @@ void BM_TooltipFrame(benchmark::State& state)
     for (size_t i = 0; i < plainPixels.size() && i < tippedPixels.size(); ++i)
         changed += plainPixels[i] != tippedPixels[i];
     state.counters["label_pixels"] = static_cast<double>(changed);
+    std::fprintf(stderr, "tooltips: %d frames each; label visible %d, text \"%s\", %zu pixels changed\n",
+                 static_cast<int>(frames), label->isVisible() ? 1 : 0, label->getText().c_str(), changed);
     if (!shown || changed == 0)
         state.SkipWithError("the tooltip's label was not shown");
     tooltip.reset();
