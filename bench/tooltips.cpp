@@ -1,8 +1,9 @@
 // The cost of tooltips on a frame of the whole engine: 2,000 sprites of 64 × 64 in the bench's own
 // 1024 × 768 window, every fifth sprite with a tooltip text, drawn frame by frame alternately
 // without and with a tooltip running (its per-frame search of the tree, its label shown over the
-// sprite under the mouse). Warm-up frames stay out of the timed ones; reports both frame times,
-// their ratio and the frames timed, and fails when the label did not show in the frames with it.
+// sprite under the mouse). Warm-up frames stay out of the timed ones; reports the median frame
+// time of each, the median ratio of a pair and the frames timed, and fails when the label did
+// not show in the frames with it.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -15,6 +16,7 @@
 #include "engine/widgets/ToolTipLabel.h"
 #include "engine/widgets/Tooltip.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -84,26 +86,40 @@ void BM_TooltipFrame(benchmark::State& state)
     }
 
     using Clock = std::chrono::steady_clock;
-    Clock::duration without{};
-    Clock::duration with{};
-    for (auto _ : state) {
+    // Per pair of frames, so that the medians leave out the frames a busy machine slowed.
+    std::vector<double> without, with, ratios;
+    auto timed = [](auto&& draw) {
         const auto start = Clock::now();
-        frame();
-        const auto middle = Clock::now();
+        draw();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // Hidden again after each frame with it, so that the next plain frame draws no label.
+    auto tippedThenHidden = [&] {
         tippedFrame();
-        const auto end = Clock::now();
-        // Hidden again, so the next plain frame draws no label.
         label->setVisible(false);
-        without += middle - start;
-        with += end - middle;
+    };
+    bool plainFirst = true;
+    for (auto _ : state) {
+        // Which of the pair goes first alternates, so that neither always follows the other.
+        if (plainFirst) {
+            without.push_back(timed(frame));
+            with.push_back(timed(tippedThenHidden));
+        } else {
+            with.push_back(timed(tippedThenHidden));
+            without.push_back(timed(frame));
+        }
+        plainFirst = !plainFirst;
+        ratios.push_back(with.back() / without.back());
     }
-    const double plain = std::chrono::duration<double, std::milli>(without).count();
-    const double tipped = std::chrono::duration<double, std::milli>(with).count();
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
     const auto frames = static_cast<double>(state.iterations());
     state.counters["frames_each"] = frames;
-    state.counters["ms_without"] = plain / frames;
-    state.counters["ms_with"] = tipped / frames;
-    state.counters["ratio"] = plain > 0.0 ? tipped / plain : 0.0;
+    state.counters["ms_without"] = median(without);
+    state.counters["ms_with"] = median(with);
+    state.counters["ratio"] = median(ratios);
 
     // The tooltip was shown: the frame with it differs from the frame without it, where its label stands.
     frame();
