@@ -240,6 +240,7 @@ void TheoraData::reset()
     m_paused = m_firstPictureShown = false;
     m_startTime = m_pauseTime = 0;
     m_pictureReady = false;
+    m_lastPictureDropped = false;
     m_pictureTime = 0.0;
     m_soundChannel = 0;
     m_framesHanded = 0;
@@ -525,6 +526,7 @@ void TheoraData::decode()
                     m_pictureTime = th_granule_time(c.decoder, granule);
                     // A late picture is decoded (the next ones build on it) but never shown.
                     m_pictureReady = m_pictureTime >= now;
+                    m_lastPictureDropped = !m_pictureReady;
                 }
             } else if (got == 0) {
                 videoStarved = true;
@@ -560,9 +562,12 @@ void TheoraData::decode()
         std::lock_guard lock(m_shared);
         firstShown = m_firstPictureShown;
     }
-    if (m_pictureReady && (!firstShown || now >= m_pictureTime)) {
+    // A file whose last pictures all came late still ends on its last picture, not an earlier one.
+    const bool lastDue = m_videoEnded && m_lastPictureDropped;
+    if (lastDue || (m_pictureReady && (!firstShown || now >= m_pictureTime))) {
         convertFrame();
         m_pictureReady = false;
+        m_lastPictureDropped = false;
         std::lock_guard lock(m_shared);
         m_firstPictureShown = true;
     }

@@ -134,6 +134,7 @@ private:
     uint32_t m_pauseTime = 0;
     std::shared_ptr<Image> m_pictureImage;
     bool m_pictureReady = false;
+    bool m_lastPictureDropped = false;
     double m_pictureTime = 0.0;
     struct Block {
         std::array<int16_t, BlockSamples> samples{};

@@ -500,10 +500,11 @@ TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTon
 {
     audio::setOutputMaker([] { return audio::makeSilentOutput(); });
     int loudest = 0;
-    bool playing = false;
+    bool playing = false, picturesEnded = false;
     ASSERT_TRUE(run(260, {}, [&](Application& app) {
         const auto* video = app.getGameTree()->findChild<TheoraVideo>("demoVideo");
         playing = video && video->getData() && video->getData()->hasTheora() && video->getData()->hasVorbis();
+        picturesEnded = playing && video->getData()->isVideoEnded();
         // The ambience goes first: the mix then holds the video's sound alone.
         app.getSoundManager()->stopAllLoops();
         std::vector<int16_t> mix(2 * 4410);
@@ -513,6 +514,7 @@ TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTon
     })) << logged;
     audio::setOutputMaker(nullptr);
     EXPECT_TRUE(playing);
+    EXPECT_TRUE(picturesEnded);
     EXPECT_GT(loudest, 2000);
 
     // Studio-range colours of the generator's blocks, through the playback's conversion.
@@ -533,8 +535,12 @@ TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTon
         EXPECT_TRUE(near(270 + 40 * (i % 4), 270 + 40 * (i / 4),
                          TheoraData::convertPixel(blocks[i].y, blocks[i].cb, blocks[i].cr)))
             << i;
-    // The bar ends at the strip's right end; the strip is dark elsewhere.
-    EXPECT_TRUE(near(406, 350, TheoraData::convertPixel(235, 128, 128)));
+    // The bar stands at the strip's right end in the last picture, the strip dark elsewhere.
+    int bar = -1;
+    for (int x = 250; x < 410 && bar < 0; ++x)
+        if (near(x, 350, TheoraData::convertPixel(235, 128, 128)))
+            bar = x;
+    EXPECT_GE(bar, 398);
     EXPECT_TRUE(near(300, 350, TheoraData::convertPixel(40, 128, 128)));
 }
 

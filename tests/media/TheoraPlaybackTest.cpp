@@ -173,6 +173,15 @@ TEST_F(VideoTest, PicturesFollowTheClockAndLateOnesAreDecodedButNotConverted)
     }
     EXPECT_TRUE(data->isVideoEnded());
     EXPECT_EQ(shownFrame(*data), 29);
+
+    // A stall past the end drops every picture but the last, which is shown all the same.
+    auto stalled = open("grey.ogv");
+    stalled->decode();
+    clock.advance(5000);
+    stalled->decode();
+    EXPECT_TRUE(stalled->isVideoEnded());
+    EXPECT_EQ(stalled->getConversions(), 2u);
+    EXPECT_EQ(shownFrame(*stalled), 29);
 }
 
 TEST_F(VideoTest, PausingTwoSecondsAndResumingGoesOnWithTheSamePicture)
