@@ -38,6 +38,8 @@ resourceList = {
 	["fonts/sans_plain.lua"] = { class = "Font", id = "sans_plain", sections = "default" },
 	["fonts/title.lua"] = { class = "Font", id = "title", sections = "default" },
 	["fonts/title_plain.lua"] = { class = "Font", id = "title_plain", sections = "default" },
+	-- The particle effects tools/particlegen writes ("effects:particles").
+	["particles/effects.pyro"] = { class = "Pyro", id = "effects", sections = "particles" },
 	-- The main menu's pictures (tools/menuimages); the buttons hold four state frames side by side.
 	["gfx/menu/wall.png"] = { class = "Image", id = "wall", sections = "selection_scene" },
 	["gfx/menu/guibar.png"] = { class = "Image", id = "guibar", sections = "selection_scene" },

@@ -1,78 +1,105 @@
 #pragma once
-// A sprite that shows a particle effect: one emitter of a particle library, its clock and its flags.
-// The particle kit comes later: until then no emitter instance is ever made, so an effect never
-// counts as playing and draws nothing.
+// A sprite that runs one emitter of a particle library: every frame it steps its emitter instance
+// by the frame time times its speed multiplier and draws the live particles at its place. It ends
+// by itself once no particle has lived for maxIdleTime: looping, it starts over in place; otherwise
+// it stops, calls the script hook "onFinished" and, by default, marks itself for removal. The
+// emitter can move inside the node (the emitter position) so location steps leave trails.
 
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 namespace NX2 {
 
 class ParticleLibrary;
 
+namespace particles {
+class EmitterInstance;
+}
+
 class ParticleEffect : public Sprite {
 public:
-    // The library's default emitter.
+    // The library's first emitter.
     static constexpr int32_t DEFAULT_EMITTER = -1;
+    // Steps longer than this, or emitter moves longer than MAX_MOVE_STEP, are cut into sub-steps
+    // of SUB_STEP seconds.
+    static constexpr float MAX_SINGLE_STEP = 0.04f;
+    static constexpr float MAX_MOVE_STEP = 8.0f;
+    static constexpr float SUB_STEP = 0.01f;
 
-    ParticleEffect() { setLuaClass("ParticleEffect"); }
-    // The effect of one emitter of the library, by name.
-    ParticleEffect(std::shared_ptr<ParticleLibrary> library, const utf8string& emitterName)
-        : m_library(std::move(library)), m_emitterName(emitterName)
-    {
-        setLuaClass("ParticleEffect");
-    }
-    // The effect of one emitter of the library, by index (DEFAULT_EMITTER for the library's default).
-    ParticleEffect(std::shared_ptr<ParticleLibrary> library, int32_t emitterIndex)
-        : m_library(std::move(library)), m_emitterIndex(emitterIndex)
-    {
-        setLuaClass("ParticleEffect");
-    }
+    // Emitter index 0 when a library is given.
+    explicit ParticleEffect(std::shared_ptr<ParticleLibrary> library = nullptr);
+    ParticleEffect(std::shared_ptr<ParticleLibrary> library, int32_t emitterIndex);
+    ParticleEffect(std::shared_ptr<ParticleLibrary> library, const utf8string& emitterName);
+    // The instance goes before the library whose file it reads.
+    ~ParticleEffect() override;
 
-    static void registerClass(LuaState* state)
-    {
-        registerLuaClass(state, "ParticleEffect", "Sprite", &Sprite::registerClass, nullptr);
-    }
+    static void registerClass(LuaState* state);
+    static void exportToLua(LuaVar& classTable);
+    // After the sprite's keys: "library|particle" (with "section"), "emitter|default" (name or
+    // index), "neverIdle", "maxIdleTime", "initialTime", "loop", "play|start|loop".
+    void setup(const LuaVar& description) override;
 
-    // Restarts the effect: a new emitter instance, time and idle state reset. "playing" is set again
-    // only once an emitter instance exists, which needs the particle kit.
-    void reset()
-    {
-        m_playing = false;
-        m_seconds = 0.0;
-    }
-    void start() { reset(); }
-    // Clears "playing" and drops the emitter instance.
-    void stop() { m_playing = false; }
-    // Advances the clock by ms times the speed multiplier.
-    void addInitialTime(int32_t ms) { m_seconds += ms * static_cast<double>(m_speed) / 1000.0; }
+    void start();
+    // Kept for callers that restart an effect by that name.
+    void reset() { start(); }
+    void stop();
+    void neverMaxIdleTime() { m_maxIdleTime = -1.0f; }
+    void addInitialTime(int32_t ms);
+    void selectEmitter(int32_t index);
+    void setEmitter(const utf8string& name);
+    // One step of the instance; needs one.
+    void advance(float dt);
+    // A location setter: moves the emitter of a particle effect, leaves other nodes alone.
+    static void setEmitterPosition(GameNode* node, float x, float y, bool setX, bool setY);
+
+    void tick(int ms) override;
+    void draw(Graphics& graphics) override;
+    utf8string toString() const override;
 
     const std::shared_ptr<ParticleLibrary>& getLibrary() const { return m_library; }
+    const std::shared_ptr<particles::EmitterInstance>& getInstance() const { return m_instance; }
     const utf8string& getEmitterName() const { return m_emitterName; }
-    int32_t getEmitterIndex() const { return m_emitterIndex; }
     bool isPlaying() const { return m_playing; }
     bool isEmitterEnabled() const { return m_emitterEnabled; }
     void setEmitterEnabled(bool enabled) { m_emitterEnabled = enabled; }
     bool getRemoveWhenFinished() const { return m_removeWhenFinished; }
     void setRemoveWhenFinished(bool remove) { m_removeWhenFinished = remove; }
-    float getSpeed() const { return m_speed; }
-    void setSpeed(float speed) { m_speed = speed; }
-    // The effect's clock in seconds.
-    double getTime() const { return m_seconds; }
+    bool getLoop() const { return m_loop; }
+    void setLoop(bool loop) { m_loop = loop; }
+    float getSpeedMultiplier() const { return m_speedMultiplier; }
+    void setSpeedMultiplier(float speed) { m_speedMultiplier = speed; }
+    // In milliseconds, truncated toward zero; negative: never finishes.
+    int32_t getMaxIdleTime() const;
+    void setMaxIdleTime(int32_t ms) { m_maxIdleTime = static_cast<float>(ms) / 1000.0f; }
+    float getInitialTime() const { return m_initialTime; }
+    // Scaled seconds since the start or the last loop restart.
+    float getTime() const { return m_time; }
+    float getLastAliveTime() const { return m_lastAliveTime; }
+    float getEmitterX() const { return m_emitterX; }
+    float getEmitterY() const { return m_emitterY; }
 
 private:
+    void clearPlayState();
+
     std::shared_ptr<ParticleLibrary> m_library;
+    // Declared after the library so that it goes first.
+    std::shared_ptr<particles::EmitterInstance> m_instance;
     utf8string m_emitterName;
-    int32_t m_emitterIndex = DEFAULT_EMITTER;
     bool m_playing = false;
     bool m_emitterEnabled = true;
     bool m_removeWhenFinished = true;
-    float m_speed = 1.0f;
-    double m_seconds = 0.0;
+    bool m_loop = false;
+    float m_initialTime = 0.0f;
+    float m_time = 0.0f;
+    float m_lastAliveTime = -1.0f;
+    float m_maxIdleTime = 0.1f;
+    float m_speedMultiplier = 1.0f;
+    float m_emitterX = 0.0f, m_emitterY = 0.0f;
+    float m_previousX = 0.0f, m_previousY = 0.0f;
+    bool m_restartPath = true;
 };
 
 } // namespace NX2

@@ -1,10 +1,75 @@
 #include "engine/media/ParticleLibrary.h"
 
+#include "engine/app/Random.h"
+#include "engine/media/ParticleDevice.h"
+#include "engine/media/ParticleManager.h"
+#include "platform/particles/ParticleSystem.h"
+
+#include <climits>
+
 namespace NX2 {
 
-int32_t ParticleLibrary::load(const utf8string& /*fileName*/)
+ParticleLibrary::ParticleLibrary(ParticleManager* manager)
 {
-    return -1;
+    if (manager) {
+        m_manager = manager->sharedFromThis<ParticleManager>();
+        m_hadManager = true;
+    }
+}
+
+ParticleLibrary::~ParticleLibrary()
+{
+    // Textures go while the device still stands; without a manager the file goes alone.
+    if (m_file && getManager())
+        m_file->destroyTextures();
+}
+
+ParticleManager* ParticleLibrary::getManager() const
+{
+    return m_manager.lock().get();
+}
+
+int32_t ParticleLibrary::load(const utf8string& fileName)
+{
+    if (m_file)
+        return -1;
+    const std::shared_ptr<ParticleManager> manager = m_manager.lock();
+    if (!manager)
+        return -2;
+    m_file = manager->loadFile(fileName);
+    if (!m_file)
+        return -3;
+    if (ParticleDevice* device = manager->getDevice())
+        m_file->createTextures(*device, fileName.str());
+    return 0;
+}
+
+std::shared_ptr<particles::EmitterInstance> ParticleLibrary::createEmitter(const utf8string& name)
+{
+    const particles::Emitter* emitter = m_file ? m_file->findEmitter(name.str()) : nullptr;
+    if (!emitter)
+        return {};
+    const auto seed = static_cast<uint32_t>(getOrMakeRandom()->nextInt(0, INT32_MAX));
+    return std::shared_ptr<particles::EmitterInstance>(new particles::EmitterInstance(*emitter, seed),
+                                                       [file = m_file](particles::EmitterInstance* instance) {
+                                                           delete instance;
+                                                       });
+}
+
+utf8string ParticleLibrary::getEmitterName(int32_t index) const
+{
+    const particles::Emitter* emitter = m_file ? m_file->getEmitter(index) : nullptr;
+    return emitter ? utf8string(emitter->name) : utf8string();
+}
+
+int32_t ParticleLibrary::getEmitterCount() const
+{
+    return m_file ? m_file->getEmitterCount() : 0;
+}
+
+bool ParticleLibrary::hasEmitter(const utf8string& name) const
+{
+    return m_file && m_file->findEmitter(name.str());
 }
 
 } // namespace NX2

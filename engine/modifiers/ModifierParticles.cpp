@@ -1,7 +1,10 @@
 #include "engine/modifiers/ModifierParticles.h"
 
+#include "engine/app/Log.h"
 #include "engine/media/ParticleEffect.h"
+#include "engine/media/ParticleLibrary.h"
 
+#include <set>
 #include <utility>
 
 namespace NX2 {
@@ -18,6 +21,13 @@ void ModifierParticles::onRepeat(bool)
     const SmartPtr<GameNode> client = lockClient();
     if (!client)
         return;
+    // An effect that never comes alive never finishes: a timed spawner would pile them up.
+    if (!m_particleLibrary || !m_particleLibrary->hasEmitter(m_emitterName)) {
+        static std::set<std::string> reported;
+        if (reported.insert(m_emitterName.str()).second)
+            logf("No particle emitter '%s' to show\n", m_emitterName.c_str());
+        return;
+    }
     SmartPtr<ParticleEffect> effect(new ParticleEffect(m_particleLibrary, m_emitterName));
     effect->setLocation(m_spawnX, m_spawnY);
     effect->setUniformScale(m_effectScale);

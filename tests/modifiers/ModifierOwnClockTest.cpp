@@ -3,6 +3,7 @@
 #include "ModifierTestSupport.h"
 
 #include "engine/media/ParticleEffect.h"
+#include "engine/media/ParticleLibrary.h"
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierParticles.h"
@@ -230,11 +231,23 @@ TEST(ModifierTextDots, DotsCountUpAndFinishRestoresTheText)
     EXPECT_EQ(label->getText(), "Wait.");
 }
 
+namespace {
+
+// A library that knows every emitter, without a file: effects are made and never come alive.
+class EmittingLibrary : public ParticleLibrary {
+public:
+    EmittingLibrary() : ParticleLibrary(nullptr) {}
+    bool hasEmitter(const utf8string&) const override { return true; }
+};
+
+} // namespace
+
 TEST(ModifierParticles, TimedEffectsBecomeChildrenOfTheClient)
 {
     FrameDriver driver;
     SmartPtr<Sprite> host = fiveFrames();
-    auto particles = makeModifierParticlesTimed(host.get(), nullptr, "sparks", 5.0f, 6.0f, 3, 2.0f);
+    auto particles = makeModifierParticlesTimed(host.get(), std::make_shared<EmittingLibrary>(), "sparks", 5.0f,
+                                                6.0f, 3, 2.0f);
     driver.tree().add(particles);
     auto countChildren = [&host] {
         int count = 0;
@@ -254,6 +267,16 @@ TEST(ModifierParticles, TimedEffectsBecomeChildrenOfTheClient)
     EXPECT_EQ(effect->getEmitterName(), "sparks");
     EXPECT_EQ(effect->getLocation(), (PointF{5.0f, 6.0f}));
     EXPECT_EQ(effect->getScale(), (PointF{2.0f, 2.0f}));
+
+    // A library that is missing or lacks the emitter: no effect, and the step still ends.
+    SmartPtr<Sprite> bare = fiveFrames();
+    for (auto library : {std::shared_ptr<ParticleLibrary>(), std::make_shared<ParticleLibrary>(nullptr)}) {
+        auto none = makeModifierParticles(bare.get(), library, "sparks", 0.0f, 0.0f, 1.0f);
+        none->start();
+        none->tick(10);
+        EXPECT_TRUE(none->isDone());
+        EXPECT_EQ(bare->getFirstChild(), nullptr);
+    }
 
     // No client: no effect, and the step still ends.
     SmartPtr<Sprite> gone = fiveFrames();

@@ -193,7 +193,9 @@ TEST_F(SpriteExtEffectsTest, EffectsFromDescriptions)
     ASSERT_TRUE(effect);
     EXPECT_EQ(effect->getParent(), sprite);
     EXPECT_EQ(effect->getLocation(), (PointF{3.0f, 4.0f}));
-    EXPECT_DOUBLE_EQ(effect->getTime(), 0.5);
+    // The pre-roll counts as initial time; the effect's own clock has not run.
+    EXPECT_FLOAT_EQ(effect->getInitialTime(), 0.5f);
+    EXPECT_EQ(effect->getTime(), 0.0f);
     EXPECT_FALSE(effect->getRemoveWhenFinished());
     // Switched off and on: the emitter follows, and the effect comes back under the sprite.
     GameTree::releaseChildren(sprite);

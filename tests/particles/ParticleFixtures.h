@@ -138,7 +138,11 @@ public:
     };
 
     int32_t setRenderState(uint32_t, uint32_t) override { return 1; }
-    int32_t setBlendFactors(uint32_t, uint32_t) override { return 1; }
+    int32_t setBlendFactors(uint32_t source, uint32_t destination) override
+    {
+        blendFactors.push_back({source, destination});
+        return 1;
+    }
     int32_t createVertexBuffer(std::unique_ptr<particles::iVertexBuffer>& out, uint32_t count, uint32_t size,
                                uint32_t format, uint32_t) override
     {
@@ -183,7 +187,16 @@ public:
     }
     int32_t drawImmediate(const uint64_t*) override { return 1; }
     int32_t setTexture(uint32_t, particles::iTexture*) override { return 1; }
-    int32_t drawQuads(particles::iVertexBuffer*, uint32_t, uint32_t, uint32_t) override { return 1; }
+    int32_t drawQuads(particles::iVertexBuffer* buffer, uint32_t, uint32_t count, uint32_t) override
+    {
+        drawCounts.push_back(count);
+        const auto* data = dynamic_cast<Buffer*>(buffer);
+        if (data && data->data.size() >= count * 4 * sizeof(particles::ParticleVertex)) {
+            const auto* v = reinterpret_cast<const particles::ParticleVertex*>(data->data.data());
+            drawn.insert(drawn.end(), v, v + count * 4);
+        }
+        return 1;
+    }
     int32_t usesRgbaColors() override { return 1; }
     int32_t maxBitmapDimension() const override { return maxDimension; }
 
@@ -194,6 +207,9 @@ public:
     std::vector<std::string> bitmapNames;
     std::vector<std::string> textureNames;
     std::map<std::string, bool> made;
+    std::vector<std::pair<uint32_t, uint32_t>> blendFactors;
+    std::vector<uint32_t> drawCounts;
+    std::vector<particles::ParticleVertex> drawn;
     int32_t vertexBufferResult = 1;
     int32_t copyResult = 0;
     int32_t bitmapResult = 1;

@@ -11,6 +11,7 @@
 #include "engine/widgets/Label.h"
 #include "engine/widgets/ScrollPanel.h"
 #include "engine/widgets/Switch.h"
+#include "particles/ParticleFixtures.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/DaySprite.h"
 #include "game/shell/PatchSprite.h"
@@ -78,6 +79,7 @@ resourceList["gfx/deco.png"] = { class = "Image", id = "deco", sections = "calen
 resourceList["gfx/day.png"] = { class = "Image", id = "button_day", sections = "calendar", cols = 2 }
 resourceList["gfx/lock.png"] = { class = "Image", id = "button_locked", sections = "calendar" }
 resourceList["gfx/stars.png"] = { class = "Image", id = "stars", sections = "calendar", cols = 3 }
+resourceList["particles/effects.pyro"] = { class = "Pyro", id = "effects", sections = "particles" }
 for r = 1, 6 do
     table.insert(resourceList, { class = "Image", id = "rest" .. r, sections = "calendar", file = "gfx/rest.png" })
     table.insert(resourceList, { class = "Image", id = "rest" .. r .. "-locked", sections = "calendar",
@@ -106,6 +108,24 @@ protected:
         write("gfx/stars.png", NX2Test::makeSolidPng(150, 30, 250, 210, 40, 255));
         write("gfx/rest.png", NX2Test::makeSolidPng(200, 80, 180, 60, 40, 255));
         write("gfx/rest_locked.png", NX2Test::makeSolidPng(200, 80, 80, 80, 80, 255));
+        const std::vector<uint8_t> effects = ParticleTest::bytesOf(sparkles());
+        write("particles/effects.pyro", std::string(effects.begin(), effects.end()));
+    }
+
+    // The calendar's emitters, emitting for ever so that their effects stay for the counts.
+    static ParticleTest::particles::EffectFile sparkles()
+    {
+        ParticleTest::particles::EffectFile f;
+        for (const char* name : {"sparkle_table", "got_expert"}) {
+            auto e = ParticleTest::minimalEmitter(name);
+            e.curve(1) = ParticleTest::curve({{0, 20}});
+            auto layer = ParticleTest::minimalLayer("l");
+            layer.curve(1) = ParticleTest::curve({{0, 1}});
+            layer.curve(10) = ParticleTest::curve({{0, 1}});
+            e.layers.push_back(std::move(layer));
+            f.emitters.push_back(std::move(e));
+        }
+        return f;
     }
 
     void TearDown() override

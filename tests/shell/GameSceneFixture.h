@@ -111,6 +111,7 @@ protected:
                  "  { name = \"GameWindow\", width = 1024, height = 768, unitWidth = 2048, unitHeight = 1536,\n"
                  "    fullScreen = false },\n"
                  "  { name = \"Renderer\" },\n"
+                 "  { name = \"ParticleManager\" },\n"
                  "  { name = \"SceneManager\" },\n"
                  "  { name = \"SoundManager\" },\n"
                  "  { name = \"PlayerManager\" },\n"

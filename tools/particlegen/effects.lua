@@ -6,9 +6,46 @@
 -- or "jpeg".
 --
 -- Curves are given by number as lists of {time, value} keys (smooth = true for smooth blending);
--- a curve left out is the single key {0, 0}. Values and flags by number likewise. A layer's
--- color is a list of {time, red, green, blue, alpha} keys in 0 to 1 (repeat, random); additive
--- and sourceAlpha are the two blend flags (destination one, source alpha).
+-- a curve left out is the single key {0, 0}, except layer curves 4, 9 and 10 (factors), which are
+-- {0, 1}. Values and flags by number likewise. A layer's color is a list of {time, red, green, blue,
+-- alpha} keys in 0 to 1 (repeat, random); additive and sourceAlpha are the two blend flags
+-- (destination one, source alpha).
+--
+-- What the particle layer makes of the curves (times in seconds, "emitter time" since the start,
+-- "life share" a particle's age over its life):
+--   emitter 1: particles per second per layer, over emitter time; emitter 2: emission time (read
+--   at 0; 0 emits for ever); emitter 3: radius of the start disc;
+--   layer 1: life; 2: speed; 3: size; 5: direction in degrees (0 up, clockwise); 6: spread in
+--   degrees; 7: spin in degrees per second (all at birth, over emitter time); 4: size factor,
+--   8: gravity downwards, 9: alpha factor (over the life share); 10: rate factor.
+
+-- A burst: rate particles a second for duration seconds from one layer of the shape.
+local function burst(name, shape, colors, o)
+	return {
+		name = name,
+		values = { [9] = 0 },
+		curves = { [1] = { { 0, o.rate } }, [2] = { { 0, o.duration } }, [3] = { { 0, o.radius or 4 } } },
+		layers = {
+			{
+				name = name, shape = shape, additive = o.additive, sourceAlpha = true,
+				color = colors,
+				curves = {
+					[1] = { { 0, o.life } }, [2] = { { 0, o.speed } }, [3] = { { 0, o.size } },
+					[4] = o.grow or { { 0, 1 } }, [5] = { { 0, o.direction or 0 } }, [6] = { { 0, o.spread or 360 } },
+					[7] = { { 0, o.spin or 0 } }, [8] = { { 0, o.gravity or 0 } },
+					[9] = { { 0, 1 }, { 0.7, 1 }, { 1, 0 } },
+				},
+			},
+		},
+	}
+end
+
+local gold = { { 0, 1, 0.95, 0.6, 1 }, { 1, 1, 0.75, 0.2, 1 } }
+local white = { { 0, 1, 1, 1, 1 } }
+local pink = { { 0, 1, 0.6, 0.8, 1 }, { 1, 1, 0.3, 0.5, 1 } }
+local blue = { { 0, 0.6, 0.8, 1, 1 }, { 1, 0.9, 0.95, 1, 1 } }
+local rainbow = { { 0, 1, 0.4, 0.4, 1 }, { 0.33, 1, 1, 0.4, 1 }, { 0.66, 0.4, 0.8, 1, 1 }, { 1, 1, 0.5, 1, 1 },
+	random = true }
 
 return {
 	mesh = {
@@ -80,9 +117,33 @@ return {
 				},
 			},
 		},
+		-- The game's effects, each a short burst (one that never ended would never leave its node).
+		burst("fairy_trail", 1, pink, { rate = 60, duration = 3, life = 0.8, speed = 10, size = 10, gravity = 20 }),
+		burst("flashing", 4, white, { rate = 30, duration = 0.5, life = 0.5, speed = 20, size = 14, radius = 30 }),
+		burst("sparkle_table", 4, gold, { rate = 12, duration = 0.4, life = 0.7, speed = 15, size = 12, radius = 20 }),
+		burst("sparkle_cloud", 2, gold, { rate = 80, duration = 0.4, life = 1, speed = 60, size = 14, spin = 90,
+			radius = 30 }),
+		burst("got_target", 2, gold, { rate = 150, duration = 0.2, life = 0.8, speed = 120, size = 16, spin = 180 }),
+		burst("got_expert", 2, rainbow, { rate = 200, duration = 0.25, life = 1, speed = 140, size = 18, spin = 180 }),
+		burst("shop_bought", 1, gold, { rate = 120, duration = 0.2, life = 0.7, speed = 100, size = 14,
+			additive = true }),
+		burst("target_reached", 2, gold, { rate = 200, duration = 0.3, life = 1.2, speed = 160, size = 20,
+			gravity = 60, spin = 120 }),
+		burst("expert_reached", 2, rainbow, { rate = 250, duration = 0.3, life = 1.2, speed = 180, size = 20,
+			gravity = 60, spin = 120 }),
+		burst("event_done_blast", 3, blue, { rate = 60, duration = 0.2, life = 0.6, speed = 90, size = 24,
+			additive = true, grow = { { 0, 0.5 }, { 1, 2 } } }),
+		burst("fairy_dust", 1, pink, { rate = 80, duration = 0.6, life = 1, speed = 30, size = 10, gravity = 40,
+			radius = 40 }),
+		burst("star_trail", 2, gold, { rate = 50, duration = 3, life = 0.7, speed = 8, size = 12, spin = 90 }),
+		burst("eye_dust", 1, white, { rate = 40, duration = 0.5, life = 0.6, speed = 25, size = 8, radius = 10 }),
+		burst("mirel_heart_gain", 1, pink, { rate = 100, duration = 0.3, life = 0.9, speed = 70, size = 14,
+			direction = 0, spread = 90, gravity = 30 }),
+		burst("treat_blast", 2, rainbow, { rate = 150, duration = 0.2, life = 0.8, speed = 110, size = 14,
+			spin = 200 }),
 		{
 			name = "demo_glow",
-			curves = { [1] = { { 0, 6 } } },
+			curves = { [1] = { { 0, 6 } }, [2] = { { 0, 2 } } },
 			layers = {
 				{
 					name = "rings", shape = 3, additive = true,

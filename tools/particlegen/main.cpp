@@ -208,6 +208,9 @@ void defaultCurves(particles::Layer& layer)
 {
     for (int n = 1; n <= 38; ++n)
         layer.curve(n).keys = {particles::CurveKey{}};
+    // Factors: the size, alpha and rate factors default to 1, not to nothing.
+    for (int n : {4, 9, 10})
+        layer.curve(n).keys = {particles::CurveKey{0.0f, 1.0f, {}}};
 }
 
 void readEmitter(const Table& t, particles::Emitter& emitter);
