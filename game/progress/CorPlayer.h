@@ -24,6 +24,12 @@ public:
 
     void setup(const NX2::LuaVar& description) override;
     void save(NX2::LuaVar& table) override;
+    // Takes the larger money and hearts, the statistics and day records of both copies, every love
+    // moment found in either (viewed only as this copy has it); the rest stays as this copy has it.
+    void merge(const NX2::AbstractPlayer& other) override;
+    // The progress of the profile's story starts again at the first level; money, records,
+    // statistics and love moments stay. Saves the player list.
+    void resetProgress() override;
 
     static void registerClass(NX2::LuaState* state);
     static void exportToLua(NX2::LuaVar& classTable);
@@ -43,11 +49,22 @@ public:
 
     int32_t getMoney() const { return m_money; }
     void setMoney(int32_t money) { m_money = money; }
+    // Adds (saturating at the int range), looks for affordable shop upgrades in the rooms of every
+    // episode and saves the player list.
     void addMoney(int32_t amount);
+    // The shop upgrades of the room ("shopDesc"[room]) the money buys and the profile does not own
+    // yet; marks the profile when there is one.
+    int checkAffordableUpgrades(const NX2::utf8string& room);
+    bool isUpgradeAffordable() const { return m_upgradeAffordable; }
+    int32_t getHearts() const { return m_hearts; }
+    void setHearts(int32_t hearts) { m_hearts = hearts; }
 
     // Replaces the group's earlier pick; true when the group had none.
     bool setUpgradeChoice(const NX2::utf8string& group, const NX2::utf8string& upgrade,
                           const NX2::utf8string& characterId);
+    bool hasUpgradeChoice(const NX2::utf8string& group) const { return m_pendingChoices.count(group) != 0; }
+    // Made empty on first look.
+    PendingChoice& getUpgradeChoice(const NX2::utf8string& group) { return m_pendingChoices[group]; }
     // Each pick becomes its group's made selection and brings one more of its character into the
     // current room; then nothing is pending.
     void commitUpgradeChoices();
@@ -72,6 +89,8 @@ public:
     // Whether the trophy's goal is reached, awarding it when asked. The profile has no trophies
     // yet, so no goal is ever reached.
     bool checkTrophyGoal(int32_t, bool) { return false; }
+    static constexpr int32_t MOUSE_TROPHY = 8;
+    static constexpr int32_t LOVE_MOMENT_TROPHY = 10;
 
 
     // ---- the story's days and what the calendar has shown of them
@@ -79,6 +98,31 @@ public:
 
     // The record of a day; null for an episode outside 1..6 or a shift outside 1..10.
     ShiftStatistics* getShiftStatistics(int episode, int shift);
+    // The record of the current shift; null outside the story's days.
+    ShiftStatistics* shiftStats();
+    int countFoundMice() const;
+    int countGoldenHearts() const;
+    // Whether the golden hearts reach the episode's "lovemomentUnlockHearts".
+    bool canUnlockLoveMoment(int episode) const;
+    // The shift's golden heart; the first one that reaches the episode's count unlocks the love
+    // moment of the episode's room in the current profile. The heart hint is not shown again.
+    void awardGoldenHeart(int episode, int shift);
+    // The mouse of the current shift; the mouse hint is not shown again.
+    void foundMouse();
+    bool hasLoveMoment(int loveMoment) const;
+    void foundLoveMoment(int loveMoment);
+    // Episode and shift of a love moment in the game data "lovemoments"; 0 when missing.
+    static int getLoveMomentEpisode(int loveMoment);
+    static int getLoveMomentShift(int loveMoment);
+
+    // ---- what shift starts have introduced and played
+    bool hasSeenIntroduction(const NX2::utf8string& name) const { return m_seenIntroductionObjects.count(name.str()) != 0; }
+    void addSeenIntroduction(const NX2::utf8string& name) { m_seenIntroductionObjects.insert(name.str()); }
+    // In byte order.
+    const std::set<std::string>& getSeenIntroductions() const { return m_seenIntroductionObjects; }
+    NX2::NXVector<NX2::utf8string>& getShownUpgradeAnimations() { return m_shownUpgradeAnimations; }
+    int32_t getNuefnl() const { return m_nuefnl; }
+    void setNuefnl(int32_t value) { m_nuefnl = value; }
     bool isLoveMomentsIntroduced() const { return m_hslmuic; }
     void setLoveMomentsIntroduced() { m_hslmuic = true; }
     bool isCollectablesIntroduced() const { return m_hscuic; }
@@ -100,7 +144,21 @@ public:
     void clearEndLevelInfo() { m_endLevelInfo.reset(); }
 
 private:
+    static constexpr int EPISODE_FLAGS = EPISODES;
+
     int32_t m_money = 0;
+    int32_t m_hearts = 0;
+    std::set<std::string> m_seenIntroductionObjects;
+    std::array<bool, EPISODE_FLAGS> m_hlmaics{};
+    std::array<bool, EPISODE_FLAGS> m_hseuic{};
+    int32_t m_dfti = 1;
+    bool m_upgradeAffordable = false;
+    bool m_hssuic = false;
+    NX2::NXVector<NX2::utf8string> m_shownUpgradeAnimations;
+    std::unordered_map<NX2::utf8string, int32_t> m_ingredientUpgrades;
+    int32_t m_totalNumberItemsBought = 0;
+    int32_t m_nuefnl = 0;
+    std::array<int32_t, EPISODE_FLAGS> m_eheu{};
     std::map<NX2::utf8string, PendingChoice> m_pendingChoices;
     std::unordered_map<NX2::utf8string, RoomRecord> m_rooms;
     GameStatistics m_gameStatistics;

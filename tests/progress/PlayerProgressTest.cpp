@@ -310,8 +310,9 @@ TEST_F(PlayerProgressTest, ResettingStartsTheProgressAgainAndKeepsTheRest)
     EXPECT_TRUE(player.skipAllStory());
     EXPECT_EQ(player.getUpgradeSelection("g"), "u");
     EXPECT_EQ(player.getGiftsBought().size(), 1u);
-    EXPECT_EQ(player.getEpisode(), 2);
-    EXPECT_EQ(player.getShiftId(), 3);
+    // The game's profile starts the story again.
+    EXPECT_EQ(player.getEpisode(), 1);
+    EXPECT_EQ(player.getShiftId(), 1);
     EXPECT_EQ(player.getSeenAnimations().size(), 1u);
 }
 

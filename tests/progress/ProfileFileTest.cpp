@@ -108,6 +108,11 @@ TEST_F(ProfileFileTest, EveryKeyComesBackEqualFromThePlayerFile)
     chef->addGiftList({{"a\\b", "\"c\""}, {"ß", "1"}});
     chef->addGiftList({});
     chef->setMoney(1234);
+    chef->setHearts(12);
+    chef->getLuaTable()["hasSeenExtraTastyEnabledAnimation"] = true;
+    chef->addSeenIntroduction("oven");
+    chef->getShownUpgradeAnimations().push_back("steel\\");
+    chef->setNuefnl(2);
     GameStatistics& stats = chef->getGameStatistics();
     stats.pixelsTraveled = 1234.5f;
     stats.timesRegisterUsed = 1;
@@ -328,7 +333,9 @@ std::string plantedProfile()
         _unlockedEpisode = 2, _unlockedShift = 5, ssue = 4, _episodeId = 2, _shiftId = 3, _skip = true, _showHints = false,
         _losingStreak = 1, _winningStreak = 2, _difficulty = 2, _metaDifficulty = 0,
         giftsBought = { { { t = "a", v = "b" } }, {} },
-        _money = 777,
+        _money = 777, _hearts = 4, dfti = 3, nuefnl = 2, hssuic = true, hehemfs = true, hsetea = true,
+        hsuas = { "oven", "sink" }, totalNumberItemsBought = 6, hseuic = { 1, 4 }, hlmaics = { 2 },
+        eheu = { 1, 0, 0, 0, 0, 9 }, ingredientUpgrades = { salt = 2 }, seenIntroductionObjects = { "a", "b" },
         pixelsTraveled = 2500.5, timesRegisterUsed = 1, starScoreChain = 2, cheeseProductsServed = 3, numTimesQuickBonus = 4,
         levelsCleanBeforeEnd = 5, tablesCleaned = 6, growProducts = 7, customersEntertained = 8, notSpilled = 9,
         silverCoinsCollected = 10, tablesWithCustomerWaitingCleaned = 11, choicesMade = { "gba", "gcb" }, hof = { "z", "a" },
