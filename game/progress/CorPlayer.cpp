@@ -76,8 +76,9 @@ void CorPlayer::exportToLua(LuaVar& classTable)
     LuaBinder binder(classTable);
     binder.propertyGetter("gameStats", [](CorPlayer* p) { return &p->getGameStatistics(); });
     binder.propertyGetter("shiftStats", [](CorPlayer* p) { return p->shiftStats(); });
+    binder.propertyGetter("trophyManager", [](CorPlayer* p) { return p->getTrophyManager().get(); });
     binder.getter("getMoney", &CorPlayer::getMoney, {"money"});
-    binder.guard({"gameStats", "shiftStats", "money"});
+    binder.guard({"gameStats", "shiftStats", "trophyManager", "money"});
     binder.method("foundMouse", &CorPlayer::foundMouse);
     binder.method("hasLoveMoment", &CorPlayer::hasLoveMoment);
     binder.method("foundLoveMoment", &CorPlayer::foundLoveMoment);
@@ -102,6 +103,9 @@ void CorPlayer::setup(const LuaVar& description)
         for (const auto& entry : shown)
             m_shownUpgradeAnimations.addUnique(entry.value.toString());
     }
+    const LuaVar trophies = description["trophies"].toLuaVar();
+    if (trophies.isTable())
+        m_trophyManager->loadTrophies(trophies);
     m_gameStatistics.load(description);
 
     readEpisodeFlags(description["hseuic"].toLuaVar(), m_hseuic);
@@ -188,6 +192,9 @@ void CorPlayer::save(LuaVar& table)
         shown.append(name);
     table["hsuas"] = shown;
     table["totalNumberItemsBought"] = m_totalNumberItemsBought;
+    LuaVar trophies = table.newTable();
+    m_trophyManager->saveTrophies(trophies);
+    table["trophies"] = trophies;
     m_gameStatistics.save(table);
     table["hseuic"] = episodeFlags(table, m_hseuic);
     table["hlmaics"] = episodeFlags(table, m_hlmaics);
@@ -254,6 +261,7 @@ void CorPlayer::merge(const AbstractPlayer& other)
         m_shiftStatistics[i].merge(player->m_shiftStatistics[i]);
     m_seenIntroductionObjects.insert(player->m_seenIntroductionObjects.begin(),
                                      player->m_seenIntroductionObjects.end());
+    m_trophyManager->merge(*player->m_trophyManager);
     m_upgradeAffordable = m_upgradeAffordable || player->m_upgradeAffordable;
     for (const auto& [name, value] : player->m_ingredientUpgrades) {
         int32_t& own = m_ingredientUpgrades[name];
@@ -278,6 +286,32 @@ void CorPlayer::resetProgress()
     if (PlayerManager* list = playerList())
         list->save();
     setCurrentLevel(1, 1, 1);
+}
+
+void CorPlayer::setActive(bool active)
+{
+    Application* app = Application::getInstance();
+    TaskManager* tasks = app ? app->getTaskManager() : nullptr;
+    if (!tasks)
+        return;
+    if (active)
+        tasks->addTask(m_trophyManager);
+    else
+        tasks->removeTask(m_trophyManager.get());
+}
+
+int CorPlayer::countNewTrophies() const
+{
+    const CorPlayer* player = currentProfile();
+    if (!player)
+        return 0;
+    int count = 0;
+    for (int n = 1; n <= CorTrophyManager::TROPHIES; ++n) {
+        const std::shared_ptr<Trophy> trophy = player->m_trophyManager->getTrophy(n - 1);
+        if (player->m_trophyManager->isAwarded(n) && trophy && !trophy->isShown())
+            ++count;
+    }
+    return count;
 }
 
 // ---- money, upgrade choices and purchases, rooms -------------------------------------------------

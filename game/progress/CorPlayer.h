@@ -2,6 +2,7 @@
 // The restaurant's player profile: the class the player file holds.
 
 #include "engine/script/ObjectFactory.h"
+#include "game/progress/CorTrophyManager.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/Player.h"
@@ -28,8 +29,11 @@ public:
     // moment found in either (viewed only as this copy has it); the rest stays as this copy has it.
     void merge(const NX2::AbstractPlayer& other) override;
     // The progress of the profile's story starts again at the first level; money, records,
-    // statistics and love moments stay. Saves the player list.
+    // statistics, trophies and love moments stay. Saves the player list.
     void resetProgress() override;
+    // The current profile's trophy manager runs among the frame tasks; the one that stops being
+    // current leaves them.
+    void setActive(bool active) override;
 
     static void registerClass(NX2::LuaState* state);
     static void exportToLua(NX2::LuaVar& classTable);
@@ -86,9 +90,10 @@ public:
     GameStatistics& getGameStatistics() { return m_gameStatistics; }
     const GameStatistics& getGameStatistics() const { return m_gameStatistics; }
 
-    // Whether the trophy's goal is reached, awarding it when asked. The profile has no trophies
-    // yet, so no goal is ever reached.
-    bool checkTrophyGoal(int32_t, bool) { return false; }
+    // The trophy's progress over the current profile, awarding it when asked and reached; 0
+    // without a current profile.
+    int checkTrophyGoal(int32_t trophy, bool award) { return m_trophyManager->checkTrophyGoal(trophy, award); }
+    const std::shared_ptr<CorTrophyManager>& getTrophyManager() const { return m_trophyManager; }
     static constexpr int32_t MOUSE_TROPHY = 8;
     static constexpr int32_t LOVE_MOMENT_TROPHY = 10;
 
@@ -134,8 +139,8 @@ public:
     // Takes the number of love moments found as the new reference; true when it grew.
     bool updateLoveMomentCount();
     int getLoveMomentReference() const { return m_lmss; }
-    // Trophies awarded and not yet shown; none while the profile keeps no trophies.
-    virtual int countNewTrophies() const { return 0; }
+    // The current profile's trophies awarded and not yet shown; 0 without a current profile.
+    virtual int countNewTrophies() const;
     int getNewTrophyReference() const { return m_css; }
     void setNewTrophyReference(int count) { m_css = count; }
     // The last finished shift's result, until a scene drops it; may be null.
@@ -159,6 +164,7 @@ private:
     int32_t m_totalNumberItemsBought = 0;
     int32_t m_nuefnl = 0;
     std::array<int32_t, EPISODE_FLAGS> m_eheu{};
+    std::shared_ptr<CorTrophyManager> m_trophyManager = std::make_shared<CorTrophyManager>();
     std::map<NX2::utf8string, PendingChoice> m_pendingChoices;
     std::unordered_map<NX2::utf8string, RoomRecord> m_rooms;
     GameStatistics m_gameStatistics;

@@ -171,6 +171,7 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
     factory->registerSharedFactory("Animation", std::make_shared<Animation::AnimationFactory>());
     factory->registerSharedFactory("Event", std::make_shared<Event::EventFactory>());
+    factory->registerSharedFactory("CorTrophyManager", std::make_shared<CorTrophyManager::CorTrophyManagerFactory>());
     factory->registerSharedFactory("GameStatistics", std::make_shared<GameStatistics::GameStatisticsFactory>());
     factory->registerSharedFactory("ShiftStatistics", std::make_shared<ShiftStatistics::ShiftStatisticsFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());

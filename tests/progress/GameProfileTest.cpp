@@ -1,10 +1,7 @@
 // The game's profile: money and the shops it can buy from, golden hearts and the love moments
 // they unlock, the mouse, pending choices, merging and resetting, its saved table and what
 // scripts reach of it.
-#include "shell/ShellFixture.h"
-
-#include "engine/app/PlayerManager.h"
-#include "game/progress/CorPlayer.h"
+#include "progress/ProfileFixture.h"
 
 #include <filesystem>
 #include <set>
@@ -32,22 +29,9 @@ shopDesc = { diner = {
 lovemoments = { { 2, 3 }, { "1", nil } }
 )";
 
-class GameProfileTest : public ShellTest {
+class GameProfileTest : public ProfileTest {
 protected:
-    void startWithGameData()
-    {
-        write("script/data.lua", kGameData);
-        start(shellEntries("  { name = \"Lua\", files = { { file = \"script/data.lua\" } } },\n"
-                           "  { name = \"PlayerManager\" },\n"));
-    }
-    // A profile in the list, made current.
-    std::shared_ptr<CorPlayer> current(const char* name)
-    {
-        auto player = std::make_shared<CorPlayer>(name);
-        app->getPlayerManager()->getPlayers().push_back(player);
-        app->getPlayerManager()->setCurrentPlayer(player);
-        return player;
-    }
+    void startWithGameData() { startWithData(kGameData); }
     LuaVar savedTable(CorPlayer& player)
     {
         LuaVar table = app->getLuaState()->newTable();
@@ -69,7 +53,7 @@ TEST_F(GameProfileTest, ANewProfileSavesItsStartValuesUnderOneKeyEach)
         "_name", "_rev", "_checkpointReached", "class", "neverShowHints", "seenAnimations", "upgrades",
         "_unlockedEpisode", "_unlockedShift", "ssue", "_episodeId", "_shiftId", "_skip", "_showHints",
         "_losingStreak", "_winningStreak", "_difficulty", "_metaDifficulty", "giftsBought",
-        "_money", "_hearts", "dfti", "nuefnl", "hssuic", "hehemfs", "hsuas", "totalNumberItemsBought",
+        "_money", "_hearts", "dfti", "nuefnl", "hssuic", "hehemfs", "hsuas", "totalNumberItemsBought", "trophies",
         "pixelsTraveled", "timesRegisterUsed", "starScoreChain", "cheeseProductsServed", "numTimesQuickBonus",
         "levelsCleanBeforeEnd", "tablesCleaned", "growProducts", "customersEntertained", "notSpilled",
         "silverCoinsCollected", "tablesWithCustomerWaitingCleaned", "choicesMade", "hof",
@@ -84,6 +68,13 @@ TEST_F(GameProfileTest, ANewProfileSavesItsStartValuesUnderOneKeyEach)
     ASSERT_EQ(love.length(), 18);
     for (int i = 1; i <= 18; ++i)
         EXPECT_EQ(love.at(i).toInt(), -1) << i;
+    const LuaVar trophies = table["trophies"]["trophies"].toLuaVar();
+    EXPECT_EQ(trophies.countEntries(), 20);
+    for (int n = 1; n <= 20; ++n) {
+        const LuaVar trophy = trophies[utf8string("TROPHY" + std::to_string(n))].toLuaVar();
+        EXPECT_TRUE(trophy["awarded"].toLuaVar() == false) << n;
+        EXPECT_TRUE(trophy["shown"].toLuaVar() == false) << n;
+    }
     const LuaVar days = table["sh"].toLuaVar();
     ASSERT_EQ(days.length(), 6);
     for (int e = 1; e <= 6; ++e)

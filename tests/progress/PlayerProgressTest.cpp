@@ -1,10 +1,7 @@
 // How far a profile has come: unlocking, moving through the story of the script table "shifts"
 // (with and without its story levels), rooms and visits, hints, upgrade selections, merging and
 // resetting, and what scripts see of it.
-#include "shell/ShellFixture.h"
-
-#include "engine/app/PlayerManager.h"
-#include "game/progress/CorPlayer.h"
+#include "progress/ProfileFixture.h"
 
 #include <filesystem>
 #include <set>
@@ -34,14 +31,9 @@ public:
     int changes = 0;
 };
 
-class PlayerProgressTest : public ShellTest {
+class PlayerProgressTest : public ProfileTest {
 protected:
-    void startWithStory()
-    {
-        write("script/story.lua", kStory);
-        start(shellEntries("  { name = \"Lua\", files = { { file = \"script/story.lua\" } } },\n"
-                           "  { name = \"PlayerManager\" },\n"));
-    }
+    void startWithStory() { startWithData(kStory); }
     std::filesystem::path playerFile() const { return std::filesystem::path(saved) / "players.dtt"; }
 };
 

@@ -326,6 +326,11 @@ std::string plantedProfile()
         }
         days += "},";
     }
+    std::string trophies = "trophies = { trophies = {";
+    for (int n = 1; n <= 20; ++n)
+        trophies += " TROPHY" + std::to_string(n) + " = { awarded = " + (n % 3 == 0 ? "true" : "false") +
+                    ", shown = " + (n == 9 ? "true" : "false") + " },";
+    trophies += " } },";
     return R"(playerManager = { currentPlayer = "Zoë \"Z\"", revisions = { ["Zoë \"Z\""] = 3 }, players = { {
         class = "CorPlayer", _name = "Zoë \"Z\"", _rev = 3, _checkpointReached = { "c\\1" },
         neverShowHints = { "tip", "ß" }, seenAnimations = { "_wave_2_3_1" },
@@ -333,12 +338,13 @@ std::string plantedProfile()
         _unlockedEpisode = 2, _unlockedShift = 5, ssue = 4, _episodeId = 2, _shiftId = 3, _skip = true, _showHints = false,
         _losingStreak = 1, _winningStreak = 2, _difficulty = 2, _metaDifficulty = 0,
         giftsBought = { { { t = "a", v = "b" } }, {} },
+        )" + trophies + R"(
         _money = 777, _hearts = 4, dfti = 3, nuefnl = 2, hssuic = true, hehemfs = true, hsetea = true,
         hsuas = { "oven", "sink" }, totalNumberItemsBought = 6, hseuic = { 1, 4 }, hlmaics = { 2 },
         eheu = { 1, 0, 0, 0, 0, 9 }, ingredientUpgrades = { salt = 2 }, seenIntroductionObjects = { "a", "b" },
         pixelsTraveled = 2500.5, timesRegisterUsed = 1, starScoreChain = 2, cheeseProductsServed = 3, numTimesQuickBonus = 4,
         levelsCleanBeforeEnd = 5, tablesCleaned = 6, growProducts = 7, customersEntertained = 8, notSpilled = 9,
-        silverCoinsCollected = 10, tablesWithCustomerWaitingCleaned = 11, choicesMade = { "gba", "gcb" }, hof = { "z", "a" },
+        silverCoinsCollected = 1000, tablesWithCustomerWaitingCleaned = 11, choicesMade = { "gba", "gcb" }, hof = { "z", "a" },
         rooms = { diner = { hbir = true, chchrs = { granny = 2 } } },
         sh = { )" + days + R"( },
         hslmuic = true, lmss = 3, love = { 0, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0 },
@@ -385,7 +391,7 @@ protected:
     fs::path m_start;
 };
 
-TEST_F(ProfileRunTest, TheRunningGamesScriptsSeeTheProfileAndItsShutdownSaveWritesItBackEqual)
+TEST_F(ProfileRunTest, TheRunningGamesScriptsSeeTheProfileAndAwardATrophyThatTheShutdownSaveKeeps)
 {
     write("script/story.lua", "shifts = { { room = 'diner', { levels = { { 'a' } } } },"
                               " { room = 'diner', {}, {}, { levels = { { 'intro', story = true }, { 'c' } } } } }\n");
@@ -401,6 +407,7 @@ TEST_F(ProfileRunTest, TheRunningGamesScriptsSeeTheProfileAndItsShutdownSaveWrit
                          player.mode, player.challenge }
                 player.unlockedShift = 9
                 player.room = "elsewhere"
+                trophyProgress = player.trophyManager:checkTrophyGoalReached(11)
             end
             if left <= 0 then nxf.exitApp() end
         end)");
@@ -443,13 +450,16 @@ TEST_F(ProfileRunTest, TheRunningGamesScriptsSeeTheProfileAndItsShutdownSaveWrit
         EXPECT_EQ(seen.at(16).toString(), "steel");
         EXPECT_EQ(seen.at(17).toString(), "story");
         EXPECT_EQ(seen.at(18).toNumber(), -1);
+        EXPECT_EQ(app->getLuaGlobal("trophyProgress").toInt(), 1000);
     }
     app->finish();
 
     // Both files read into one state, one after the other, so that their values compare.
     LuaState reader;
     ASSERT_TRUE(loadLuaDataAs(&reader, planted, "playerManager"));
-    const LuaVar expectedPlayers = reader.getGlobals()["playerManager"]["players"].toLuaVar();
+    LuaVar expectedPlayers = reader.getGlobals()["playerManager"]["players"].toLuaVar();
+    // The script's check awarded the silver-coin trophy; nothing else changed.
+    expectedPlayers[1]["trophies"]["trophies"]["TROPHY11"]["awarded"] = true;
     std::ifstream file(fs::path(saved) / "players.dtt", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));

@@ -168,6 +168,8 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
         {"Timer", "Timer", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Timer); }},
         {"Animation", "Animation", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Animation); }},
         {"Event", "Event", false, "LuaObject", [](const LuaObject* o) { return typeid(*o) == typeid(Event); }},
+        {"CorTrophyManager", "CorTrophyManager", false, "",
+         [](const LuaObject* o) { return typeid(*o) == typeid(CorTrophyManager); }},
         {"GameStatistics", "GameStatistics", false, "LuaObject",
          [](const LuaObject* o) { return typeid(*o) == typeid(GameStatistics); }},
         {"ShiftStatistics", "ShiftStatistics", false, "LuaObject",
