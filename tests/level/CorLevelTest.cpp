@@ -233,16 +233,26 @@ TEST_F(CorLevelTest, TheTrayFoundAtLoadIsTheDefaultTray)
 
 TEST_F(CorLevelTest, AFirstLoadOpensTheShopExceptOnTheFirstDay)
 {
-    run("choiceDesc = {kitchen = {{upgradeGroup = 'corner', shiftId = 1}}}");
-    const char* description = R"(return {class = 'CorLevel', values = {closeDelay = 500},
+    run("choiceDesc = {kitchen = {{upgradeGroup = 'corner', shiftId = 1}}}"
+        "shopDesc = {kitchen = {{upgradeGroup = 'oven', selection = '1', price = 10}}}");
+    const char* description = R"(return {class = 'CorLevel', getDifficultyValue = same, values = {closeDelay = 500},
         objects = {{name = 'corner', objects = {
             {class = 'Object', upgradeGroup = 'corner', upgradeChoice = 'a', choiceBoxPos = {1, 2}},
-            {class = 'Object', upgradeGroup = 'corner', upgradeChoice = 'b'}}}}})";
+            {class = 'Object', upgradeGroup = 'corner', upgradeChoice = 'b'}}},
+            {name = 'oven', objects = {
+            {class = 'Object', image = 'box', upgradeGroup = 'oven', upgradeChoice = ''},
+            {class = 'Object', image = 'box', upgradeGroup = 'oven', upgradeChoice = '1'}}}}})";
+    auto shopPreviews = [](CorLevel* level) {
+        NXVector<SpriteExt*> previews;
+        Level::collectSpritesWithDisplayMode(level->getGameLayer(), previews);
+        return previews.size();
+    };
 
     // The first day goes to the choices: the presents stand, and the level is initialised.
     SmartPtr<CorLevel> level = makeCorLevel(description);
     EXPECT_EQ(level->shiftState, 0);
     EXPECT_EQ(level->getOpenChoiceGroups().size(), 1);
+    EXPECT_EQ(shopPreviews(level.get()), 0);
     EXPECT_GT(level->levelDuration, 0);
 
     // Any other day waits in the shop.
@@ -253,6 +263,7 @@ TEST_F(CorLevelTest, AFirstLoadOpensTheShopExceptOnTheFirstDay)
     EXPECT_FALSE(level->getGuiLayer()->isVisible());
     EXPECT_FALSE(level->getChoiceLayer()->isVisible());
     EXPECT_TRUE(level->getOpenChoiceGroups().empty());
+    EXPECT_EQ(shopPreviews(level.get()), 1);
     EXPECT_EQ(level->levelDuration, 0);
 
     // A level without gameplay is initialised at once.
