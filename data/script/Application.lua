@@ -26,8 +26,10 @@ return {
 	{ name = "SoundManager" },
 	{ name = "PlayerManager" },
 	{ name = "ResourceManager", file = "script/resources.lua" },
-	-- Tooltips of the sprites under the mouse, in a label drawn in front of the scenes.
+	-- Tooltips of the sprites under the mouse, in a label drawn in front of the scenes. It hangs in
+	-- the window's 2048 x 1536 units, so its font (made for scenes laid out on 1024 x 768) is drawn
+	-- twice its size, as those scenes are.
 	{ name = "Tooltip", showDelay = 700, renderer = { class = "ToolTipLabel", font = "sans_plain", maxWidth = 240,
-		color = { r = 0, g = 0, b = 0 } } },
+		scale = 2, color = { r = 0, g = 0, b = 0 } } },
 	{ name = "RunScripts" },
 }

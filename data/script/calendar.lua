@@ -6,9 +6,11 @@
 -- things; keep the two in step.
 scenes = scenes or {}
 
--- The day switches' look; the calendar gives them their picture, sounds and group.
+-- The day switches' look; the calendar gives them their picture, sounds and group. Their picture
+-- has two frames, plain and checked, and no hover or pressed look: without the frame flags a
+-- hovered or pressed day would show the checked frame.
 setups = setups or {}
-setups.swtch = { class = "Switch", hitMaskThreshold = 0 }
+setups.swtch = { class = "Switch", hitMaskThreshold = 0, hasHighlightFrame = false, hasPressedDownFrame = false }
 
 -- Where day n of a restaurant's area stands: five along the upper road, five back along the lower.
 local AREA_WIDTH = 900
@@ -35,11 +37,14 @@ for restaurant = 1, 6 do
 		levelStartId = first, numLevels = 10, color = tints[restaurant],
 		imageName = "area:calendar", imageGrayName = "area_gray:calendar" }
 end
+-- The restaurants' names, written over their signs.
+local restaurantNames = { "Corner Diner", "Harbour Grill", "Garden Bistro", "Sunny Cafe", "Night Market", "Sky Terrace" }
 for restaurant = 1, 6 do
 	local left = (restaurant - 1) * AREA_WIDTH
 	local first = 10 * (restaurant - 1) + 1
 	map[#map + 1] = { class = "Button", name = "rest" .. restaurant, image = "rest" .. restaurant .. ":calendar",
-		anchor = "center", x = left + 450, y = 100 }
+		anchor = "center", x = left + 450, y = 100,
+		label = { class = "Label", font = "title", text = restaurantNames[restaurant], scale = 1.5 } }
 	-- The area's decorations: two trees with its first day, a flag with its second.
 	map[#map + 1] = { class = "Sprite", name = "extraObject" .. first .. "_1", image = "tree:calendar",
 		anchor = "bottom", x = left + 90, y = 330 }
@@ -94,9 +99,11 @@ scenes.calendar_extrava = { class = "CalendarScene", components = components,
 		if not panel then
 			return
 		end
+		-- The knob's middle runs from half its width in from either end, along the bar's middle.
 		local bar = self:newChild{ class = "Slider", name = "calendarScrollBar", draw = "color",
-			color = { r = 0.12, g = 0.2, b = 0.15 }, width = 2048, height = 24 }
-		bar.button = "knob:default"
+			color = { r = 0.12, g = 0.2, b = 0.15 }, width = 2048, height = 24, minX = 20, maxX = 2028, minY = 12,
+			maxY = 12 }
+		bar.button = "scroll_knob:calendar"
 		panel.horizontalScroll = bar
 		-- The panel's height stands the bar along its bottom edge.
 		panel.height = MAP_HEIGHT

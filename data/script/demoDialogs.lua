@@ -51,6 +51,10 @@ function openDemoDialogs(scene)
 		demoMusic = self.checked
 	end
 
+	-- The cook is off for the night: drawn in grey through the grey shader.
+	parts:newChild{ class = "Sprite", name = "demoGreyCook", image = "character:default", x = 220, y = 60,
+		section = "default", vertexShader = "plain", pixelShader = "grayscale" }
+
 	local open = parts:newChild{ class = "Button", name = "openCover", image = "button:default", x = 200, y = 172,
 		tooltip = "TIP_CLOSE_DINER" }
 	local cover

@@ -30,7 +30,20 @@ for i = -1, 1 do
 	wallTiles[#wallTiles + 1] = { class = "Sprite", image = "wall:selection_scene", scale = 2, x = i * 2048 }
 end
 
-scenes.selection = { class = "SelectionScene", components = {
+-- The scene makes its exit and bonus buttons itself, once its layout is built; they get their
+-- captions and click sound when it shows.
+local madeButtons = { button_exit = "Exit", button_extra = "Extras" }
+local function captionMadeButtons(scene)
+	for name, caption in pairs(madeButtons) do
+		local button = scene:getChild(name)
+		if button and not button.label then
+			button:setup{ clickSound = "SOUND_BUTTON", soundSection = "default",
+				label = { class = "Label", font = "title", text = caption, scale = 1.5 } }
+		end
+	end
+end
+
+scenes.selection = { class = "SelectionScene", onShow = captionMadeButtons, components = {
 	{ class = "Sprite", name = "scrolling_background", children = wallTiles },
 	{ class = "Sprite", name = "title_board", image = "sign:selection_scene", anchor = "top", x = 1024, y = 60 },
 	{ class = "Label", name = "title_text", font = "title", text = "Corner Diner", scale = 3, anchor = "top",

@@ -34,6 +34,10 @@ resourceList = {
 	["gfx/demo/cor_bl.png"] = { class = "Image", id = "cor_bl", sections = "default" },
 	["gfx/demo/cor_b.png"] = { class = "Image", id = "cor_b", sections = "default" },
 	["gfx/demo/cor_br.png"] = { class = "Image", id = "cor_br", sections = "default" },
+	-- Shaders the renderer compiles from data/shaders: a picture in shades of grey (what is locked or
+	-- closed), drawn through the plain vertex stage.
+	["shaders/grayscale.frag"] = { class = "PixelShader", id = "grayscale", sections = "default" },
+	["shaders/plain.vert"] = { class = "VertexShader", id = "plain", sections = "default" },
 	["fonts/sans.lua"] = { class = "Font", id = "sans", sections = "default" },
 	["fonts/sans_plain.lua"] = { class = "Font", id = "sans_plain", sections = "default" },
 	["fonts/title.lua"] = { class = "Font", id = "title", sections = "default" },
@@ -65,11 +69,13 @@ resourceList = {
 	["gfx/calendar/love_button.png"] = { class = "Image", id = "love_button", sections = "calendar", cols = 4 },
 	["gfx/calendar/trophy_button.png"] = { class = "Image", id = "trophy_button", sections = "calendar", cols = 4 },
 	["gfx/calendar/counter.png"] = { class = "Image", id = "counter", sections = "calendar" },
+	["gfx/calendar/scroll_knob.png"] = { class = "Image", id = "scroll_knob", sections = "calendar", cols = 4 },
 	["script/calendar.lua"] = { class = "Lua" },
 	["script/game.lua"] = { class = "Lua" },
 	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames, the
 	-- hero's wave four frames.
 	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },
+	["gfx/level/wall.png"] = { class = "Image", id = "wall", sections = "level" },
 	["gfx/level/counter.png"] = { class = "Image", id = "counter", sections = "level" },
 	["gfx/level/stove.png"] = { class = "Image", id = "stove", sections = "level" },
 	["gfx/level/stove_steel.png"] = { class = "Image", id = "stove_1", sections = "level" },

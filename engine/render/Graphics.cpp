@@ -389,12 +389,15 @@ bool Graphics::prepareQuad(Quad& out, bool trim)
     }
     out = *m_quad;
     const ImageFrame* frame = m_imageFrame.get();
-    if (trim && frame && frame->sw != 0 && frame->sh != 0 && (frame->width != frame->sw || frame->height != frame->sh)) {
+    // The sizes compared are in game units except the source rectangle, which is in texture pixels: a
+    // frame painted or scaled for another resolution keeps its unit size, only its trim is applied.
+    if (trim && frame && frame->ow != 0 && frame->oh != 0 &&
+        (frame->width != frame->ow || frame->height != frame->oh || frame->sw != frame->ow || frame->sh != frame->oh)) {
         const RectangleF b = out.getBounds();
-        const float rx = static_cast<float>(frame->width) / static_cast<float>(frame->sw);
-        const float ry = static_cast<float>(frame->height) / static_cast<float>(frame->sh);
-        const float ox = static_cast<float>(isFlipHorizontal() ? frame->sw - frame->rx - frame->width : frame->rx);
-        const float oy = static_cast<float>(isFlipVertical() ? frame->sh - frame->ry - frame->height : frame->ry);
+        const float rx = static_cast<float>(frame->sw) / static_cast<float>(frame->ow);
+        const float ry = static_cast<float>(frame->sh) / static_cast<float>(frame->oh);
+        const float ox = static_cast<float>(isFlipHorizontal() ? frame->ow - frame->rx - frame->sw : frame->rx);
+        const float oy = static_cast<float>(isFlipVertical() ? frame->oh - frame->ry - frame->sh : frame->ry);
         if (!out.isRectangle()) {
             for (Vertex& corner : out.vertices) {
                 corner.x = (corner.x - b.x) * rx + b.x + ox;

@@ -6,6 +6,7 @@
 #include "engine/render/Clipping.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Quad.h"
+#include "engine/render/ResourceShader.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/ResourceManager.h"
@@ -76,6 +77,17 @@ std::shared_ptr<Image> imageOfKey(const utf8string& key)
     Application* app = Application::getInstance();
     ResourceManager* resources = app ? app->getResourceManager() : nullptr;
     return resources ? resources->getImage(key) : std::shared_ptr<Image>();
+}
+
+// The shader a resource key names; none when the key names no loadable shader (the renderer could
+// not make it), so the sprite then draws as it would without one.
+std::shared_ptr<Shader> shaderOfKey(const utf8string& key)
+{
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    const std::shared_ptr<ResourceObject> resource = resources ? resources->getLoadedResource(key) : nullptr;
+    const auto shader = std::dynamic_pointer_cast<ResourceShader>(resource);
+    return shader ? shader->getShader() : std::shared_ptr<Shader>();
 }
 
 // The image an engine object names: an object table or a light userdata handed out to scripts.
@@ -352,6 +364,17 @@ void Sprite::setup(const LuaVar& description)
         if (key.find(':') < 0 && description.readString("section", section))
             key = key + ":" + section;
         setImage(imageOfKey(key));
+    }
+    // Shader keys follow the image keys' form ("name:section", or the description's section).
+    for (const auto& [field, set] : {std::pair{"vertexShader", &GraphicsSettings::setVertexShader},
+                                     std::pair{"pixelShader", &GraphicsSettings::setPixelShader}}) {
+        utf8string shaderKey;
+        if (!description.readString(field, shaderKey))
+            continue;
+        utf8string section;
+        if (shaderKey.find(':') < 0 && description.readString("section", section))
+            shaderKey = shaderKey + ":" + section;
+        (this->*set)(shaderOfKey(shaderKey));
     }
     int frame = 0;
     if (description.readInt("currentFrame", frame))

@@ -8,6 +8,8 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Dialog.h"
 
+#include <cmath>
+
 namespace NX2 {
 
 namespace {
@@ -151,9 +153,12 @@ void Tooltip::place()
     GameWindow* window = app ? app->getGameWindow() : nullptr;
     const float screenWidth = window ? window->getUnitWidth() : 1024.0f;
     const float screenHeight = window ? window->getUnitHeight() : 768.0f;
+    // Measured in the parent's units: a renderer scaled up for a window of many units (content laid
+    // out at half the unit size is drawn at twice its size) would otherwise hang off the edges.
     const Point_t<float> size = m_renderer->getSize();
-    const float w = size.x + BOX_MARGIN;
-    const float h = size.y + BOX_MARGIN;
+    const PointF scale = m_renderer->getScale();
+    const float w = (size.x + BOX_MARGIN) * std::fabs(scale.x);
+    const float h = (size.y + BOX_MARGIN) * std::fabs(scale.y);
     float x = m_mouseX;
     float y = m_mouseY + BELOW_POINTER;
     bool beside = false;

@@ -459,9 +459,9 @@ void Object::updateOverhead()
     calcMessagePosition();
 }
 
-void Object::draw(Graphics& graphics)
+void Object::finishDraw(Graphics& graphics)
 {
-    SpriteExt::draw(graphics);
+    SpriteExt::finishDraw(graphics);
     if (!m_doHighlight || m_highlightAlpha <= 0.0f)
         return;
     // The same quad once more, added on top of itself.

@@ -97,8 +97,8 @@ public:
     void tick(int ms) override;
     bool isClickable() const override { return m_clickable; }
     void updateOverhead() override;
-    // The sprite, then the highlight overlay over it.
-    void draw(NX2::Graphics& graphics) override;
+    // Each drawn image (the body and every overlay), then the highlight over that same image.
+    void finishDraw(NX2::Graphics& graphics) override;
     void calcSpriteObstructs() override;
 
     // ---- the actor's side

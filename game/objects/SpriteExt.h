@@ -150,7 +150,8 @@ public:
     // In the level's unscaled coordinates when a level is current, else on the screen.
     virtual NX2::Point_t<float> getFloaterPosition() const;
     virtual void updateAttachedSprites();
-    virtual void drawSelf(NX2::Graphics& graphics);
+    // Called once the context holds the quad of one drawn image: the body, then each overlay.
+    virtual void finishDraw(NX2::Graphics& graphics);
     virtual float calcValue(const NX2::utf8string& key, float defaultValue);
     virtual NX2::utf8string getShadowResource() const { return m_shadowResource; }
     virtual void setShadowResource(const NX2::utf8string& name);

@@ -44,7 +44,7 @@ void SpriteExt::draw(Graphics& graphics)
 {
     updateMatrix();
     graphics.copyFrom(*this);
-    drawSelf(graphics);
+    finishDraw(graphics);
     // Overlays are measured against the sprite's own frame: without one there is nothing to align to.
     const std::shared_ptr<ImageFrame> own = getImageFrame();
     if (!own)
@@ -57,11 +57,11 @@ void SpriteExt::draw(Graphics& graphics)
         const float dy = static_cast<float>(own->oh - frame->oh);
         graphics.setImageFrame(frame);
         graphics.setQuadRect({dx, dy, static_cast<float>(frame->ow), static_cast<float>(frame->oh)});
-        drawSelf(graphics);
+        finishDraw(graphics);
     }
 }
 
-void SpriteExt::drawSelf(Graphics& graphics)
+void SpriteExt::finishDraw(Graphics& graphics)
 {
     graphics.draw();
 }

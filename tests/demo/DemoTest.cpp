@@ -15,6 +15,7 @@
 #include "engine/media/TheoraVideo.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceObject.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
@@ -56,6 +57,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace NX2;
@@ -75,9 +77,13 @@ protected:
     // The window is then exactly the 1024 x 768 the script asks for, one pixel per unit.
     void getScreenSize(int& width, int& height) const override
     {
-        width = 1920;
-        height = 1080;
+        width = screenWidth;
+        height = screenWidth > 1400 ? 1080 : 1024;
     }
+
+public:
+    // The primary screen's width the program sees; a test that wants a small screen sets it.
+    static inline int screenWidth = 1920;
 
 private:
     utf8string m_folder;
@@ -461,6 +467,11 @@ TEST_F(DemoRun, TheMouseRestingOnTheCoverButtonShowsItsTooltip)
     EXPECT_FLOAT_EQ(y, 444.0f);
     const int left = static_cast<int>(x) / 2, top = static_cast<int>(y) / 2;
     EXPECT_TRUE(frame->showsSomewhere(left - 1, top - 1, left + 4, top + 4, {255, 255, 225}));
+    // Drawn at the size of the scene's own text (the window is twice the scene's layout): two lines
+    // of it reach some 50 pixels down, and the box ends at the window's right edge, not past it.
+    EXPECT_TRUE(frame->shows(left + 2, top + 50, {255, 255, 225}));
+    EXPECT_TRUE(frame->shows(1022, top + 4, {255, 255, 225}));
+    EXPECT_LT(left, 1024 - 200);
 }
 
 // The demo's ambience, read from the silent output's mix; minimising the window silences it. The
@@ -686,8 +697,9 @@ TEST_F(GameStartRun, TheSplashLeadsToTheMenuWhosePlayButtonGoesThroughBlackToThe
     const Frame menu = look();
     const Rgb normal = menu.at(kPlayX, kPlayY);
     EXPECT_GT(normal.g, normal.r + 60) << "the play button's green";
-    EXPECT_TRUE(menu.shows(124, 642, {190, 60, 50})) << "the exit button the menu added";
-    EXPECT_TRUE(menu.shows(904, 642, {140, 70, 170})) << "the bonus button the menu added";
+    // Below their captions.
+    EXPECT_TRUE(menu.shows(124, 654, {190, 60, 50})) << "the exit button the menu added";
+    EXPECT_TRUE(menu.shows(904, 654, {140, 70, 170})) << "the bonus button the menu added";
     auto* greeting = app->getGameTree()->findChild<Label>("player_name");
     ASSERT_NE(greeting, nullptr);
     EXPECT_EQ(greeting->getText(), "Welcome Chef");
@@ -748,6 +760,7 @@ const Rgb kHeroArm{250, 220, 120};
 const Rgb kBar{30, 40, 90};
 const Rgb kDesk{60, 120, 90};
 const Rgb kGuest{90, 80, 200};
+const Rgb kWall{150, 84, 64};
 const Rgb kClockFace{240, 230, 200};
 // The middle of the shift clock on the GUI bar.
 constexpr int kClockX = 750;
@@ -891,8 +904,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
         }
     }
-    // With the two alternatives of the corner's choice, unseen until one is picked.
-    EXPECT_EQ(names.size(), 8u);
+    // With the two alternatives of the corner's choice, unseen until one is picked, and the five
+    // wall blocks of the plan.
+    EXPECT_EQ(names.size(), 13u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -907,6 +921,17 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(shown.shows(512, 736, kBar));
     EXPECT_TRUE(shown.shows(832, 416, kDesk));
     EXPECT_TRUE(shown.shows(800, 480, kGuest));
+    // The plan's walls: four cells of the long wall and the pillar.
+    EXPECT_TRUE(shown.shows(416, 288, kWall));
+    EXPECT_TRUE(shown.shows(608, 288, kWall));
+    EXPECT_TRUE(shown.shows(776, 560, kWall));
+    EXPECT_FALSE(shown.shows(672, 288, kWall));
+    // The sign's opening and the guest's coming in were heard: their sounds were loaded to play.
+    for (const char* sound : {"SOUND_STORE_OPENS:sound", "SOUND_CUSTOMER_HAPPY:sound"}) {
+        const std::shared_ptr<ResourceObject> resource = app->getResourceManager()->findResource(sound);
+        ASSERT_NE(resource, nullptr) << sound;
+        EXPECT_TRUE(resource->isLoaded()) << sound;
+    }
     // The shift clock on the bar has filled clockwise with level time: past three o'clock, not
     // yet at nine.
     EXPECT_TRUE(sawClockHidden);
@@ -1092,6 +1117,118 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     ASSERT_NE(back, nullptr);
     click(pixelAt(*back, 0.0f, 0.0f));
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
+}
+
+} // namespace
+
+namespace {
+
+// ---- what the running game shows ----------------------------------------------------------------
+
+
+// The wooden panel's cook, off for the night, is drawn through the grey shader: its purple comes
+// out as the grey of the same brightness, while the cooks elsewhere keep their colour.
+TEST_F(DemoRun, TheClosedCookIsDrawnInGreyThroughTheShader)
+{
+    ASSERT_TRUE(run(5)) << logged;
+    EXPECT_TRUE(frame->shows(948, 140, {73, 73, 73})) << frame->at(948, 140);
+    EXPECT_TRUE(frame->shows(136, 310, kPurple));
+}
+
+// On a screen up to 1400 pixels wide the splash shows the smaller picture at twice its size, with
+// its own companion line at the bottom right.
+TEST_F(GameStartRun, TheSmallSplashPictureHasItsCompanionLineToo)
+{
+    struct SmallScreen {
+        SmallScreen() { DemoApp::screenWidth = 1280; }
+        ~SmallScreen() { DemoApp::screenWidth = 1920; }
+    } smallScreen;
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    frames(3);
+    ASSERT_EQ(currentSceneName(*app), "splash");
+    Sprite* line = app->getGameTree()->findChild<Sprite>("sub");
+    ASSERT_NE(line, nullptr) << logged;
+    EXPECT_FLOAT_EQ(line->getScale().x, 2.0f);
+    const Frame splash = look();
+    EXPECT_TRUE(splash.shows(kEmblemX, kEmblemY, {236, 218, 184}));
+    EXPECT_TRUE(splash.shows(996, 752, {232, 122, 40})) << splash.at(996, 752);
+}
+
+// The menu makes its exit and bonus buttons itself; the layout's script gives them captions.
+TEST_F(GameStartRun, TheMenusOwnButtonsCarryCaptions)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    const Frame menu = look();
+    for (const auto& [name, caption, x] : {std::tuple{"button_exit", "Exit", 124}, {"button_extra", "Extras", 904}}) {
+        SCOPED_TRACE(name);
+        auto* button = app->getGameTree()->findChild<Button>(name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->getLabel(), nullptr);
+        EXPECT_EQ(button->getText(), caption);
+        EXPECT_TRUE(menu.showsSomewhere(x - 40, 615, x + 40, 650, kWhite));
+    }
+}
+
+// A reached day that is not checked keeps its plain face while the pointer is over it and while
+// it is held; the restaurants' signs carry their names.
+TEST_F(GameStartRun, TheCalendarsDaysAndSignsShowWhatTheyAre)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    mouse(platform::EventKind::MouseMove, kPlayX, kPlayY);
+    frames(1);
+    mouse(platform::EventKind::MouseDown, kPlayX, kPlayY);
+    frames(1);
+    mouse(platform::EventKind::MouseUp, kPlayX, kPlayY);
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    frames(10);
+    auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(calendar, nullptr);
+
+    const char* const names[] = {"Corner Diner", "Harbour Grill", "Garden Bistro", "Sunny Cafe", "Night Market",
+                                 "Sky Terrace"};
+    for (int r = 1; r <= 6; ++r) {
+        auto* sign = calendar->findChild<Button>("rest" + std::to_string(r));
+        ASSERT_NE(sign, nullptr) << r;
+        EXPECT_EQ(sign->getText(), names[r - 1]);
+    }
+    // The first sign's name in white letters over its red board.
+    const Pixel sign = pixelAt(*calendar->findChild<Button>("rest1"), 0.0f, 0.0f);
+    const Frame shown = look();
+    EXPECT_TRUE(shown.showsSomewhere(sign.x - 60, sign.y - 15, sign.x + 60, sign.y + 15, kWhite));
+    EXPECT_TRUE(shown.showsSomewhere(sign.x - 60, sign.y - 15, sign.x + 60, sign.y + 15, {200, 70, 50}));
+
+    // The scroll bar's knob stands whole on the bar, some 15 pixels of face across.
+    int first = -1, last = -1;
+    for (int x = 0; x < 1024; ++x)
+        if (shown.shows(x, 624, {226, 232, 220})) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    EXPECT_GT(first, 2);
+    EXPECT_GE(last - first, 12);
+    EXPECT_LE(last - first, 16);
+
+    Switch* unchecked = nullptr;
+    for (int day = 0; day < 3 && !unchecked; ++day)
+        if (Switch* daySwitch = calendar->getDay(day)->getDaySwitch(); daySwitch && !daySwitch->isChecked())
+            unchecked = daySwitch;
+    ASSERT_NE(unchecked, nullptr);
+    const Pixel face = pixelAt(*unchecked, -30.0f, -20.0f);
+    mouse(platform::EventKind::MouseMove, face.x, face.y);
+    frames(2);
+    EXPECT_TRUE(look().shows(face.x, face.y, kDayFace)) << "hovered";
+    mouse(platform::EventKind::MouseDown, face.x, face.y);
+    frames(2);
+    EXPECT_TRUE(look().shows(face.x, face.y, kDayFace)) << "pressed";
+    // Let go elsewhere: no click (the drag moves the map, so the signs were looked at first).
+    mouse(platform::EventKind::MouseMove, 512, 700);
+    mouse(platform::EventKind::MouseUp, 512, 700);
+    frames(2);
+    EXPECT_FALSE(unchecked->isChecked());
 }
 
 } // namespace

@@ -185,6 +185,30 @@ protected:
 
     static uint32_t at(const std::shared_ptr<Image>& image, int x, int y) { return image->getFirstFrame()->getPixel(x, y); }
 
+    // The image on a sprite of the given place and size, drawn alone on black by the device.
+    NX2Test::BackBufferCopy drawnAt(const std::shared_ptr<Image>& image, float x, float y, float width, float height)
+    {
+        SmartPtr<GameTree> root(new GameTree());
+        SmartPtr<Sprite> dialog(new Sprite(x, y, width, height));
+        dialog->setImage(image);
+        root->addChild(dialog.get());
+        device->getDevice()->clear(gpu::ClearTarget, 0xFF000000u, 1.0f);
+        std::shared_ptr<Graphics> graphics = device->getGraphics();
+        graphics->beginFrame();
+        TaskRender::renderTree(root.get(), *graphics, &TaskRender::isDrawable, &TaskRender::drawNode);
+        EXPECT_TRUE(graphics->endFrame());
+        return NX2Test::BackBufferCopy(*device);
+    }
+
+    // Each colour channel within a few steps: filtering rounds differently between drivers.
+    static bool near(uint32_t actual, uint32_t expected)
+    {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(actual >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 2)
+                return false;
+        return true;
+    }
+
     NX2Test::TempFolder folder;
     MessageSender sender;
     std::unique_ptr<PainterApp> app;
@@ -436,22 +460,7 @@ TEST_F(PainterTest, APaintedImageDrawnAtOnceShowsItsBorderInPlace)
     ASSERT_TRUE(image);
 
     // At (100, 100): 8-pixel red corners, 4-pixel green edges, the white centre, black around.
-    SmartPtr<GameTree> root(new GameTree());
-    SmartPtr<Sprite> dialog(new Sprite(100, 100, 100, 52));
-    dialog->setImage(image);
-    root->addChild(dialog.get());
-    device->getDevice()->clear(gpu::ClearTarget, 0xFF000000u, 1.0f);
-    std::shared_ptr<Graphics> graphics = device->getGraphics();
-    graphics->beginFrame();
-    TaskRender::renderTree(root.get(), *graphics, &TaskRender::isDrawable, &TaskRender::drawNode);
-    ASSERT_TRUE(graphics->endFrame());
-    const NX2Test::BackBufferCopy back(*device);
-    const auto near = [](uint32_t actual, uint32_t expected) {
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int(actual >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 2)
-                return false;
-        return true;
-    };
+    const NX2Test::BackBufferCopy back = drawnAt(image, 100, 100, 100, 52);
     EXPECT_PRED2(near, back.at(101, 101), 0xFFFF0000u);
     EXPECT_PRED2(near, back.at(198, 150), 0xFFFF0000u);
     EXPECT_PRED2(near, back.at(150, 101), 0xFF00FF00u);
@@ -459,6 +468,29 @@ TEST_F(PainterTest, APaintedImageDrawnAtOnceShowsItsBorderInPlace)
     EXPECT_PRED2(near, back.at(150, 125), 0xFFFFFFFFu);
     EXPECT_PRED2(near, back.at(99, 125), 0xFF000000u);
     EXPECT_PRED2(near, back.at(150, 152), 0xFF000000u);
+}
+
+TEST_F(PainterTest, AFramePaintedForATwiceAsLargeWindowDrawsAtTheDialogsSize)
+{
+    start(true, 2048, 1536);
+    auto panel = make("images = {'red', 'green', 'red', 'green', '', 'green', 'red', 'green', 'red'}");
+    std::shared_ptr<Image> image;
+    drawLikeADialog(*panel, image, 100, 52);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getFirstFrame()->width, 200);
+
+    // The parts are painted at twice the resolution, so they show at half their pixel size: 4-unit
+    // red corners, 2-unit green edges, and the whole frame inside the dialog's 100 × 52.
+    const NX2Test::BackBufferCopy back = drawnAt(image, 100, 100, 100, 52);
+    EXPECT_PRED2(near, back.at(101, 101), 0xFFFF0000u);
+    EXPECT_PRED2(near, back.at(198, 150), 0xFFFF0000u);
+    EXPECT_PRED2(near, back.at(150, 100), 0xFF00FF00u);
+    EXPECT_PRED2(near, back.at(198, 125), 0xFF00FF00u);
+    EXPECT_PRED2(near, back.at(150, 125), 0xFFFFFFFFu);
+    EXPECT_PRED2(near, back.at(150, 104), 0xFFFFFFFFu);
+    EXPECT_PRED2(near, back.at(201, 125), 0xFF000000u);
+    EXPECT_PRED2(near, back.at(250, 180), 0xFF000000u);
+    EXPECT_PRED2(near, back.at(150, 153), 0xFF000000u);
 }
 
 // ---- the game's painter ----

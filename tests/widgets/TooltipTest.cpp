@@ -99,19 +99,22 @@ TEST_F(TooltipTest, PlacementKeepsTheBoxOnScreen)
 {
     tooltip->setShowDelay(0);
     struct Case {
-        float mx, my, x, y;
+        float scale, mx, my, x, y;
     };
-    // The box is 100 x 20, 103 x 23 with its margin.
-    for (const Case c : {Case{500, 750, 516, 745}, Case{1000, 750, 1000 - 103 - 2, 745}, Case{1000, 300, 1024 - 103, 324},
-             Case{500, 700, 500, 724}}) {
+    // The box is 100 x 20, 103 x 23 with its margin; scaled by 2 it covers 206 x 46 of the screen.
+    for (const Case c : {Case{1, 500, 750, 516, 745}, Case{1, 1000, 750, 1000 - 103 - 2, 745},
+             Case{1, 1000, 300, 1024 - 103, 324}, Case{1, 500, 700, 500, 724}, Case{2, 500, 750, 516, 768 - 46},
+             Case{2, 1000, 750, 1000 - 206 - 2, 768 - 46}, Case{2, 1000, 300, 1024 - 206, 324},
+             Case{2, 500, 600, 500, 624}}) {
+        renderer->setScale(PointF(c.scale, c.scale));
         moveTo(c.mx, c.my);
         // Leaving and coming back places the text again.
         target->setTooltip("");
         tooltip->update(16);
         target->setTooltip("tip");
         tooltip->update(16);
-        EXPECT_FLOAT_EQ(renderer->getX(), c.x) << c.mx << ", " << c.my;
-        EXPECT_FLOAT_EQ(renderer->getY(), c.y) << c.mx << ", " << c.my;
+        EXPECT_FLOAT_EQ(renderer->getX(), c.x) << c.scale << ": " << c.mx << ", " << c.my;
+        EXPECT_FLOAT_EQ(renderer->getY(), c.y) << c.scale << ": " << c.mx << ", " << c.my;
     }
 }
 

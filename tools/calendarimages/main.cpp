@@ -1,8 +1,9 @@
 // Writes the calendar's pictures as PNG: the map's area (a light ground that the layout tints per
 // restaurant, with a road and fields) and its grey twin, the day button (plain and checked, side
-// by side), the lock, the stars (one, two and three, below the button they go with), the six restaurants' signs and the sign of a
-// restaurant not reached, a tree and a flag that appear with their days, the love-moment and
-// trophy buttons (four state frames: normal, hovered, pressed, disabled) and the counters' bubble.
+// by side), the lock, the stars (one, two and three, below the button they go with), the six
+// restaurants' signs (boards the calendar writes the names over) and the sign of a restaurant not
+// reached, a tree and a flag that appear with their days, the love-moment and trophy buttons and the
+// scroll bar's knob (four state frames: normal, hovered, pressed, disabled) and the counters' bubble.
 // Everything is computed, nothing is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
 
@@ -71,13 +72,12 @@ Picture stateFrames(int size, const std::function<void(Picture&, float, Rgba)>& 
     return picture;
 }
 
+// A board in the restaurant's colour, wide enough for the name the calendar writes over it.
 Picture sign(Rgba colour)
 {
-    Picture picture(300, 100);
-    fill(picture, roundedRect(2, 2, 298, 98, 22), scaled(colour, 0.6f));
-    fill(picture, roundedRect(10, 10, 290, 90, 16), colour);
-    for (int i = 0; i < 5; ++i)
-        fill(picture, circle(50.0f + static_cast<float>(i) * 50.0f, 50, 12), Rgba{250, 240, 220, 255});
+    Picture picture(560, 110);
+    fill(picture, roundedRect(2, 2, 558, 108, 24), scaled(colour, 0.6f));
+    fill(picture, roundedRect(10, 10, 550, 100, 18), colour);
     return picture;
 }
 
@@ -164,6 +164,14 @@ int main(int argc, char** argv)
         paint(p, static_cast<int>(x0), 0, static_cast<int>(x0) + 140, 140, roundedRect(x0 + 40, 98, x0 + 100, 116, 6),
               colour);
     }, Rgba{230, 170, 30, 255}));
+
+    // The scroll bar's knob, whole at either end of the bar: four 40-pixel frames (normal, hovered,
+    // pressed, disabled) of a light disc in a dark rim.
+    save("scroll_knob", stateFrames(40, [](Picture& p, float x0, Rgba colour) {
+        const int left = static_cast<int>(x0);
+        paint(p, left, 0, left + 40, 40, circle(x0 + 20, 20, 19), Rgba{40, 60, 48, 255});
+        paint(p, left, 0, left + 40, 40, circle(x0 + 20, 20, 15), colour);
+    }, Rgba{226, 232, 220, 255}));
 
     Picture counter(64, 64);
     fill(counter, circle(32, 32, 30), Rgba{255, 255, 255, 255});

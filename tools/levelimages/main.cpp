@@ -1,11 +1,11 @@
 // Writes the demo level's pictures as flat colours with a darker rim, so that a test can tell each
 // one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
-// level), the counter, the stove in its plain and its steel variant, the desk, the hero and her
-// wave, a guest, the sign with its closed and open frames side by side, the GUI bar, and the shift
-// clock with the grey-level mask that reveals it clockwise from twelve, and the choice between
-// shifts: its two alternatives, the wrapped present with its glow (two frames side by side), the
-// locked present and the swap cross; the heroine's tray of three slots and the soup's product
-// picture. Everything is computed, so every build writes the same bytes.
+// level), a wall block of one cell, the counter, the stove in its plain and its steel variant, the
+// desk, the hero and her wave, a guest, the sign with its closed and open frames side by side, the
+// GUI bar, and the shift clock with the grey-level mask that reveals it clockwise from twelve, and
+// the choice between shifts: its two alternatives, the wrapped present with its glow (two frames
+// side by side), the locked present and the swap cross; the heroine's tray of three slots and the
+// soup's product picture. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -167,6 +167,7 @@ int main(int argc, char** argv)
         Picture picture;
     } pictures[] = {
         {"floor", floorTiles()},
+        {"wall", solid(128, 128, {150, 84, 64, 255}, 8)},
         {"counter", solid(384, 128, {120, 72, 40, 255})},
         {"stove", solid(128, 128, {110, 110, 116, 255})},
         {"stove_steel", solid(128, 128, {150, 190, 220, 255})},

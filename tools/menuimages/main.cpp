@@ -1,6 +1,6 @@
 // Writes the splash and main-menu pictures: the publisher's picture (an emblem on a dark
-// ground) as JPEG at 2048 x 1536 and at 1024 x 768, its companion line as PNG, and the menu's
-// wallpaper, bar, buttons with four state frames side by side (normal, hovered, pressed,
+// ground) as JPEG at 2048 x 1536 and at 1024 x 768, each with its companion line as PNG, and the
+// menu's wallpaper, bar, buttons with four state frames side by side (normal, hovered, pressed,
 // disabled), the three decorations and the title board as PNG. Everything is computed, nothing
 // is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
@@ -103,14 +103,18 @@ Picture publisher(int width, int height)
     return picture;
 }
 
-// A light plate with three orange dots: the line the picture stands on.
-Picture publisherLine()
+// A light plate with three orange dots: the line the picture stands on, at `scale` times the
+// full-size picture's 480 x 64 (the smaller picture's line is drawn twice its size, like it).
+Picture publisherLine(float scale)
 {
-    Picture picture(480, 64);
-    paint(picture, 0, 0, 480, 64, roundedRect(0, 0, 480, 64, 20), Rgba{236, 240, 248, 230});
+    const auto at = [scale](float v) { return v * scale; };
+    const int w = static_cast<int>(at(480)), h = static_cast<int>(at(64));
+    Picture picture(w, h);
+    paint(picture, 0, 0, w, h, roundedRect(0, 0, at(480), at(64), at(20)), Rgba{236, 240, 248, 230});
     for (int i = 0; i < 3; ++i)
-        paint(picture, 0, 0, 480, 64, circle(400.0f + static_cast<float>(i) * 24.0f, 32, 8), Rgba{232, 122, 40, 255});
-    paint(picture, 0, 0, 480, 64, roundedRect(28, 26, 340, 38, 6), Rgba{120, 130, 150, 255});
+        paint(picture, 0, 0, w, h, circle(at(400.0f + static_cast<float>(i) * 24.0f), at(32), at(8)),
+              Rgba{232, 122, 40, 255});
+    paint(picture, 0, 0, w, h, roundedRect(at(28), at(26), at(340), at(38), at(6)), Rgba{120, 130, 150, 255});
     return picture;
 }
 
@@ -250,7 +254,8 @@ int main(int argc, char** argv)
     const Rgba extras[4] = {{40, 150, 150, 255}, {100, 210, 210, 255}, {20, 84, 84, 255}, {128, 128, 128, 255}};
     const bool written = writeJpeg(branding + "/ios_publisher_qk.jpg", publisher(2048, 1536)) &&
                          writeJpeg(branding + "/ios_publisher_qk_1024.jpg", publisher(1024, 768)) &&
-                         writePng(branding + "/ios_publisher_qk_sub.png", publisherLine()) &&
+                         writePng(branding + "/ios_publisher_qk_sub.png", publisherLine(1.0f)) &&
+                         writePng(branding + "/ios_publisher_qk_1024_sub.png", publisherLine(0.5f)) &&
                          writePng(menu + "/wall.png", wall()) && writePng(menu + "/guibar.png", guibar()) &&
                          writePng(menu + "/play_button.png", stateButton(480, 160, play)) &&
                          writePng(menu + "/small_button.png", stateButton(400, 110, small)) &&

@@ -110,6 +110,16 @@ levelDesc = {
 	controllers = { { "counter", "sign" } },
 }
 
+-- The plan's wall cells stand as wall blocks on the floor (the grid's flags close them to walkers).
+for row, line in ipairs(plan) do
+	for column = 1, #line do
+		if line:sub(column, column) == "#" then
+			table.insert(levelDesc.objects, { class = "SpriteExt", image = "wall:level", x = (column - 1) * 128,
+				y = (row - 1) * 128 })
+		end
+	end
+end
+
 -- The level's converter: a number as it is, a table by level of play.
 function levelDesc:getDifficultyValue(entry)
 	if type(entry) == "table" then
@@ -126,11 +136,14 @@ function levelDesc:fireTrigger(name, entry)
 		local sign = self.gameLayer and self.gameLayer:getChild("sign")
 		if sign then
 			sign.frame = 1
+			sign:playSample("SOUND_STORE_OPENS:sound")
 		end
-		-- Open for business: the guest takes the best place in the desk's queue and walks there.
+		-- Open for business: the guest takes the best place in the desk's queue and walks there,
+		-- greeting as he comes in.
 		local guest, desk = self:getCharacter("guest"), self:getDesk("desk")
 		if guest and desk and desk.queue then
 			guest:enterQueue(desk.queue)
+			guest:playSample("SOUND_CUSTOMER_HAPPY:sound")
 		end
 	end
 end
