@@ -9,6 +9,7 @@
 #include "engine/resources/Mask.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaObjectList.h"
 #include "engine/script/LuaState.h"
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
@@ -31,16 +32,6 @@ constexpr int POINT_IN_MASK_PROBES = 1000;
 SoundManager* soundManager()
 {
     return SoundManager::getInstance();
-}
-
-// A fresh array of the objects' tables in the order given.
-template <typename T>
-LuaVar tablesOf(const LuaVar& owner, const NXVector<T*>& objects)
-{
-    LuaVar list = owner.newTable();
-    for (T* object : objects)
-        list.append(object->getLuaTable());
-    return list;
 }
 
 // The target's position as {x, y} in the application's script state.

@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaObjectList.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
@@ -107,16 +108,6 @@ void addProductKeys(const std::string& name, const char* separators, std::vector
             keys.push_back("#" + piece);
         start = end + 1;
     }
-}
-
-// A fresh array of the objects' tables in the order given.
-template <typename T>
-LuaVar tablesOf(const LuaVar& owner, const NXVector<T*>& objects)
-{
-    LuaVar list = owner.newTable();
-    for (T* object : objects)
-        list.append(object->getLuaTable());
-    return list;
 }
 
 void publishGlobal(const LuaVar& table, const char* name, LuaObject* object)
