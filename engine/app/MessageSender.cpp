@@ -93,11 +93,14 @@ void MessageSender::processQueue()
     m_draining = true;
     {
         Delivery delivery(*this);
-        while (!m_queue.empty()) {
-            Message message = std::move(m_queue.front());
-            m_queue.pop_front();
+        // Read in place and cleared at the end, rather than popped one by one: a cleared queue
+        // starts again where it began, so a message posted every frame never makes the queue take
+        // and free a block of its own. Taken out before it goes: a listener may post meanwhile.
+        for (size_t next = 0; next < m_queue.size(); ++next) {
+            Message message = std::move(m_queue[next]);
             sendMessage(message);
         }
+        m_queue.clear();
         m_draining = false;
     }
     m_drainWhenDone = false;
