@@ -148,6 +148,14 @@ local function buildDemoScene(scene)
 	scene:newChild{ class = "TheoraVideo", name = "demoVideo", file = "video/demo.ogv", x = 250, y = 250,
 		scale = 0.5 }
 
+	-- Particle effects from their descriptions, at twice their size: a burst of sparks with trails
+	-- under the buttons, which leaves the scene once its last spark has faded, and rings glowing
+	-- over a plate at the left, which start again whenever they have faded.
+	scene:newChild{ class = "ParticleEffect", name = "demoSparks", library = "effects", section = "particles",
+		emitter = "demo_burst", x = 330, y = 665, scale = 2, play = true }
+	scene:newChild{ class = "ParticleEffect", name = "demoGlow", library = "effects:particles", emitter = "demo_glow",
+		x = 160, y = 215, scale = 2, loop = true }
+
 	-- The scroll panel and the fader (demoScroll.lua).
 	addDemoScroll(scene)
 

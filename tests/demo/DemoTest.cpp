@@ -10,10 +10,12 @@
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
+#include "engine/media/ParticleEffect.h"
 #include "engine/media/SoundManager.h"
 #include "engine/media/TheoraData.h"
 #include "engine/media/TheoraVideo.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/resources/Scrambler.h"
@@ -29,6 +31,7 @@
 #include "engine/widgets/Switch.h"
 #include "engine/widgets/Tooltip.h"
 #include "platform/window/WindowEvent.h"
+#include "platform/particles/ParticleSystem.h"
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
 #include "game/objects/Object.h"
@@ -46,6 +49,7 @@
 #include "game/shell/SceneGame.h"
 #include "game/orders/Tray.h"
 #include "game/shift/CorLevel.h"
+#include "game/level/Level.h"
 #include "game/tasks/TaskSystem.h"
 
 #include <gtest/gtest.h>
@@ -1117,6 +1121,217 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     ASSERT_NE(back, nullptr);
     click(pixelAt(*back, 0.0f, 0.0f));
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
+}
+
+// ---- particle effects ------------------------------------------------------------------------
+
+// The particle effects at or below a node, in tree order.
+void collectEffects(GameNode& node, std::vector<ParticleEffect*>& out)
+{
+    if (auto* effect = dynamic_cast<ParticleEffect*>(&node))
+        out.push_back(effect);
+    for (GameNode* child = node.getFirstChild(); child; child = child->getSibling())
+        collectEffects(*child, out);
+}
+
+std::vector<ParticleEffect*> effectsBelow(GameNode& node)
+{
+    std::vector<ParticleEffect*> found;
+    collectEffects(node, found);
+    return found;
+}
+
+size_t effectChildren(GameNode& node)
+{
+    size_t count = 0;
+    for (GameNode* child = node.getFirstChild(); child; child = child->getSibling())
+        count += dynamic_cast<ParticleEffect*>(child) ? 1 : 0;
+    return count;
+}
+
+// Frames stepped by the test on the program, with a look at what its particles draw.
+class ParticleRun : public GameStartRun {
+protected:
+    // Window pixels within radius of the point that change when every particle effect of the game
+    // tree is hidden for a frame of no time: what the particles drew there.
+    int particlePixels(Pixel at, int radius)
+    {
+        const Frame with = look();
+        std::vector<ParticleEffect*> hidden;
+        for (ParticleEffect* effect : effectsBelow(*app->getGameTree()))
+            if (effect->isVisible()) {
+                effect->setVisible(false);
+                hidden.push_back(effect);
+            }
+        app->getTaskManager()->runTasks(0);
+        const Frame without = look();
+        for (ParticleEffect* effect : hidden)
+            effect->setVisible(true);
+        int changed = 0;
+        for (int y = std::max(0, at.y - radius); y < std::min(with.height(), at.y + radius); ++y)
+            for (int x = std::max(0, at.x - radius); x < std::min(with.width(), at.x + radius); ++x) {
+                const Rgb a = with.at(x, y);
+                const Rgb b = without.at(x, y);
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+            }
+        return changed;
+    }
+
+    void click(Pixel p)
+    {
+        mouse(platform::EventKind::MouseMove, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseDown, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseUp, p.x, p.y);
+        frames(1);
+    }
+
+    // Frames of 20 ms from the start of a player at the first day until the demo level's game scene
+    // shows; the level.
+    CorLevel* startDemoLevel()
+    {
+        start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+        for (int i = 0; i < 600 && !Level::getLevelPtr(); ++i)
+            app->getTaskManager()->runTasks(20);
+        // Its animations run once the scene is in and active.
+        if (!runUntilShown("game", 300))
+            return nullptr;
+        return dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    }
+};
+
+// The showcase first, as the other showcase tests see it.
+class ShowcaseParticleRun : public ParticleRun {
+protected:
+    ShowcaseParticleRun() { showcaseFirst = true; }
+};
+
+// The showcase's burst from its description shows sparks around its place and leaves the tree
+// once they have faded; its rings start over and stay. Effects left in the tree and held by
+// scripts go with the program at its end.
+TEST_F(ShowcaseParticleRun, TheShowcaseBurstShowsSparksAndLeavesTheTreeItsGlowStays)
+{
+    start("");
+    GameTree& tree = *app->getGameTree();
+    ParticleEffect* sparks = nullptr;
+    for (int i = 0; i < 100 && !sparks; ++i) {
+        frames(1);
+        sparks = tree.findChild<ParticleEffect>("demoSparks");
+    }
+    ASSERT_NE(sparks, nullptr) << logged;
+    EXPECT_TRUE(sparks->isPlaying());
+    EXPECT_EQ(sparks->getEmitterName(), "demo_burst");
+    frames(5);
+    EXPECT_GT(particlePixels(pixelAt(*sparks, 0.0f, 0.0f), 100), 100);
+
+    // One second of sparks after 0.3 s of emission: gone well within three seconds.
+    frames(60);
+    EXPECT_EQ(tree.findChild<ParticleEffect>("demoSparks"), nullptr);
+    auto* glow = tree.findChild<ParticleEffect>("demoGlow");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(glow->isPlaying());
+    EXPECT_TRUE(glow->getLoop());
+    int glowing = 0;
+    for (int i = 0; i < 80 && glowing <= 50; ++i) {
+        frames(1);
+        glowing = particlePixels(pixelAt(*glow, 0.0f, 0.0f), 60);
+    }
+    EXPECT_GT(glowing, 50);
+
+    // Left for the end: an effect in the tree that a script holds, and one only a script holds.
+    utf8string kept("keptInTree = gameTree:newChild{ class = 'ParticleEffect', library = 'effects:particles',"
+                    " emitter = 'fairy_trail', play = true }"
+                    " keptLoose = gameTree:newChild{ class = 'ParticleEffect', library = 'effects:particles',"
+                    " emitter = 'star_trail', play = true }"
+                    " keptLoose:removeFromParent()");
+    app->getLuaState()->runString(kept);
+    frames(3);
+}
+
+// The calendar's buttons new to the player sparkle every second for as long as it shows; the
+// finished sparkles leave, so half a minute on the button holds no more effects than 5 seconds did.
+TEST_F(ParticleRun, TheCalendarsNewButtonSparklesWithoutPilingUpEffects)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    click({kPlayX, kPlayY});
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(calendar, nullptr);
+    Button* button = calendar->getCollectablesButton();
+    ASSERT_NE(button, nullptr);
+    // At 5 s.
+    frames(100);
+    const size_t atFive = effectChildren(*button);
+    EXPECT_GE(atFive, 1u);
+    const Rectangle_t<float> bounds = button->getBounds();
+    const int reach = static_cast<int>(std::max(bounds.width, bounds.height) / 2.0f) + 40;
+    int sparkling = 0;
+    for (int i = 0; i < 30 && sparkling <= 30; ++i) {
+        frames(1);
+        sparkling = particlePixels(pixelAt(*button, 0.0f, 0.0f), reach);
+    }
+    EXPECT_GT(sparkling, 30);
+    // At 30 s.
+    frames(500 - 30);
+    EXPECT_LE(effectChildren(*button), std::max<size_t>(atFive, 2u));
+    EXPECT_GE(effectChildren(*button), 1u);
+}
+
+// The demo shift's open choice: its present gives off a cloud of sparkles a second after the
+// level shows.
+TEST_F(ParticleRun, TheDemoShiftsChoicePresentSparkles)
+{
+    CorLevel* level = startDemoLevel();
+    ASSERT_NE(level, nullptr) << logged;
+    ParticleEffect* cloud = nullptr;
+    for (int i = 0; i < 150 && !cloud; ++i) {
+        app->getTaskManager()->runTasks(20);
+        for (ParticleEffect* effect : effectsBelow(*app->getGameTree()))
+            if (effect->getEmitterName() == "sparkle_cloud" && effect->getInstance() &&
+                effect->getInstance()->getParticleCount() > 10)
+                cloud = effect;
+    }
+    ASSERT_NE(cloud, nullptr) << logged;
+    EXPECT_NE(dynamic_cast<Button*>(cloud->getParent()), nullptr);
+    EXPECT_GT(particlePixels(pixelAt(*cloud, 0.0f, 0.0f), 80), 50);
+}
+
+// The unlock presentation on the demo level: its fairy dust shows as the picture goes and leaves
+// with the presentation's last step.
+TEST_F(ParticleRun, TheUnlockPresentationsFairyDustDrawsAndLeavesWithItsSteps)
+{
+    CorLevel* level = startDemoLevel();
+    ASSERT_NE(level, nullptr) << logged;
+    utf8string text("texts.DEMO_UNLOCKED = 'New: %s'");
+    app->getLuaState()->runString(text);
+    // Hung on a group of the game scene, as a caller's chain would be: the level's own animation root
+    // has gone with the purge of the first frame that left it empty.
+    const std::shared_ptr<ModifierGroup> chain = AnimTree::addToCurrentScene("unlock presentation");
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(level->showUnlockAnimation({1024.0f, 500.0f}, "DEMO_UNLOCKED", 0, 3, chain), nullptr);
+    ParticleEffect* dust = nullptr;
+    for (ParticleEffect* effect : effectsBelow(*level->getTopLayer()))
+        if (effect->getEmitterName() == "fairy_dust")
+            dust = effect;
+    ASSERT_NE(dust, nullptr);
+    // Faded in over 1250 to 1400 ms, out from 1550 to 2350 ms, then removed.
+    int now = 0;
+    const auto until = [&](int ms) {
+        for (; now < ms; now += 20)
+            app->getTaskManager()->runTasks(20);
+    };
+    until(600);
+    EXPECT_TRUE(dust->isPlaying());
+    EXPECT_EQ(dust->getFullColor().alpha, 0.0f);
+    until(1500);
+    EXPECT_GT(particlePixels(pixelAt(*dust, 0.0f, 0.0f), 100), 50);
+    until(2250);
+    EXPECT_EQ(effectsBelow(*level->getTopLayer()).size(), 1u);
+    until(2600);
+    EXPECT_TRUE(effectsBelow(*level->getTopLayer()).empty());
 }
 
 } // namespace

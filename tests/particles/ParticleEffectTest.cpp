@@ -2,18 +2,22 @@
 // through the device cache, how a frame is cut into steps, when an effect finishes, and its script
 // side.
 #include "engine/app/Application.h"
+#include "engine/app/FrameTasks.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/media/ParticleLibrary.h"
 #include "engine/media/ParticleManager.h"
 #include "engine/media/PyroFileFile.h"
+#include "engine/modifiers/ModifierParticles.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceParticle.h"
+#include "engine/scene/GameTree.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
-#include "particles/ParticleFixtures.h"
+#include "particles/ParticleApp.h"
 #include "platform/particles/ParticleSystem.h"
 #include "support/FileFixtures.h"
+#include "support/FrameDriver.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -24,62 +28,6 @@ using namespace NX2;
 using namespace ParticleTest;
 
 namespace {
-
-// An application with the particle manager over a recording renderer, archives in a temporary
-// folder and a resource manager.
-class ParticleApp : public Application {
-public:
-    explicit ParticleApp(const std::string& folder)
-    {
-        setInstance(this);
-        addArchive("engine", NX2_SOURCE_DIR "/data");
-        addArchive("work", folder);
-        m_luaState->runFile("engine/core.lua", 0, true);
-        m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
-        m_objectFactory->registerFactory("ParticleEffect", std::make_shared<NodeFactoryOf<ParticleEffect>>());
-        m_objectFactory->registerSharedFactory("Pyro", std::make_shared<SharedFactoryOf<ResourceParticle>>());
-        m_dataFolder = "";
-        recording.init();
-        m_particleManager = std::make_shared<ParticleManager>();
-        m_particleManager->init(&recording);
-        m_resourceManager = std::make_shared<ResourceManager>();
-    }
-    ~ParticleApp() override
-    {
-        m_resourceManager.reset();
-        m_particleManager.reset();
-        setInstance(nullptr);
-    }
-    void dropParticleManager() { m_particleManager.reset(); }
-
-    NX2::testing::RecordingRenderer recording;
-};
-
-// Two emitters over one textured shape: "steady" emits for ever, "burst" for 0.1 s.
-particles::EffectFile effectFile()
-{
-    particles::EffectFile f;
-    particles::Shape& shape = f.shapes.emplace_back();
-    shape.id = 1;
-    shape.frames.emplace_back().image = tools::encodePng(picture(2, 2));
-    for (const char* name : {"steady", "burst"}) {
-        particles::Emitter e = minimalEmitter(name);
-        e.curve(1) = curve({{0, 100}});
-        e.curve(2) = curve({{0, std::string(name) == "burst" ? 0.1f : 0.0f}});
-        particles::Layer l = minimalLayer("l");
-        l.hasShape = true;
-        l.shapeId = 1;
-        l.curve(1) = curve({{0, 0.2f}});
-        l.curve(3) = curve({{0, 8}});
-        l.curve(4) = curve({{0, 1}});
-        l.curve(9) = curve({{0, 1}});
-        l.curve(10) = curve({{0, 1}});
-        e.layers.push_back(std::move(l));
-        f.emitters.push_back(std::move(e));
-    }
-    f.resolveReferences();
-    return f;
-}
 
 struct ParticleAppTest : ::testing::Test {
     NX2Test::TempFolder dir;
@@ -413,4 +361,69 @@ TEST_F(ParticleAppTest, ScriptPropertiesMethodsAndDescriptionKeys)
     EXPECT_FALSE(effect->isEmitterEnabled());
     EXPECT_TRUE(effect->getRemoveWhenFinished());
     EXPECT_NEAR(effect->getInitialTime(), 0.1f, 1e-6);
+}
+
+TEST_F(ParticleAppTest, AFinishedEffectGoesEvenWhenItsHandlerStartsItAgain)
+{
+    LuaState& lua = *app->getLuaState();
+    dir.write("list.lua", R"(resourceList = { ["fx.pyro"] = { class = "Pyro", id = "fx", sections = "particles" } })");
+    app->getResourceManager()->addResourceFile("list.lua");
+    app->getResourceManager()->readResourceList();
+    const LuaVar description = lua.run("return { class = 'ParticleEffect', library = 'fx', emitter = 'burst' }", 1);
+    SmartPtr<ParticleEffect> effect = SmartPtr<ParticleEffect>::dynamicCast(app->getObjectFactory()->create(description));
+    ASSERT_TRUE(effect);
+    SmartPtr<GameNode> parent(new GameNode());
+    parent->addChild(effect.get());
+    lua.getGlobals()["e"] = effect->getLuaTable();
+    lua.run("finished = 0 function e:onFinished() finished = finished + 1 self:start() end", 1);
+    effect->start();
+    int ticks = 0;
+    for (; ticks < 200 && !effect->isObsolete(); ++ticks)
+        effect->tick(16);
+    EXPECT_LT(ticks, 200);
+    EXPECT_EQ(lua.getGlobals()["finished"].toInt(), 1);
+    // The handler's start stands, but the effect leaves all the same.
+    EXPECT_TRUE(effect->isPlaying());
+    GameTree::purgeObsolete(parent.get());
+    EXPECT_EQ(parent->getFirstChild(), nullptr);
+}
+
+TEST_F(ParticleAppTest, BurstsFromStepsLeaveTheirClientAndTimedOnesNeverPileUp)
+{
+    const std::shared_ptr<ParticleLibrary> fx = library();
+    SmartPtr<GameNode> root(new GameNode());
+    SmartPtr<Sprite> once(new Sprite());
+    SmartPtr<Sprite> timed(new Sprite());
+    root->addChild(once.get());
+    root->addChild(timed.get());
+    NX2::test::FrameDriver driver;
+    driver.tree().add(makeModifierParticles(once.get(), fx, "burst", 3.0f, 4.0f, 1.0f));
+    driver.tree().add(makeModifierParticlesTimed(timed.get(), fx, "burst", 0.0f, 0.0f, -1, 1.0f));
+    const auto children = [](GameNode& node) {
+        size_t count = 0;
+        for (GameNode* child = node.getFirstChild(); child; child = child->getSibling())
+            ++count;
+        return count;
+    };
+    size_t most = 0;
+    bool burstSeen = false;
+    int burstGoneAt = -1;
+    // One minute of 16 ms frames: steps, node ticks, then the purge, as the frame tasks run them.
+    for (int frame = 0; frame < 3750; ++frame) {
+        driver.frame(16);
+        TaskTickUpdate::tickTree(root.get(), 16);
+        GameTree::purgeObsolete(root.get());
+        if (auto* effect = dynamic_cast<ParticleEffect*>(once->getFirstChild()))
+            burstSeen = burstSeen || (effect->getInstance() && effect->getInstance()->hasParticles());
+        else if (burstGoneAt < 0)
+            burstGoneAt = frame;
+        most = std::max(most, children(*timed));
+    }
+    EXPECT_TRUE(burstSeen);
+    // 0.1 s of emission, 0.2 s of life and 0.1 s idle: gone within half a second.
+    EXPECT_GT(burstGoneAt, 0);
+    EXPECT_LT(burstGoneAt, 32);
+    // A new burst every second, each gone within half a second.
+    EXPECT_GE(most, 1u);
+    EXPECT_LE(most, 1u);
 }

@@ -9,14 +9,15 @@
 
 namespace NX2Test {
 
-int32_t OffscreenRenderer::open(NX2::MessageSender& sender, const char* title, int width, int height, bool zBuffer)
+int32_t OffscreenRenderer::open(NX2::MessageSender& sender, const char* title, int width, int height, bool zBuffer,
+                                int32_t vertices)
 {
     renderer.reset();
     window = NX2::GameWindowSDL::create(&sender, title, width, height, 1024, 768, 1024, 768);
     renderer = std::make_unique<NX2::RendererD3D>(window.get(), &sender);
     renderer->setVsync(false);
     renderer->setZBuffer(zBuffer);
-    renderer->setVertexCount(400);
+    renderer->setVertexCount(vertices);
     return renderer->init();
 }
 

@@ -17,10 +17,11 @@ class Renderer;
 namespace NX2Test {
 
 // A window of width × height pixels showing the 1024 × 768 game area, with the device renderer on
-// it as the drawing tests use it: no vsync, room for 400 vertices a batch.
+// it as the drawing tests use it: no vsync, room for 400 vertices a batch unless asked for more.
 struct OffscreenRenderer {
     // What the renderer's init() answers: 0 when it is ready to draw. An open renderer is closed first.
-    int32_t open(NX2::MessageSender& sender, const char* title, int width, int height, bool zBuffer = false);
+    int32_t open(NX2::MessageSender& sender, const char* title, int width, int height, bool zBuffer = false,
+                 int32_t vertices = 400);
 
     // Declared in this order so the renderer always goes before its window.
     std::shared_ptr<NX2::GameWindowSDL> window;

@@ -95,7 +95,8 @@ return {
 				{
 					name = "sparks", shape = 1, additive = true, sourceAlpha = true,
 					color = { { 0, 1, 0.9, 0.6, 1 }, { 1, 1, 0.5, 0.2, 0 } },
-					curves = { [1] = { { 0, 1 } }, [2] = { { 0, 80 }, { 1, 20 }, smooth = true }, [3] = { { 0, 12 } } },
+					curves = { [1] = { { 0, 1 } }, [2] = { { 0, 80 }, { 1, 20 }, smooth = true }, [3] = { { 0, 12 } },
+						[6] = { { 0, 360 } } },
 					sub = {
 						{
 							name = "trail",
@@ -133,7 +134,8 @@ return {
 			gravity = 60, spin = 120 }),
 		burst("event_done_blast", 3, blue, { rate = 60, duration = 0.2, life = 0.6, speed = 90, size = 24,
 			additive = true, grow = { { 0, 0.5 }, { 1, 2 } } }),
-		burst("fairy_dust", 1, pink, { rate = 80, duration = 0.6, life = 1, speed = 30, size = 10, gravity = 40,
+		-- Sent out as long as the unlock presentation shows, which removes it with its last step.
+		burst("fairy_dust", 1, pink, { rate = 80, duration = 1.5, life = 1, speed = 30, size = 10, gravity = 40,
 			radius = 40 }),
 		burst("star_trail", 2, gold, { rate = 50, duration = 3, life = 0.7, speed = 8, size = 12, spin = 90 }),
 		burst("eye_dust", 1, white, { rate = 40, duration = 0.5, life = 0.6, speed = 25, size = 8, radius = 10 }),

@@ -1,0 +1,268 @@
+// Particle effects at scale: N effect nodes of M live particles each (1,000 to 16,000 particles in
+// all), every frame simulated by the nodes' own ticks and drawn by the program's render task
+// through the particle device into the frame's shared vertex buffer. That buffer holds 40,000
+// vertices, so a case of more particles draws its effects over several frames of at most 6,000
+// particles each, one step of simulation to all of them. The three cases take turns frame by
+// frame in one run; the bench reports nanoseconds per particle of each, the cost per particle of
+// 16,000 over that of 1,000 (at most 1.3), and the allocations of steady frames (none). It fails
+// when a draw was refused or drew fewer particles than live, or when the effects emitted nothing.
+#include "BenchApp.h"
+
+#include "engine/media/ParticleEffect.h"
+#include "engine/media/ParticleLibrary.h"
+#include "engine/media/ParticleManager.h"
+#include "platform/particles/EffectFile.h"
+#include "platform/particles/ParticleSystem.h"
+#include "render/AllocationCounter.h"
+#include "tools/common/ImageEncode.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+// Drawn particles and refused draws of every effect, counted by the effect's own draw.
+struct DrawCount {
+    int64_t particles = 0;
+    int64_t refused = 0;
+};
+
+// The node's draw as it is, with the particle layer's answer kept: a full frame buffer refuses.
+class CountedEffect : public ParticleEffect {
+public:
+    CountedEffect(std::shared_ptr<ParticleLibrary> library, const utf8string& emitter, DrawCount& count)
+        : ParticleEffect(std::move(library), emitter), m_count(count)
+    {
+    }
+
+    void draw(Graphics& graphics) override
+    {
+        Sprite::draw(graphics);
+        ParticleManager* manager = getLibrary() ? getLibrary()->getManager() : nullptr;
+        particles::ParticleLibrary* kit = manager ? manager->getKitLibrary() : nullptr;
+        if (!getInstance() || !kit)
+            return;
+        manager->setGraphics(std::shared_ptr<Graphics>(std::shared_ptr<Graphics>(), &graphics));
+        if (getInstance()->render(*kit))
+            m_count.particles += getInstance()->getParticleCount();
+        else
+            ++m_count.refused;
+        manager->setGraphics(nullptr);
+    }
+
+private:
+    DrawCount& m_count;
+};
+
+particles::Curve curve(float value)
+{
+    particles::Curve c;
+    c.keys.push_back({0.0f, value, {}});
+    return c;
+}
+
+// Emitters "m100" and "m400": 100 and 400 particles a second for ever, each living a second, so
+// that about that many live at once; textured dots of 6 units flying out at 20 units a second
+// every way, turning, fading out at the end.
+std::vector<uint8_t> benchEffectFile()
+{
+    particles::EffectFile f;
+    tools::Picture dot(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            dot.at(x, y) = {255, 220, 160, static_cast<uint8_t>((x > 1 && x < 6 && y > 1 && y < 6) ? 255 : 96)};
+    particles::Shape& shape = f.shapes.emplace_back();
+    shape.id = 1;
+    shape.name = "dot";
+    shape.frames.emplace_back().image = tools::encodePng(dot);
+    for (const int rate : {100, 400}) {
+        particles::Emitter e;
+        e.name = "m" + std::to_string(rate);
+        for (int n = 1; n <= 19; ++n)
+            e.curve(n) = curve(0.0f);
+        e.curve(1) = curve(static_cast<float>(rate));
+        particles::Layer l;
+        l.name = "dots";
+        l.hasShape = true;
+        l.shapeId = 1;
+        l.flag8 = true;
+        l.color.keys = {{0.0f, 1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.6f, 0.3f, 1.0f}};
+        for (int n = 1; n <= 38; ++n)
+            l.curve(n) = curve(0.0f);
+        l.curve(1) = curve(1.0f);
+        l.curve(2) = curve(20.0f);
+        l.curve(3) = curve(6.0f);
+        l.curve(4) = curve(1.0f);
+        l.curve(6) = curve(360.0f);
+        l.curve(7) = curve(90.0f);
+        l.curve(9).keys = {{0.0f, 1.0f, {}}, {0.8f, 1.0f, {}}, {1.0f, 0.0f, {}}};
+        l.curve(10) = curve(1.0f);
+        e.layers.push_back(std::move(l));
+        f.emitters.push_back(std::move(e));
+    }
+    f.resolveReferences();
+    return particles::writeEffectFile(f, particles::EFFECT_FILE_VERSION);
+}
+
+// One case: its effects in groups of at most 6,000 particles, each group drawn in a frame of its own.
+struct Case {
+    int effects;
+    int perEffect;
+    std::vector<SmartPtr<GameNode>> groups;
+    std::vector<CountedEffect*> nodes;
+    DrawCount count;
+    std::chrono::steady_clock::duration time{};
+    int64_t simulated = 0;
+    int64_t frames = 0;
+    int64_t allocations = 0;
+
+    int total() const { return effects * perEffect; }
+};
+
+constexpr int GROUP_PARTICLES = 6000;
+
+void runParticles(benchmark::State& state)
+{
+    NX2Bench::BenchApp app(true);
+    if (!app.start(state))
+        return;
+    const auto stop = [&app](benchmark::State& s, const char* error) {
+        if (error)
+            s.SkipWithError(error);
+        app.shutdown();
+        app.finish();
+    };
+    if (!app.hasOwnWindow() || !app.getParticleManager())
+        return stop(state, "the program has no window of the bench's own or no particle manager");
+
+    std::string folder = (fs::temp_directory_path() / "nx2particles-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        return stop(state, "no folder for the effect file");
+    {
+        const std::vector<uint8_t> bytes = benchEffectFile();
+        std::ofstream(fs::path(folder) / "bench.pyro", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    app.addArchive("bench", folder);
+    auto library = std::make_shared<ParticleLibrary>(app.getParticleManager());
+    const int32_t loaded = library->load("bench.pyro");
+    fs::remove_all(folder);
+    if (loaded != 0)
+        return stop(state, "the bench's effect file did not load");
+
+    utf8string clear("gameTree:releaseChildren() gameTree.onTick = nil "
+                     "gameTree:newChild{ class = 'Sprite', draw = 'color', color = { r = 0.1, g = 0.1, b = 0.15 },"
+                     " width = 1024, height = 768 }");
+    app.getLuaState()->runString(clear);
+    GameTree* tree = app.getGameTree();
+
+    std::vector<Case> cases = {{10, 100, {}, {}, {}, {}, 0, 0, 0},
+                               {10, 400, {}, {}, {}, {}, 0, 0, 0},
+                               {40, 400, {}, {}, {}, {}, 0, 0, 0}};
+    for (Case& c : cases) {
+        const int perGroup = GROUP_PARTICLES / c.perEffect;
+        for (int i = 0; i < c.effects; ++i) {
+            if (i % perGroup == 0) {
+                c.groups.push_back(SmartPtr<GameNode>(new GameNode()));
+                c.groups.back()->setVisible(false);
+                tree->addChild(c.groups.back().get());
+            }
+            auto* effect = new CountedEffect(library, utf8string("m" + std::to_string(c.perEffect)), c.count);
+            effect->setLocation(64.0f + static_cast<float>((i * 97) % 896), 64.0f + static_cast<float>((i * 61) % 640));
+            effect->start();
+            c.groups.back()->addChild(effect);
+            c.nodes.push_back(effect);
+        }
+    }
+
+    iTask* render = app.getRenderTask();
+    using Clock = std::chrono::steady_clock;
+    // The messages a present posts are delivered as the program's loop delivers them.
+    const auto frame = [render, &app](Case& c) {
+        for (const SmartPtr<GameNode>& group : c.groups)
+            TaskTickUpdate::tickTree(group.get(), 16);
+        for (const SmartPtr<GameNode>& group : c.groups) {
+            group->setVisible(true);
+            render->update(16);
+            group->setVisible(false);
+            app.processQueue();
+        }
+    };
+    const auto live = [](const Case& c) {
+        int64_t n = 0;
+        for (const CountedEffect* effect : c.nodes)
+            n += effect->getInstance() ? effect->getInstance()->getParticleCount() : 0;
+        return n;
+    };
+    // Two seconds untimed: every particle list at its steady length, the frame's batch sized.
+    for (int i = 0; i < 120; ++i)
+        for (Case& c : cases)
+            frame(c);
+    for (Case& c : cases)
+        c.count = {};
+
+    for (auto _ : state) {
+        for (Case& c : cases) {
+            const long before = allocationCount();
+            const auto t0 = Clock::now();
+            frame(c);
+            c.time += Clock::now() - t0;
+            c.allocations += allocationCount() - before;
+            c.simulated += live(c);
+            ++c.frames;
+        }
+    }
+
+    double nsPerParticle[3] = {};
+    int64_t allocations = 0, frames = 0;
+    bool drawnAll = true;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        nsPerParticle[k] =
+            std::chrono::duration<double, std::nano>(c.time).count() / static_cast<double>(std::max<int64_t>(c.simulated, 1));
+        allocations += c.allocations;
+        frames += c.frames;
+        const double meanLive = static_cast<double>(c.simulated) / static_cast<double>(std::max<int64_t>(c.frames, 1));
+        state.counters["ns_per_particle_" + std::to_string(c.total())] = nsPerParticle[k];
+        state.counters["live_" + std::to_string(c.total())] = meanLive;
+        std::fprintf(stderr,
+                     "particles: %d effects x %d: %.0f live on average, %.1f ns a particle, %zu frames a step, "
+                     "%lld allocations\n",
+                     c.effects, c.perEffect, meanLive, nsPerParticle[k], c.groups.size(),
+                     static_cast<long long>(c.allocations));
+        // Every particle simulated was drawn, and about as many live as the rate and life give.
+        drawnAll = drawnAll && c.count.refused == 0 && c.count.particles == c.simulated &&
+                   meanLive > 0.9 * c.total() && meanLive < 1.1 * c.total();
+    }
+    const double ratio = nsPerParticle[2] / nsPerParticle[0];
+    state.counters["ratio_16000_to_1000"] = ratio;
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    std::fprintf(stderr, "particles: 16,000 cost %.2f times 1,000 a particle; %lld allocations in %lld frames\n",
+                 ratio, static_cast<long long>(allocations), static_cast<long long>(frames));
+    const char* error = nullptr;
+    if (!drawnAll)
+        error = "a draw was refused, or the effects did not hold or draw their particles";
+    else if (allocations != 0)
+        error = "steady frames allocated";
+    else if (ratio > 1.3)
+        error = "a particle of 16,000 costs more than 1.3 times one of 1,000";
+    for (Case& c : cases)
+        c.groups.clear();
+    library.reset();
+    stop(state, error);
+}
+
+BENCHMARK(runParticles)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return NX2Bench::runBenchmarks(argc, argv);
+}
