@@ -2,7 +2,9 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/Random.h"
+#include "engine/media/SoundNode.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/Quad.h"
 #include "engine/script/LuaBinding.h"
@@ -73,6 +75,7 @@ Character::Character(const Character& other)
 
 Character::~Character()
 {
+    releaseWalkSound();
     resetQueueSpot();
 }
 
@@ -171,6 +174,60 @@ void Character::tick(int ms)
     const Level* level = Level::getLevelPtr();
     if (level && !level->isSuspended())
         m_timeCounter += ms;
+    updateWalkSound();
+}
+
+// ---- walk sound --------------------------------------------------------------------------------------
+
+namespace {
+
+float clamp01(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+void Character::setWalkSound(const SmartPtr<SoundNode>& node)
+{
+    if (node == m_walkSound)
+        return;
+    releaseWalkSound();
+    m_walkSound = node;
+}
+
+void Character::releaseWalkSound()
+{
+    const SmartPtr<SoundNode> sound = std::move(m_walkSound);
+    if (!sound)
+        return;
+    sound->stop();
+    sound->setObsolete(true);
+}
+
+void Character::pauseWalkSound(bool paused)
+{
+    if (m_walkSound)
+        m_walkSound->setPaused(paused);
+}
+
+void Character::updateWalkSound()
+{
+    if (!m_walkSound)
+        return;
+    Application* app = Application::getInstance();
+    const GameWindow* window = app ? app->getGameWindow() : nullptr;
+    const float width = window && window->getUnitWidth() > 0.0f ? window->getUnitWidth() : 1024.0f;
+    const float height = window && window->getUnitHeight() > 0.0f ? window->getUnitHeight() : 768.0f;
+    const float x = getPosition().x;
+    const float y = getPosition().y;
+    const float speed = calcWalkSpeed();
+    m_walkSound->setPitch((0.9f + 0.4f * clamp01((height - y) / height)) * m_walkSoundPitch *
+                          ((speed - 100.0f) / 500.0f * 0.3f + 0.9f));
+    m_walkSound->setPanning(clamp01(getScreenX() / width) * 1.7f - 0.85f);
+    // Fades out over the last 90 units before the character leaves the play area.
+    m_walkSoundVolume = clamp01((x + 60.0f) / 90.0f) * clamp01((1084.0f - x) / 90.0f) * clamp01((y + 60.0f) / 90.0f) *
+                        clamp01((828.0f - y) / 90.0f);
 }
 
 float Character::calcValue(const utf8string& key, float defaultValue)

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+namespace NX2 {
+class SoundNode;
+}
+
 class QueuePosition;
 class QueueSpot;
 class Station;
@@ -128,6 +132,16 @@ public:
     // The position of the spot held; empty without a spot or once the position has gone.
     std::shared_ptr<QueuePosition> getQueuePosition() const;
     bool hasArrivedAtQueueSpot() const { return m_arrivedAtQueueSpot; }
+    // ---- walk sound
+    // The looping sound of the character's steps; a new or copied character has none. Each tick
+    // sets its pitch by height and speed and its pan by the screen x, and fades walkSoundVolume
+    // out near the play area's edges (the restaurant's characters apply it).
+    void setWalkSound(const NX2::SmartPtr<NX2::SoundNode>& node);
+    const NX2::SmartPtr<NX2::SoundNode>& getWalkSound() const { return m_walkSound; }
+    float getWalkSoundVolume() const { return m_walkSoundVolume; }
+    // The walk task resumes it when a walk starts and holds it when the walk ends.
+    void pauseWalkSound(bool paused);
+
     // Milliseconds of level time since the character last took a spot or started queuing.
     int32_t getTimeCounter() const { return m_timeCounter; }
     void resetTimeCounter() { m_timeCounter = 0; }
@@ -150,6 +164,9 @@ private:
     static float applyValueModifiers(float value, const NX2::LuaObject& object, const NX2::utf8string& key);
     // The written direction: a number is truncated, a name looked up; anything else changes nothing.
     void setDirectionFromScript(const NX2::LuaVar& value);
+    void updateWalkSound();
+    // Stops the walk sound (one user less), marks its node obsolete and lets it go.
+    void releaseWalkSound();
 
     NX2::utf8string m_state;
     int32_t m_direction = DOWN;
@@ -165,4 +182,6 @@ private:
     bool m_savedRoundPosition = true;
     float m_walkSoundPitch = 1.0f;
     int32_t m_timeCounter = 0;
+    NX2::SmartPtr<NX2::SoundNode> m_walkSound;
+    float m_walkSoundVolume = 1.0f;
 };

@@ -1,11 +1,14 @@
 #pragma once
-// A restaurant table where one customer group sits. So far it knows its number of chairs, whether
-// play uses it, the group seated there and the place it belongs to.
+// A restaurant table where one customer group sits. So far it knows its chairs, whether play uses
+// it, the group seated there and the place it belongs to, and draws the top parts of its seated
+// customers over itself.
 
+#include "engine/app/NXVector.h"
 #include "engine/scene/RefCount.h"
 #include "engine/script/ObjectFactory.h"
 #include "game/objects/Object.h"
 
+class Chair;
 class CustomerGroup;
 
 class Table : public Object {
@@ -26,11 +29,21 @@ public:
     int32_t getNumChairs() const { return m_numChairs; }
     void setNumChairs(int32_t count) { m_numChairs = count; }
 
+    // Finds the chairs named after the table (name + "_chair1", "_chair2", ... up to the first
+    // missing one), links them to it and orders them by world floor, then by name. An obsolete
+    // table does nothing.
+    virtual void onLevelInitialized();
+    // The seated customers' top parts become the table's last children again, in chair order, so
+    // they are drawn over the table and its plates.
+    void attachTopParts();
+    const NX2::NXVector<NX2::SmartPtr<Chair>>& getChairs() const { return m_chairs; }
+
     // False makes the table scenery: no group sits there.
     bool usedInGameplay = true;
     NX2::utf8string place = "table";
 
 private:
+    NX2::NXVector<NX2::SmartPtr<Chair>> m_chairs;
     NX2::WeakRef<CustomerGroup> m_group;
     int32_t m_numChairs = 0;
 };

@@ -34,9 +34,11 @@
 #include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/CorCharacter.h"
+#include "game/restaurant/Chair.h"
 #include "game/restaurant/Counter.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/Hero.h"
 #include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Station.h"
 #include "game/restaurant/Table.h"
@@ -175,9 +177,10 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("GameStatistics", std::make_shared<GameStatistics::GameStatisticsFactory>());
     factory->registerSharedFactory("ShiftStatistics", std::make_shared<ShiftStatistics::ShiftStatisticsFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
-    // Made as a plain character until the restaurant's character class takes the name.
     factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
+    factory->registerFactory("Hero", std::make_shared<Hero::HeroFactory>());
     factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
+    factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
     factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
@@ -255,6 +258,9 @@ void CorApp::tearDownGame()
         if (pending)
             pending->hide();
     }
+    // A level made current outside a game scene would outlive the script state, sound and renderer
+    // its teardown still uses.
+    Level::destroy(gCurrentLevel);
     if (PlayerManager* players = getPlayerManager())
         players->save();
     Application::destroySubsystems();

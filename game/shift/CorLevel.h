@@ -70,6 +70,9 @@ public:
     // The generic areas, then every area of the level shown in the grid layer.
     void addAreas(const NX2::LuaVar& descriptions) override;
 
+    // The shift states 8 to 13.
+    bool hasShiftFinished() const { return shiftState >= 8 && shiftState <= 13; }
+
     // ---- the shift's road before it starts
     // The choices before the shift: the presents over the alternatives, then the initialisation.
     virtual void preChoices();

@@ -199,6 +199,7 @@ bool WalkToTask::taskStart()
     if (character->getDoWalkToLock())
         character->positionLock(m_target);
     character->setState(Character::STATE_WALKING);
+    character->pauseWalkSound(false);
     playWalkAnimation(*character);
     // Onto the route's first point, facing along its first segment.
     updateTimer(0);
@@ -309,10 +310,12 @@ bool WalkToTask::checkArrival(const Point_t<float>& p, const Point_t<float>& rt)
         return true;
     if (!targetIsSpot()) {
         character->setState(Character::STATE_IDLE);
+        character->pauseWalkSound(true);
         m_walking = false;
         return true;
     }
     const int32_t index = queueIndexOf(*character);
+    character->pauseWalkSound(true);
     character->onReachQueuePosition(index);
     const std::shared_ptr<QueueSpot>& spot = character->getQueueSpot();
     const std::shared_ptr<QueuePosition> position = spot ? spot->getPosition() : nullptr;
@@ -346,6 +349,8 @@ void WalkToTask::taskCancel()
     m_walking = false;
     if (Character* character = getCharacter()) {
         character->setState(Character::STATE_IDLE);
+        // A walk that stops short is no walk: its steps fall silent as on arrival.
+        character->pauseWalkSound(true);
         character->playDefaultAnimation();
     }
 }

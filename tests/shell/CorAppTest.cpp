@@ -27,7 +27,9 @@
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
+#include "game/restaurant/Chair.h"
 #include "game/restaurant/CorCharacter.h"
+#include "game/restaurant/Hero.h"
 #include "game/restaurant/Station.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorScene.h"
@@ -176,7 +178,9 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
          [](const LuaObject* o) { return typeid(*o) == typeid(ShiftStatistics); }},
         {"SpriteExt", "SpriteExt", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(SpriteExt); }},
         {"Character", "CorCharacter", true, "Character", [](const LuaObject* o) { return typeid(*o) == typeid(CorCharacter); }},
+        {"Hero", "Hero", true, "CorCharacter", [](const LuaObject* o) { return typeid(*o) == typeid(Hero); }},
         {"Station", "Station", true, "Object", [](const LuaObject* o) { return typeid(*o) == typeid(Station); }},
+        {"Chair", "Chair", true, "Station", [](const LuaObject* o) { return typeid(*o) == typeid(Chair); }},
         {"Desk", "Desk", true, "Station", [](const LuaObject* o) { return typeid(*o) == typeid(Desk); }},
         {"Grid", "Grid", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Grid); }},
         {"Level", "Level", true, "Sprite", [](const LuaObject* o) { return typeid(*o) == typeid(Level); }},
@@ -231,6 +235,35 @@ TEST_F(CorAppTest, TheGamesClassesAreMadeByNameOnTheirLuaBases)
     EXPECT_EQ(factory.createShared(position), nullptr);
     EXPECT_EQ(boxes.size(), 2u);
     setMessageBoxHook(nullptr);
+}
+
+// A level made current outside any scene is torn down by the application's own tear-down, while
+// the script state it still uses exists.
+class CountingLevel : public Level {
+public:
+    explicit CountingLevel(int* count) : m_count(count) {}
+    void onDestroy() override
+    {
+        ++*m_count;
+        // The tear-down may still reach the scripts.
+        getLuaTable()["tornDown"] = true;
+    }
+
+private:
+    int* m_count;
+};
+
+TEST_F(CorAppTest, ALevelStillCurrentAtTheEndIsTornDownOnce)
+{
+    start(shellEntries(""));
+    int count = 0;
+    {
+        SmartPtr<Level> level(new CountingLevel(&count));
+        ASSERT_EQ(gCurrentLevel.get(), level.get());
+    }
+    stop();
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(gCurrentLevel);
 }
 
 TEST_F(CorAppTest, AQuitRequestWithNoSceneToAskOnStopsAtOnce)

@@ -1,0 +1,63 @@
+#include "game/restaurant/ScriptValues.h"
+
+#include "engine/scene/Sprite.h"
+#include "engine/script/LuaObject.h"
+
+namespace NX2 {
+
+namespace {
+
+float numberAt(const LuaVar& table, const char* key, int index)
+{
+    LuaVar value = table[key].toLuaVar();
+    if (value.isNil())
+        value = table[index].toLuaVar();
+    return value.isNumber() ? value.toFloat() : 0.0f;
+}
+
+} // namespace
+
+void setVector2Fields(const Point_t<float>& vector, LuaVar& target)
+{
+    if (!target.isTable())
+        target.setNewTable();
+    target["x"] = vector.x;
+    target["y"] = vector.y;
+}
+
+Point_t<float>& fieldToVector2(const LuaTableRef& slot, Point_t<float>& out)
+{
+    out = {0.0f, 0.0f};
+    const LuaVar value = slot.toLuaVar();
+    if (value.isTable())
+        out = {numberAt(value, "x", 1), numberAt(value, "y", 2)};
+    return out;
+}
+
+bool fieldNotEquals(const LuaTableRef& slot, bool value)
+{
+    return !(slot.toLuaVar() == value);
+}
+
+void assignLuaObject(LuaTableRef slot, const LuaObject* object)
+{
+    if (object)
+        slot = object->getLuaTable();
+    else
+        slot.setNil();
+}
+
+Sprite* toSprite(const LuaTableRef& slot)
+{
+    const LuaVar value = slot.toLuaVar();
+    LuaObject* object = value.isTable() ? LuaObject::fromLink(value.getRawCpp().getCppPointer()) : nullptr;
+    return object ? dynamic_cast<Sprite*>(object) : nullptr;
+}
+
+LuaVar& invokeWithFlag(const LuaTableRef& slot, LuaVar& out, bool flag)
+{
+    out = slot.toLuaVar().call(slot.getTable(), flag);
+    return out;
+}
+
+} // namespace NX2
