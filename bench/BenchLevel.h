@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -38,14 +39,15 @@ public:
 
 class BenchLevel {
 public:
-    BenchLevel()
+    // The level is made once the application stands: a plain one unless a subclass wants its own.
+    explicit BenchLevel(const std::function<Level*()>& makeLevel = [] { return new Level(); })
     {
         NX2::ObjectFactory* factory = m_app.getObjectFactory();
         factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
         factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
         factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
         m_tree = NX2::SmartPtr<NX2::GameTree>(new NX2::GameTree(m_app.getLuaState()));
-        m_level = NX2::SmartPtr<Level>(new Level());
+        m_level = NX2::SmartPtr<Level>(makeLevel());
         m_tree->addChild(m_level.get());
         m_level->createLayers(Layer::COUNT);
         m_level->setGameLayer(m_level->getLayers()[Layer::GAME]);

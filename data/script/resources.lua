@@ -99,6 +99,9 @@ resourceList = {
 	-- "product" in a picture's name in the level's icon section ("level_icons").
 	["gfx/level/tray3.png"] = { class = "Image", id = "tray3", sections = "gamescene" },
 	["gfx/level/soup.png"] = { class = "Image", id = "product#soup", sections = "level_icons" },
+	["gfx/level/tea.png"] = { class = "Image", id = "product#tea", sections = "level_icons" },
+	-- The mark a product clicked off the tray shows, one frame every 60 ms.
+	["gfx/level/delete.png"] = { class = "Image", id = "DELETE", sections = "gamescene", cols = 5 },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

@@ -747,10 +747,10 @@ Tray* CorLevel::getTray(Object* actor, bool) const
     for (const SmartPtr<Tray>& tray : trays) {
         if (tray->isDefaultTray)
             fallback = tray.get();
-        for (const TrayQueue& queue : tray->getQueues()) {
-            if (queue.isFor(actor))
+        for (const std::unique_ptr<TrayQueue>& queue : tray->getQueues()) {
+            if (queue->isFor(actor))
                 return tray.get();
-            if (!fallback && (queue.isKeyless() || (heroine && queue.getKey() == heroine)))
+            if (!fallback && (queue->isKeyless() || (heroine && queue->getKey() == heroine)))
                 fallback = tray.get();
         }
     }

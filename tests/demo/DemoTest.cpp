@@ -891,9 +891,10 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
     EXPECT_EQ(desk->getQueue()->countPositions(), 3);
-    // The level makes soup: the counter's ingredient and the "product#soup" picture.
-    ASSERT_EQ(level->possibleProducts.size(), 1);
+    // The level makes soup and tea: the counter's ingredients and their "product" pictures.
+    ASSERT_EQ(level->possibleProducts.size(), 2);
     EXPECT_EQ(level->possibleProducts[0].name, "#soup");
+    EXPECT_EQ(level->possibleProducts[1].name, "#tea");
     // The door lets characters in and out where the description says.
     ASSERT_NE(level->getRoom(0), nullptr);
     ASSERT_EQ(level->getRoom(0)->getEntrances().size(), 1);

@@ -4,12 +4,14 @@
 // desk, the hero and her wave, a guest, the sign with its closed and open frames side by side, the
 // GUI bar, and the shift clock with the grey-level mask that reveals it clockwise from twelve, and
 // the choice between shifts: its two alternatives, the wrapped present with its glow (two frames
-// side by side), the locked present and the swap cross; the heroine's tray of three slots and the
-// soup's product picture. Everything is computed, so every build writes the same bytes.
+// side by side), the locked present and the swap cross; the heroine's tray of three slots, the
+// soup's and the tea's product pictures and the five frames of the mark a product clicked off the
+// tray shows while it goes. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +48,21 @@ Picture floorTiles()
             const bool light = ((x / kTile) + (y / kTile)) % 2 == 0;
             picture.at(x, y) = light ? Rgba{214, 200, 168, 255} : Rgba{190, 172, 136, 255};
         }
+    return picture;
+}
+
+// Five frames side by side of a red cross on nothing that grows thicker frame by frame.
+Picture deleteMark()
+{
+    constexpr int kSize = 64;
+    Picture picture(5 * kSize, kSize);
+    for (int frame = 0; frame < 5; ++frame)
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const int half = frame + 2;
+                const bool onCross = std::abs(x - y) < half || std::abs(x + y - (kSize - 1)) < half;
+                picture.at(frame * kSize + x, y) = onCross ? Rgba{220, 30, 30, 255} : Rgba{0, 0, 0, 0};
+            }
     return picture;
 }
 
@@ -187,6 +204,8 @@ int main(int argc, char** argv)
         {"cancel_cross", cross()},
         {"tray3", solid(256, 96, {150, 100, 50, 255}, 6)},
         {"soup", solid(64, 64, {230, 170, 40, 255})},
+        {"tea", solid(64, 64, {60, 160, 170, 255})},
+        {"delete", deleteMark()},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

@@ -47,10 +47,10 @@ levelDesc = {
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
 		flags = flagsOf(plan) },
 	objects = {
-		-- The kitchen counter serves soup: the level's one product.
+		-- The kitchen counter serves soup and tea: the level's products.
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
 			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } },
-			listPossibleIngredients = function(self) return { "soup" } end },
+			listPossibleIngredients = function(self) return { "soup", "tea" } end },
 		-- The stove shows its first upgrade (steel) once the player owns it, the plain one until then;
 		-- the upgrade also becomes the stove's "choice" appearance, which picks "stove_1".
 		{ name = "stove", objects = {
@@ -85,6 +85,16 @@ levelDesc = {
 		onTick = function(self, ms)
 			self.ticks = (self.ticks or 0) + 1
 			self.time = (self.time or 0) + ms
+			-- Once the level knows its products, the heroine starts with soup and tea on her tray.
+			if not self.served and level and #level.possibleProducts > 0 then
+				self.served = true
+				local hero = level:getCharacter("hero")
+				local tray = hero and level:getTray(hero)
+				if tray then
+					tray:commitProduct(hero, "#soup", { 0, 0 }, level:getObject("counter"))
+					tray:commitProduct(hero, "#tea", { 0, 0 }, level:getObject("counter"))
+				end
+			end
 		end,
 		onMouseUp = function(self, x, y)
 			local hero = level and level:getCharacter("hero")
