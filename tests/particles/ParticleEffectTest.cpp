@@ -3,6 +3,7 @@
 // side.
 #include "engine/app/Application.h"
 #include "engine/app/FrameTasks.h"
+#include "engine/app/Log.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/media/ParticleLibrary.h"
 #include "engine/media/ParticleManager.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace NX2;
 using namespace ParticleTest;
@@ -107,10 +109,15 @@ TEST_F(ParticleAppTest, LibraryLoadResultsAndEmitterNames)
     EXPECT_TRUE(loaded->createEmitter("steady"));
     EXPECT_FALSE(loaded->createEmitter("missing"));
 
+    // Failures answer their codes and log nothing.
+    std::string logged;
+    setLogHook([&logged](const utf8string& message) { logged += message.str(); });
     EXPECT_EQ(std::make_shared<ParticleLibrary>(nullptr)->load("fx.pyro"), -2);
     EXPECT_EQ(std::make_shared<ParticleLibrary>(app->getParticleManager())->load("none.pyro"), -3);
     auto broken = std::make_shared<ParticleLibrary>(app->getParticleManager());
     EXPECT_EQ(broken->load("broken.pyro"), -3);
+    setLogHook({});
+    EXPECT_EQ(logged, "");
     EXPECT_EQ(broken->getEmitterName(0), utf8string());
     EXPECT_FALSE(broken->createEmitter("steady"));
 
@@ -426,4 +433,37 @@ TEST_F(ParticleAppTest, BurstsFromStepsLeaveTheirClientAndTimedOnesNeverPileUp)
     // A new burst every second, each gone within half a second.
     EXPECT_GE(most, 1u);
     EXPECT_LE(most, 1u);
+}
+
+TEST_F(ParticleAppTest, ResourcesOfOneFileAndANodesLibraryAcrossAnUnload)
+{
+    dir.write("list.lua", R"(resourceList = {
+        { class = "Pyro", id = "fx", file = "fx.pyro", sections = "particles" },
+        { class = "Pyro", id = "again", file = "fx.pyro", sections = "particles" } })");
+    ResourceManager& resources = *app->getResourceManager();
+    resources.addResourceFile("list.lua");
+    resources.readResourceList();
+    std::shared_ptr<ParticleLibrary> first = resources.getParticleLibrary("fx");
+    ASSERT_TRUE(first && first->getFile());
+    const size_t textures = app->recording.registrySize();
+    // Two libraries, the second textured from the device's cache.
+    const std::shared_ptr<ParticleLibrary> second = resources.getParticleLibrary("again:particles");
+    ASSERT_TRUE(second && second->getFile());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(app->recording.registrySize(), textures);
+
+    // A node keeps its library through an unload; the reload takes it back without the file.
+    SmartPtr<ParticleEffect> effect(new ParticleEffect(first, "steady"));
+    const std::shared_ptr<ResourceObject> resource = resources.findResource("fx");
+    ASSERT_TRUE(resource);
+    const ParticleLibrary* kept = first.get();
+    first.reset();
+    resource->unload();
+    EXPECT_EQ(effect->getLibrary().get(), kept);
+    ASSERT_TRUE(std::filesystem::remove(dir.path() / "fx.pyro"));
+    resources.loadResource(resource);
+    EXPECT_EQ(resources.getParticleLibrary("fx").get(), kept);
+    EXPECT_EQ(resource->getError(), ResourceObject::ErrorNone);
+    effect->start();
+    EXPECT_TRUE(effect->isPlaying());
 }
