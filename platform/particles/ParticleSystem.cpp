@@ -60,7 +60,7 @@ EmitterInstance::EmitterInstance(const Emitter& emitter, uint32_t seed)
 {
     m_layers.reserve(emitter.layers.size());
     for (const Layer& layer : emitter.layers)
-        m_layers.push_back({&layer, {}, 0.0f});
+        m_layers.push_back({&layer, {}, 0, 0.0f});
     restart();
 }
 
@@ -75,12 +75,18 @@ float EmitterInstance::random01()
 void EmitterInstance::restart()
 {
     for (LayerState& state : m_layers) {
-        state.particles.clear();
+        state.live = 0;
         state.pending = 0.0f;
     }
     m_age = 0.0f;
     m_duration = m_emitter.curve(2).evaluate(0.0f);
     m_placed = false;
+}
+
+void EmitterInstance::reseed(uint32_t seed)
+{
+    m_random.seed(seed == 0 ? 1 : seed);
+    restart();
 }
 
 void EmitterInstance::move(float, float step, float x, float y, float, bool emitting)
@@ -114,7 +120,7 @@ void EmitterInstance::move(float, float step, float x, float y, float, bool emit
 
 void EmitterInstance::emit(LayerState& state, float time, float x, float y)
 {
-    if (state.particles.size() >= MAX_PARTICLES_PER_LAYER)
+    if (state.live >= MAX_PARTICLES_PER_LAYER)
         return;
     const Layer& layer = *state.layer;
     const float life = layer.curve(1).evaluate(time);
@@ -129,7 +135,8 @@ void EmitterInstance::emit(LayerState& state, float time, float x, float y)
         (layer.curve(5).evaluate(time) + (random01() - 0.5f) * layer.curve(6).evaluate(time)) * DEGREES;
     const float speed = layer.curve(2).evaluate(time);
 
-    Particle& p = state.particles.emplace_back();
+    Particle& p = state.live < state.particles.size() ? state.particles[state.live] : state.particles.emplace_back();
+    ++state.live;
     p.x = px;
     p.y = py;
     p.vx = std::sin(direction) * speed;
@@ -144,10 +151,16 @@ void EmitterInstance::emit(LayerState& state, float time, float x, float y)
         p.fixedColor = layer.color.evaluate(random01());
     p.color = 0;
     p.frame = 0;
-    p.subs.clear();
-    if (m_emitter.value9 == 0)
-        for (const Emitter& sub : layer.subEmitters)
-            p.subs.push_back(std::make_unique<EmitterInstance>(sub, static_cast<uint32_t>(m_random())));
+    if (m_emitter.value9 != 0)
+        return;
+    // A kept slot already holds this layer's sub-emitters.
+    for (size_t i = 0; i < layer.subEmitters.size(); ++i) {
+        const auto seed = static_cast<uint32_t>(m_random());
+        if (i < p.subs.size())
+            p.subs[i]->reseed(seed);
+        else
+            p.subs.push_back(std::make_unique<EmitterInstance>(layer.subEmitters[i], seed));
+    }
 }
 
 void EmitterInstance::placeOnMesh(const Layer& layer, float& x, float& y)
@@ -181,14 +194,15 @@ void EmitterInstance::advance(float totalTime, float step)
         const Layer& layer = *state.layer;
         const Shape* shape = layer.shape;
         auto& particles = state.particles;
-        for (size_t i = 0; i < particles.size();) {
+        for (size_t i = 0; i < state.live;) {
             Particle& p = particles[i];
             p.age += step;
             if (!(p.age < p.life)) {
-                // Order is not kept: the last particle takes the place of the dead one.
-                if (i + 1 < particles.size())
-                    p = std::move(particles.back());
-                particles.pop_back();
+                // Order is not kept: the last live particle takes the place of the dead one,
+                // whose slot is kept past the live ones.
+                --state.live;
+                if (i < state.live)
+                    std::swap(p, particles[state.live]);
                 continue;
             }
             const float share = p.age / p.life;
@@ -219,9 +233,9 @@ int32_t EmitterInstance::getParticleCount() const
 {
     int64_t count = 0;
     for (const LayerState& state : m_layers) {
-        count += static_cast<int64_t>(state.particles.size());
-        for (const Particle& p : state.particles)
-            for (const auto& sub : p.subs)
+        count += static_cast<int64_t>(state.live);
+        for (size_t i = 0; i < state.live; ++i)
+            for (const auto& sub : state.particles[i].subs)
                 count += sub->getParticleCount();
     }
     return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
@@ -237,15 +251,15 @@ bool EmitterInstance::render(ParticleLibrary& library)
     for (LayerState& state : m_layers)
         ok = renderLayer(state, *device, *buffer) && ok;
     for (LayerState& state : m_layers)
-        for (Particle& p : state.particles)
-            for (auto& sub : p.subs)
+        for (size_t i = 0; i < state.live; ++i)
+            for (auto& sub : state.particles[i].subs)
                 ok = sub->render(library) && ok;
     return ok;
 }
 
 bool EmitterInstance::renderLayer(LayerState& state, iDevice& device, iVertexBuffer& buffer)
 {
-    if (state.particles.empty())
+    if (state.live == 0)
         return true;
     const Layer& layer = *state.layer;
     device.setRenderState(RENDER_STATE_USE_ALPHA, 1);
@@ -265,7 +279,8 @@ bool EmitterInstance::renderLayer(LayerState& state, iDevice& device, iVertexBuf
             quads = 0;
             return drawn;
         };
-        for (const Particle& p : state.particles) {
+        for (size_t i = 0; i < state.live; ++i) {
+            const Particle& p = state.particles[i];
             if (frames > 1 && p.frame != f)
                 continue;
             const float size = p.size * layer.curve(4).evaluate(p.age / p.life);

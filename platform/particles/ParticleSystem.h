@@ -78,6 +78,9 @@ public:
     virtual void restart();
     virtual bool hasParticles() const;
     virtual int32_t getParticleCount() const;
+    // A new generator seed, then a restart: how a particle's slot takes on a new particle's
+    // sub-emitters without making them anew.
+    void reseed(uint32_t seed);
     // Draws the live particles through the library's device and buffer; false when the device
     // refused a draw.
     virtual bool render(ParticleLibrary& library);
@@ -100,7 +103,10 @@ private:
     };
     struct LayerState {
         const Layer* layer;
+        // The first `live` are the live particles; the slots after them are kept, with their
+        // sub-emitters, for the next ones, so a warm instance allocates nothing.
         std::vector<Particle> particles;
+        size_t live = 0;
         float pending = 0.0f;   // fractional particles owed by the rate
     };
 

@@ -46,6 +46,25 @@ particles::EffectFile standingFile()
         e.layers.push_back(std::move(l));
         f.emitters.push_back(std::move(e));
     }
+    // "sparks": 100 a second for ever, each carrying a trail of its own (a sub-emitter of 50 a second).
+    particles::Emitter sparks = minimalEmitter("sparks");
+    sparks.curve(1) = curve({{0, 100}});
+    particles::Layer spark = minimalLayer("spark");
+    spark.curve(1) = curve({{0, 0.2f}});
+    spark.curve(2) = curve({{0, 60}});
+    spark.curve(3) = curve({{0, 6}});
+    spark.curve(6) = curve({{0, 360}});
+    spark.curve(10) = curve({{0, 1}});
+    particles::Emitter trail = minimalEmitter("trail");
+    trail.curve(1) = curve({{0, 50}});
+    particles::Layer dot = minimalLayer("dot");
+    dot.curve(1) = curve({{0, 0.1f}});
+    dot.curve(3) = curve({{0, 3}});
+    dot.curve(10) = curve({{0, 1}});
+    trail.layers.push_back(std::move(dot));
+    spark.subEmitters.push_back(std::move(trail));
+    sparks.layers.push_back(std::move(spark));
+    f.emitters.push_back(std::move(sparks));
     f.resolveReferences();
     return f;
 }
@@ -156,8 +175,9 @@ TEST_F(ParticleScene, AMovingEmitterLeavesATrailWhileTheNodeStays)
 TEST_F(ParticleScene, AWarmFrameOfTenEffectsAllocatesNothing)
 {
     std::vector<SmartPtr<ParticleEffect>> effects;
+    // Textured particles, and particles with trails of their own.
     for (int i = 0; i < 10; ++i)
-        effects.push_back(add("steady", 60.0f + 90.0f * i, 300.0f));
+        effects.push_back(add(i % 2 ? "sparks" : "steady", 60.0f + 90.0f * i, 300.0f));
     TaskTickUpdate ticks(root, nullptr);
     TaskRender render(root, screen.renderer.get());
     const auto frame = [&] {
