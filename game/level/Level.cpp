@@ -5,6 +5,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/scene/Scene.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/script/ClassLookup.h"
@@ -47,6 +48,23 @@ constexpr int32_t SCORE_MAX = 2147483647;
 
 } // namespace
 
+namespace {
+
+// The root of the level's own animations stays in the scene's tree while the level lives, also
+// while nothing runs in it: a plain group that runs empty is done and leaves the tree, and
+// everything added to it later would never run. Once the level is gone it leaves when empty.
+class LevelAnimationRoot : public ModifierGroup {
+public:
+    LevelAnimationRoot() : ModifierGroup("Level Animation Root") {}
+    bool isDone() const override { return m_released && ModifierGroup::isDone(); }
+    void release() { m_released = true; }
+
+private:
+    bool m_released = false;
+};
+
+} // namespace
+
 Level::Level()
 {
     // Unclamped until the previous level is gone: its teardown may still hand out points.
@@ -62,7 +80,12 @@ Level::Level()
     }
     buildResourceIndex();
     m_score.setBounds(0, SCORE_MAX, true);
-    m_animationRoot = AnimTree::addToCurrentScene("Level Animation Root");
+    if (const SmartPtr<Scene> scene = AnimTree::getCurrentScene(); scene && scene->getModifierRoot()) {
+        m_animationRoot = std::make_shared<LevelAnimationRoot>();
+        scene->getModifierRoot()->add(m_animationRoot);
+    } else {
+        m_animationRoot = AnimTree::addToCurrentScene("Level Animation Root");
+    }
 }
 
 // The members go in reverse order; the current-level global keeps its reference to a current level,
@@ -553,6 +576,8 @@ void Level::destroy(SmartPtr<Level>& ref)
     if (!ref)
         return;
     const SmartPtr<Level> level = ref;
+    if (auto* root = dynamic_cast<LevelAnimationRoot*>(level->m_animationRoot.get()))
+        root->release();
     level->onDestroy();
     level->setObsolete(true);
     if (gCurrentLevel == level)

@@ -87,6 +87,27 @@ TEST_F(LevelCoreTest, DestroyingTheCurrentLevelLeavesNoAccessorAnswering)
     EXPECT_EQ(Level::getLevelPtr(), next.get());
 }
 
+TEST_F(LevelCoreTest, TheAnimationRootOutlivesQuietFramesUntilItsLevelIsGone)
+{
+    SmartPtr<Level> level = makeLevel();
+    const std::shared_ptr<ModifierGroup> root = level->getOwnAnimationRoot();
+    ASSERT_NE(root, nullptr);
+    // Frames with nothing to run leave it in the scene's tree: a step added later runs.
+    frame(10);
+    frame(10);
+    const auto step = NX2::test::timed(15);
+    root->add(step);
+    frame(10);
+    frame(10);
+    EXPECT_EQ(step->ticks, 2);
+    EXPECT_TRUE(step->isDone());
+    EXPECT_EQ(root->getParent(), scene->getModifierRoot());
+    // A gone level's root leaves once it has run empty.
+    Level::destroy(level);
+    frame(10);
+    EXPECT_EQ(root->getParent(), nullptr);
+}
+
 TEST_F(LevelCoreTest, CreatingLayersAgainClearsTheRolesBeforeTheNewOnesCome)
 {
     SmartPtr<Level> level = makeLevelWithLayers();
