@@ -228,6 +228,12 @@ TEST_F(SpriteExtEffectsTest, OverheadAlphaInStoriesAndPops)
 
     // The script's pop hands back the running group.
     EXPECT_TRUE(check("local pop = s:pop{delayBefore = 100, popIn = false} return pop ~= nil and pop.name == 'Pop shown'"));
+    // A key of another type keeps its default: a "yes" does not remove the sprite.
+    EXPECT_TRUE(check("return s:pop{remove = 'yes'} ~= nil"));
+    for (int i = 0; i < 60; ++i)
+        frame(10);
+    EXPECT_FALSE(shown->isObsolete());
+    EXPECT_EQ(shown->getParent(), level->getGameLayer());
 }
 
 namespace {

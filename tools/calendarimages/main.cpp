@@ -15,6 +15,7 @@ namespace {
 
 using tools::circle;
 using tools::ellipse;
+using tools::fill;
 using tools::paint;
 using tools::Picture;
 using tools::Rgba;
@@ -24,11 +25,6 @@ using tools::Shape;
 using tools::writePng;
 
 constexpr float kPi = 3.14159265f;
-
-void fill(Picture& picture, const Shape& shape, Rgba colour)
-{
-    paint(picture, 0, 0, picture.width, picture.height, shape, colour);
-}
 
 Shape star(float cx, float cy, float outer, float inner)
 {

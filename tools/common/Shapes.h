@@ -59,6 +59,12 @@ inline Shape roundedRect(float left, float top, float right, float bottom, float
     };
 }
 
+// The shape painted over the whole picture.
+inline void fill(Picture& picture, const Shape& shape, Rgba colour)
+{
+    paint(picture, 0, 0, picture.width, picture.height, shape, colour);
+}
+
 inline Rgba scaled(Rgba c, float factor)
 {
     return Rgba{channel(c.r * factor), channel(c.g * factor), channel(c.b * factor), c.a};

@@ -1,0 +1,110 @@
+// Writes the in-shift feedback pictures as PNG: a sparkle of four frames (a four-pointed star
+// that grows and turns), the big heart and the coin that fly up from guests, the trophy popup's
+// side panel and one picture per trophy (a cup on a coloured medallion, the trophy's number told
+// by pips). Everything is computed, nothing is read, so every build writes the same bytes.
+#include "../common/Shapes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using tools::circle;
+using tools::ellipse;
+using tools::fill;
+using tools::Picture;
+using tools::Rgba;
+using tools::roundedRect;
+using tools::scaled;
+using tools::Shape;
+using tools::writePng;
+
+constexpr float kPi = 3.14159265f;
+
+// A four-pointed star of the given reach, turned by angle.
+Shape sparkleStar(float cx, float cy, float reach, float angle)
+{
+    return [=](float x, float y) {
+        const float dx = x - cx, dy = y - cy;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float a = std::atan2(dy, dx) - angle;
+        // Thin at the diagonals, long along the axes.
+        const float arm = std::pow(std::fabs(std::cos(2.0f * a)), 6.0f);
+        return r <= reach * (0.25f + 0.75f * arm);
+    };
+}
+
+Shape heart(float cx, float cy, float size)
+{
+    return [=](float x, float y) {
+        const float u = (x - cx) / size, v = -(y - cy) / size;
+        const float k = u * u + v * v - 1.0f;
+        return k * k * k - u * u * v * v * v <= 0.0f;
+    };
+}
+
+Picture trophyPicture(int n)
+{
+    Picture picture(120, 120);
+    const Rgba medal{static_cast<uint8_t>(80 + (n * 37) % 150), static_cast<uint8_t>(90 + (n * 53) % 140),
+                     static_cast<uint8_t>(100 + (n * 71) % 130), 255};
+    fill(picture, circle(60, 60, 56), scaled(medal, 0.6f));
+    fill(picture, circle(60, 60, 50), medal);
+    const Rgba gold{240, 196, 60, 255};
+    fill(picture, roundedRect(38, 30, 82, 62, 14), gold);
+    fill(picture, roundedRect(55, 60, 65, 78, 2), gold);
+    fill(picture, roundedRect(44, 78, 76, 86, 3), gold);
+    // The number in pips: tens as bars, ones as dots.
+    for (int i = 0; i < n / 10; ++i)
+        fill(picture, roundedRect(30.0f + static_cast<float>(i) * 34.0f, 92, 56.0f + static_cast<float>(i) * 34.0f, 97, 2),
+             Rgba{255, 255, 255, 255});
+    for (int i = 0; i < n % 10; ++i)
+        fill(picture, circle(24.0f + static_cast<float>(i) * 8.0f, 104, 3), Rgba{255, 255, 255, 255});
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <feedback folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    auto save = [&](const std::string& name, const Picture& picture) {
+        ok = writePng(dir + "/" + name + ".png", picture) && ok;
+    };
+
+    Picture sparkle(4 * 32, 32);
+    for (int i = 0; i < 4; ++i) {
+        const float reach = 7.0f + 3.0f * static_cast<float>(i);
+        fill(sparkle, sparkleStar(16.0f + 32.0f * static_cast<float>(i), 16, reach, static_cast<float>(i) * kPi / 16.0f),
+             Rgba{255, 250, 200, 255});
+    }
+    save("sparkle", sparkle);
+
+    Picture bigHeart(48, 44);
+    fill(bigHeart, heart(24, 20, 19), Rgba{150, 20, 40, 255});
+    fill(bigHeart, heart(24, 20, 16), Rgba{230, 50, 80, 255});
+    fill(bigHeart, ellipse(16, 14, 4, 3), Rgba{255, 190, 200, 255});
+    save("big_heart", bigHeart);
+
+    Picture money(48, 48);
+    fill(money, circle(24, 24, 22), Rgba{170, 120, 20, 255});
+    fill(money, circle(24, 24, 18), Rgba{250, 200, 50, 255});
+    fill(money, roundedRect(21, 12, 27, 36, 2), Rgba{170, 120, 20, 255});
+    save("money", money);
+
+    Picture side(420, 300);
+    fill(side, roundedRect(0, 0, 414, 294, 24), Rgba{60, 40, 30, 200});
+    fill(side, roundedRect(6, 6, 408, 288, 20), Rgba{250, 236, 210, 255});
+    fill(side, roundedRect(24, 124, 390, 128, 2), Rgba{200, 160, 110, 255});
+    save("trophy_side", side);
+
+    for (int n = 1; n <= 20; ++n)
+        save("trophy_" + std::to_string(n) + "_popup_dialog", trophyPicture(n));
+    return ok ? 0 : 1;
+}
