@@ -2,8 +2,21 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/DataGatherer.h"
+#include "engine/app/Formatting.h"
+#include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierGroup.h"
+#include "engine/modifiers/ModifierLocation.h"
+#include "engine/modifiers/ModifierSteps.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/Sprite.h"
+#include "engine/script/DataManager.h"
+#include "engine/widgets/Label.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 #include "game/progress/CorPlayer.h"
@@ -224,4 +237,111 @@ int CorTrophyManager::checkTrophyGoal(int n, bool award)
     if (n == 15)
         return 0;
     return value;
+}
+
+// ---- award popup --------------------------------------------------------------------------------------------
+
+namespace {
+
+utf8string replaceAll(const std::string& text, const std::string& what, const std::string& with)
+{
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        out.append(text, from, at - from).append(with);
+        from = at + what.size();
+    }
+    out.append(text, from, std::string::npos);
+    return utf8string(std::move(out));
+}
+
+utf8string contentText(const utf8string& key)
+{
+    Application* app = Application::getInstance();
+    DataManager* data = app ? app->getDataManager() : nullptr;
+    return data ? data->getText(key) : utf8string();
+}
+
+} // namespace
+
+utf8string fillTrophyDescription(const utf8string& text, int goal, int count)
+{
+    const utf8string grouping = getText(GROUPING_SYMBOL_TEXT);
+    const utf8string withGoal = replaceAll(text.str(), "%g", toGroupedString(goal, grouping).str());
+    return replaceAll(withGoal.str(), "%s", toGroupedString(count, grouping).str());
+}
+
+std::shared_ptr<ModifierLocationLine> CorTrophyManager::makeSlideX(GameNode* node, float startX, float endX,
+                                                                   const CurvePair& curves)
+{
+    return makeModifierSlideX(node, curves, startX, endX);
+}
+
+void CorTrophyManager::showAwardPopup(int n, GameNode* parent)
+{
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    const std::string number = std::to_string(n);
+    const std::shared_ptr<Image> panelImage = resources ? resources->getImage("trophy_side:trophy_scene") : nullptr;
+    const std::shared_ptr<Image> pictureImage =
+        resources ? resources->getImage(utf8string("trophy_" + number + "_popup_dialog:trophy_scene")) : nullptr;
+    // Both widths place the slide: without either picture there is no sensible popup.
+    if (!parent || !panelImage || !pictureImage) {
+        log(utf8string("No award popup for trophy " + number + (parent ? ": its pictures are missing" : ": no game tree")));
+        return;
+    }
+
+    SmartPtr<Sprite> panel(new Sprite(panelImage, 0.0f, 0.0f));
+    panel->setAnchorType(AnchorPoint::TOP_LEFT);
+    parent->addChild(panel.get());
+    SmartPtr<Sprite> picture(new Sprite(pictureImage, 0.0f, 0.0f));
+    picture->setAnchorType(AnchorPoint::TOP_RIGHT);
+    panel->addChild(picture.get());
+    const float panelWidth = panel->getSize().x;
+    const float pictureWidth = picture->getSize().x;
+
+    const std::shared_ptr<Font> font = resources->getFont("font_iphone_big:default");
+    SmartPtr<Label> title(new Label(40.0f, 144.0f, 0.0f, 0.0f, WRAP_AUTO, font));
+    title->setScale({1.2f, 1.2f});
+    title->setLayerColor(Color::BLACK, 0);
+    title->setLayerColor(Color::WHITE, 1);
+    title->setAnchorType(AnchorPoint::TOP_LEFT);
+    title->setText(contentText(utf8string("TEXT_TROPHY" + number + "_TITLE")));
+    panel->addChild(title.get());
+
+    SmartPtr<Label> description(new Label(40.0f, 196.0f, 0.0f, 0.0f, WRAP_AUTO, font));
+    description->setScale({1.0f, 1.0f});
+    description->setLayerColor(Color::BLACK, 0);
+    description->setLayerAlpha(0.0f, 1);
+    description->setAnchorType(AnchorPoint::TOP_LEFT);
+    description->setWrapStyle(WRAP_WORD);
+    description->setMaxWidth(panelWidth / description->getScale().x - 60.0f);
+    CorPlayer* profile = currentProfile();
+    const std::shared_ptr<CorTrophyManager> current = profile ? profile->getTrophyManager() : nullptr;
+    const int goal = current ? current->getGoal(n) : 0;
+    const int count = current ? current->checkTrophyGoal(n, false) : 0;
+    description->setText(
+        fillTrophyDescription(contentText(utf8string("TEXT_TROPHY" + number + "_DESCRIPTION_ACHIEVED")), goal, count));
+    panel->addChild(description.get());
+
+    panel->setRoundPos(true);
+    picture->setRoundPos(true);
+
+    std::shared_ptr<ModifierGroup> group;
+    if (popupGroup && popupGroup->hasContents())
+        group = popupGroup->atEndGroup(utf8string());
+    else if (AnimTree* tree = app->getAnimTree())
+        group = tree->addGroup(utf8string());
+    if (!group) {
+        panel->setObsolete(true);
+        return;
+    }
+    popupGroup = group;
+    // Waiting in the queue it stays wholly left of the parent's origin.
+    panel->setX(-panelWidth);
+    group->add(makeSlideX(panel.get(), -panelWidth, pictureWidth, makeCurvePair(3)))
+        ->add(ModifierDelay::makeShared(2000))
+        ->add(makeSlideX(panel.get(), pictureWidth, -panelWidth, makeCurvePair(2)))
+        ->add(makeModifierObsolete(panel.get()))
+        ->add(ModifierDelay::makeShared(250));
 }

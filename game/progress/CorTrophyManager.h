@@ -9,10 +9,14 @@
 #include "game/progress/Trophy.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace NX2 {
 class GameNode;
-}
+class ModifierGroup;
+class ModifierLocationLine;
+class CurvePair;
+} // namespace NX2
 
 class CorTrophyManager : public TrophyManager<Trophy>, public NX2::BaseObject, public NX2::iTask {
 public:
@@ -37,6 +41,21 @@ public:
     // The trophy's progress over the current profile; awards it when asked and its goal is reached.
     int checkTrophyGoal(int n, bool award);
     int checkTrophyGoalReached(int n) { return checkTrophyGoal(n, true); }
-    // Shows the award over the scene graph; the popup is not built yet.
-    virtual void showAwardPopup(int /*n*/, NX2::GameNode* /*parent*/) {}
+    // A panel with the trophy's picture, title and filled-in description slides in from the left
+    // edge of the parent, holds and slides out; a popup asked for while another runs or waits
+    // starts 250 ms after that one ends. It runs in the application's animation tree, so a scene
+    // change does not stop it.
+    virtual void showAwardPopup(int n, NX2::GameNode* parent);
+    // x alone from start to end over 2000 ms, whatever the node's location.
+    static std::shared_ptr<NX2::ModifierLocationLine> makeSlideX(NX2::GameNode* node, float startX, float endX,
+                                                                 const NX2::CurvePair& curves);
+
+    // The group of the latest popup, running or waiting.
+    const std::shared_ptr<NX2::ModifierGroup>& getPopupGroup() const { return popupGroup; }
+
+private:
+    std::shared_ptr<NX2::ModifierGroup> popupGroup;
 };
+
+// Every "%g" of the text replaced by the goal, then every "%s" by the count, both grouped.
+NX2::utf8string fillTrophyDescription(const NX2::utf8string& text, int goal, int count);

@@ -728,4 +728,15 @@ TEST_F(CalendarSceneTest, CountersFollowTheProfileAndSparkleWhenTheyGrow)
     app->getPlayerManager()->setCurrentPlayer(nullptr);
 }
 
+TEST_F(CalendarSceneTest, TheTrophyCounterCountsTheProfilesAwardedTrophiesNotYetShown)
+{
+    profiles = profile(1, 1, 1, 1, "hscuic = true, hslmuic = true, trophies = { trophies = { "
+                                   "TROPHY11 = { awarded = true }, TROPHY3 = { awarded = true, shown = true }, "
+                                   "TROPHY4 = { shown = true } } }");
+    startGame(kCalendarScript);
+    scene = enter("calendar");
+    frames(1, 0);
+    EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "1");
+}
+
 } // namespace
