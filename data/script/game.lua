@@ -8,6 +8,12 @@
 -- Level pixels to a metre of the heroine's walk, for the lifetime statistics.
 pixelsPerMeter = 64
 
+-- The rising amounts: their font, the particles of their coins, and how long a faded floater
+-- (and a whole sequence from its start) stays before it is removed.
+FloaterSequence_font = "title"
+FloaterSequence_effectLibrary = "effects"
+FloaterSequence_removeDelay = 3000
+
 -- Every day of the six restaurants plays the demo level for now.
 shifts = {}
 for episode = 1, 6 do

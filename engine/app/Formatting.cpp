@@ -216,4 +216,29 @@ bool isDashCharacter(uint32_t c)
     return std::find(std::begin(dashes), std::end(dashes), c) != std::end(dashes);
 }
 
+utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments)
+{
+    const std::string& text = format.str();
+    const utf8string* next = arguments.begin();
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size()) {
+            if (text[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == 's' && next != arguments.end()) {
+                out += next->str();
+                ++next;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return utf8string(std::move(out));
+}
+
 } // namespace NX2

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 namespace NX2 {
 
@@ -37,6 +38,11 @@ inline constexpr const char* FRACTION_SYMBOL_TEXT = "CTEXT_FRACTION_SYMBOL";
 utf8string getText(const utf8string& key);
 // The text for key as written. Without a lookup: "." (the default fraction symbol).
 utf8string getTextOrEmpty(const utf8string& key);
+
+// A text from content used as a printf format, without trusting it: each "%s" in turn takes the
+// next argument while there are any, "%%" gives "%", and every other conversion (a "%s" past the
+// arguments too) is shown as written, so no text can read arguments that were never passed.
+utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments);
 
 utf8string toGroupedString(int32_t value, const utf8string& groupingSymbol);
 utf8string toGroupedDecimalString(int32_t decimals, float value, const utf8string& groupingSymbol,

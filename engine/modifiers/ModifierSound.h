@@ -21,6 +21,8 @@ public:
     // Plays the sound when it has not been played yet.
     void finish() override;
 
+    const std::shared_ptr<Sound>& getSound() const { return m_sound; }
+
 private:
     void playOnce();
 

@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/script/LuaObjectList.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Button.h"
@@ -26,7 +27,10 @@
 #include "game/objects/Object.h"
 #include "game/objects/Queue.h"
 #include "game/orders/Tray.h"
+#include "game/feedback/BonusFloater.h"
+#include "game/feedback/FloaterSequence.h"
 #include "game/progress/CorPlayer.h"
+#include "game/progress/CorTrophyManager.h"
 #include "game/restaurant/Counter.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
@@ -196,6 +200,10 @@ void CorLevel::exportToLua(LuaVar& classTable)
     binder.method("onProductsDelivered", [](C*, LuaVar, LuaVar, LuaVar) {});
     binder.method("addPossibleProduct", [](C* level, utf8string name) { level->addPossibleProduct(name); });
     binder.method("onInitialized", []() {});
+    binder.method("createScoreFloater", [](C* level, LuaVar description) {
+        const SmartPtr<FloaterSequence> sequence = level->createScoreFloater(description);
+        return sequence ? sequence->getLuaTable() : LuaVar();
+    });
     binder.method("getRoom", [](C* level, int32_t index) { return level->getRoom(index); });
     binder.method("getTray", [](C* level, Object* owner) { return level->getTray(owner); });
     binder.method("addTray", [](C* level, Object* owner, bool showsProducts, int32_t maxSize) {
@@ -799,4 +807,50 @@ void CorLevel::setCleaner(StationaryCharacter* character)
 StationaryCharacter* CorLevel::getCleanerCharacter() const
 {
     return cleaner.peek();
+}
+
+// ---- silver coins --------------------------------------------------------------------------------------------
+
+void CorLevel::collectSilverCoins(int32_t n)
+{
+    if (CorPlayer* player = currentCorPlayer()) {
+        player->getGameStatistics().silverCoinsCollected += n;
+        if (const std::shared_ptr<CorTrophyManager>& trophies = player->getTrophyManager())
+            trophies->checkTrophyGoal(11, true);
+    }
+    for (int32_t i = 0; i < n; ++i)
+        silverCoins.change(1);
+}
+
+// ---- floaters -------------------------------------------------------------------------------------------------
+
+SmartPtr<FloaterSequence> CorLevel::createScoreFloater(const LuaVar& description)
+{
+    LuaState* state = LuaState::getMain();
+    if (!state)
+        return SmartPtr<FloaterSequence>();
+    LuaVar d = description.isTable() ? description.clone(-1) : state->getGlobals().newTable();
+    utf8string id;
+    if (d["id"].toLuaVar().tryGetString(id)) {
+        const LuaVar named = state->getGlobals()[id].toLuaVar();
+        if (named.isTrue())
+            d.copyTableInto(named, -1, false);
+    }
+    LuaVar f = d["floater"].toLuaVar();
+    utf8string floaterId;
+    if (f.isTable() && f["id"].toLuaVar().tryGetString(floaterId)) {
+        const LuaVar named = d[floaterId].toLuaVar();
+        if (named.isTrue())
+            f.copyTableInto(named, -1, false);
+    }
+    SmartPtr<FloaterSequence> sequence(new FloaterSequence(d));
+    const std::shared_ptr<ModifierGroup> root = getAnimationRoot("createScoreFloater");
+    sequence->scheduleRemoval(root);
+    if (Layer* layer = getFadeLayer())
+        layer->addChild(sequence.get());
+    int32_t soundCounter = 1;
+    SmartPtr<BonusFloater> floater(new BonusFloater(this));
+    if (root)
+        floater->buildFromLua(sequence.get(), f, root, &soundCounter);
+    return sequence;
 }

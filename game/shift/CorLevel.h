@@ -31,6 +31,7 @@ class Sprite;
 
 class BalloonDialog;
 class CheckoutFloaterSequence;
+class FloaterSequence;
 class Counter;
 class CustomerGroup;
 class DeliverFloaterSequence;
@@ -133,6 +134,17 @@ public:
     Tray* getTray(Object* actor, bool unused = false) const;
     // A new tray in the GUI layer; it serves an owner only once a queue for it exists.
     Tray* addTray(Object* owner, bool showsProducts, int32_t maxSize);
+
+    // ---- floaters
+    // One floater sequence from a script description in the fade layer, its floater from the
+    // description's "floater" table; an "id" at either level names a global (or, for the floater,
+    // a field of the sequence's description) whose keys are copied in first.
+    NX2::SmartPtr<FloaterSequence> createScoreFloater(const NX2::LuaVar& description);
+
+    // ---- silver coins
+    // The current profile's lifetime count grows (checking its trophy) and the level's coin
+    // counter with it, one pending step per coin for the floaters to show on arrival.
+    void collectSilverCoins(int32_t n);
 
     // ---- script-side records
     // How long the balloon stood before its click, while telemetry runs.

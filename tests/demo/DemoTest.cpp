@@ -6,6 +6,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/app/InputHandler.h"
@@ -43,6 +44,7 @@
 #include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
+#include "game/progress/CorTrophyManager.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -971,6 +973,43 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(hero->getX(), 600.0f);
     EXPECT_EQ(hero->getY(), 1280.0f);
     EXPECT_EQ(hero->getState(), "idle");
+}
+
+// The bell's tip in the demo level's gold; the trophy popup's panel.
+const Rgb kTipGold{255, 217, 51};
+const Rgb kTrophyPanel{250, 236, 210};
+
+TEST_F(GameStartRun, TheBellsTipShowsAtItsPlaceAndATrophyPanelOutlivesTheScene)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    CorLevel* level = nullptr;
+    auto rang = [&level] {
+        const LuaVar fired = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
+        return fired.isTable() && fired.length() >= 2;
+    };
+    for (int i = 0; i < 600 && !rang(); ++i) {
+        app->getTaskManager()->runTasks(20);
+        level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    }
+    ASSERT_TRUE(rang()) << logged;
+    // Credited when the floater is made; shown once it has popped up (120 ms) in the diner's middle.
+    EXPECT_EQ(level->getScore().target, 1234);
+    for (int i = 0; i < 10; ++i)
+        app->getTaskManager()->runTasks(20);
+    EXPECT_TRUE(look().showsSomewhere(440, 270, 590, 320, kTipGold)) << logged;
+
+    // A trophy awarded from the script: its panel slides in at the left edge and stays there when
+    // the script changes scene.
+    EXPECT_FALSE(look().shows(250, 30, kTrophyPanel));
+    utf8string award("player.trophyManager:awardTrophy(1, true) nxf.createScene('calendar') nxf.gotoScene('calendar')");
+    app->getLuaState()->runString(award);
+    auto* trophies = dynamic_cast<CorPlayer*>(app->getPlayerManager()->getCurrentPlayer().get())->getTrophyManager().get();
+    EXPECT_TRUE(trophies->isAwarded(1));
+    frames(44);
+    EXPECT_EQ(currentSceneName(*app), "calendar");
+    EXPECT_TRUE(look().shows(250, 30, kTrophyPanel)) << logged;
+    frames(60);
+    EXPECT_FALSE(look().shows(250, 30, kTrophyPanel));
 }
 
 // ---- the calendar's days start the game ---------------------------------------------------------

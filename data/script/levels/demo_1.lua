@@ -3,7 +3,7 @@
 -- cells they stand on. The level opens with the hero walking out and waving (its animation script).
 -- The trigger line opens the sign (closed red, open green) after one second, rings the
 -- bell two seconds later and calls last orders half a second after that; the shift closes five
--- seconds after the last trigger. Once the sign opens the guest queues at the desk; clicks on the
+-- seconds after the last trigger; the bell's tip rises as a score floater. Once the sign opens the guest queues at the desk; clicks on the
 -- bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
 
@@ -155,6 +155,11 @@ function levelDesc:fireTrigger(name, entry)
 			guest:enterQueue(desk.queue)
 			guest:playSample("SOUND_CUSTOMER_HAPPY:sound")
 		end
+	elseif name == "bell" then
+		-- The bell brings a tip: its amount pops up in gold in the middle of the diner and counts
+		-- into the score at once.
+		local gold = { r = 1, g = 0.85, b = 0.2 }
+		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold } } })
 	end
 end
 
