@@ -45,6 +45,8 @@ constexpr int DELETE_FRAME_MS = 60;
 constexpr int ANCHOR_CENTER = 4;
 constexpr int BLEND_ADDITIVE = 1;
 constexpr int QUADRATIC_EASE = 1;
+// The compound balloon's frame styles by their script names.
+const char* const POINTER_STYLES[] = {"none", "point", "mediumPoint", "longPoint", "bubble", "custom", nullptr};
 
 CorLevel* currentCorLevel()
 {
@@ -272,7 +274,7 @@ void TrayQueue::checkCompoundIngredients()
     }
 }
 
-bool TrayQueue::startIngredient(const LuaVar&)
+bool TrayQueue::startIngredient(int32_t, const Point_t<float>&, int32_t, bool, Object*)
 {
     autoCloseElapsed = 0;
     return false;
@@ -442,8 +444,18 @@ void Tray::exportToLua(LuaVar& classTable)
     binder.guard({"maxSize", "full", "products"});
 
     binder.method("startIngredient", [](T* tray, LuaVar arguments) {
-        Object* actor = arguments.isTable() ? nativeOf<Object>(arguments[1].toLuaVar()) : nullptr;
-        return tray->getQueue(actor).startIngredient(arguments);
+        // One table read by position: actor, duration, balloon position, pointer style, whether the
+        // start completes the compound, source.
+        const bool table = arguments.isTable();
+        const LuaVar at[] = {table ? arguments.at(1) : LuaVar(), table ? arguments.at(2) : LuaVar(),
+                             table ? arguments.at(3) : LuaVar(), table ? arguments.at(4) : LuaVar(),
+                             table ? arguments.at(5) : LuaVar(), table ? arguments.at(6) : LuaVar()};
+        const int32_t duration = at[1].isNumber() ? at[1].toInt() : 0;
+        const Point_t<float> position = at[2].isTable() ? luabind::point(at[2]) : Point_t<float>();
+        const int32_t style = at[3].toEnumIndex(POINTER_STYLES);
+        const bool completes = at[4].isBoolean() && at[4].toBool();
+        return tray->getQueue(nativeOf<Object>(at[0]))
+            .startIngredient(duration, position, style < 0 ? 1 : style, completes, nativeOf<Object>(at[5]));
     });
     binder.method("commitIngredient",
                   [](T* tray, Object* actor, Object* source) { return tray->getQueue(actor).commitIngredient(source); });

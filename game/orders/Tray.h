@@ -75,7 +75,8 @@ public:
     // Drops a compound that can no longer become a product.
     void checkCompoundIngredients();
     // For now only restarts the auto-close count; answers false.
-    bool startIngredient(const NX2::LuaVar& arguments);
+    bool startIngredient(int32_t duration, const NX2::Point_t<float>& position, int32_t pointerStyle,
+                         bool startCompletes, Object* source);
     // For now puts the product on the tray at once.
     void commitProduct(const NX2::utf8string& name, const NX2::Point_t<float>& point, const NX2::LuaVar& source);
 

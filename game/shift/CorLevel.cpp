@@ -300,6 +300,8 @@ void CorLevel::setup(const LuaVar& description)
     if (Tray* tray = dynamic_cast<Tray*>(findChild("TRAY", true))) {
         tray->maxSize = getDifficultyValueInt("maxTraySize", 0, nullptr);
         tray->updateTrayImage();
+        // The slots stand on the image just given, in the interface's orientation.
+        tray->setVertical(isGuiAtSide);
         tray->isDefaultTray = true;
         trays.push_back(SmartPtr<Tray>(tray));
         std::rotate(trays.begin(), trays.end() - 1, trays.end());

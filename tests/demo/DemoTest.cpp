@@ -1073,6 +1073,35 @@ Pixel pixelAt(const GameNode& node, float dx, float dy)
     return {static_cast<int>((at.x + dx) / 2.0f), static_cast<int>((at.y + dy) / 2.0f)};
 }
 
+// The heroine starts the first shift with soup and tea on her tray, in its first two slots.
+TEST_F(GameStartRun, TheHeroineStartsWithSoupAndTeaOnHerTray)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    Tray* tray = nullptr;
+    for (int i = 0; i < 600 && !(tray && tray->getProductCount() == 2); ++i) {
+        frames(1);
+        auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        tray = level ? level->getTray(level->getHero()) : nullptr;
+    }
+    ASSERT_TRUE(tray && tray->getProductCount() == 2) << logged;
+    // Past the game scene's fade in.
+    for (int i = 0; i < 100 && Level::getLevelPtr()->elapsedTime < 500.0f; ++i)
+        frames(1);
+    // The icons' centres in window pixels (the window shows the 2048 x 1536 units at half size).
+    auto pixelOf = [](const SmartPtr<Sprite>& container) {
+        const PointF centre = container->getFirstChild()->getScreenCenter();
+        return Pixel{static_cast<int>(centre.x / 2.0f), static_cast<int>(centre.y / 2.0f)};
+    };
+    const SmartPtr<Sprite> soup = tray->getProducts()[0];
+    const SmartPtr<Sprite> tea = tray->getProducts()[1];
+    EXPECT_EQ(soup->getName(), "#soup");
+    EXPECT_EQ(soup->getLocation(), tray->getFirstSlot());
+    EXPECT_EQ(tea->getLocation(), tray->getFirstSlot() + tray->getSlotStep());
+    const Frame shown = look();
+    EXPECT_TRUE(shown.shows(pixelOf(soup).x, pixelOf(soup).y, {230, 170, 40})) << logged;
+    EXPECT_TRUE(shown.shows(pixelOf(tea).x, pixelOf(tea).y, {60, 160, 170}));
+}
+
 // A player at the third day with three stars on the first: the menu's play button leads to the
 // calendar, which shows day buttons up to the third day, locks after it and the stars on the
 // first; the third day's start card plays the day in the game scene, whose calendar button leads

@@ -178,6 +178,28 @@ TEST_F(TrayViewTest, TheIconUnderTheCursorIsHighlightedWhileItStaysThere)
     app->setGameWindow(nullptr);
 }
 
+// A restaurant level in the middle of a story, its interface faded to a quarter.
+class FadedLevel : public CorLevel {
+public:
+    float getClockStoryFade() const override { return 0.25f; }
+};
+
+TEST_F(TrayViewTest, ACompoundBalloonFadesWithTheLevelsInterface)
+{
+    tray = nullptr;
+    level.reset();
+    SmartPtr<CorLevel> faded(new FadedLevel());
+    SmartPtr<Tray> subject(new Tray());
+    faded->addChildRef(subject);
+    TrayQueue& queue = subject->getQueue(nullptr);
+    queue.balloon = SmartPtr<OrderBalloon>(new OrderBalloon(2, 6));
+    subject->tick(16);
+    EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, 0.25f);
+    queue.balloon->setAlpha(0.1f);
+    subject->tick(16);
+    EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, 0.1f);
+}
+
 struct ScriptCase {
     const char* code; // the body of a function of the stranger, who has no queue yet
     const char* result;
