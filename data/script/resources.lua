@@ -129,6 +129,9 @@ resourceList = {
 	["gfx/level/tea.png"] = { class = "Image", id = "product#tea", sections = "level_icons" },
 	-- The mark a product clicked off the tray shows, one frame every 60 ms.
 	["gfx/level/delete.png"] = { class = "Image", id = "DELETE", sections = "gamescene", cols = 5 },
+	["gfx/orders/cake.png"] = { class = "Image", id = "product#cake", sections = "level_icons" },
+	-- The kitchen pass, where an order waits in its balloon.
+	["gfx/orders/pass.png"] = { class = "Image", id = "pass", sections = "level" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.
@@ -139,6 +142,13 @@ resourceList = {
 	-- After every other script: the dialogs name painter blueprints.
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }
+
+-- The balloon frame: nine pieces tiled around the body, and the tips below it.
+for _, name in ipairs({ "topleft", "top", "topright", "left", "middle", "right", "bottomleft", "bottom",
+	"bottomright", "pointer1", "pointer2", "pointer3", "bubble" }) do
+	resourceList["gfx/orders/balloon_" .. name .. ".png"] = { class = "Image", id = "balloon_" .. name,
+		sections = "gamescene" }
+end
 
 local function addSounds(section, names)
 	for _, name in ipairs(names) do

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace NX2 {
@@ -211,6 +212,13 @@ void finishWrapper(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushliteral(L, "__cpp");
     lua_pushcclosure(L, luaWrapperDispatch, 2);
+}
+
+void raiseMissingObject(lua_State* L)
+{
+    luaL_error(L, "method called on a value that is not its object");
+    // luaL_error does not return; the compiler cannot know that of a C function.
+    std::abort();
 }
 
 void storeTop(LuaVar& table, const char* name)

@@ -46,6 +46,9 @@ void pushCString(lua_State* L, const char* value);
 void pushObject(lua_State* L, const LuaObject* object);
 void pushValue(lua_State* L, const LuaVar& value);
 void pushSlot(lua_State* L, const LuaTableRef& slot);
+// Raises a script error for a bound method called on something that is not its object; does not
+// return (the error unwinds the native frames).
+[[noreturn]] void raiseMissingObject(lua_State* L);
 // Makes the userdata that will hold a wrapper of the given size (left on the stack).
 void* newWrapperMemory(lua_State* L, size_t size);
 // Gives the constructed wrapper its collector and replaces the userdata by the bound closure.
@@ -70,6 +73,14 @@ public:
 
     // Declares the next parameter (the object first, with an empty name, then named ones).
     LuaWrapperBase& setParameter(const utf8string& name, const LuaVar& defaultValue = LuaVar());
+    // A call whose object is missing or of another class becomes a script error instead of doing
+    // nothing.
+    LuaWrapperBase& requireObject()
+    {
+        m_requireObject = true;
+        return *this;
+    }
+    bool requiresObject() const { return m_requireObject; }
     const std::vector<Parameter>& getParameters() const { return m_parameters; }
     LuaState* getState() const { return m_state; }
 
@@ -90,6 +101,7 @@ private:
 
     LuaState* m_state;
     std::vector<Parameter> m_parameters;
+    bool m_requireObject = false;
 };
 
 // ---- parameter and result conversions -------------------------------------------------------
@@ -215,6 +227,8 @@ private:
             using First = std::tuple_element_t<0, std::tuple<std::decay_t<Args>...>>;
             if constexpr (std::is_pointer_v<First>) {
                 if (!std::get<0>(values)) {
+                    if (requiresObject())
+                        luabind::raiseMissingObject(L);
                     reportParameterError(-100, utf8string());
                     return pushDefault(L);
                 }

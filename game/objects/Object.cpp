@@ -278,6 +278,8 @@ void Object::exportToLua(LuaVar& classTable)
     binder.propertySetter("cursorType", [](O* o, utf8string name) { o->setCursorType(name); });
     binder.propertySetter("alwaysLockObstructPoints", [](O* o, bool on) { o->m_alwaysLockObstructPoints = on; });
     binder.propertySetter("highlightTargetAlpha", [](O* o, float alpha) { o->m_highlightTargetAlpha = alpha; });
+    // A true value is the new order's description; anything else makes an order of one empty step.
+    binder.propertySetter("order", [](O* o, LuaVar description) { o->createOrder(description); });
     binder.propertySetter("orderMaxSlotCount", [](O* o, int count) { o->m_orderMaxSlotCount = count; });
     binder.propertySetter("orderMaxHorizontalSlotCount",
                           [](O* o, int count) { o->m_orderMaxHorizontalSlotCount = count; });

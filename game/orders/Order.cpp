@@ -1,11 +1,50 @@
 #include "game/orders/Order.h"
 
+#include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/script/LuaVar.h"
 #include "game/objects/SpriteExt.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/orders/Tray.h"
+#include "game/shift/CorLevel.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 using namespace NX2;
+
+namespace {
+
+// The current level's table; no value without a level, so that no hook runs.
+LuaVar levelTable()
+{
+    Level* level = Level::getLevelPtr();
+    return level ? level->getLuaTable() : LuaVar();
+}
+
+// The texts of the entries' names as a new array.
+LuaVar nameArray(const LuaObject& owner, const NXVector<ProductEntry>& entries)
+{
+    LuaVar list = owner.getLuaTable().newTable();
+    for (const ProductEntry& entry : entries)
+        list.append(entry.name);
+    return list;
+}
+
+// The level's answer to whether a marked name is one of its products; no level makes none.
+bool levelMakes(const utf8string& name)
+{
+    const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
+    return level && level->isValidProduct(name, false);
+}
+
+// Whether an entry stands for the product delivered under that name.
+bool matches(const ProductEntry& entry, const utf8string& name, const utf8string& stripped)
+{
+    return entry.name == name || entry.name == stripped;
+}
+
+} // namespace
 
 // ---- step -------------------------------------------------------------------------------------
 
@@ -18,7 +57,28 @@ Step::~Step() = default;
 
 void Step::registerClass(LuaState* state)
 {
-    registerLuaClass(state, "Step", "LuaObject", &LuaObject::registerClass, nullptr);
+    registerLuaClass(state, "Step", "LuaObject", &LuaObject::registerClass, &Step::exportToLua);
+}
+
+void Step::exportToLua(LuaVar& classTable)
+{
+    using S = Step;
+    LuaBinder binder(classTable);
+    binder.propertyGetter("productNames", [](S* s) { return nameArray(*s, s->m_productNames); });
+    binder.propertyGetter("numProductsLeft", [](S* s) { return s->getNumProductsLeft(); });
+    binder.propertyGetter("numProducts", [](S* s) { return static_cast<int32_t>(s->m_originalProductNames.size()); });
+    binder.propertyGetter("deliveredProductNames", [](S* s) { return nameArray(*s, s->m_deliveredProductNames); });
+    binder.propertyGetter("originalProductNames", [](S* s) { return nameArray(*s, s->m_originalProductNames); });
+    binder.guard({"productNames", "numProductsLeft", "numProducts", "deliveredProductNames", "originalProductNames"});
+    binder.method("countProduct", [](S* s, utf8string name) { return s->countProduct(name); })->requireObject();
+    binder.method("addProduct", [](S* s, utf8string name) { s->addProduct(name); })->requireObject();
+    // (name, deliver) arrive packed in one table; a name alone delivers nothing.
+    binder.method("removeProduct", [](S* s, LuaVar arguments) {
+        if (!arguments.isTable())
+            return s->removeProduct(arguments.toString(), false);
+        return s->removeProduct(arguments[1].toString(), arguments[2].isTrue());
+    })->requireObject();
+    binder.method("deliverAll", [](S* s) { s->deliverAll(); })->requireObject();
 }
 
 utf8string Step::productName(const utf8string& name)
@@ -35,6 +95,49 @@ void Step::addProduct(const utf8string& name)
     m_originalProductNames.push_back(entry);
 }
 
+ProductEntry Step::takeProduct(const utf8string& name, bool deliver)
+{
+    const utf8string stripped = CorLevel::stripAnnotations(name);
+    auto wanted = [&](const ProductEntry& entry) { return matches(entry, name, stripped); };
+    auto found = std::find_if(m_productNames.begin(), m_productNames.end(), wanted);
+    if (found == m_productNames.end())
+        return ProductEntry();
+    const ProductEntry taken = *found;
+    if (deliver) {
+        // The hook may change the step (even take this very entry): it is looked for again after.
+        const LuaVar level = levelTable();
+        if (level.isTable())
+            level["fireTrigger"].call(level, "orderDelivered", name, taken.name);
+        m_deliveredProductNames.push_back(taken);
+        found = std::find_if(m_productNames.begin(), m_productNames.end(),
+                             [&](const ProductEntry& entry) { return entry.name == taken.name; });
+        if (found == m_productNames.end())
+            return taken;
+    }
+    m_productNames.erase(found);
+    return taken;
+}
+
+bool Step::removeProduct(const utf8string& name, bool deliver)
+{
+    return !takeProduct(name, deliver).name.empty();
+}
+
+int32_t Step::countProduct(const utf8string& name) const
+{
+    const std::string part = CorLevel::stripAnnotations(name).str();
+    return static_cast<int32_t>(std::count_if(m_productNames.begin(), m_productNames.end(), [&](const ProductEntry& e) {
+        return !e.name.empty() && e.name.str().find(part) != std::string::npos;
+    }));
+}
+
+void Step::deliverAll()
+{
+    for (const ProductEntry& entry : m_productNames)
+        m_deliveredProductNames.push_back(entry);
+    m_productNames.clear();
+}
+
 // ---- order ------------------------------------------------------------------------------------
 
 Order::Order()
@@ -46,7 +149,23 @@ Order::~Order() = default;
 
 void Order::registerClass(LuaState* state)
 {
-    registerLuaClass(state, "Order", "LuaObject", &LuaObject::registerClass, nullptr);
+    registerLuaClass(state, "Order", "LuaObject", &LuaObject::registerClass, &Order::exportToLua);
+}
+
+void Order::exportToLua(LuaVar& classTable)
+{
+    using O = Order;
+    LuaBinder binder(classTable);
+    binder.propertyGetter("currentStep", [](O* o) { return o->getCurrentStep(); });
+    binder.propertyGetter("allDeliveredProductNames", [](O* o) {
+        NXVector<ProductEntry> delivered;
+        for (const std::shared_ptr<Step>& step : o->m_steps)
+            for (const ProductEntry& entry : step->getDeliveredProductNames())
+                delivered.push_back(entry);
+        return nameArray(*o, delivered);
+    });
+    binder.guard({"currentStep", "allDeliveredProductNames"});
+    binder.method("countProduct", [](O* o, utf8string name) { return o->countProduct(name); })->requireObject();
 }
 
 void Order::setup(const LuaVar& description)
@@ -78,12 +197,15 @@ void Order::addStepFrom(const LuaVar& value)
         return;
     auto step = std::make_shared<Step>();
     for (const auto& entry : value) {
-        // Marked names are meant to be checked against the level's product list; until levels
-        // keep one, every name is taken.
-        if (entry.key.isNumber() && entry.value.isString())
-            step->addProduct(entry.value.toString());
+        if (!entry.key.isNumber() || !entry.value.isString())
+            continue;
+        const utf8string name = entry.value.toString();
+        // A marked name must be one the level can make; plain names are taken as they come.
+        if (!name.empty() && name.str()[0] == '#' && !levelMakes(name))
+            continue;
+        step->addProduct(name);
     }
-    if (step->getNumProductsLeft() > 0)
+    if (!step->getOriginalProductNames().empty())
         m_steps.push_back(step);
 }
 
@@ -97,6 +219,43 @@ Step* Order::getCurrentStep() const
     if (m_currentStepIndex < 0 || m_currentStepIndex >= static_cast<int32_t>(m_steps.size()))
         return nullptr;
     return m_steps[m_currentStepIndex].get();
+}
+
+int32_t Order::countProduct(const utf8string& name) const
+{
+    int32_t count = 0;
+    for (const std::shared_ptr<Step>& step : m_steps)
+        count += step->countProduct(name);
+    return count;
+}
+
+int32_t Order::countProducts() const
+{
+    int32_t count = 0;
+    for (const std::shared_ptr<Step>& step : m_steps)
+        count += static_cast<int32_t>(step->getDeliveredProductNames().size());
+    return count;
+}
+
+bool Order::tellDelivered(const LuaVar& group, const LuaVar& names)
+{
+    const LuaVar level = levelTable();
+    if (!level.isTable())
+        return false;
+    const LuaVar hook = level["onDeliver"].toLuaVar();
+    if (!hook.isCallable())
+        return false;
+    return hook.call(level, getLuaTable(), group, names) == true;
+}
+
+void Order::onCompleted(const LuaVar& group)
+{
+    const LuaVar level = levelTable();
+    if (!level.isTable())
+        return;
+    const LuaVar hook = level["onOrderCompleted"].toLuaVar();
+    if (hook.isCallable())
+        hook.call(level, getLuaTable(), group);
 }
 
 SmartPtr<OrderBalloon> Order::createOrderBalloon(int32_t slotsPerRow, int32_t maxSlotCount, bool playSound)

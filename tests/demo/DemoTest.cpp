@@ -49,6 +49,7 @@
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
 #include "game/shell/SceneGame.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/orders/Tray.h"
 #include "game/shift/CorLevel.h"
 #include "game/level/Level.h"
@@ -893,10 +894,11 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
     EXPECT_EQ(desk->getQueue()->countPositions(), 3);
-    // The level makes soup and tea: the counter's ingredients and their "product" pictures.
-    ASSERT_EQ(level->possibleProducts.size(), 2);
-    EXPECT_EQ(level->possibleProducts[0].name, "#soup");
-    EXPECT_EQ(level->possibleProducts[1].name, "#tea");
+    // The level makes the counter's ingredients that have "product" pictures.
+    ASSERT_EQ(level->possibleProducts.size(), 3);
+    EXPECT_EQ(level->possibleProducts[0].name, "#cake");
+    EXPECT_EQ(level->possibleProducts[1].name, "#soup");
+    EXPECT_EQ(level->possibleProducts[2].name, "#tea");
     // The door lets characters in and out where the description says.
     ASSERT_NE(level->getRoom(0), nullptr);
     ASSERT_EQ(level->getRoom(0)->getEntrances().size(), 1);
@@ -911,9 +913,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
         }
     }
-    // With the two alternatives of the corner's choice, unseen until one is picked, and the five
-    // wall blocks of the plan.
-    EXPECT_EQ(names.size(), 13u);
+    // With the two alternatives of the corner's choice, unseen until one is picked, the five wall
+    // blocks of the plan and the kitchen pass.
+    EXPECT_EQ(names.size(), 14u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1401,6 +1403,50 @@ TEST_F(ParticleRun, TheUnlockPresentationsFairyDustDrawsAndLeavesWithItsSteps)
     EXPECT_EQ(effectsBelow(*level->getTopLayer()).size(), 1u);
     until(2600);
     EXPECT_TRUE(effectsBelow(*level->getTopLayer()).empty());
+}
+
+// ---- the kitchen pass -------------------------------------------------------------------------
+
+// The kitchen pass's order, shown in its balloon once the level knows its products: the frame
+// over the pass with the soup, the tea and the cake two a row.
+const Rgb kSoup{230, 170, 40};
+const Rgb kTea{60, 160, 170};
+const Rgb kCake{240, 130, 180};
+const Rgb kPass{170, 150, 120};
+const Rgb kBalloonBody{250, 246, 232};
+
+TEST_F(GameStartRun, TheKitchenPassShowsItsOrderInABalloon)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    for (int i = 0; i < 600 && !(Level::getLevelPtr() && Level::getLevelPtr()->elapsedTime >= 4000.0f); ++i)
+        app->getTaskManager()->runTasks(20);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    auto* pass = level->getGameLayer()->findChild<Object>("pass");
+    ASSERT_NE(pass, nullptr);
+    auto* balloon = dynamic_cast<OrderBalloon*>(pass->getOverhead().get());
+    ASSERT_NE(balloon, nullptr) << logged;
+    const auto& slots = balloon->getSlotSprites();
+    ASSERT_EQ(slots.size(), 3u);
+    // Two a row: the cake alone below the soup.
+    EXPECT_EQ(slots[1]->getY(), slots[0]->getY());
+    EXPECT_EQ(slots[1]->getX() - slots[0]->getX(), 86.0f);
+    EXPECT_EQ(slots[2]->getX(), slots[0]->getX());
+    EXPECT_EQ(slots[2]->getY() - slots[0]->getY(), 82.0f);
+
+    const Frame shown = look();
+    const Rgb icons[] = {kSoup, kTea, kCake};
+    for (int i = 0; i < 3; ++i) {
+        const Pixel at = pixelAt(*slots[i], 0.0f, 0.0f);
+        EXPECT_TRUE(shown.shows(at.x, at.y, icons[i])) << i;
+    }
+    // The grid's empty cell and the margins show the frame's body; the pass stands below.
+    const Pixel empty = pixelAt(*slots[0], 86.0f, 82.0f);
+    EXPECT_TRUE(shown.shows(empty.x, empty.y, kBalloonBody));
+    const Pixel margin = pixelAt(*slots[0], -50.0f, -40.0f);
+    EXPECT_TRUE(shown.shows(margin.x, margin.y, kBalloonBody));
+    const Pixel below = pixelAt(*pass, 128.0f, 48.0f);
+    EXPECT_TRUE(shown.shows(below.x, below.y, kPass));
 }
 
 } // namespace

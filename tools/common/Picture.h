@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,26 @@ inline bool writePng(const std::string& path, const Picture& picture)
     return writeRgbaPng(path, picture.width, picture.height, [&](int y) {
         return reinterpret_cast<const png_byte*>(&picture.pixels[static_cast<size_t>(y) * picture.width]);
     });
+}
+
+struct NamedPicture {
+    const char* name;
+    Picture picture;
+};
+
+// A generator's whole run: each picture as <name>.png in the folder given as the only argument.
+inline int writePictures(int argc, char** argv, const std::vector<NamedPicture>& pictures)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    for (const NamedPicture& entry : pictures) {
+        if (!writePng(folder + "/" + entry.name + ".png", entry.picture))
+            return 1;
+    }
+    return 0;
 }
 
 // Share of the pixel (x, y) that lies inside the shape, from 4 × 4 samples: the soft edge.

@@ -47,10 +47,10 @@ levelDesc = {
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
 		flags = flagsOf(plan) },
 	objects = {
-		-- The kitchen counter serves soup and tea: the level's products.
+		-- The kitchen counter serves soup, tea and cake: the level's products.
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
 			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } },
-			listPossibleIngredients = function(self) return { "soup", "tea" } end },
+			listPossibleIngredients = function(self) return { "soup", "tea", "cake" } end },
 		-- The stove shows its first upgrade (steel) once the player owns it, the plain one until then;
 		-- the upgrade also becomes the stove's "choice" appearance, which picks "stove_1".
 		{ name = "stove", objects = {
@@ -60,6 +60,22 @@ levelDesc = {
 				upgradeGroup = "stove", upgradeChoice = "1", obstructs = { { 0, 0 } } },
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
+		-- The kitchen pass holds an order from the start, shown in its balloon two products a row.
+		-- A click on it sends the heroine there; her work hands the pass what her tray holds of the
+		-- order and shows what is still wanted.
+		{ class = "Object", name = "pass", image = "pass:level", x = 768, y = 1280, clickable = true,
+			order = { "soup", "tea", "cake" }, orderMaxHorizontalSlotCount = 2, overheadPosition = { x = 128 },
+			onClick = function(self)
+				local hero = level:getCharacter("hero")
+				hero:cancelTasks()
+				taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = 896, y = 1408 } })
+				taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = 200 })
+				return true
+			end,
+			onWorkFinish = function(self, task)
+				self.order:deliver(nil, level:getTray(level:getCharacter("hero")))
+				self:updateOrderOverhead(false)
+			end },
 		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
 		-- The takeaway counter: its queue of three places leads down from it; the guest comes up from
 		-- the bottom edge to the front place when the sign opens.
@@ -189,6 +205,12 @@ local function makeScene(system, name)
 	return nil
 end
 
+-- What the pass was handed, delivery by delivery.
+function levelDesc:onDeliver(order, group, names)
+	self.delivered = self.delivered or {}
+	table.insert(self.delivered, names)
+end
+
 function levelDesc:preInitializeLevel()
 	taskSystem.played = {}
 	function taskSystem:onTaskStart(task) end
@@ -199,6 +221,11 @@ function levelDesc:preInitializeLevel()
 		table.insert(self.played, scene.name)
 	end
 	function taskSystem:createAnimation(name, root, params)
+		-- The opening scene is asked for once the level knows its products, and so its icons: the
+		-- pass shows its order from then on.
+		if name == "initScene" then
+			level.gameLayer:getChild("pass"):updateOrderOverhead(false)
+		end
 		return makeScene(self, name)
 	end
 end

@@ -1,0 +1,139 @@
+// Writes the balloon frame's pieces and tips, the cake's product picture and the kitchen pass. The
+// frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
+// 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the bottom row of the
+// frame, so its top rows repeat the bottom edge and its point hangs below; the bubble tip trails
+// two small circles instead. Everything is computed, so every build writes the same bytes.
+#include "../common/Picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using tools::Picture;
+using tools::Rgba;
+
+constexpr Rgba kBody{250, 246, 232, 255};
+constexpr Rgba kLine{60, 50, 40, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+constexpr int kCorner = 16;
+constexpr int kTile = 8;
+constexpr int kLineWidth = 3;
+
+// The whole frame of 2 corners and one tile each way, from which the pieces are cut: a rounded
+// rectangle whose outline runs kLineWidth pixels inside its edge.
+Rgba framePixel(int x, int y, int size)
+{
+    const float px = x + 0.5f;
+    const float py = y + 0.5f;
+    const float r = static_cast<float>(kCorner);
+    const float far = static_cast<float>(size) - r;
+    if ((px < r || px > far) && (py < r || py > far)) {
+        // The rounded corner: distance from its circle's centre.
+        const float d = std::hypot(px - (px < r ? r : far), py - (py < r ? r : far));
+        if (d > r)
+            return kClear;
+        return d > r - kLineWidth ? kLine : kBody;
+    }
+    const bool nearEdge = px < kLineWidth || py < kLineWidth || px > size - kLineWidth || py > size - kLineWidth;
+    return nearEdge ? kLine : kBody;
+}
+
+Picture piece(int column, int row)
+{
+    const int size = 2 * kCorner + kTile;
+    const int x0 = column == 0 ? 0 : column == 1 ? kCorner : kCorner + kTile;
+    const int y0 = row == 0 ? 0 : row == 1 ? kCorner : kCorner + kTile;
+    const int w = column == 1 ? kTile : kCorner;
+    const int h = row == 1 ? kTile : kCorner;
+    Picture picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.at(x, y) = framePixel(x0 + x, y0 + y, size);
+    return picture;
+}
+
+// A point of the given length below the bottom edge: the edge's rows, opened where the point
+// leaves the body, then a triangle to its tip.
+Picture pointer(int width, int length)
+{
+    const int height = kCorner + length;
+    Picture picture(width, height);
+    const float middle = width / 2.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = x + 0.5f;
+            const float py = y + 0.5f;
+            // Half the point's width at this height: the full width at the body's edge, 0 at the tip.
+            const float top = static_cast<float>(kCorner - kLineWidth);
+            const float half = py < top ? middle : middle * (height - py) / (height - top);
+            const float off = std::abs(px - middle);
+            Rgba colour = y < kCorner - kLineWidth ? kBody : kClear;
+            if (off <= half)
+                colour = off > half - kLineWidth * 1.2f ? kLine : kBody;
+            else if (y >= kCorner - kLineWidth && y < kCorner)
+                colour = kLine;
+            picture.at(x, y) = colour;
+        }
+    return picture;
+}
+
+// The thought bubble: the bottom edge's rows, then two shrinking circles.
+Picture bubble()
+{
+    const int width = 24;
+    const int height = kCorner + 24;
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Rgba colour = y < kCorner - kLineWidth ? kBody : y < kCorner ? kLine : kClear;
+            const float px = x + 0.5f;
+            const float py = y + 0.5f;
+            const float d1 = std::hypot(px - 12.0f, py - (kCorner + 6.0f));
+            const float d2 = std::hypot(px - 8.0f, py - (kCorner + 18.0f));
+            if (d1 <= 6.0f)
+                colour = d1 > 6.0f - kLineWidth ? kLine : kBody;
+            else if (d2 <= 4.0f)
+                colour = d2 > 4.0f - 2.0f ? kLine : kBody;
+            picture.at(x, y) = colour;
+        }
+    return picture;
+}
+
+Picture solid(int w, int h, Rgba fill)
+{
+    Picture picture(w, h, fill);
+    const Rgba edge{static_cast<uint8_t>(fill.r * 3 / 5), static_cast<uint8_t>(fill.g * 3 / 5),
+                    static_cast<uint8_t>(fill.b * 3 / 5), fill.a};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4)
+                picture.at(x, y) = edge;
+        }
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::writePictures(argc, argv,
+                                {
+                                    {"balloon_topleft", piece(0, 0)},
+                                    {"balloon_top", piece(1, 0)},
+                                    {"balloon_topright", piece(2, 0)},
+                                    {"balloon_left", piece(0, 1)},
+                                    {"balloon_middle", piece(1, 1)},
+                                    {"balloon_right", piece(2, 1)},
+                                    {"balloon_bottomleft", piece(0, 2)},
+                                    {"balloon_bottom", piece(1, 2)},
+                                    {"balloon_bottomright", piece(2, 2)},
+                                    {"balloon_pointer1", pointer(24, 12)},
+                                    {"balloon_pointer2", pointer(24, 20)},
+                                    {"balloon_pointer3", pointer(24, 28)},
+                                    {"balloon_bubble", bubble()},
+                                    {"cake", solid(64, 64, {240, 130, 180, 255})},
+                                    {"pass", solid(256, 96, {170, 150, 120, 255})},
+                                });
+}
