@@ -15,10 +15,10 @@ using namespace NX2;
 
 namespace {
 
-// The current level's table; no value without a level, so that no hook runs.
+// The current restaurant level's table; no value without one, so that no hook runs.
 LuaVar levelTable()
 {
-    Level* level = Level::getLevelPtr();
+    CorLevel* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
     return level ? level->getLuaTable() : LuaVar();
 }
 
@@ -166,6 +166,9 @@ void Order::exportToLua(LuaVar& classTable)
     });
     binder.guard({"currentStep", "allDeliveredProductNames"});
     binder.method("countProduct", [](O* o, utf8string name) { return o->countProduct(name); })->requireObject();
+    binder.method("deliver", [](O* o, LuaVar group, Tray* tray) { return o->deliver(group, tray); })->requireObject();
+    binder.method("countItemsToDeliver", [](O* o, Tray* tray) { return o->countItemsToDeliver(tray); })
+        ->requireObject();
 }
 
 void Order::setup(const LuaVar& description)
@@ -235,6 +238,76 @@ int32_t Order::countProducts() const
     for (const std::shared_ptr<Step>& step : m_steps)
         count += static_cast<int32_t>(step->getDeliveredProductNames().size());
     return count;
+}
+
+int32_t Order::countItemsToDeliver(Tray* tray) const
+{
+    const Step* step = getCurrentStep();
+    if (!step || !tray)
+        return 0;
+    std::map<std::string, int32_t> onTray;
+    for (const SmartPtr<Sprite>& product : tray->getProducts())
+        ++onTray[product->getName().str()];
+    int32_t count = 0;
+    for (const ProductEntry& entry : step->getProductNames()) {
+        auto found = onTray.find(entry.name.str());
+        if (found != onTray.end() && found->second > 0) {
+            --found->second;
+            ++count;
+        }
+    }
+    return count;
+}
+
+LuaVar Order::deliver(const LuaVar& group, Tray* tray)
+{
+    Step* step = getCurrentStep();
+    if (!step || !tray)
+        return LuaVar();
+    LuaVar names = getLuaTable().newTable();
+    NXVector<SmartPtr<Sprite>> delivered;
+    // The products as they stand now: hooks may change the tray meanwhile.
+    const NXVector<SmartPtr<Sprite>> products = tray->getProducts();
+    for (const SmartPtr<Sprite>& product : products) {
+        if (step->takeProduct(product->getName(), true).name.empty())
+            continue;
+        delivered.push_back(product);
+        names.append(product->getName());
+    }
+    const bool handled = tellDelivered(group, names);
+    // The products fly to a customer group's overhead object; no value names a group yet, so they
+    // shrink away where they stand.
+    if (!handled && !delivered.empty())
+        tray->removeProductsTowards(delivered, nullptr);
+    if (delivered.empty())
+        return LuaVar();
+    return names;
+}
+
+bool Order::deliverProduct(const LuaVar& group, NXVector<SmartPtr<Sprite>>& items, NXVector<ProductEntry>& entries,
+                           Tray* tray)
+{
+    Step* step = getCurrentStep();
+    if (!step || !tray)
+        return false;
+    LuaVar names = getLuaTable().newTable();
+    LuaVar level = levelTable();
+    const NXVector<SmartPtr<Sprite>> products = tray->getProducts();
+    for (const SmartPtr<Sprite>& product : products) {
+        const utf8string& name = product->getName();
+        bool acceptedTreat = false;
+        if (level.isTable() && level["productSettings"][name]["specialTreat"].toLuaVar() == true) {
+            const LuaVar accepts = group.isTable() ? group["acceptsSpecialTreat"].toLuaVar() : LuaVar();
+            acceptedTreat = !accepts.isFunction() || accepts.call(group, name).isTrue();
+        }
+        const ProductEntry taken = step->takeProduct(name, true);
+        if (taken.name.empty() && !acceptedTreat)
+            continue;
+        entries.push_back(taken);
+        items.push_back(product);
+        names.append(name);
+    }
+    return tellDelivered(group, names);
 }
 
 bool Order::tellDelivered(const LuaVar& group, const LuaVar& names)

@@ -93,6 +93,16 @@ public:
     int32_t countProduct(const NX2::utf8string& name) const;
     // The delivered products of every step.
     int32_t countProducts() const;
+    // How many tray products the current step wants, whole names compared.
+    int32_t countItemsToDeliver(Tray* tray) const;
+    // Hands the current step every tray product it wants, tells "onDeliver" and, unless that
+    // answers true, sends what was taken off the tray towards the group. The tray products' names,
+    // or nil when none was taken (also without a current step or tray).
+    NX2::LuaVar deliver(const NX2::LuaVar& group, Tray* tray);
+    // The customer group's delivery: as deliver, with special treats the group accepts taken even
+    // when unwanted, and the tray left alone. Whether "onDeliver" answered true.
+    bool deliverProduct(const NX2::LuaVar& group, NX2::NXVector<NX2::SmartPtr<NX2::Sprite>>& items,
+                        NX2::NXVector<ProductEntry>& entries, Tray* tray);
     // Tells the level's "onOrderCompleted".
     void onCompleted(const NX2::LuaVar& group);
     // A balloon of the current step's wanted products (empty without a current step); the order

@@ -1447,6 +1447,37 @@ TEST_F(GameStartRun, TheKitchenPassShowsItsOrderInABalloon)
     EXPECT_TRUE(shown.shows(margin.x, margin.y, kBalloonBody));
     const Pixel below = pixelAt(*pass, 128.0f, 48.0f);
     EXPECT_TRUE(shown.shows(below.x, below.y, kPass));
+
+    // The heroine starts with the soup and the tea on her tray. A click on the pass sends her
+    // there; her work hands the pass both: the tray empties, the level's onDeliver hears of them,
+    // and the balloon shrinks to the cake, the floor showing again where the soup and the tea stood.
+    Tray* tray = level->getTray(level->getHero());
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(tray->getProducts().size(), 2u);
+    const Pixel soupAt = pixelAt(*slots[0], 0.0f, 0.0f);
+    const Pixel teaAt = pixelAt(*slots[1], 0.0f, 0.0f);
+    mouse(platform::EventKind::MouseMove, below.x, below.y);
+    frames(1);
+    clickAt(*app, below.x, below.y);
+    for (int i = 0; i < 400 && !tray->getProducts().empty(); ++i)
+        app->getTaskManager()->runTasks(20);
+    EXPECT_TRUE(tray->getProducts().empty()) << logged;
+    const LuaVar delivered = level->getLuaTable()["delivered"].toLuaVar();
+    ASSERT_TRUE(delivered.isTable()) << logged;
+    ASSERT_EQ(delivered.length(), 1);
+    EXPECT_EQ(delivered.at(1).length(), 2);
+    EXPECT_EQ(delivered.at(1).at(1).toString(), "#soup");
+    EXPECT_EQ(delivered.at(1).at(2).toString(), "#tea");
+    auto* shrunk = dynamic_cast<OrderBalloon*>(pass->getOverhead().get());
+    ASSERT_NE(shrunk, nullptr);
+    ASSERT_EQ(shrunk->getSlotSprites().size(), 1u);
+    frames(20);
+    const Frame after = look();
+    for (const Pixel& gone : {soupAt, teaAt})
+        EXPECT_TRUE(after.shows(gone.x, gone.y, kFloorLight) || after.shows(gone.x, gone.y, kFloorDark))
+            << after.at(gone.x, gone.y);
+    const Pixel cake = pixelAt(*shrunk->getSlotSprites()[0], 0.0f, 0.0f);
+    EXPECT_TRUE(after.shows(cake.x, cake.y, kCake));
 }
 
 } // namespace

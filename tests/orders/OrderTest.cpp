@@ -152,6 +152,16 @@ TEST_F(OrderTest, AHandlerThatTakesTheDeliveredProductLeavesTheOthers)
     setLogHook(nullptr);
     EXPECT_NE(logged.find("LuaState error"), std::string::npos);
     EXPECT_EQ(step->getNumProductsLeft(), 0);
+
+    // Without a restaurant level no hook runs: the delivery is only recorded.
+    Level::destroy(gCurrentLevel);
+    step->addProduct("pie");
+    logged.clear();
+    setLogHook([&](const utf8string& message) { logged += message.str(); });
+    EXPECT_TRUE(step->removeProduct("#pie", true));
+    setLogHook(nullptr);
+    EXPECT_EQ(logged, "");
+    EXPECT_EQ(names(step->getDeliveredProductNames()), (Names{"#soup", "#tea", "#pie"}));
 }
 
 TEST_F(OrderTest, CompletionAndCountsOverEverySteps)

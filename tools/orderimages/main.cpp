@@ -1,8 +1,9 @@
 // Writes the balloon frame's pieces and tips, the cake's product picture and the kitchen pass. The
 // frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
-// 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the bottom row of the
-// frame, so its top rows repeat the bottom edge and its point hangs below; the bubble tip trails
-// two small circles instead. Everything is computed, so every build writes the same bytes.
+// 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the
+// bottom row of the frame, so its top rows repeat the bottom edge and its point hangs below; the
+// bubble tip trails two small circles instead. Everything is computed, so every build writes the
+// same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
