@@ -1,6 +1,7 @@
 #include "engine/media/ParticleEffect.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/Numeric.h"
 #include "engine/media/ParticleLibrary.h"
 #include "engine/media/ParticleManager.h"
 #include "engine/render/Graphics.h"
@@ -64,7 +65,7 @@ void ParticleEffect::exportToLua(LuaVar& classTable)
     binder.propertySetter("removeWhenFinished", [](ParticleEffect* e, bool on) { e->setRemoveWhenFinished(on); });
     binder.propertyGetter("removeWhenFinished", &ParticleEffect::getRemoveWhenFinished);
     binder.propertySetter("maxIdleTime", [](ParticleEffect* e, double ms) {
-        e->setMaxIdleTime(static_cast<int32_t>(std::trunc(std::clamp(ms, -2147483648.0, 2147483647.0))));
+        e->setMaxIdleTime(saturateNumberToInt(ms));
     });
     binder.propertyGetter("maxIdleTime", &ParticleEffect::getMaxIdleTime);
     binder.propertySetter("loop", [](ParticleEffect* e, bool on) { e->setLoop(on); });
@@ -74,7 +75,7 @@ void ParticleEffect::exportToLua(LuaVar& classTable)
     binder.propertyGetter("playing", &ParticleEffect::isPlaying);
     binder.guard({"playing"});
     binder.method("addInitialTime", [](ParticleEffect* e, double ms) {
-        e->addInitialTime(static_cast<int32_t>(std::trunc(std::clamp(ms, -2147483648.0, 2147483647.0))));
+        e->addInitialTime(saturateNumberToInt(ms));
     });
     binder.method("start", [](ParticleEffect* e) { e->start(); });
     // The same function value under both names.
@@ -100,7 +101,7 @@ void ParticleEffect::setup(const LuaVar& description)
     if (emitter.isString())
         setEmitter(emitter.toString());
     else if (emitter.isNumber())
-        selectEmitter(static_cast<int32_t>(std::trunc(std::clamp(emitter.toNumber(), -2147483648.0, 2147483647.0))));
+        selectEmitter(saturateNumberToInt(emitter.toNumber()));
     else
         selectEmitter(0);
     if (description["neverIdle"].isTrue()) {
@@ -174,7 +175,7 @@ void ParticleEffect::setEmitter(const utf8string& name)
 int32_t ParticleEffect::getMaxIdleTime() const
 {
     const double ms = std::trunc(static_cast<double>(m_maxIdleTime) * 1000.0);
-    return static_cast<int32_t>(std::clamp(ms, -2147483648.0, 2147483647.0));
+    return saturateNumberToInt(ms);
 }
 
 void ParticleEffect::setEmitterPosition(GameNode* node, float x, float y, bool setX, bool setY)

@@ -11,10 +11,8 @@ namespace NX2 {
 
 ParticleLibrary::ParticleLibrary(ParticleManager* manager)
 {
-    if (manager) {
+    if (manager)
         m_manager = manager->sharedFromThis<ParticleManager>();
-        m_hadManager = true;
-    }
 }
 
 ParticleLibrary::~ParticleLibrary()

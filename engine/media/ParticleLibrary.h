@@ -41,7 +41,6 @@ public:
 
 private:
     std::weak_ptr<ParticleManager> m_manager;
-    bool m_hadManager = false;
     std::shared_ptr<particles::EffectFile> m_file;
 };
 

@@ -227,8 +227,7 @@ bool TrayQueue::makesValidProductOrStart(const utf8string& name) const
     const CorLevel* level = currentCorLevel();
     if (!level)
         return false;
-    const utf8string joined = joinIngredientNames(ingredients) + name;
-    return level->isValidProductStart(joined) || level->isValidProduct(joined, true);
+    return level->isValidProductOrStart(joinIngredientNames(ingredients) + name, true);
 }
 
 bool TrayQueue::makesValidProduct(const utf8string& name) const

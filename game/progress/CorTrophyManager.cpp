@@ -243,18 +243,6 @@ int CorTrophyManager::checkTrophyGoal(int n, bool award)
 
 namespace {
 
-utf8string replaceAll(const std::string& text, const std::string& what, const std::string& with)
-{
-    std::string out;
-    size_t from = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-        out.append(text, from, at - from).append(with);
-        from = at + what.size();
-    }
-    out.append(text, from, std::string::npos);
-    return utf8string(std::move(out));
-}
-
 utf8string contentText(const utf8string& key)
 {
     Application* app = Application::getInstance();
@@ -267,8 +255,10 @@ utf8string contentText(const utf8string& key)
 utf8string fillTrophyDescription(const utf8string& text, int goal, int count)
 {
     const utf8string grouping = getText(GROUPING_SYMBOL_TEXT);
-    const utf8string withGoal = replaceAll(text.str(), "%g", toGroupedString(goal, grouping).str());
-    return replaceAll(withGoal.str(), "%s", toGroupedString(count, grouping).str());
+    utf8string filled = text;
+    filled.replaceAll("%g", toGroupedString(goal, grouping));
+    filled.replaceAll("%s", toGroupedString(count, grouping));
+    return filled;
 }
 
 std::shared_ptr<ModifierLocationLine> CorTrophyManager::makeSlideX(GameNode* node, float startX, float endX,

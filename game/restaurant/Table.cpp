@@ -33,6 +33,10 @@ void Table::onLevelInitialized()
 {
     if (isObsolete())
         return;
+    // Linked afresh each time: scripts may call this again.
+    for (const SmartPtr<Chair>& chair : m_chairs)
+        chair->setTable(nullptr);
+    m_chairs.clear();
     const Level* level = Level::getLevelPtr();
     for (int k = 1; level; ++k) {
         auto* chair = dynamic_cast<Chair*>(level->findStation(getName() + "_chair" + std::to_string(k).c_str()));

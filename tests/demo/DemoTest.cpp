@@ -604,6 +604,11 @@ TEST_F(DemoRun, TheNameFieldTakesTypingAndTheSignsLettersWobble)
 
 // The program as it ships: it starts on the splash. Frames are stepped by the test, 50 ms each,
 // so that it can look at the screen on the way.
+// A point of the window, in window pixels.
+struct Pixel {
+    int x, y;
+};
+
 class GameStartRun : public DemoRun {
 protected:
     GameStartRun() { showcaseFirst = false; }
@@ -663,6 +668,17 @@ protected:
     Frame look() { return Frame(*app->getRenderer()); }
 
     void mouse(platform::EventKind kind, int x, int y) { app->getGameWindow()->windowProc(mouseEvent(kind, x, y)); }
+
+    // Move, press and let go over one point, a frame after each.
+    void click(Pixel p)
+    {
+        mouse(platform::EventKind::MouseMove, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseDown, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseUp, p.x, p.y);
+        frames(1);
+    }
 
     // The loudest sample of the next tenth of a second of the silent output's mix.
     int loudestOfNextMix()
@@ -1066,9 +1082,6 @@ TEST_F(GameStartRun, AtTheSecondShiftTheDemoLevelWaitsInTheShopWithItsTrayAndAns
     EXPECT_EQ(ask("return #level.possibleProducts").toInt(), 0);
 }
 
-struct Pixel {
-    int x, y;
-};
 Pixel pixelAt(const GameNode& node, float dx, float dy)
 {
     const PointF at = node.getScreenLocation();
@@ -1114,14 +1127,6 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
           " sh = { { { completedLevel = 3, sua = true }, { completedLevel = 1, sua = true }, { sua = true } } } }");
     ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
     frames(5);
-    auto click = [this](Pixel p) {
-        mouse(platform::EventKind::MouseMove, p.x, p.y);
-        frames(1);
-        mouse(platform::EventKind::MouseDown, p.x, p.y);
-        frames(1);
-        mouse(platform::EventKind::MouseUp, p.x, p.y);
-        frames(1);
-    };
     click({kPlayX, kPlayY});
     ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
     frames(10);
@@ -1246,16 +1251,6 @@ protected:
                 changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
             }
         return changed;
-    }
-
-    void click(Pixel p)
-    {
-        mouse(platform::EventKind::MouseMove, p.x, p.y);
-        frames(1);
-        mouse(platform::EventKind::MouseDown, p.x, p.y);
-        frames(1);
-        mouse(platform::EventKind::MouseUp, p.x, p.y);
-        frames(1);
     }
 
     // Frames of 20 ms from the start of a player at the first day until the demo level's game scene

@@ -42,6 +42,10 @@ TEST_P(SittingTest, PlacingOnAChairSitsTheCustomerDownSplitOverTheTable)
     EXPECT_EQ(table->getChairs()[0].get(), chair.get());
     EXPECT_EQ(chair->getTable(), table.get());
     EXPECT_TRUE(check("return chair:getTable() == tbl"));
+    // Linking again, as a script may, keeps each chair once.
+    run("tbl:cpp_onLevelInitialized()");
+    ASSERT_EQ(table->getChairs().size(), 2);
+    EXPECT_EQ(chair2->getTable(), table.get());
 
     run("chair2:place(other) chair:place(guest)");
     EXPECT_EQ(guest->getDirection(), Character::LEFT);
