@@ -30,7 +30,7 @@ public:
 
     // ownWindow: the window is ownWidth × ownHeight pixels showing as many units, so that the
     // bench's scene is drawn at one pixel a unit; else the window the application script asks for.
-    explicit BenchApp(bool ownWindow = false) : m_ownWindow(ownWindow) { setInstance(this); }
+    explicit BenchApp(bool ownWindow = true) : m_ownWindow(ownWindow) { setInstance(this); }
     ~BenchApp() override { setInstance(nullptr); }
 
     // Whether the window shows ownWidth × ownHeight units on as many pixels.
@@ -46,11 +46,17 @@ public:
     bool start(benchmark::State& state)
     {
         init();
-        if (isRunning() && getRenderer() && getRenderTask())
-            return true;
-        state.SkipWithError("the program did not start (no data folder or no display)");
-        finish();
-        return false;
+        if (!isRunning() || !getRenderer() || !getRenderTask()) {
+            state.SkipWithError("the program did not start (no data folder or no display)");
+            finish();
+            return false;
+        }
+        if (m_ownWindow && !hasOwnWindow()) {
+            state.SkipWithError("the bench's own window was not made: its scene would be drawn at another scale");
+            finish();
+            return false;
+        }
+        return true;
     }
 
 protected:

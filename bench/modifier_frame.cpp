@@ -60,11 +60,12 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
     };
     for (int i = 0; i < 5; ++i)
         runFrame();
-    // What the steps change on a sprite: its alpha, its location or its frame.
+    // What the steps change on a sprite: its alpha, its location or its frame (so a frame step is
+    // watched on a picture that has frames to step through).
     Sprite* watched = nullptr;
     for (GameNode* node = app.getGameTree()->getFirstChild(); node && !watched; node = node->getSibling()) {
         auto* sprite = dynamic_cast<Sprite*>(node);
-        if (sprite && sprite->getImage())
+        if (sprite && sprite->getImage() && (makeStep != &makeFrames || sprite->getFrameCount() >= 2))
             watched = sprite;
     }
     const auto look = [watched] {
@@ -72,12 +73,15 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
                                             static_cast<float>(watched->getFrame())}
                        : std::vector<float>{};
     };
-    const std::vector<float> before = look();
+    const std::vector<float> initial = look();
 
     using Clock = std::chrono::steady_clock;
     Clock::duration heldTime{}, runningTime{};
     int64_t frames = 0;
     long allocations = 0;
+    // Looked at after each running frame, outside the timed spans: frames run in a cycle and may
+    // stand where they began at the end.
+    bool changed = false;
     for (auto _ : state) {
         fades->setPaused(true);
         auto t0 = Clock::now();
@@ -92,10 +96,9 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
         heldTime += t1 - t0;
         runningTime += t3 - t2;
         ++frames;
+        changed = changed || look() != initial;
     }
-    // A picture of one frame shows no frame step.
-    const bool stepsSeen =
-        watched && (look() != before || (makeStep == &makeFrames && watched->getFrameCount() < 2));
+    const bool stepsSeen = watched && changed;
     if (steps != count || !stepsSeen) {
         state.SkipWithError("the steps did not change the sprites");
         fades.reset();

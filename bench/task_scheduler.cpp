@@ -194,6 +194,11 @@ void BM_IdleShift(benchmark::State& state)
         }
         const double ratio = with / without;
         runShiftCountingScriptCalls(state, shift);
+        // Idle actors wait without asking the scripts anything.
+        if (g_scriptCalls != 0) {
+            state.SkipWithError("idle actors called into the scripts");
+            return;
+        }
         state.counters["rounds"] = ROUNDS;
         state.counters["frames_per_round"] = FRAMES;
         state.counters["ratio_to_unscheduled"] = ratio;
@@ -227,6 +232,10 @@ void BM_IdleShiftWithForeignTasks(benchmark::State& state)
         state.counters["ratio_to_empty_queue"] = ratio;
         state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
         state.counters["queue_order_kept"] = shift.system().getQueue() == order ? 1 : 0;
+        if (g_scriptCalls != 0 || shift.system().getQueue() != order) {
+            state.SkipWithError("idle actors called into the scripts or reordered the others' tasks");
+            return;
+        }
     }
 }
 BENCHMARK(BM_IdleShiftWithForeignTasks)->Iterations(1)->Unit(benchmark::kMillisecond);

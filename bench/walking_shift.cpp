@@ -39,6 +39,7 @@ constexpr uint64_t SEED = 20261214;
 // Wall time spent in walk starts, and their count.
 double g_planningSeconds = 0.0;
 long g_walks = 0;
+long g_walksDone = 0;
 
 // A walk whose start is timed: every route of these walks is planned there.
 class TimedWalk : public WalkToTask {
@@ -52,6 +53,12 @@ public:
         g_planningSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++g_walks;
         return started;
+    }
+
+    void taskFinish() override
+    {
+        ++g_walksDone;
+        WalkToTask::taskFinish();
     }
 };
 
@@ -140,9 +147,10 @@ void BM_WalkingShift(benchmark::State& state)
         shift.run(WARM_UP_FRAMES);
         g_planningSeconds = 0.0;
         g_walks = 0;
+        g_walksDone = 0;
         const double seconds = shift.run(SHIFT_FRAMES);
         // Every walker ends a few walks in five minutes.
-        if (g_walks < 2L * walkers) {
+        if (g_walksDone < 2L * walkers) {
             state.SkipWithError("the walkers did not walk");
             return;
         }
@@ -152,6 +160,7 @@ void BM_WalkingShift(benchmark::State& state)
         state.counters["simulated_over_wall"] = ratio;
         state.counters["planning_share"] = g_planningSeconds / seconds;
         state.counters["walks"] = static_cast<double>(g_walks);
+        state.counters["walks_done"] = static_cast<double>(g_walksDone);
         if (walkers == 20)
             state.counters["goal_200x_met"] = ratio >= 200.0 ? 1 : 0;
     }
