@@ -98,6 +98,10 @@ void TriggerSystem::tick(int ms)
     const LuaVar& ownerTable = owner->getLuaTable();
     // By index: a fired trigger may schedule more, which moves the list's contents.
     while (m_next < m_triggers.size() && static_cast<float>(m_triggers[m_next]->dueTime) <= now) {
+        // A trigger that loaded the next level ends this one's turn: the rest would run on the new
+        // level's globals.
+        if (Level::getLevelPtr() != owner.get())
+            return;
         const std::shared_ptr<Trigger> trigger = m_triggers[m_next];
         const LuaVar result = ownerTable["fireTrigger"].toLuaVar().call(ownerTable, trigger->name, trigger->value);
         ++m_next;

@@ -41,6 +41,8 @@ public:
     // False makes the table scenery: no group sits there.
     bool usedInGameplay = true;
     NX2::utf8string place = "table";
+    // 3 while dirty plates stand on it.
+    int32_t plateState = 0;
 
 private:
     NX2::NXVector<NX2::SmartPtr<Chair>> m_chairs;

@@ -39,6 +39,7 @@
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Hero.h"
+#include "game/restaurant/Mirel.h"
 #include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Station.h"
 #include "game/restaurant/Table.h"
@@ -196,6 +197,7 @@ void CorApp::registerFactories()
     factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
     factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
     factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
+    factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
     factory->registerFactory("StationaryCharacter",
                              std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
     factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());

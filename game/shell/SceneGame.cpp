@@ -78,6 +78,9 @@ void SceneGame::handleCommand(const utf8string& command, BaseObject* sender)
     } else if (command == "choice_continue") {
         if (held)
             confirmChoices();
+    } else if (command == "shop_continue") {
+        if (held)
+            held->preChoices();
     } else if (command == "nextLevel") {
         nextLevel();
     } else if (command == "finalAnimEnd") {
@@ -167,6 +170,10 @@ void SceneGame::onLeave()
 
 void SceneGame::onHide()
 {
+    if (const SmartPtr<CorLevel> level = m_level) {
+        level->writeLevelAnalytics("quit");
+        level->writeSessionAnalytics("quit");
+    }
     unloadLevel();
     CorScene::onHide();
 }
@@ -410,10 +417,16 @@ void SceneGame::onChoicesConfirmed(Dialog* question)
         GameNode* bar = m_level ? m_level->getChoiceBar() : nullptr;
         if (Button* proceed = bar ? bar->findChild<Button>("choice_continue") : nullptr)
             proceed->setEnabled(true);
+        if (m_level && m_level->choiceAnimationSprite) {
+            m_level->choiceAnimationSprite->setObsolete(true);
+            m_level->choiceAnimationSprite.reset();
+        }
     }
     if (CorPlayer* player = CorApp::getCurrentPlayer())
         player->commitUpgradeChoices();
     savePlayers();
+    if (const SmartPtr<CorLevel> level = m_level)
+        level->initializeLevel();
     if (question)
         question->close();
 }

@@ -5,7 +5,7 @@
 #include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
 #include "engine/app/Numeric.h"
-#include "engine/modifiers/ModifierAlpha.h"
+#include "game/shift/StoryFade.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/scene/SceneManager.h"
@@ -61,12 +61,6 @@ const std::pair<LayerSetter, const char*> LAYER_ROLES[Layer::COUNT] = {
 // The order in which the roles are handed out.
 const int ROLE_ORDER[Layer::COUNT] = {Layer::GAME,     Layer::GRID,   Layer::GUI,     Layer::SHOP, Layer::CHOICE,
                                       Layer::GUI_MENU, Layer::SYSTEM, Layer::BALLOON, Layer::TOP,  Layer::FADE};
-
-// The shift states the script's predicates name.
-constexpr int32_t SHIFT_FINISHED_FIRST = 8;
-constexpr int32_t SHIFT_FINISHING = 11;
-constexpr int32_t SHIFT_FINISHED = 12;
-constexpr int32_t SHIFT_LAST = 13;
 
 const char* const PRODUCT_PREFIX = "product";
 const char* const ICON_PREFIX = "icon";
@@ -129,12 +123,16 @@ void publishGlobal(const LuaVar& table, const char* name, LuaObject* object)
 
 CorLevel::CorLevel()
     : scoreBarTip(new GameNode())
-    , storyFade(std::make_shared<ModifierAlpha>(0, 1.0f, 1.0f))
+    , storyFade(std::make_shared<StoryFade>())
 {
     setLuaClass("CorLevel");
 }
 
-CorLevel::~CorLevel() = default;
+CorLevel::~CorLevel()
+{
+    writeLevelAnalytics("quit");
+    writeSessionAnalytics("quit");
+}
 
 void CorLevel::registerClass(LuaState* state)
 {
@@ -150,9 +148,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
         return tablesOf(level->getLuaTable(), level->getCustomerGroups());
     });
     binder.propertyGetter("inputEnabled", [](C* level) { return level->isInputEnabled(); });
-    binder.propertyGetter("hasShiftFinished", [](C* level) {
-        return level->shiftState >= SHIFT_FINISHED_FIRST && level->shiftState <= SHIFT_LAST;
-    });
+    binder.propertyGetter("hasShiftFinished", [](C* level) { return level->hasShiftFinished(); });
     binder.propertyGetter("score", [](Level* level) { return level->getScore().target; });
     binder.propertyGetter("addLevelTime", [](C* level) { return level->addLevelTime; });
     binder.propertyGetter("possibleProducts", [](C* level) {
@@ -172,8 +168,8 @@ void CorLevel::exportToLua(LuaVar& classTable)
     binder.propertyGetter("star2Score", [](C* level) { return level->star2Score; });
     binder.propertyGetter("star3Score", [](C* level) { return level->star3Score; });
     binder.propertyGetter("endLevelDelay", [](C* level) { return level->endLevelDelay; });
-    binder.propertyGetter("shiftstateShiftFinished", [](C* level) { return level->shiftState == SHIFT_FINISHED; });
-    binder.propertyGetter("shiftstateShiftFinishing", [](C* level) { return level->shiftState == SHIFT_FINISHING; });
+    binder.propertyGetter("shiftstateShiftFinished", [](C* level) { return level->isShiftFinished(); });
+    binder.propertyGetter("shiftstateShiftFinishing", [](C* level) { return level->isShiftFinishing(); });
     binder.propertyGetter("maxTableGroupSize", [](C* level) { return level->maxTableGroupSize(); });
     binder.propertyGetter("isGuiAtSide", [](C* level) { return level->isGuiAtSide; });
 
@@ -224,6 +220,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
                   [](C* level, BalloonDialog* balloon) { level->onMessageDialogClicked(balloon); });
     binder.method("BM_mouseScore", [](C* level, int32_t points) { level->mouseScore += points; });
     binder.method("BM_eventScore", [](C* level, int32_t points) { level->eventScore += points; });
+    exportShiftToLua(binder);
 }
 
 // ---- loading -------------------------------------------------------------------------------------
@@ -380,12 +377,6 @@ void CorLevel::addAreas(const LuaVar& descriptions)
 
 // ---- the shift's road before it starts -------------------------------------------------------------
 
-void CorLevel::preChoices()
-{
-    showChoices(luaTable["objects"].toLuaVar());
-    initializeLevel();
-}
-
 void CorLevel::prepareObjects()
 {
     if (shiftState != SHIFT_NOT_STARTED)
@@ -401,14 +392,6 @@ void CorLevel::prepareObjects()
     getGuiLayer()->setVisible(false);
     getChoiceLayer()->setVisible(false);
     getShopLayer()->setVisible(true);
-}
-
-void CorLevel::initializeLevel()
-{
-    calcLevelDuration();
-    ObjectController::formGroups(this, luaTable["controllers"].toLuaVar());
-    layoutDeskQueues();
-    buildPossibleProducts();
 }
 
 void CorLevel::layoutDeskQueues()

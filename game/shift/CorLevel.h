@@ -24,6 +24,7 @@
 
 namespace NX2 {
 class Button;
+class LuaBinder;
 class Modifier;
 class ModifierAlpha;
 class Sprite;
@@ -33,11 +34,15 @@ class BalloonDialog;
 class CheckoutFloaterSequence;
 class FloaterSequence;
 class Counter;
+class Customer;
 class CustomerGroup;
 class DeliverFloaterSequence;
 class StationaryCharacter;
 class Table;
 class Tray;
+
+// The level's story fade: a value between 0 and 1 moved like an alpha, on no node.
+class StoryFade;
 
 // One product that can be made in the level.
 struct PossibleProduct {
@@ -53,9 +58,22 @@ public:
     static constexpr float VIEW_WIDTH = 2048.0f;
     static constexpr float VIEW_HEIGHT = 1536.0f;
 
-    // The shift's states this class moves between itself.
+    // The shift's states, in the order a shift passes them (a level without gameplay stops in 10;
+    // a post-shift animation that sends everyone out goes 11, 10, 13, 12).
     static constexpr int32_t SHIFT_NOT_STARTED = 0;
     static constexpr int32_t SHIFT_SHOP = 1;
+    static constexpr int32_t SHIFT_PRE_CHOICES = 2;
+    static constexpr int32_t SHIFT_CHOICES = 3;
+    static constexpr int32_t SHIFT_PRE_SHIFT = 4;
+    static constexpr int32_t SHIFT_STARTING = 5;
+    static constexpr int32_t SHIFT_RUNNING = 6;
+    static constexpr int32_t SHIFT_END_DELAY = 7;
+    static constexpr int32_t SHIFT_WAITING_FOR_STAFF = 8;
+    static constexpr int32_t SHIFT_WAITING_TO_FINISH = 9;
+    static constexpr int32_t SHIFT_CHARACTERS_EXITING = 10;
+    static constexpr int32_t SHIFT_FINISHING = 11;
+    static constexpr int32_t SHIFT_FINISHED = 12;
+    static constexpr int32_t SHIFT_WAITING_FOR_EXITS = 13;
 
     CorLevel();
     ~CorLevel() override;
@@ -63,6 +81,8 @@ public:
     // Declares "Level" first when missing, then "CorLevel" on it.
     static void registerClass(NX2::LuaState* state);
     static void exportToLua(NX2::LuaVar& classTable);
+    // The shift's operations, story, input and end under their script names.
+    static void exportShiftToLua(NX2::LuaBinder& binder);
 
     void setup(const NX2::LuaVar& description) override;
     // Sizes the grid from its "cells" rows ("gridWidth" and "gridHeight" grow to hold them), then
@@ -75,13 +95,110 @@ public:
     bool hasShiftFinished() const { return shiftState >= 8 && shiftState <= 13; }
 
     // ---- the shift's road before it starts
-    // The choices before the shift: the presents over the alternatives, then the initialisation.
-    virtual void preChoices();
     // Only in a shift not yet started: the very first day goes to the choices, every other day
     // opens the shop (shift state 1) and waits there.
     virtual void prepareObjects();
-    // Object groups from "controllers", the desks' waiting positions, the level's products.
+    // Only from the shop or a new level: the story before the choices, then the choices.
+    virtual void preChoices();
+    // Only in states 0 to 2: state 3 and the choice presents; skipped choices are made at once and
+    // the level initialised.
+    virtual void showChoices();
+    using Level::showChoices;
+    // Only in states 0 to 3: star scores, the script's initialisation hooks in their order, object
+    // groups, upgrades, products, stocks, hearts, layers and the HUD; then the game starts and the
+    // level's telemetry record opens.
     virtual void initializeLevel();
+    // The hearts counter clamped to the level's "maxHearts".
+    void initializeHearts();
+
+    // ---- the shift
+    // The level's own step, the HUD while playing, the skip-all setting, then one step of the
+    // shift's state (gameplay levels only), the skip button, the clock's story alpha and the
+    // event's win time.
+    void tick(int ms) override;
+    // Not in a story, and the shift open or closing.
+    bool isPlaying() const override;
+    bool needsToAddLevelTime() const override;
+    bool isShiftRunning() const override;
+    // False only for a gameplay level not yet begun or already over.
+    bool isInProgress() const override;
+    bool hasShiftFinished() const;
+    bool isShiftFinishing() const { return shiftState == SHIFT_FINISHING; }
+    bool isShiftFinished() const { return shiftState == SHIFT_FINISHED; }
+    bool showsClockStoryFade() const;
+    // A story holds the level while its count is above 0.
+    bool isStoryPaused() const { return getStoryCount() > 0; }
+    // A pending result's score carried over, "preShift", the start (now or at its end), the
+    // episode's opening dialog; from the shop or the choices on to state 4.
+    virtual void startGame();
+    virtual void shiftStart();
+    virtual void onShiftStartBegin();
+    // The introductions at the start of the shift; nothing here yet.
+    virtual void onShiftStartEnd() {}
+    virtual void closeShift();
+    virtual void onShiftClose();
+    virtual void finishShift();
+    virtual void shiftPendingFinish();
+    // May load the next level in place: nothing of this level is touched after the command.
+    virtual void onShiftFinishEnd();
+
+    // Side "a" of every choice open up to this shift, as the player's pick.
+    void chooseDefaultChoices();
+    // The shift as the telemetry counts it: 1 to 10 within the episode (11 is 1 again).
+    static int shiftWithinEpisode(int shift);
+    // "Easy", "Medium", "Hard" for 0, 1, 2; empty otherwise.
+    static const char* difficultyName(int difficulty);
+
+    // ---- HUD steps the shift calls; without HUD nodes they do nothing
+    virtual void updateStarProgress() {}
+    virtual void updateClock() {}
+    virtual void showSkip() {}
+    virtual void hideSkip() {}
+    virtual void showClickToContinue(int32_t) {}
+    virtual void hideClickToContinue() {}
+    virtual void checkGoldenHeart() {}
+    virtual void buildGui() {}
+
+    // ---- input and helpers (CorLevelInput.cpp)
+    // Playing with a hero (or input always on), no story, only the hint and shift-close dialogs
+    // open, and the level not suspended unless a hint shows.
+    bool isInputEnabled() const override;
+    // A tray showing products under the cursor comes first.
+    void updateMouseOver(float x, float y) override;
+    // A click nothing took, inside the kitchen area, sends the heroine back to her place.
+    bool handleMouseUp(NX2::MouseMessageData* message) override;
+    // Who cleans now: the working cleaner, else the heroine; none while the cleaner blocks work.
+    Character* getCleaner() const;
+    bool hasCleaner() const;
+    // 0 to the number of exits of the first area, less one; 0 without exits.
+    int32_t getRandomExitIndex() const;
+    bool isTutorialActive() const;
+
+    // ---- story mode (CorLevelStory.cpp)
+    void startStory(bool playSound, bool showBars) override;
+    void endStory(bool animateBars) override;
+    virtual void onStoryEnded(bool animateBars);
+    void skipStory() override;
+    // 1 before any story; 0 while a story holds the level.
+    virtual float getStoryFade() const;
+    float getClockStoryFade() const override;
+    NX2::utf8string getAnimationSound(const Animation& animation) const override;
+    int32_t getAnimationHoldDuration(const Animation& animation) const override;
+    bool shouldPlayAnimationInStory(const Animation& animation) const override;
+    // A count, not a flag: it may go below 0 (a reserved group's exclamation ends before it began).
+    void incClockExclamation();
+    void decClockExclamation();
+
+    // ---- the end of the shift (CorLevelEvaluation.cpp)
+    // Stars, the result record, events, star money, golden heart, statistics, unlock, meta
+    // difficulty, trophies; then the record is kept, the profiles saved and the telemetry written.
+    virtual void evaluateShiftResult();
+    // Only stars the shift's best had never reached pay, and nothing below the best.
+    int32_t sendStarMoneyTriggers(bool reached1, bool reached2, bool reached3, bool newStar1, bool newStar2,
+                                  bool newStar3, int32_t score, int32_t previousBest);
+    void writeLevelAnalytics(const NX2::utf8string& reason);
+    void writeSessionAnalytics(const NX2::utf8string& reason);
+    void addWalkDistance(float pixels) override;
     // Every desk under the current level's game layer rebuilds its queue's waiting positions.
     static void layoutDeskQueues();
 
@@ -223,8 +340,10 @@ public:
     NX2::SmartPtr<NX2::GameNode> starScoreLabels[3];
     NX2::SmartPtr<NX2::GameNode> skipButton;
     NX2::SmartPtr<NX2::GameNode> clickToContinueLabel;
-    std::shared_ptr<NX2::ModifierAlpha> storyFade;
+    std::shared_ptr<StoryFade> storyFade;
     NX2::WeakRef<NX2::GameNode> openChoiceCard;
+    // Made when the choices dialog opens; the game scene drops it once the choices are confirmed.
+    NX2::SmartPtr<NX2::Sprite> choiceAnimationSprite;
     // A click inside sends the heroine back to her place; empty unless the description gives both corners.
     NX2::Rectangle_t<float> kitchenArea;
     bool exitAllCharactersRequested = false;
@@ -236,4 +355,14 @@ public:
     std::shared_ptr<CheckoutFloaterSequence> runningCheckout;
     std::shared_ptr<DeliverFloaterSequence> runningDelivery;
     int32_t deliverySoundCounter = 1;
+
+private:
+    // A customer holds the end while its group stays, or (outside a group, or when the group does
+    // not decide) while its order has a step to come.
+    bool isCustomerBusy(const Customer& customer, bool groupDecides) const;
+    bool anyCustomerBusy(bool groupDecides) const;
+    void stepShift(int ms);
+    void stepWaitingForStaff();
+    void stepWaitingToFinish();
+    void stepCharactersExiting();
 };

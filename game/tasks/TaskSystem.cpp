@@ -563,6 +563,13 @@ bool TaskSystem::hasSkippableAnimation() const
                        [](const std::shared_ptr<TasksAnimation>& animation) { return animation->isSkippableNow(); });
 }
 
+bool TaskSystem::hasBlockingAnimation() const
+{
+    return std::any_of(m_animations.begin(), m_animations.end(), [](const std::shared_ptr<TasksAnimation>& animation) {
+        return animation->isExclusive() && !animation->isFinished();
+    });
+}
+
 void TaskSystem::skipAnimations(bool onlyAutoSkippable)
 {
     const bool wasSkipping = m_skipping;

@@ -89,6 +89,8 @@ public:
     // Tells the scripts now that every animation has finished; none tells them again later.
     void notifyAnimationsFinished();
     bool hasSkippableAnimation() const;
+    // An exclusive story runs: nothing else in the level moves.
+    bool hasBlockingAnimation() const;
     // Runs the animations to their end in huge steps, front first, while skipping; gives up at one
     // that does not end (or, with onlyAutoSkippable, at one that refuses the player's skip-all).
     void skipAnimations(bool onlyAutoSkippable);

@@ -929,9 +929,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
         }
     }
-    // With the two alternatives of the corner's choice, unseen until one is picked, the five wall
-    // blocks of the plan and the kitchen pass.
-    EXPECT_EQ(names.size(), 14u);
+    // With the corner's alternative that was picked, the five wall blocks of the plan and the
+    // kitchen pass.
+    EXPECT_EQ(names.size(), 13u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -962,14 +962,14 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(sawClockHidden);
     EXPECT_TRUE(shown.shows(kClockX + 10, kClockY, kClockFace));
     EXPECT_TRUE(shown.shows(kClockX - 10, kClockY, kBar));
-    // The corner's choice is open: its present stands at its place, the alternatives unseen.
-    EXPECT_TRUE(shown.shows(209, 465, kPresent));
-    EXPECT_EQ(level->countMarkedSprites(), 1);
+    // The corner's choice was made at once (the scene has no choice bar to confirm it with yet):
+    // the first alternative stands in place of the present.
+    EXPECT_FALSE(shown.shows(209, 465, kPresent));
+    EXPECT_EQ(level->countMarkedSprites(), 0);
     NXVector<SpriteExt*> alternatives;
     level->collectGameLayerUpgradeGroup(alternatives, "corner");
-    ASSERT_EQ(alternatives.size(), 2u);
-    for (SpriteExt* alternative : alternatives)
-        EXPECT_EQ(alternative->getFullColor().alpha, 0.0f);
+    ASSERT_EQ(alternatives.size(), 1u);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getUpgradeSelection("corner"), "a");
 
     // The guest came up to the front place of the desk's queue when the sign opened, and holds it.
     Character* guest = level->findCharacter("guest");

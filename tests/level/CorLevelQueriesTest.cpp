@@ -18,6 +18,13 @@ using test::CorLevelTest;
 
 class CorLevelQueriesTest : public CorLevelTest {
 protected:
+    void SetUp() override
+    {
+        CorLevelTest::SetUp();
+        // The first day's choices are made at once: levels are initialised at load.
+        run("SKIP_CHOICES = true");
+    }
+
     std::string productNames() { return run("return table.concat(level.possibleProducts, ' ')").toString().str(); }
 
     // A restaurant table on the floor, free or taken by the group.

@@ -23,6 +23,8 @@ using test::CorLevelTest;
 
 TEST_F(CorLevelTest, SetupBuildsThePartsInTheirRoles)
 {
+    // The first day's choices are made at once, so the level is initialised at load.
+    run("SKIP_CHOICES = true");
     LuaVar sceneTable = scene->getLuaTable();
     sceneTable["guiBar"] = run("return {class = 'SpriteExt', name = 'bar'}");
     SmartPtr<CorLevel> level = makeCorLevel(R"(return {class = 'CorLevel',
@@ -114,7 +116,7 @@ TEST_F(CorLevelTest, GridRowsWidenTheGridAndAHiddenGuiStaysHidden)
 
 TEST_F(CorLevelTest, TheScriptPreparesTheLevelBeforeItIsInitialisedAndLastMakesTheOpeningScene)
 {
-    run("asked = {}");
+    run("asked = {} SKIP_CHOICES = true");
     SmartPtr<CorLevel> level = makeCorLevel(R"(return {class = 'CorLevel',
         objects = {{class = 'Object', name = 'a'}},
         defaultOnPreInitialized = function(self)
@@ -125,12 +127,14 @@ TEST_F(CorLevelTest, TheScriptPreparesTheLevelBeforeItIsInitialisedAndLastMakesT
             function taskSystem:createAnimation(name, root, params)
                 table.insert(asked, name .. ' ' .. tostring(root) .. ' ' .. tostring(params) .. ' ' ..
                     level.levelDuration)
-                return self:newAnimation({name = name}, {})
+                if name == 'initScene' then return self:newAnimation({name = name}, {}) end
             end
         end})");
     ASSERT_NE(level, nullptr);
-    // The duration is worked out when the level is initialised.
-    EXPECT_EQ(run("return table.concat(asked, ', ')").toString(), "default true 0, prepare true 0, initScene nil nil 1");
+    // The first day's choices are skipped: the level is initialised at load, which works the
+    // duration out, and its game starts.
+    EXPECT_EQ(run("return table.concat(asked, ', ')").toString(),
+              "default true 0, prepare true 0, preChoices nil nil 0, preShift nil nil 1, initScene nil nil 1");
     ASSERT_EQ(level->getTaskSystem()->getAnimations().size(), 1u);
     EXPECT_EQ(level->getTaskSystem()->getAnimations()[0]->getName(), "initScene");
 
@@ -248,12 +252,12 @@ TEST_F(CorLevelTest, AFirstLoadOpensTheShopExceptOnTheFirstDay)
         return previews.size();
     };
 
-    // The first day goes to the choices: the presents stand, and the level is initialised.
+    // The first day goes to the choices: the presents stand; the level waits for the player's pick.
     SmartPtr<CorLevel> level = makeCorLevel(description);
-    EXPECT_EQ(level->shiftState, 0);
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES);
     EXPECT_EQ(level->getOpenChoiceGroups().size(), 1);
     EXPECT_EQ(shopPreviews(level.get()), 0);
-    EXPECT_GT(level->levelDuration, 0);
+    EXPECT_EQ(level->levelDuration, 0);
 
     // Any other day waits in the shop.
     player->setEpisodeAndShift(1, 2);
@@ -266,10 +270,10 @@ TEST_F(CorLevelTest, AFirstLoadOpensTheShopExceptOnTheFirstDay)
     EXPECT_EQ(shopPreviews(level.get()), 1);
     EXPECT_EQ(level->levelDuration, 0);
 
-    // A level without gameplay is initialised at once.
+    // A level without gameplay is initialised at once, and its game starts.
     level = makeCorLevel("return {class = 'CorLevel', isGamePlayLevel = false, values = {closeDelay = 500}}");
-    EXPECT_EQ(level->shiftState, 0);
-    EXPECT_GT(level->levelDuration, 0);
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
+    EXPECT_TRUE(level->getGuiLayer()->isVisible());
 }
 
 TEST_F(CorLevelTest, TheScriptReadsTheLevelsFieldsAndRecords)

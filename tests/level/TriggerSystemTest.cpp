@@ -2,6 +2,8 @@
 // node tick on level time, and the level's duration after the last trigger.
 #include "RunningLevelFixture.h"
 
+#include "engine/script/LuaBinding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -178,4 +180,19 @@ TEST_F(TriggerSystemTest, TheLevelLastsTheCloseDelayPastTheLastTrigger)
         level->calcLevelDuration();
         EXPECT_EQ(level->levelDuration, row.duration);
     }
+}
+
+TEST_F(TriggerSystemTest, ATriggerThatReplacesTheLevelEndsTheOldLevelsTurn)
+{
+    SmartPtr<Level> next;
+    state->getGlobals()["loadNext"] = makeLuaFunction(state, [&]() { next = makeLevel(); });
+    SmartPtr<TriggerSystem> system = makeTriggers("{{trigger = 'load', delay = 10}, {trigger = 'b', delay = 10}}");
+    run("function level:fireTrigger(name) table.insert(fired, name) if name == 'load' then loadNext() end end");
+    tickAt(*system, 20.0f);
+    EXPECT_EQ(fired(), "load");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(Level::getLevelPtr(), next.get());
+    // Nor on later ticks: its triggers are no longer the game's.
+    tickAt(*system, 40.0f);
+    EXPECT_EQ(fired(), "load");
 }

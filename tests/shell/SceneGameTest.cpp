@@ -191,6 +191,8 @@ TEST_F(SceneGameTest, AnInactiveWindowDuringPlayPausesOnceAndOpensTheMenuUntilBo
 {
     SceneGame* scene = play(1, 1);
     ASSERT_NE(scene, nullptr);
+    // The day's choices made: the shift runs.
+    scene->getLevel()->initializeLevel();
     // Outside play (a story runs) the window may go: nothing happens.
     scene->getLevel()->startStory(false, false);
     windowEvent(platform::EventKind::Deactivated);
@@ -375,7 +377,7 @@ TEST_F(SceneGameTest, TheEndOfALevelFollowsItsResultAndWhereItStandsInTheShift)
             SceneGame* scene = play(c.episode, c.shift, c.level);
             ASSERT_NE(scene, nullptr);
             if (c.result != NONE)
-                player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{c.episode, c.shift, c.result == WON}));
+                player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = c.episode, .shift = c.shift, .won = c.result == WON}));
             const SmartPtr<CorLevel> before(scene->getLevel());
             const auto animation = std::make_shared<TasksAnimation>("scene");
             before->getTaskSystem()->addAnimation(animation);
@@ -415,7 +417,7 @@ TEST_F(SceneGameTest, TheResultsDialogStopsTheLevelsInputAndItsMusicUnlessItKeep
         sound->playMusic(1, 1, app->getResourceManager()->getStream("MUSIC_menu:music"), 0, 1.0f);
         frames(2, 16);
         ASSERT_NE(sound->getMusic(), nullptr);
-        player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{1, 1, true}));
+        player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = 1, .shift = 1, .won = true}));
 
         scene->handleCommand("nextLevel", level);
         EXPECT_FALSE(level->isSelfInputActive());
@@ -430,7 +432,7 @@ TEST_F(SceneGameTest, TheLastShiftOfTheLastRestaurantsEndsInTheCreditsUnlessTheF
 {
     SceneGame* scene = play(5, 10);
     ASSERT_NE(scene, nullptr);
-    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{5, 10, true}));
+    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = 5, .shift = 10, .won = true}));
     scene->handleCommand("nextLevel", scene->getLevel());
     EXPECT_EQ(count(*scene, "credits"), 1);
     EXPECT_EQ(count(*scene, "levelDone"), 0);
@@ -451,7 +453,12 @@ TEST_F(SceneGameTest, ALevelsOwnTriggerLoadsTheNextLevelInPlace)
 {
     SceneGame* scene = play(1, 6);
     ASSERT_NE(scene, nullptr);
-    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{1, 6, true}));
+    // Out of the shop to the choices, and on into the shift.
+    EXPECT_EQ(scene->getLevel()->shiftState, CorLevel::SHIFT_SHOP);
+    scene->handleCommand("shop_continue", nullptr);
+    EXPECT_EQ(scene->getLevel()->shiftState, CorLevel::SHIFT_CHOICES);
+    scene->getLevel()->initializeLevel();
+    player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = 1, .shift = 6, .won = true}));
     for (int i = 0; i < 40 && scene->getLevel()->getName() != "second"; ++i)
         frames(1, 16);
     ASSERT_NE(scene->getLevel(), nullptr);
@@ -500,7 +507,11 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     EXPECT_EQ(player()->getPendingUpgradeChoices().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(playerFile));
 
-    // Yes: the choices dialog goes, the bar's button is back, the pick is made and saved.
+    // Yes: the choices dialog goes with the level's choice animation, the bar's button is back, the
+    // pick is made and saved, and the level is initialised: its shift runs.
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES);
+    const SmartPtr<Sprite> animation(new Sprite());
+    level->choiceAnimationSprite = animation;
     scene->openDialog(scene->createDialog("choices"));
     scene->handleCommand("choice_continue", nullptr);
     question = scene->findDialog("TEXT_MAKE_CHOICE");
@@ -512,6 +523,9 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     EXPECT_TRUE(player()->getPendingUpgradeChoices().empty());
     EXPECT_EQ(player()->getUpgradeRecord("stove").selection, "steel");
     EXPECT_TRUE(std::filesystem::exists(playerFile));
+    EXPECT_TRUE(animation->isObsolete());
+    EXPECT_EQ(level->choiceAnimationSprite, nullptr);
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
 }
 
 } // namespace

@@ -230,7 +230,9 @@ function levelDesc:preInitializeLevel()
 	end
 end
 
--- The diner's choices between shifts: the corner opens at the first shift.
+-- The diner's choices between shifts: the corner opens at the first shift. The game scene has no
+-- choice bar to confirm them with yet, so they are made at once and the shift starts.
+SKIP_CHOICES = true
 choiceDesc = {
 	diner = {
 		{ upgradeGroup = "corner", shiftId = 1, choice1 = { characterId = "gardener" }, choice2 = { characterId = "dancer" } },
