@@ -20,6 +20,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
 #include "game/progress/CorPlayer.h"
+#include "game/shift/CorLevel.h"
 
 #include <string>
 
@@ -181,8 +182,7 @@ int CorTrophyManager::checkTrophyGoal(int n, bool award)
     }
     GameStatistics& stats = player->getGameStatistics();
     int value = 0;
-    // Burnt products count only in a run that beat its three-star score; the shift's level
-    // keeps no score yet, so none count.
+    // Burnt products count only in a run that beats its three-star score.
     bool levelCondition = true;
     switch (n) {
     case 6:
@@ -211,10 +211,12 @@ int CorTrophyManager::checkTrophyGoal(int n, bool award)
     case 14: value = stats.tablesWithCustomerWaitingCleaned; break;
     case 15: value = stats.comboCheckoutChain; break;
     case 16: value = stats.timesRegisterUsed; break;
-    case 17:
-        levelCondition = false;
-        value = 0;
+    case 17: {
+        CorLevel* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        levelCondition = level && level->getScore().target > level->star3Score;
+        value = levelCondition ? stats.nrProductsBurned : 0;
         break;
+    }
     case 18: value = stats.nrOfTimesDoorKnocked; break;
     case 19: value = int(stats.hiddenObjectsFound.size()); break;
     case 20:

@@ -171,8 +171,9 @@ void SceneGame::onLeave()
 void SceneGame::onHide()
 {
     if (const SmartPtr<CorLevel> level = m_level) {
-        level->writeLevelAnalytics("quit");
+        // The session values first: the record takes them only while it is open.
         level->writeSessionAnalytics("quit");
+        level->writeLevelAnalytics("quit");
     }
     unloadLevel();
     CorScene::onHide();

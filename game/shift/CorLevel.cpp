@@ -130,8 +130,9 @@ CorLevel::CorLevel()
 
 CorLevel::~CorLevel()
 {
-    writeLevelAnalytics("quit");
+    // The session values first: the record takes them only while it is open.
     writeSessionAnalytics("quit");
+    writeLevelAnalytics("quit");
 }
 
 void CorLevel::registerClass(LuaState* state)

@@ -91,9 +91,6 @@ public:
     // The generic areas, then every area of the level shown in the grid layer.
     void addAreas(const NX2::LuaVar& descriptions) override;
 
-    // The shift states 8 to 13.
-    bool hasShiftFinished() const { return shiftState >= 8 && shiftState <= 13; }
-
     // ---- the shift's road before it starts
     // Only in a shift not yet started: the very first day goes to the choices, every other day
     // opens the shop (shift state 1) and waits there.

@@ -67,6 +67,8 @@ void CorLevel::startStory(bool playSound, bool showBars)
     storyStartTime = os::nowMs();
 
     const float current = getStoryFade();
+    // One fade, in the root at most once: a running one is taken out before it starts again.
+    storyFade->detach();
     storyFade->restart(current, 0.0f, static_cast<int32_t>(static_cast<float>(globalInt("storyFadeDuration")) * current));
     const std::shared_ptr<ModifierGroup>& root = getOwnAnimationRoot();
     if (root)
@@ -102,6 +104,7 @@ void CorLevel::endStory(bool animateBars)
 void CorLevel::onStoryEnded(bool animateBars)
 {
     const float current = getStoryFade();
+    storyFade->detach();
     storyFade->restart(current, 1.0f,
                        static_cast<int32_t>(static_cast<float>(globalInt("storyFadeDuration")) * (1.0f - current)));
     Sprite* hud = getGuiHud();

@@ -1350,6 +1350,8 @@ TEST_F(ParticleRun, TheCalendarsNewButtonSparklesWithoutPilingUpEffects)
 // level shows.
 TEST_F(ParticleRun, TheDemoShiftsChoicePresentSparkles)
 {
+    // The choice left open for the player, as a scene with a choice bar keeps it.
+    append("script/levels/demo_1.lua", "SKIP_CHOICES = nil");
     CorLevel* level = startDemoLevel();
     ASSERT_NE(level, nullptr) << logged;
     ParticleEffect* cloud = nullptr;

@@ -43,6 +43,8 @@ protected:
         run("dialogs = {shift_start = {class = 'Dialog'}, shift_close = {class = 'Dialog'}, "
             "episode = {class = 'Dialog'}, DIALOG_HINT = {class = 'Dialog'}, menu = {class = 'Dialog'}}");
         commandScene = SmartPtr<CommandScene>(new CommandScene(scenes.get()));
+        scenes->getModifierRoot()->add(commandScene->getModifierRoot());
+        commandScene->getModifierRoot()->setPaused(false);
         scenes->show(commandScene);
         gatherer = std::make_shared<DataGatherer>(state);
         app->setDataGatherer(gatherer);
