@@ -103,6 +103,8 @@ TEST_F(OrderBalloonTest, SlotsShowTheLevelsIconsAndTipCoins)
 {
     const SmartPtr<CorLevel> level = makeCorLevel(R"(return {class = 'CorLevel', resourceSection = 'menu',
         objects = {{class = 'Object', listPossibleIngredients = function() return {'soup', 'bread'} end}}})");
+    // The level learns what it can make when it is initialised.
+    level->initializeLevel();
     auto step = std::make_shared<Step>();
     step->addProduct("soup");
     step->addProduct("bread");
