@@ -76,6 +76,13 @@ bool CorLevel::handleMouseUp(MouseMessageData* message)
     const float dy = local.y - kitchenArea.y;
     if (!(dx >= 0.0f && dy >= 0.0f && dx < kitchenArea.width && dy < kitchenArea.height))
         return handled;
+    // While she builds a compound the click belongs to it, not to a walk back to her place.
+    if (const Tray* tray = getTray(hero)) {
+        for (const auto& queue : tray->getQueues()) {
+            if (queue->isFor(hero) && queue->balloon)
+                return handled;
+        }
+    }
 
     const LuaVar before = luaTable["beforeAddWorkTaskOnClick"].toLuaVar();
     if (before.isTrue() && before.call(luaTable, hero->getLuaTable()).isTrue())

@@ -7,6 +7,8 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "game/level/Animation.h"
 #include "game/objects/Character.h"
+#include "game/orders/OrderBalloon.h"
+#include "game/orders/Tray.h"
 #include "game/shift/StoryFade.h"
 #include "game/tasks/WalkToTask.h"
 
@@ -309,9 +311,27 @@ TEST_F(StoryTest, AClickOnTheKitchenFloorSendsTheHeroineBackToHerPlace)
             EXPECT_TRUE(task->getPlayDefaultOnFinish());
         }
     }
+    // While she builds a compound on her tray the floor click leaves her at it; once it is done
+    // the click sends her back again.
+    run("answer = nil asked = nil");
+    Tray* tray = level->addTray(nullptr, true, 3);
+    ASSERT_NE(tray, nullptr);
+    TrayQueue& queue = tray->getQueue(hero);
+    for (const bool building : {true, false}) {
+        SCOPED_TRACE(building ? "building" : "done");
+        level->getTaskSystem()->cancelAllTasksFor(hero, false);
+        queue.balloon = building ? SmartPtr<OrderBalloon>(new OrderBalloon(3, 3)) : SmartPtr<OrderBalloon>();
+        MouseMessageData click;
+        click.x = 150;
+        click.y = 150;
+        level->handleMouseUp(&click);
+        EXPECT_EQ(level->getTaskSystem()->getQueue().empty(), building);
+        EXPECT_EQ(run("return asked == nil").toBool(), building);
+        run("asked = nil");
+    }
+
     // Once the shift has finished the floor is no longer a place to send her.
     level->getTaskSystem()->cancelAllTasksFor(hero, false);
-    run("answer = nil");
     level->shiftState = CorLevel::SHIFT_WAITING_FOR_STAFF;
     MouseMessageData click;
     click.x = 150;
