@@ -96,6 +96,8 @@ protected:
     // The profiles the player list starts with (Lua table bodies, each with its "_name"); none
     // when empty.
     std::string profiles;
+    // Further application entries (Lua table lines), made after the fixture's own.
+    std::string moreEntries;
 
     // Made but not started: a test may change the screen first.
     ShellApp& makeGame(const std::string& extraScript = "")
@@ -115,8 +117,8 @@ protected:
                  "  { name = \"SceneManager\" },\n"
                  "  { name = \"SoundManager\" },\n"
                  "  { name = \"PlayerManager\" },\n"
-                 "  { name = \"ResourceManager\", file = \"script/resources.lua\" },\n"
-                 "}\n");
+                 "  { name = \"ResourceManager\", file = \"script/resources.lua\" },\n" +
+                 moreEntries + "}\n");
         made.recordingRenderer = true;
         if (!profiles.empty())
             writeSaved("players.dtt", "playerManager = { players = {" + profiles + "} }");

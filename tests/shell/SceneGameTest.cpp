@@ -5,6 +5,7 @@
 #include "GameSceneFixture.h"
 #include "TestDialogs.h"
 
+#include "engine/app/DataGatherer.h"
 #include "engine/app/Log.h"
 #include "engine/media/Sound.h"
 #include "engine/resources/ResourceManager.h"
@@ -526,6 +527,46 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     EXPECT_TRUE(animation->isObsolete());
     EXPECT_EQ(level->choiceAnimationSprite, nullptr);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
+}
+
+
+// Leaving the game scene closes the level's telemetry record as quit while the scene still holds
+// the level: the test keeps the level alive, so the record cannot come from its destruction.
+TEST_F(SceneGameTest, LeavingTheSceneClosesTheLevelsRecordAsQuitBeforeTheLevelGoes)
+{
+    moreEntries = "  { name = \"DataGatherer\" },\n";
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    DataGatherer* gatherer = app->getDataGatherer();
+    ASSERT_NE(gatherer, nullptr);
+    scene->handleCommand("shop_continue", nullptr);
+    SmartPtr<CorLevel> held(scene->getLevel());
+    held->initializeLevel();
+    held->addScore(40);
+    const LuaVar records = gatherer->getSessionTable("level");
+    ASSERT_EQ(records.length(), 1);
+    LuaVar record = records.at(1);
+    EXPECT_TRUE(LuaVar(record["EndReason"]).isNil());
+
+    scene->handleCommand("calendar", nullptr);
+    // Through the transition until the game scene is hidden.
+    for (int i = 0; i < 40 && shown->getState() != SCENE_HIDDEN; ++i)
+        frames(1, 50);
+    ASSERT_EQ(shown->getState(), SCENE_HIDDEN);
+    ASSERT_NE(manager->getCurrentScene(), shown);
+    EXPECT_EQ(scene->getLevel(), nullptr);
+    EXPECT_TRUE(held->isObsolete());
+    EXPECT_NE(Level::getLevelPtr(), held.get());
+    EXPECT_EQ(LuaVar(record["EndReason"]).toString(), "quit");
+    EXPECT_EQ(LuaVar(record["End"]).toString(), "quit");
+    EXPECT_EQ(LuaVar(record["Score"]).toInt(), 40);
+    EXPECT_TRUE(LuaVar(record.getOrCreateMetatable()["closed"]).isTrue());
+
+    // The level's own end afterwards adds no second record.
+    held.reset();
+    frames(2, 16);
+    EXPECT_EQ(gatherer->getSessionTable("level").length(), 1);
+    end();
 }
 
 } // namespace
