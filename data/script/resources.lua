@@ -160,6 +160,8 @@ addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "C
 addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "CUSTOMER_ANGRY", "FOOD_TO_TRAY",
 	"FOOD_ON_TRAY", "HINT_OPEN", "HINT_CLOSE", "STORE_OPENS", "STORE_CLOSES", "LEVEL_WON", "LEVEL_FAILED",
 	"CLEANING_LOOP", "AMBIENCE" })
+-- Taking a product off the tray.
+addSounds("sound", { "REMOVE_FROM_TRAY" })
 -- The nine stock sounds, from a nearly empty object (1) to a full one (9), share the slider's tones.
 for k = 1, 9 do
 	table.insert(resourceList, { class = "Sound", id = "stock_sounds" .. k, sections = "sound",

@@ -1113,8 +1113,36 @@ TEST_F(GameStartRun, TheHeroineStartsWithSoupAndTeaOnHerTray)
     EXPECT_EQ(soup->getLocation(), tray->getFirstSlot());
     EXPECT_EQ(tea->getLocation(), tray->getFirstSlot() + tray->getSlotStep());
     const Frame shown = look();
-    EXPECT_TRUE(shown.shows(pixelOf(soup).x, pixelOf(soup).y, {230, 170, 40})) << logged;
-    EXPECT_TRUE(shown.shows(pixelOf(tea).x, pixelOf(tea).y, {60, 160, 170}));
+    const Pixel soupAt = pixelOf(soup);
+    const Pixel teaAt = pixelOf(tea);
+    EXPECT_TRUE(shown.shows(soupAt.x, soupAt.y, {230, 170, 40})) << logged;
+    EXPECT_TRUE(shown.shows(teaAt.x, teaAt.y, {60, 160, 170}));
+
+    // A click on the soup takes it off the tray with the removal sound; the tea slides into the
+    // first slot and is drawn there.
+    const std::shared_ptr<ResourceObject> sound = app->getResourceManager()->findResource("SOUND_REMOVE_FROM_TRAY:sound");
+    ASSERT_NE(sound, nullptr);
+    const int playing = audio::liveSamples();
+    mouse(platform::EventKind::MouseMove, soupAt.x, soupAt.y);
+    frames(1);
+    clickAt(*app, soupAt.x, soupAt.y);
+    frames(1);
+    EXPECT_TRUE(sound->isLoaded());
+    EXPECT_GT(audio::liveSamples(), playing);
+    LuaState* lua = app->getLuaState();
+    utf8string read("local names = {} for i, product in ipairs(level:getTray(level:getCharacter('hero')).products) do "
+                    "names[i] = product.name end return table.concat(names, ',')");
+    EXPECT_EQ(lua->runString(read).toString(), "#tea") << logged;
+    ASSERT_EQ(tray->getProductCount(), 1);
+    for (int i = 0; i < 40 && tea->getLocation() != tray->getFirstSlot(); ++i)
+        frames(1);
+    EXPECT_EQ(tea->getLocation(), tray->getFirstSlot());
+    frames(8);
+    const Frame after = look();
+    EXPECT_EQ(pixelOf(tea).x, soupAt.x);
+    EXPECT_EQ(pixelOf(tea).y, soupAt.y);
+    EXPECT_TRUE(after.shows(soupAt.x, soupAt.y, {60, 160, 170})) << after.at(soupAt.x, soupAt.y);
+    EXPECT_FALSE(after.shows(teaAt.x, teaAt.y, {60, 160, 170}));
 }
 
 // A player at the third day with three stars on the first: the menu's play button leads to the

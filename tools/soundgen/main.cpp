@@ -170,6 +170,7 @@ int main(int argc, char** argv)
         {"SOUND_LEVEL_FAILED", notes({G5, 622.25, 587.33, 523.25}, 220, 3)},
         {"SOUND_CLEANING_LOOP", noise(1000, 0.08, 0.5, 0)},
         {"SOUND_AMBIENCE", pad({110.0, 164.75, 220.5, 277.25}, 4, 0.25)},
+        {"SOUND_REMOVE_FROM_TRAY", tone(700, 350, 140, 10)},
     };
     for (const auto& [name, signal] : effects)
         if (!write(sfx + "/" + name + ".ogg", toPcm(signal), 1))
