@@ -2,6 +2,7 @@
 // patches, the presentation of a newly reached day and the counters of its two buttons.
 #include "GameSceneFixture.h"
 
+#include "engine/app/DataGatherer.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/media/ParticleEffect.h"
@@ -16,7 +17,11 @@
 #include "game/shell/DaySprite.h"
 #include "game/shell/PatchSprite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -737,6 +742,78 @@ TEST_F(CalendarSceneTest, TheTrophyCounterCountsTheProfilesAwardedTrophiesNotYet
     scene = enter("calendar");
     frames(1, 0);
     EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "1");
+}
+
+// The profile as saved, as text with its keys in order, so that profiles of two runs compare.
+std::string savedText(const LuaVar& value)
+{
+    if (value.isBoolean())
+        return value.isTrue() ? "true" : "false";
+    if (value.isString())
+        return "'" + value.toString().str() + "'";
+    if (!value.isTable())
+        return value.toString().str();
+    std::vector<std::string> entries;
+    for (const auto& entry : value)
+        entries.push_back(savedText(entry.key) + "=" + savedText(entry.value));
+    std::sort(entries.begin(), entries.end());
+    std::string text = "{";
+    for (const std::string& entry : entries)
+        text += entry + ",";
+    return text + "}";
+}
+
+// The real program on its own data folder: a script's check of the silver-coin trophy awards it
+// and records the award; the save at shutdown keeps it, so that the next start reads the profile
+// back equal and the calendar counts the one new trophy and sparkles for it, once.
+TEST_F(CalendarSceneTest, AScriptsTrophyAwardOutlivesARestartAndTheCalendarCountsIt)
+{
+    moreEntries = "  { name = \"DataGatherer\" },\n";
+    profiles = profile(1, 1, 1, 1, "hscuic = true, hslmuic = true, silverCoinsCollected = 1000");
+    startGame(kCalendarScript);
+    std::string first;
+    {
+        // The values of the first run go with its state.
+        EXPECT_EQ(evaluate("result = player.trophyManager:checkTrophyGoalReached(11)").toInt(), 1000);
+        EXPECT_TRUE(player()->getTrophyManager()->isAwarded(11));
+        const LuaVar awards = app->getDataGatherer()->getSessionTable("AwardTrophy");
+        ASSERT_EQ(awards.length(), 1);
+        EXPECT_EQ(LuaVar(awards.at(1)["value"]).toString(), "11");
+        LuaVar before = app->getLuaState()->newTable();
+        player()->save(before);
+        first = savedText(before);
+        EXPECT_NE(first.find("'TROPHY11'={'awarded'=true"), std::string::npos);
+    }
+    app->shutdown();
+    const std::filesystem::path file = std::filesystem::path(saved) / "players.dtt";
+    std::ifstream written(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    finish();
+
+    // The second start reads the file the first one wrote.
+    profiles.clear();
+    makeGame(kCalendarScript);
+    std::ofstream(file, std::ios::binary) << bytes;
+    app->init();
+    manager = app->getSceneManager();
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(player()->getTrophyManager()->isAwarded(11));
+    LuaVar after = app->getLuaState()->newTable();
+    player()->save(after);
+    EXPECT_EQ(savedText(after), first);
+    scene = enter("calendar");
+    frames(1, 0);
+    EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "1");
+    frames(21, 50);
+    EXPECT_EQ(effects(*calendar()->getCollectablesButton()).size(), 2u);
+    EXPECT_EQ(effects(*scene->findChild<Sprite>("collectables_left")).size(), 1u);
+
+    // The next visit counts it again without sparkling.
+    scene = nullptr;
+    scene = enter("calendar");
+    frames(22, 50);
+    EXPECT_EQ(scene->findChild<Label>("collectables_left_text")->getText(), "1");
+    EXPECT_TRUE(effects(*calendar()->getCollectablesButton()).empty());
 }
 
 } // namespace
