@@ -56,6 +56,11 @@ void ResourceSound::readProperties(const LuaVar& description)
         m_file = removeExtension(m_file) + ".mp3";
 }
 
+std::shared_ptr<Sound> ResourceSound::makeSound(float volume, float panning, float pitch) const
+{
+    return std::make_shared<Sound>(volume, panning, pitch);
+}
+
 void ResourceSound::load(ResourceManager* manager)
 {
     if (!m_sound)
@@ -64,7 +69,7 @@ void ResourceSound::load(ResourceManager* manager)
         setLoaded();
         return;
     }
-    m_sound = std::make_shared<Sound>(m_volume, m_panning, m_pitch);
+    m_sound = makeSound(m_volume, m_panning, m_pitch);
     m_weakSound = m_sound;
     if (!archiveHolds(resolved(manager, m_file))) {
         // The letters are replaced anywhere in the path, a folder's name included.

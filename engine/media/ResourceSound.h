@@ -28,6 +28,10 @@ public:
     std::shared_ptr<Sound> getSound() const { return m_sound ? m_sound : m_weakSound.lock(); }
     SoundManager* getSoundManager() const { return m_soundManager; }
 
+protected:
+    // The sound the resource plays through, made at the first load.
+    virtual std::shared_ptr<Sound> makeSound(float volume, float panning, float pitch) const;
+
 private:
     SoundManager* m_soundManager;
     std::shared_ptr<Sound> m_sound;

@@ -72,6 +72,13 @@ public:
     const NX2::SmartPtr<NX2::GameNode>& getSlotContainer() const { return m_slotContainer; }
     const NX2::SmartPtr<NX2::Sprite>& getTruncateMarker() const { return m_truncateMarker; }
     int32_t getSlotsPerRow() const { return m_slotsPerRow; }
+    // Below 1: every slot in one row.
+    void setSlotsPerRow(int32_t count) { m_slotsPerRow = count; }
+    void setSlotSpacing(int32_t x, int32_t y)
+    {
+        m_slotSpacingX = x;
+        m_slotSpacingY = y;
+    }
     int32_t getMaxSlotCount() const { return m_maxSlotCount; }
     void setMaxSlotCount(int32_t count) { m_maxSlotCount = count; }
     int32_t getFrameWidth() const { return m_frameWidth; }

@@ -10,6 +10,7 @@
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierFrame.h"
+#include "engine/modifiers/ModifierFunction.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/modifiers/ModifierLocation.h"
 #include "engine/modifiers/ModifierScale.h"
@@ -22,6 +23,7 @@
 #include "engine/script/LuaState.h"
 #include "game/level/Layer.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/progress/CorPlayer.h"
 #include "game/progress/Player.h"
 #include "game/shift/CorLevel.h"
 #include "game/tasks/TaskSystem.h"
@@ -47,6 +49,18 @@ constexpr int BLEND_ADDITIVE = 1;
 constexpr int QUADRATIC_EASE = 1;
 // The compound balloon's frame styles by their script names.
 const char* const POINTER_STYLES[] = {"none", "point", "mediumPoint", "longPoint", "bubble", "custom", nullptr};
+const char* const PREPARE_POPUP_SOUND = "SOUND_PREPARE_POPUP:sound";
+const char* const TO_TRAY_SOUND = "SOUND_FOOD_TO_TRAY:sound";
+const char* const ON_TRAY_SOUND = "SOUND_FOOD_ON_TRAY:sound";
+// The compound balloon: one row of three slots (the compound, the plus sign, the new ingredient).
+constexpr int32_t COMPOUND_BALLOON_WIDTH = 220;
+constexpr int32_t COMPOUND_BALLOON_HEIGHT = 120;
+constexpr int32_t COMPOUND_SLOT_SPACING = 60;
+// A start shorter than this animates as long as this; a new balloon fades in at least this long.
+constexpr int32_t MIN_START_MS = 100;
+constexpr int32_t MIN_FADE_IN_MS = 200;
+// A committed product's icon waits this long before it firms up and its copy flies.
+constexpr int32_t COMMIT_DELAY_MS = 15;
 
 CorLevel* currentCorLevel()
 {
@@ -273,15 +287,179 @@ void TrayQueue::checkCompoundIngredients()
     }
 }
 
-bool TrayQueue::startIngredient(int32_t, const Point_t<float>&, int32_t, bool, Object*)
+bool TrayQueue::startIngredient(int32_t duration, const Point_t<float>& position, int32_t pointerStyle,
+                                bool startCompletes, Object* source)
 {
     autoCloseElapsed = 0;
-    return false;
+    IngredientGroups groups = collectIngredientGroups(LOGIC_NAME);
+    if (groups.empty())
+        return false;
+    const bool listed = std::any_of(groups[0].begin(), groups[0].end(),
+                                    [source](const IngDesc& entry) { return entry.sourceObject.get() == source; });
+    if (!listed)
+        return false;
+    if (groups[0].size() == ingredients.size()) {
+        // The work to come adds nothing to the compound under construction: it is given up.
+        groups.erase(groups.begin());
+        clearCurrentIngredients();
+        if (groups.empty())
+            return false;
+    }
+    CorLevel* level = currentCorLevel();
+    const IngredientList first = groups[0];
+    if (first.size() == 1) {
+        const IngDesc& only = first[0];
+        const bool product = level && level->isValidProduct(only.ingredientName, false);
+        const bool noIcon =
+            !level || !level->hasResource(level->getProductIconId(only.ingredientName), level->getIconSection());
+        const bool noCompound =
+            only.sourceObject && only.sourceObject->getLuaTable()["noCompound"].toLuaVar().isTrue();
+        if (product || noIcon || noCompound)
+            return true;
+    }
+
+    const bool fresh = ingredients.empty() || !balloon;
+    if (fresh) {
+        if (balloon)
+            balloon->setObsolete(true);
+        balloon = SmartPtr<OrderBalloon>(new OrderBalloon(2, 6));
+        balloon->resizeFrame(pointerStyle, COMPOUND_BALLOON_WIDTH, COMPOUND_BALLOON_HEIGHT);
+        ResourceManager* manager = resources();
+        balloon->addSlot(nullptr);
+        balloon->addSlot(manager ? manager->getImage("compound_merge_plus") : nullptr);
+        balloon->addSlot(nullptr);
+        balloon->setSlotsPerRow(-1);
+        balloon->setSlotSpacing(COMPOUND_SLOT_SPACING, 0);
+        balloon->setLocation(position.x, position.y);
+        if (Layer* layer = level ? level->getGuiLayer() : nullptr)
+            layer->addChildRef(balloon);
+    }
+
+    balloon->layoutSlots();
+    const NXVector<SmartPtr<Sprite>> slots = balloon->getSlotSprites();
+    Sprite* left = slots[0].get();
+    Sprite* plus = slots[1].get();
+    Sprite* right = slots[2].get();
+    Application* app = Application::getInstance();
+    if (AnimTree* tree = app ? app->getAnimTree() : nullptr) {
+        for (Sprite* slot : {left, right, plus})
+            tree->cancelForClient(slot);
+    }
+    for (Sprite* slot : {left, right, plus})
+        slot->setAlpha(1.0f);
+
+    const int32_t d = std::max(duration, MIN_START_MS);
+    const int32_t committed = ingredients.size();
+    if (first.size() <= committed)
+        return false;
+    const IngDesc& next = first[committed];
+    const auto icon = [level](const utf8string& name) {
+        return level ? level->getProductImage(name) : std::shared_ptr<Image>();
+    };
+    const std::shared_ptr<ModifierGroup> root = Level::getAnimationRoot(utf8string());
+
+    if (fresh) {
+        left->setImage(icon(next.ingredientName));
+        right->setAlpha(0.0f);
+        balloon->setAlpha(0.0f);
+        if (root)
+            root->add(makeModifierAlpha(balloon.get(), std::max(d, MIN_FADE_IN_MS), CurvePair(), 1.0f));
+    } else {
+        const utf8string joined = joinIngredientNames(ingredients);
+        left->setImage(icon(joined));
+        right->setImage(icon(next.ingredientName));
+        const utf8string merged = joined + next.ingredientName;
+        const bool complete = level && (level->isValidProduct(merged, false) ||
+                                        (startCompletes && level->isValidProductOrStart(merged, false)));
+        // Single precision, truncated, as the timings have always been.
+        const int32_t slide = static_cast<int32_t>(static_cast<float>(d) * 0.6f);
+        const int32_t plusFade = static_cast<int32_t>(static_cast<float>(d) * 0.55f);
+        if (root) {
+            const std::shared_ptr<Modifier> delay = root->add(makeModifierAlpha(plus, plusFade, CurvePair(), 0.0f))
+                                                        ->also(ModifierDelay::makeShared(d - slide));
+            if (complete) {
+                const std::shared_ptr<Modifier> together =
+                    delay->add(makeModifierLocationLineX(left, slide + 20, CurvePair(), 0.0f))
+                        ->also(makeModifierLocationLineX(right, slide + 20, CurvePair(), 0.0f));
+                const std::shared_ptr<Modifier> vanish = together->add(makeModifierAlpha(left, 10, CurvePair(), 0.0f));
+                vanish->also(makeModifierAlpha(right, 10, CurvePair(), 0.0f))
+                    ->also(makeModifierAlpha(balloon.get(), d, CurvePair(), 0.0f))
+                    ->add(makeModifierObsolete(balloon.get()));
+            } else {
+                const std::shared_ptr<Image> mergedIcon = icon(merged);
+                const WeakRef<GameNode> leftLink(left);
+                delay->add(makeModifierLocationLineX(right, slide, CurvePair(), left->getX()))
+                    ->add(makeModifierAlpha(right, 100, CurvePair(), 0.0f))
+                    ->also(makeModifierFunction([leftLink, mergedIcon]() {
+                        if (const SmartPtr<GameNode> alive = leftLink.lock())
+                            static_cast<Sprite*>(alive.get())->setImage(mergedIcon);
+                    }))
+                    ->add(makeModifierAlpha(plus, 150, CurvePair(), 1.0f));
+            }
+        }
+    }
+    if (fresh && first.size() <= 1)
+        SpriteExt::playSample(PREPARE_POPUP_SOUND, 1.0f, 0.0f, 1.0f);
+    return true;
 }
 
-void TrayQueue::commitProduct(const utf8string& name, const Point_t<float>&, const LuaVar& source)
+void TrayQueue::commitProduct(const utf8string& name, const Point_t<float>& point, const LuaVar& source)
 {
-    makeProduct(name, source);
+    const SmartPtr<Sprite> container = makeProduct(name, source);
+    if (!container)
+        return;
+    const SmartPtr<Sprite> icon(dynamic_cast<Sprite*>(container->getFirstChild()));
+    CorLevel* level = currentCorLevel();
+    if (icon) {
+        SmartPtr<Sprite> flyer(new Sprite(*icon));
+        flyer->setAlpha(balloon ? 1.0f : 0.0f);
+        flyer->setLocation(point.x, point.y);
+        if (Layer* top = level ? level->getTopLayer() : nullptr)
+            top->addChildRef(flyer);
+        icon->setAlpha(0.5f);
+        SmartPtr<Sprite> glow(new Sprite(*icon));
+        glow->setLocation(0.0f, 0.0f);
+        glow->setBlendMode(BLEND_ADDITIVE);
+        glow->setAlpha(0.0f);
+        icon->addChildRef(glow);
+
+        Application* app = Application::getInstance();
+        const LuaVar global = app ? app->getLuaGlobal("globalThrowDuration").toLuaVar() : LuaVar();
+        const int32_t flight = global.isNumber() ? global.toInt() : 0;
+        const Point_t<float> dest = container->getLocationIn(level);
+        const Point_t<float> arc(0.0f, -480.0f);
+        if (const std::shared_ptr<ModifierGroup> root = Level::getAnimationRoot(utf8string())) {
+            const std::shared_ptr<Modifier> delay = root->add(ModifierDelay::makeShared(COMMIT_DELAY_MS));
+            const std::shared_ptr<Modifier> firm = delay->add(makeModifierAlpha(
+                icon.get(), static_cast<int32_t>(static_cast<float>(flight) / 3.0f), CurvePair(), 1.0f));
+            const std::shared_ptr<Modifier> arrival =
+                firm->also(makeModifierFollow(flyer.get(), nullptr, point, arc, dest, arc, flight, CurvePair()))
+                    ->add(makeModifierSound(ON_TRAY_SOUND, 1.0f, 0.0f, 1.0f, 0));
+            const std::shared_ptr<Modifier> gone = arrival->add(makeModifierObsolete(flyer.get()));
+            gone->also(makeModifierAlpha(icon.get(), 0, CurvePair(), 1.0f));
+            gone->also(addModifierBlink(glow.get(), 100, 100, 0, 0, 2, CurvePair(), 0.0f, 1.0f))
+                ->add(makeModifierObsolete(glow.get()));
+        } else {
+            flyer->setObsolete(true);
+            glow->setObsolete(true);
+            icon->setAlpha(1.0f);
+        }
+    }
+    if (ownerTray->isFull() && level)
+        countDessertTray(level);
+    SpriteExt::playSample(TO_TRAY_SOUND, 1.0f, 0.0f, 1.0f);
+}
+
+void TrayQueue::countDessertTray(CorLevel* level) const
+{
+    LuaVar table = level->getLuaTable();
+    for (const SmartPtr<Sprite>& product : ownerTray->products) {
+        // Reading leaves empty entries behind for products that have none; scripts may rely on them.
+        if (!table["productSettings"][product->getName()]["dessert"].toLuaVar().isTrue())
+            return;
+    }
+    if (auto* player = dynamic_cast<CorPlayer*>(Level::getCurrentPlayer()))
+        player->addDessertTray();
 }
 
 SmartPtr<Sprite> TrayQueue::makeProduct(const utf8string& name, const LuaVar& source)

@@ -74,10 +74,12 @@ public:
     bool isValidNextIngredient(const NX2::utf8string& name) const;
     // Drops a compound that can no longer become a product.
     void checkCompoundIngredients();
-    // For now only restarts the auto-close count; answers false.
+    // The start of the getting of an ingredient at the source: opens or reuses the compound balloon
+    // and animates the merge over the duration. False when the source takes no part in the compound.
     bool startIngredient(int32_t duration, const NX2::Point_t<float>& position, int32_t pointerStyle,
                          bool startCompletes, Object* source);
-    // For now puts the product on the tray at once.
+    // The product in the next slot, its icon firming up while a copy flies in from the point; the
+    // copy shows only while the queue has a balloon. Nothing on a full tray.
     void commitProduct(const NX2::utf8string& name, const NX2::Point_t<float>& point, const NX2::LuaVar& source);
 
     // ---- products
@@ -101,6 +103,9 @@ public:
     int32_t autoCloseElapsed = 0;
 
 private:
+    // The tray just filled: one more dessert-only tray when every product on it is a dessert.
+    void countDessertTray(CorLevel* level) const;
+
     NX2::WeakRef<Object> m_key;
     bool m_keyless;
 };

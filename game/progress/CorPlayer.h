@@ -128,6 +128,9 @@ public:
     NX2::NXVector<NX2::utf8string>& getShownUpgradeAnimations() { return m_shownUpgradeAnimations; }
     int32_t getNuefnl() const { return m_nuefnl; }
     void setNuefnl(int32_t value) { m_nuefnl = value; }
+    // Trays filled with desserts only; kept while the program runs, never saved.
+    int32_t getDessertTrayCount() const { return m_dessertTrays; }
+    void addDessertTray() { ++m_dessertTrays; }
     bool isLoveMomentsIntroduced() const { return m_hslmuic; }
     void setLoveMomentsIntroduced() { m_hslmuic = true; }
     bool isCollectablesIntroduced() const { return m_hscuic; }
@@ -163,6 +166,7 @@ private:
     std::unordered_map<NX2::utf8string, int32_t> m_ingredientUpgrades;
     int32_t m_totalNumberItemsBought = 0;
     int32_t m_nuefnl = 0;
+    int32_t m_dessertTrays = 0;
     std::array<int32_t, EPISODE_FLAGS> m_eheu{};
     std::shared_ptr<CorTrophyManager> m_trophyManager = std::make_shared<CorTrophyManager>();
     std::map<NX2::utf8string, PendingChoice> m_pendingChoices;

@@ -29,6 +29,7 @@
 #include "game/objects/Object.h"
 #include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
+#include "game/orders/IngredientButton.h"
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/orders/Tray.h"
@@ -201,6 +202,7 @@ void CorApp::registerFactories()
     factory->registerFactory("StationaryCharacter",
                              std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
     factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
+    factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
 }
 
