@@ -54,3 +54,6 @@ texts.TEXT_TROPHY19_TITLE = "Treasure Hunter"
 texts.TEXT_TROPHY19_DESCRIPTION_ACHIEVED = "Found %s of %g hidden objects."
 texts.TEXT_TROPHY20_TITLE = "Hall of Fame"
 texts.TEXT_TROPHY20_DESCRIPTION_ACHIEVED = "Earned %s of %g trophies."
+
+-- The demo guest's greeting, in a balloon over his head.
+texts.TEXT_GUEST_HELLO = "A table for one, please!"

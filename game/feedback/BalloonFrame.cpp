@@ -71,11 +71,17 @@ void fillPieces(BalloonDialog::FramePieces& pieces, const utf8string& suffix)
     }
 }
 
-std::shared_ptr<Image> tipImage(int32_t tipType, const utf8string& suffix)
+std::shared_ptr<Image> tipImage(const GameNode* node, int32_t tipType, const utf8string& suffix)
 {
-    // Balloons name no tip of their own yet: a custom tip is the plain point.
-    if (tipType == BalloonDialog::TIP_CUSTOM)
+    // A balloon may name a tip of its own; without one (or without its picture) it has the point.
+    if (tipType == BalloonDialog::TIP_CUSTOM) {
+        const auto* balloon = dynamic_cast<const BalloonDialog*>(node);
+        if (balloon && !balloon->getCustomTip().empty()) {
+            if (std::shared_ptr<Image> custom = imageNamed(balloon->getCustomTip() + FRAME_SECTION))
+                return custom;
+        }
         tipType = BalloonDialog::TIP_POINT;
+    }
     if (tipType < BalloonDialog::TIP_POINT || tipType > BalloonDialog::TIP_BUBBLE)
         return nullptr;
     return imageNamed(utf8string(TIP_NAMES[tipType - 1]) + suffix + FRAME_SECTION);
@@ -114,7 +120,7 @@ std::shared_ptr<Image> BalloonDialog::buildFrame(GameNode* node, FramePieces& pi
     if (pieces.empty())
         fillPieces(pieces, frameSuffix);
 
-    const std::shared_ptr<Image> tip = tipImage(tipType, frameSuffix);
+    const std::shared_ptr<Image> tip = tipImage(node, tipType, frameSuffix);
     if (!tip)
         return nullptr;
     const std::shared_ptr<ImageFrame> t = tip->getFirstFrame();

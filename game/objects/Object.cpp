@@ -7,6 +7,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "game/feedback/BalloonDialog.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
@@ -208,7 +209,7 @@ Object::~Object()
         const LuaVar dialogs = luaTable.rawGet("messageDialogs");
         if (dialogs.isTable()) {
             for (const auto& entry : dialogs) {
-                if (GameNode* node = dynamic_cast<GameNode*>(static_cast<LuaObject*>(entry.value.getCppPointer())))
+                if (GameNode* node = dynamic_cast<GameNode*>(LuaObject::fromLink(entry.value.getCppPointer())))
                     node->setObsolete(true);
             }
         }
@@ -541,8 +542,17 @@ std::pair<Point_t<float>, Point_t<float>> Object::getMessageAnchor() const
 void Object::calcMessagePosition()
 {
     // The message balloons among the entries of "messageDialogs" follow the object to its message
-    // anchor. They are made by the level's message balloon class, which is still to come: until
-    // then no entry is one, and there is nothing to place.
+    // anchor.
+    if (!luaTable.isTable())
+        return;
+    const LuaVar dialogs = luaTable.rawGet("messageDialogs");
+    if (!dialogs.isTable())
+        return;
+    const auto [relative, screen] = getMessageAnchor();
+    for (const auto& entry : dialogs) {
+        if (auto* balloon = dynamic_cast<BalloonDialog*>(LuaObject::fromLink(entry.value.getCppPointer())))
+            balloon->placeAt(relative, screen);
+    }
 }
 
 GridNode* Object::getGridNode() const

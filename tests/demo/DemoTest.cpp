@@ -49,6 +49,7 @@
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
 #include "game/shell/SceneGame.h"
+#include "game/feedback/BalloonDialog.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/orders/Tray.h"
 #include "game/shift/CorLevel.h"
@@ -1503,6 +1504,63 @@ TEST_F(GameStartRun, TheKitchenPassShowsItsOrderInABalloon)
             << after.at(gone.x, gone.y);
     const Pixel cake = pixelAt(*shrunk->getSlotSprites()[0], 0.0f, 0.0f);
     EXPECT_TRUE(after.shows(cake.x, cake.y, kCake));
+}
+
+// The guest greets in a balloon when the sign opens: on screen over his head, carried along as he
+// walks up to the desk's queue, and gone once the bell has rung and the balloon has popped out.
+TEST_F(GameStartRun, TheGuestsGreetingFollowsHimInAndGoesAfterTheBell)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    auto guestOf = []() -> Character* {
+        auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        return level ? level->findCharacter("guest") : nullptr;
+    };
+    auto greeting = [&guestOf]() -> BalloonDialog* {
+        Character* guest = guestOf();
+        const LuaVar dialogs = guest ? guest->getLuaTable()["messageDialogs"].toLuaVar() : LuaVar();
+        return dialogs.isTable() ? dynamic_cast<BalloonDialog*>(LuaObject::fromLink(dialogs["hello"].toLuaVar().getCppPointer()))
+                                 : nullptr;
+    };
+    auto levelTime = [] { return Level::getLevelPtr() ? Level::getLevelPtr()->elapsedTime : 0.0f; };
+
+    std::vector<float> targetYs;
+    bool sawBody = false;
+    bool sawBalloon = false;
+    for (int i = 0; i < 600 && levelTime() < 2900.0f; ++i) {
+        app->getTaskManager()->runTasks(20);
+        BalloonDialog* balloon = greeting();
+        if (!balloon || balloon->getPopModifier())
+            continue;
+        sawBalloon = true;
+        Character* guest = guestOf();
+        GameNode* layer = balloon->getParent();
+        ASSERT_EQ(layer, Level::getLevelPtr()->getBalloonLayer());
+        // The tip on the guest's message point, wherever he is.
+        const auto [relative, screen] = guest->getMessageAnchor();
+        const Point_t<float> owner = layer->globalToLocal(screen.x, screen.y);
+        EXPECT_EQ(balloon->getTargetPoint().y, std::floor(relative.y + owner.y));
+        EXPECT_EQ(balloon->getX() + balloon->getTipPoint().x, balloon->getTargetPoint().x);
+        EXPECT_EQ(balloon->getY() + balloon->getTipPoint().y, balloon->getTargetPoint().y);
+        if (targetYs.empty() || targetYs.back() != balloon->getTargetPoint().y)
+            targetYs.push_back(balloon->getTargetPoint().y);
+        // Its frame on screen (a design unit is half a window pixel): the body just inside the top
+        // edge above the tip.
+        const Point_t<float> top = layer->localToGlobal(balloon->getTargetPoint().x, balloon->getY());
+        sawBody = sawBody || look().shows(static_cast<int>(top.x / 2.0f), static_cast<int>(top.y / 2.0f) + 4,
+                                          kBalloonBody);
+    }
+    ASSERT_TRUE(sawBalloon) << logged;
+    EXPECT_TRUE(sawBody);
+    // It went up with him.
+    ASSERT_GE(targetYs.size(), 3u);
+    EXPECT_LT(targetYs.back(), targetYs.front());
+
+    // The bell rings at 3000 ms: 300 ms of popping out, and the guest has forgotten it.
+    for (int i = 0; i < 600 && levelTime() < 3400.0f; ++i)
+        app->getTaskManager()->runTasks(20);
+    EXPECT_EQ(greeting(), nullptr);
+    for (GameNode* node = Level::getLevelPtr()->getBalloonLayer()->getFirstChild(); node; node = node->getSibling())
+        EXPECT_EQ(dynamic_cast<BalloonDialog*>(node), nullptr);
 }
 
 } // namespace

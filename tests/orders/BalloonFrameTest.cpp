@@ -167,4 +167,57 @@ TEST_F(BalloonFrameTest, FramesNotBuilt)
     EXPECT_EQ(pieces[0], firstCorner);
 }
 
+TEST_F(BalloonFrameTest, ABalloonMayNameItsOwnTip)
+{
+    folder.write("gfx/mytip.png", NX2Test::makeSolidPng(30, 10, 0, 0, 0xC0, 0xFF));
+    folder.write("mytip.lua", "resourceList = {{class = 'Image', id = 'mytip', file = 'gfx/mytip.png', "
+                              "sections = 'gamescene'}}");
+    resources->addResourceFile("mytip.lua");
+    resources->readResourceList();
+    struct Case {
+        const char* description; // null: a plain sprite
+        int imageHeight;
+        float tipX;
+    };
+    const Case cases[] = {
+        {"return {class = 'BalloonDialog', customTip = 'mytip'}", 50, 50.0f},
+        // No tip of its own, or one without a picture: the point.
+        {"return {class = 'BalloonDialog', customTip = 'nowhere'}", 54, 50.0f},
+        {"return {class = 'BalloonDialog'}", 54, 50.0f},
+        {nullptr, 54, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description ? c.description : "sprite");
+        SmartPtr<GameNode> target = c.description ? app->getObjectFactory()->create(run(c.description))
+                                                  : SmartPtr<GameNode>(node.get());
+        ASSERT_TRUE(target);
+        Point_t<float> tip;
+        const std::shared_ptr<Image> image = BalloonDialog::buildFrame(
+            target.get(), pieces, 100, 50, BalloonDialog::TIP_CUSTOM, BalloonDialog::TIP_CENTER, false, nullptr, &tip,
+            0, utf8string());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getFirstFrame()->height, c.imageHeight);
+        EXPECT_EQ(tip.x, c.tipX);
+        EXPECT_EQ(tip.y, static_cast<float>(c.imageHeight));
+    }
+}
+
+TEST_F(BalloonFrameTest, PiecesLargerThanTheirCellsStayInsideTheImage)
+{
+    // A right edge three times as wide as its column: its copies are cut at the image's edge.
+    folder.write("gfx/wideedge.png", NX2Test::makeSolidPng(30, 10, 0x12, 0x34, 0x56, 0xFF));
+    folder.write("wide.lua", "resourceList = {{class = 'Image', id = 'wideedge', file = 'gfx/wideedge.png', "
+                             "sections = 'gamescene'}}");
+    resources->addResourceFile("wide.lua");
+    resources->readResourceList();
+    ASSERT_NE(build(100, 50).image, nullptr);
+    pieces[5] = image("wideedge:gamescene")->getFirstFrame();
+    const Built built = build(100, 60);
+    ASSERT_NE(built.image, nullptr);
+    EXPECT_EQ(built.image->getFirstFrame()->width, 100);
+    EXPECT_EQ(pixel(built, 99, 25), 0xFF123456u);
+    EXPECT_EQ(pixel(built, 85, 25), 0xFF123456u);
+    EXPECT_EQ(pixel(built, 75, 25), PIECE_COLOURS[4]);
+}
+
 } // namespace

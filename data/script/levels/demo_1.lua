@@ -154,6 +154,25 @@ function levelDesc:getDifficultyValue(entry)
 	return entry
 end
 
+-- A message balloon wider than its message starts from this width when it must take fewer lines.
+defaultMessageBalloonWidth = 300
+
+-- The guest's greeting: a balloon over his head that follows him in and goes when the bell rings.
+-- He keeps it among his message balloons, which carry it along, and forgets it once it has gone.
+local function greet(guest)
+	local balloon = guest:newChild({ class = "BalloonDialog", textId = "TEXT_GUEST_HELLO", sidePadding = 24,
+		topPadding = 12, bottomPadding = 12,
+		children = { { class = "Label", name = "message", font = "sans", wrapStyle = "word", maxWidth = 400 } } })
+	balloon.owner = guest
+	balloon.dialogId = "hello"
+	guest.messageDialogs = { hello = balloon }
+	guest.removeMessageDialog = function(self, id)
+		self.messageDialogs[id] = nil
+	end
+	balloon:onShow()
+	guest:calcMessagePosition()
+end
+
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
 function levelDesc:fireTrigger(name, entry)
 	self.fired = self.fired or {}
@@ -165,13 +184,19 @@ function levelDesc:fireTrigger(name, entry)
 			sign:playSample("SOUND_STORE_OPENS:sound")
 		end
 		-- Open for business: the guest takes the best place in the desk's queue and walks there,
-		-- greeting as he comes in.
+		-- greeting as he comes in (in a balloon, until the bell rings).
 		local guest, desk = self:getCharacter("guest"), self:getDesk("desk")
 		if guest and desk and desk.queue then
 			guest:enterQueue(desk.queue)
 			guest:playSample("SOUND_CUSTOMER_HAPPY:sound")
+			greet(guest)
 		end
 	elseif name == "bell" then
+		local guest = self:getCharacter("guest")
+		local hello = guest and guest.messageDialogs and guest.messageDialogs.hello
+		if hello then
+			hello:onHide(0)
+		end
 		-- The bell brings a tip: its amount pops up in gold in the middle of the diner and counts
 		-- into the score at once.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
