@@ -196,7 +196,7 @@ bool InputHandler::offer(const Message& message)
 void InputHandler::update(int ms)
 {
     ScopedLock guard(&m_lock);
-    if (!m_queue.empty() || hoverPolling)
+    if (!m_queue.empty() || hoverPolling || alwaysCollectListeners)
         collectListeners();
 
     m_frameMousePosition = {-9999.0f, -9999.0f};

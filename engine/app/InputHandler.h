@@ -51,6 +51,9 @@ public:
 
     // Offers made-up mouse moves every frame so hover states follow nodes moving under a still mouse.
     bool hoverPolling = false;
+    // Collects the listeners every frame, also without queued input, so that nodes leaving the
+    // input (hidden, disabled parents) are told at once; offers nothing made up.
+    bool alwaysCollectListeners = false;
 
     // Called by every listener's destructor: it is offered nothing more by any handler.
     static void listenerDestroyed(iInputListener* listener);

@@ -100,6 +100,8 @@ public:
     utf8string getText() const;
     Label* getLabel() const { return m_label.get(); }
     bool isEnabled() const { return (m_state & STATE_DISABLED) == 0; }
+    // A key that presses and clicks the button like the pointer does.
+    void addFireKey(const KeyStroke& stroke) { m_fireKeys.push_back(stroke); }
     // An empty id removes the event's sound.
     void setSoundId(const utf8string& event, const utf8string& id);
     void setHighlightAlpha(float alpha) { m_highlightAlpha = alpha; }
@@ -116,6 +118,7 @@ public:
     const std::vector<KeyStroke>& getFireKeys() const { return m_fireKeys; }
     const LuaVar& getSounds() const { return m_sounds; }
     const std::shared_ptr<Image>& getHighlightImage() const { return m_highlightImage; }
+    void setHighlightImage(const std::shared_ptr<Image>& image) { m_highlightImage = image; }
     const InputListenerLink& getCursorLink() const { return m_cursorLink; }
     bool holdsInputLock() const;
 

@@ -53,6 +53,7 @@
 #include "game/shell/SceneGame.h"
 #include "game/shell/SceneSplash.h"
 #include "game/shell/SelectionScene.h"
+#include "game/shell/SwipeSprite.h"
 #include "game/shell/TypeLabel.h"
 #include "game/tasks/CallTask.h"
 #include "game/tasks/DirectionTask.h"
@@ -154,6 +155,7 @@ void CorApp::registerFactories()
     factory->registerFactory("CalendarScene", std::make_shared<CalendarScene::CalendarSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
+    factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());
     factory->registerFactory("DaySprite", std::make_shared<DaySprite::DaySpriteFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());

@@ -287,6 +287,24 @@ TEST_F(InputHandlerTest, HoverPollingOffersMovesWithoutInput)
     EXPECT_FLOAT_EQ(handler.getFrameMousePosition().x, -9999.0f);
 }
 
+TEST_F(InputHandlerTest, AlwaysCollectingTellsANodeHiddenInAQuietFrameAtOnceWithoutMadeUpMoves)
+{
+    ListenerNode* node = listener(&root, "node");
+    window.setCursorAt(30, 40);
+    handler.alwaysCollectListeners = true;
+    handler.update(16);
+    EXPECT_EQ(node->lost, 0);
+    node->setVisible(false);
+    handler.update(16);
+    EXPECT_EQ(node->lost, 1);
+    EXPECT_TRUE(journal.empty());
+
+    // Off again: quiet frames collect nothing.
+    handler.alwaysCollectListeners = false;
+    handler.update(16);
+    EXPECT_EQ(node->lost, 1);
+}
+
 } // namespace
 
 } // namespace NX2
