@@ -184,3 +184,23 @@ table.insert(resourceList, { class = "Sound", id = "calendar_unlock_new_area", s
 	file = "sfx/SOUND_STORE_OPENS.ogg" })
 table.insert(resourceList, { class = "Sound", id = "calendar_unlock_days", sections = "sound",
 	file = "sfx/SOUND_SLIDER_5.ogg" })
+
+-- The trophy room and the scrapbooks (tools/shellimages): every trophy shares the four cups (not
+-- won, won, and both pointed); the books hold four state frames each.
+for n = 1, 20 do
+	for _, look in ipairs({ "", "_get", "_over", "_get_over" }) do
+		table.insert(resourceList, { class = "Image", id = "trophy_" .. n .. look, sections = "trophy_scene",
+			file = "gfx/shell/trophy" .. look .. ".png" })
+	end
+end
+resourceList["gfx/shell/shine.png"] = { class = "Image", id = "shine", sections = "trophy_scene" }
+resourceList["script/trophy.lua"] = { class = "Lua" }
+resourceList["gfx/shell/shelf.png"] = { class = "Image", id = "shelf", sections = "scrapbooks" }
+resourceList["gfx/shell/book_scrap.png"] = { class = "Image", id = "book_scrap", sections = "scrapbooks", cols = 4 }
+resourceList["gfx/shell/book_love.png"] = { class = "Image", id = "book_love", sections = "scrapbooks", cols = 4 }
+resourceList["gfx/shell/book_cast.png"] = { class = "Image", id = "book_cast", sections = "scrapbooks", cols = 4 }
+resourceList["script/scrapbooks.lua"] = { class = "Lua" }
+-- The demo level's parallax window (script/parallax/demo.lua).
+resourceList["gfx/shell/parallax_sky.png"] = { class = "Image", id = "parallax_sky", sections = "level" }
+resourceList["gfx/shell/parallax_hills.png"] = { class = "Image", id = "parallax_hills", sections = "level" }
+resourceList["gfx/shell/parallax_fence.png"] = { class = "Image", id = "parallax_fence", sections = "level" }

@@ -57,3 +57,40 @@ texts.TEXT_TROPHY20_DESCRIPTION_ACHIEVED = "Earned %s of %g trophies."
 
 -- The demo guest's greeting, in a balloon over his head.
 texts.TEXT_GUEST_HELLO = "A table for one, please!"
+-- The trophy room: "%g" stands for a trophy's goal and "%s" for the progress towards it.
+texts.TEXT_TROPHIES_DEFAULT_TITLE = "Trophies"
+texts.TEXT_TROPHIES_DEFAULT_DESCRIPTION = "Point at a trophy to read about it"
+local trophies = {
+	{ "Diner Days", "Finish the days of the first restaurant" },
+	{ "Bistro Days", "Finish the days of the second restaurant" },
+	{ "Cafe Days", "Finish the days of the third restaurant" },
+	{ "Grill Days", "Finish the days of the fourth restaurant" },
+	{ "Palace Days", "Finish the days of the fifth restaurant" },
+	{ "Savings", "Collect %g silver coins", "%s / %g" },
+	{ "Upgrader", "Buy all %g upgrades", "%s / %g" },
+	{ "Mouse Catcher", "Find all %g mice", "%s / %g" },
+	{ "Star Chef", "Earn three stars on all %g days", "%s / %g" },
+	{ "Romantic", "Find all %g love moments", "%s / %g" },
+	{ "Coin Hoard", "Collect %g silver coins", "%s / %g" },
+	{ "Decorator", "Make %g choices", "%s / %g" },
+	{ "Walker", "Walk %g kilometres", "%s / %g" },
+	{ "Tidy", "Clean tables while guests wait" },
+	{ "Combo", "Check out %g groups in a row", "%s / %g" },
+	{ "Cashier", "Use the register %g times", "%s / %g" },
+	{ "Entertainer", "Entertain %g guests", "%s / %g" },
+	{ "Quick Hands", "Serve %g orders at once", "%s / %g" },
+	{ "Regulars", "Serve %g regulars", "%s / %g" },
+	{ "Master", "Win every other trophy" },
+}
+-- The popup's titles and achievements above stand; the room adds what it shows before a win.
+for n, trophy in ipairs(trophies) do
+	local key = "TEXT_TROPHY" .. n
+	texts[key .. "_TITLE"] = texts[key .. "_TITLE"] or trophy[1]
+	texts[key .. "_DESCRIPTION"] = trophy[2]
+	texts[key .. "_DESCRIPTION_ACHIEVED"] = texts[key .. "_DESCRIPTION_ACHIEVED"] or "Won: " .. trophy[2]
+	if trophy[3] then
+		texts["TEXT_TROPHY" .. n .. "_COUNTER"] = trophy[3]
+	end
+end
+texts.GAMECENTER_CONNECT_FAILED_HEADER = "Game center"
+texts.GAMECENTER_CONNECT_FAILED = "Could not connect to the game center"

@@ -385,14 +385,7 @@ void CalendarScene::openLevelDialog(int episode, int shift)
 
 void CalendarScene::goTo(const char* sceneName, const char* transition)
 {
-    SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    if (transition)
-        manager->setTransition(transition);
-    if (const SmartPtr<Scene> next = manager->createSceneByName(sceneName, sceneName))
-        manager->setPendingScene(next);
-    else
+    if (getSceneManager() && !goToNewScene(sceneName, transition))
         log(utf8string("Calendar: the scene \"") + sceneName + "\" cannot be made\n");
 }
 

@@ -49,9 +49,12 @@
 #include "game/shell/CorScene.h"
 #include "game/shell/DaySprite.h"
 #include "game/shell/MessageDialogs.h"
+#include "game/shell/ParallaxObject.h"
 #include "game/shell/PatchSprite.h"
 #include "game/shell/SceneGame.h"
+#include "game/shell/SceneScrapBooks.h"
 #include "game/shell/SceneSplash.h"
+#include "game/shell/SceneTrophy.h"
 #include "game/shell/SelectionScene.h"
 #include "game/shell/SwipeSprite.h"
 #include "game/shell/TypeLabel.h"
@@ -146,6 +149,7 @@ void CorApp::registerFactories()
     if (!factory)
         return;
     // The game's classes, in the order of the game's class list.
+    factory->registerFactory("SceneTrophy", std::make_shared<SceneTrophy::SceneTrophyFactory>());
     // Made before the scene manager exists; the default constructor finds the manager when a
     // transition is made. The scene manager's entry registers its own maker under this name later.
     factory->registerFactory("FadeBlackTransition", std::make_shared<NodeFactoryOf<NX2::SceneTransitionFadeBlack>>());
@@ -154,6 +158,7 @@ void CorApp::registerFactories()
     factory->registerFactory("SceneGame", std::make_shared<SceneGame::SceneGameFactory>());
     factory->registerFactory("CalendarScene", std::make_shared<CalendarScene::CalendarSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
+    factory->registerFactory("SceneScrapBooks", std::make_shared<SceneScrapBooks::SceneScrapBooksFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());
@@ -206,6 +211,8 @@ void CorApp::registerFactories()
     factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
     factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
+    factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
+    factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
 }
 
 void CorApp::registerEngineNatives()

@@ -6,6 +6,7 @@
 #include "engine/media/SoundManager.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransition.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Button.h"
@@ -141,4 +142,18 @@ LuaVar CorScene::createMessageDialog(const LuaVar& t)
     bindClick(*dialog, "BUTTON_YES", handlerField(t, "yes|ok", 4));
     bindClick(*dialog, "BUTTON_NO", handlerField(t, "no", 5));
     return dialog->getLuaTable();
+}
+
+bool CorScene::goToNewScene(const char* sceneName, const char* transition)
+{
+    SceneManager* manager = getSceneManager();
+    if (!manager)
+        return false;
+    if (transition)
+        manager->setTransition(transition);
+    const SmartPtr<Scene> next = manager->createSceneByName(sceneName, sceneName);
+    if (!next)
+        return false;
+    manager->setPendingScene(next);
+    return true;
 }

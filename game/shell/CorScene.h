@@ -36,4 +36,9 @@ public:
     // A one-button message on this scene from t = {message, header, setup, yes|ok, no} (each by name,
     // else by position); its table, or nil when no dialog could be made. Not opened.
     NX2::LuaVar createMessageDialog(const NX2::LuaVar& t);
+
+protected:
+    // Installs the transition (when named) and makes a fresh scene of the name the pending one;
+    // false when the scene cannot be made.
+    bool goToNewScene(const char* sceneName, const char* transition);
 };

@@ -51,6 +51,8 @@
 #include "game/shell/SceneGame.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/shell/SceneScrapBooks.h"
+#include "game/shell/SceneTrophy.h"
 #include "game/orders/Tray.h"
 #include "game/shift/CorLevel.h"
 #include "game/level/Level.h"
@@ -930,9 +932,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             EXPECT_LE(worldFloorOf(node), worldFloorOf(next)) << node->getName() << " before " << next->getName();
         }
     }
-    // With the corner's alternative that was picked, the five wall blocks of the plan and the
-    // kitchen pass.
-    EXPECT_EQ(names.size(), 13u);
+    // With the corner's alternative that was picked, the five wall blocks of the plan, the
+    // kitchen pass and the window.
+    EXPECT_EQ(names.size(), 14u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1673,6 +1675,179 @@ TEST_F(GameStartRun, TheCalendarsDaysAndSignsShowWhatTheyAre)
     mouse(platform::EventKind::MouseUp, 512, 700);
     frames(2);
     EXPECT_FALSE(unchecked->isChecked());
+}
+
+// ---- the trophy room, the scrapbooks and the level's parallax window ---------------------------
+
+// Colours of the shell's pictures: a cup won, one not won, the trophy box behind them, the badge.
+const Rgb kCupGold{236, 184, 40};
+const Rgb kCupGrey{150, 150, 156};
+const Rgb kTrophyBox{76, 56, 41};
+const Rgb kBadgeRed{210, 40, 40};
+
+// How many pixels of the box [x0, x1) × [y0, y1) differ between two frames by more than a few steps.
+int changedPixels(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1)
+{
+    int changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12 ? 1 : 0;
+        }
+    return changed;
+}
+
+class ShellRun : public GameStartRun {
+protected:
+    void click(Pixel p)
+    {
+        mouse(platform::EventKind::MouseMove, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseDown, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseUp, p.x, p.y);
+        frames(1);
+    }
+
+    // From the menu's play button to the calendar.
+    void toCalendar()
+    {
+        ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+        frames(5);
+        click({kPlayX, kPlayY});
+        ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+        frames(5);
+    }
+
+    Scene* current() { return app->getSceneManager()->getCurrentScene().get(); }
+};
+
+// Trophies 2 and 5 won since the last visit: the calendar's trophy button opens the room, which
+// presents 2 (its cup turns gold with its particles) and then 5; pointing at 5 writes its title and
+// lights its shine; the back button returns to the calendar, and the player file keeps both shown.
+TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hscuic = true,"
+          " trophies = { trophies = { TROPHY2 = { awarded = true }, TROPHY5 = { awarded = true } } } }");
+    toCalendar();
+    auto* button = current()->findChild<Button>("collectables");
+    ASSERT_NE(button, nullptr);
+    click(pixelAt(*button, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("trophy", 200)) << logged;
+    auto* room = dynamic_cast<SceneTrophy*>(current());
+    ASSERT_NE(room, nullptr);
+    auto cupMiddle = [room](int n) { return pixelAt(*room->findChild<SpriteExt>("trophy_" + std::to_string(n)), 80, 60); };
+    frames(8);
+    Frame first = look();
+    EXPECT_TRUE(first.shows(cupMiddle(2).x, cupMiddle(2).y, kCupGold)) << logged;
+    EXPECT_TRUE(first.shows(cupMiddle(5).x, cupMiddle(5).y, kTrophyBox));
+    EXPECT_TRUE(first.shows(cupMiddle(3).x, cupMiddle(3).y, kCupGrey));
+    int bursts = 0;
+    for (GameNode* child = room->getFirstChild(); child; child = child->getSibling())
+        if (auto* effect = dynamic_cast<ParticleEffect*>(child); effect && effect->getEmitterName() == "shop_bought")
+            ++bursts;
+    EXPECT_EQ(bursts, 2);
+    frames(10);
+    const Frame both = look();
+    EXPECT_TRUE(both.shows(cupMiddle(5).x, cupMiddle(5).y, kCupGold));
+
+    // Pointing at 5: its title replaces the default one, and the shine turns beside the cup.
+    const Pixel five = cupMiddle(5);
+    const Frame before = look();
+    mouse(platform::EventKind::MouseMove, five.x, five.y);
+    frames(2);
+    const Frame pointed = look();
+    EXPECT_TRUE(room->getHighlight()->isVisible());
+    EXPECT_EQ(room->findChild<Label>("LABEL_TROPHY_TITLE")->getText(), "High Five");
+    EXPECT_GT(changedPixels(before, pointed, 630, 70, 1000, 140), 20);
+    EXPECT_GT(changedPixels(before, pointed, five.x - 100, five.y - 60, five.x - 82, five.y + 30), 0);
+
+    auto* back = room->findChild<Button>("BUTTON_BACK");
+    ASSERT_NE(back, nullptr);
+    click(pixelAt(*back, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    ASSERT_TRUE(CorApp::getCurrentPlayer());
+    EXPECT_TRUE(CorApp::getCurrentPlayer()->getTrophyManager()->getTrophy(1)->isShown());
+    EXPECT_TRUE(CorApp::getCurrentPlayer()->getTrophyManager()->getTrophy(4)->isShown());
+
+    app->shutdown();
+    app->finish();
+    app.reset();
+    std::ifstream file(playerFile, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    scrambleBuffer(saved.data(), static_cast<int64_t>(saved.size()));
+    for (const char* name : {"TROPHY2", "TROPHY5"}) {
+        const size_t at = saved.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::string entry = saved.substr(at, saved.find('}', at) - at);
+        EXPECT_NE(entry.find("shown"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("true", entry.find("shown")), std::string::npos) << entry;
+    }
+}
+
+// Two love moments found and not viewed: the album's badge counts them; a book's click zooms the
+// shelf in and, with no dialog to show, back out; close returns to the calendar.
+TEST_F(ShellRun, TheScrapbooksCountNewLoveMomentsAndZoomIntoABookAndOut)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hslmuic = true,"
+          " lmss = 3, love = { 0, 0, 1 } }");
+    toCalendar();
+    auto* button = current()->findChild<Button>("lovemoments");
+    ASSERT_NE(button, nullptr);
+    click(pixelAt(*button, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("scrapbooks", 200)) << logged;
+    auto* books = dynamic_cast<SceneScrapBooks*>(current());
+    ASSERT_NE(books, nullptr);
+    frames(2);
+    ASSERT_NE(books->getBadgeLabel(), nullptr);
+    EXPECT_EQ(books->getBadgeLabel()->getText(), "2");
+    const Pixel badge = pixelAt(*books->getBadge(), 0.0f, 0.0f);
+    const Frame resting = look();
+    EXPECT_TRUE(resting.showsSomewhere(badge.x - 14, badge.y - 14, badge.x + 14, badge.y + 14, kBadgeRed)) << logged;
+
+    auto* book = books->findChild<Button>("scrapBook");
+    ASSERT_NE(book, nullptr);
+    click(pixelAt(*book, 130.0f, 170.0f));
+    EXPECT_FALSE(book->isEnabled());
+    frames(20);
+    const Frame zoomed = look();
+    EXPECT_GT(changedPixels(resting, zoomed, 100, 50, 900, 600), 1000);
+    frames(25);
+    const Frame back = look();
+    EXPECT_LT(changedPixels(resting, back, 100, 50, 900, 600), 50);
+    EXPECT_TRUE(book->isEnabled());
+
+    auto* close = books->findChild<Button>("close");
+    ASSERT_NE(close, nullptr);
+    click(pixelAt(*close, 0.0f, 0.0f));
+    EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
+}
+
+// The demo level's window on the street: its layers move from one frame to the next, cover the
+// whole window without a gap, and nothing outside the window changes.
+TEST_F(ShellRun, TheDemoLevelsParallaxWindowScrollsInsideItsFrameOnly)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    ASSERT_TRUE(runUntilShown("game", 400)) << logged;
+    frames(5);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr);
+    GameNode* window = level->getGameLayer()->findChild("window", true);
+    ASSERT_NE(window, nullptr);
+    // The window at (1100, 40) units, 380 x 200: pixels 550 to 740 and 20 to 120.
+    const Frame a = look();
+    frames(1);
+    const Frame b = look();
+    EXPECT_GT(changedPixels(a, b, 552, 22, 738, 118), 50) << logged;
+    EXPECT_EQ(changedPixels(a, b, 530, 5, 549, 135), 0);
+    EXPECT_EQ(changedPixels(a, b, 741, 5, 760, 135), 0);
+    EXPECT_EQ(changedPixels(a, b, 549, 5, 741, 19), 0);
+    EXPECT_EQ(changedPixels(a, b, 549, 121, 741, 135), 0);
+    for (int x = 551; x < 740; ++x) {
+        EXPECT_FALSE(b.shows(x, 30, kFloorLight)) << x;
+        EXPECT_FALSE(b.shows(x, 30, kFloorDark)) << x;
+    }
+    EXPECT_GT(window->getLuaTable()["passes"].toLuaVar().toNumber(), 0.0);
 }
 
 } // namespace

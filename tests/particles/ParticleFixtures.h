@@ -100,6 +100,22 @@ inline particles::EffectFile smallFile()
     return f;
 }
 
+// One emitter of each name that emits for ever, so that the effects it starts stay to be counted.
+inline particles::EffectFile everlastingEmitters(std::initializer_list<const char*> names)
+{
+    particles::EffectFile f;
+    for (const char* name : names) {
+        auto e = minimalEmitter(name);
+        e.curve(1) = curve({{0, 20}});
+        auto layer = minimalLayer("l");
+        layer.curve(1) = curve({{0, 1}});
+        layer.curve(10) = curve({{0, 1}});
+        e.layers.push_back(std::move(layer));
+        f.emitters.push_back(std::move(e));
+    }
+    return f;
+}
+
 inline std::vector<uint8_t> bytesOf(const particles::EffectFile& f, uint32_t version = particles::EFFECT_FILE_VERSION)
 {
     return particles::writeEffectFile(f, version);

@@ -120,17 +120,7 @@ protected:
     // The calendar's emitters, emitting for ever so that their effects stay for the counts.
     static ParticleTest::particles::EffectFile sparkles()
     {
-        ParticleTest::particles::EffectFile f;
-        for (const char* name : {"sparkle_table", "got_expert"}) {
-            auto e = ParticleTest::minimalEmitter(name);
-            e.curve(1) = ParticleTest::curve({{0, 20}});
-            auto layer = ParticleTest::minimalLayer("l");
-            layer.curve(1) = ParticleTest::curve({{0, 1}});
-            layer.curve(10) = ParticleTest::curve({{0, 1}});
-            e.layers.push_back(std::move(layer));
-            f.emitters.push_back(std::move(e));
-        }
-        return f;
+        return ParticleTest::everlastingEmitters({"sparkle_table", "got_expert"});
     }
 
     void TearDown() override

@@ -76,6 +76,8 @@ levelDesc = {
 				self.order:deliver(nil, level:getTray(level:getCharacter("hero")))
 				self:updateOrderOverhead(false)
 			end },
+		-- A window on the street above the stove's corner: three layers scrolling past (script/parallax).
+		{ class = "ParallaxObject", name = "window", x = 1100, y = 40, settingsFile = "demo.lua" },
 		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
 		-- The takeaway counter: its queue of three places leads down from it; the guest comes up from
 		-- the bottom edge to the front place when the sign opens.
