@@ -105,7 +105,9 @@ void SceneTrophy::onShow()
     for (int n = 1; n <= TROPHIES; ++n) {
         auto* sprite = findChild<SpriteExt>(utf8string("trophy_") + NX2::toString(n));
         if (!sprite) {
+            // Kept as an empty place, so that every trophy keeps its index.
             log(utf8string("SceneTrophy: the layout lacks the SpriteExt \"trophy_") + NX2::toString(n) + "\"\n");
+            m_trophies.emplace_back();
             continue;
         }
         setTrophyImage(n, *sprite, false);
@@ -208,6 +210,8 @@ bool SceneTrophy::pointerPass(float x, float y)
     CorTrophyManager* manager = trophyManager();
     bool found = false;
     for (size_t i = 0; i < m_trophies.size(); ++i) {
+        if (!m_trophies[i])
+            continue;
         SpriteExt& sprite = *m_trophies[i];
         const int n = int(i) + 1;
         if (!found && sprite.isVisible() && manager && manager->hasTrophy(n) && sprite.isInside(x, y)) {

@@ -58,6 +58,7 @@ public:
     bool pointerPass(float x, float y);
 
     NX2::Sprite* getHighlight() const { return m_highlight.get(); }
+    // Trophy n at index n - 1; empty where the layout lacks it.
     const std::vector<NX2::SmartPtr<SpriteExt>>& getTrophies() const { return m_trophies; }
 
 private:

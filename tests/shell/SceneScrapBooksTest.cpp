@@ -182,6 +182,12 @@ TEST_F(SceneScrapBooksTest, ABookZoomsInOpensItsDialogAndZoomsBackOnceItHasGone)
     EXPECT_TRUE(button("close")->isEnabled());
     EXPECT_FLOAT_EQ(background->getPivot().x, 300.0f);
     EXPECT_FLOAT_EQ(background->getPivot().y, 200.0f);
+    // While a book is under way, a node hidden in a frame without input loses it in that frame.
+    button("close")->setState(Button::STATE_OVER, true);
+    button("close")->setVisible(false);
+    frames(1, 0);
+    EXPECT_FALSE(button("close")->isOver());
+    button("close")->setVisible(true);
 
     // 3t² − 2t³ of the way: at a quarter of the time, 0.15625.
     frames(1, 0);
@@ -230,6 +236,22 @@ TEST_F(SceneScrapBooksTest, ABookWhoseDialogIsNoBookZoomsBackAndCloseGoesToTheCa
     frames(30, 10);
     EXPECT_NE(manager->getCurrentScene(), scene);
     EXPECT_EQ(manager->getCurrentScene()->getName(), "calendar");
+}
+
+TEST_F(SceneScrapBooksTest, WithoutACurrentPlayerTheBadgeStaysAndNobodyIsGreeted)
+{
+    profiles.clear();
+    lateEntries = "  { name = \"InputHandler\" },\n";
+    makeGame(kBooksScript);
+    app->init();
+    manager = app->getSceneManager();
+    books = enter("scrapbooks");
+    auto* scene = dynamic_cast<SceneScrapBooks*>(books.get());
+    ASSERT_NE(scene, nullptr);
+    frames(70, 16);
+    EXPECT_FALSE(scene->getBadge()->isVisible());
+    EXPECT_EQ(scene->getBadgeLabel()->getTag(), 0);
+    EXPECT_TRUE(effects(*scene->getBadge()).empty());
 }
 
 } // namespace

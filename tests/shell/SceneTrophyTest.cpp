@@ -376,4 +376,24 @@ TEST_F(SceneTrophyTest, WithoutACurrentPlayerNothingIsAwardedOrPointed)
     EXPECT_EQ(label("LABEL_TROPHY_TITLE")->getText(), "Trophies");
 }
 
+TEST_F(SceneTrophyTest, ALayoutWithoutSomeNodesKeepsTheOthersInPlace)
+{
+    profiles = "{ class = 'CorPlayer', _name = 'Ann' }";
+    startGame(std::string(kTrophyScript) + R"(
+        local box = scenes.trophy.components[1]
+        table.remove(box.children, 4)
+        table.remove(scenes.trophy.components, 3)
+    )");
+    room = enter("trophy");
+    SceneTrophy* scene = trophyRoom();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getTrophies().size(), 20u);
+    EXPECT_EQ(scene->getTrophies()[2], nullptr);
+    EXPECT_EQ(scene->getTrophies()[3].get(), trophy(4));
+    // Without its title label the room still points, at the right trophy.
+    EXPECT_TRUE(pointAtTrophy(4));
+    EXPECT_EQ(trophy(4)->getImage(), image("trophy_4_over:trophy_scene"));
+    EXPECT_EQ(label("LABEL_TROPHY_DESCRIPTION")->getText(), "");
+}
+
 } // namespace

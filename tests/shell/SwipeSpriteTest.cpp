@@ -248,6 +248,40 @@ TEST_F(SwipeSpriteTest, AReleaseFlicksOnlyAboveTheSpeedAndOnlyTheFlicksWay)
     }
 }
 
+TEST_F(SwipeSpriteTest, ADragMeasuresItsSpeedFromWhereItBeganAndATickOfNoTimeKeepsIt)
+{
+    SmartPtr<SwipeSprite> strip = makeStrip(kStrip, 3, true);
+    ASSERT_TRUE(strip);
+    strip->setActiveItem(1, false);
+    frames(40, 16);
+    // An earlier drag leaves the pointer far to the left.
+    mouse(MSG_MOUSE_LEFT_DOWN, 300.0f);
+    mouse(MSG_MOUSE_MOVED, 100.0f);
+    pointerApp->window->setCursorAt(100, 50);
+    frames(1, 10);
+    mouse(MSG_MOUSE_LEFT_UP, 100.0f);
+    frames(40, 16);
+    strip->setActiveItem(1, false);
+    frames(40, 16);
+
+    // A new drag released in its first tick, the pointer still: no flick, back to its page.
+    mouse(MSG_MOUSE_LEFT_DOWN, 500.0f);
+    mouse(MSG_MOUSE_MOVED, 515.0f);
+    pointerApp->window->setCursorAt(515, 50);
+    frames(1, 10);
+    EXPECT_FLOAT_EQ(strip->getVelocity(), 0.0f);
+    pointerApp->window->setCursorAt(500, 50);
+    frames(1, 10);
+    EXPECT_FLOAT_EQ(strip->getVelocity(), 1.5f);
+    frames(1, 0);
+    EXPECT_FLOAT_EQ(strip->getVelocity(), 1.5f);
+    mouse(MSG_MOUSE_MOVED, 500.0f);
+    mouse(MSG_MOUSE_LEFT_UP, 500.0f);
+    frames(1, 0);
+    EXPECT_EQ(strip->getActiveItem(), 2);
+    EXPECT_TRUE(strip->isEaseOut());
+}
+
 TEST_F(SwipeSpriteTest, ArrowsAnswerFortyUnitsOutOnlyNearRestAndTheLeftKeyFiresTheLeftArrow)
 {
     SmartPtr<SwipeSprite> strip = makeStrip("{ class = 'SwipeSprite', x = 100, sceneWidth = 400, maySwipe = false }", 3,
