@@ -337,6 +337,44 @@ TEST_F(SwipeSpriteTest, ArrowsAnswerFortyUnitsOutOnlyNearRestAndTheLeftKeyFiresT
     EXPECT_FALSE(left->isVisible());
 }
 
+TEST_F(SwipeSpriteTest, OnePageAndTheVisibleWindow)
+{
+    // One page: no divider, no arrow, and the commands glide back to it.
+    SmartPtr<SwipeSprite> single =
+        makeStrip("{ class = 'SwipeSprite', x = 100, sceneWidth = 400, divider = 'none' }", 1, true);
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(single->getDividers().empty());
+    single->handleCommand("right", nullptr);
+    frames(40, 16);
+    EXPECT_EQ(single->getActiveItem(), 0);
+    EXPECT_FALSE(single->getLeftButton()->isVisible());
+    EXPECT_FALSE(single->getRightButton()->isVisible());
+    EXPECT_FLOAT_EQ(single->getItemParent()->getX(), 200.0f);
+
+    // Pages outside the window are hidden; without a window of its own, the game window's width.
+    SmartPtr<SwipeSprite> strip = makeStrip(kStrip, 6, true);
+    ASSERT_TRUE(strip);
+    strip->setActiveItem(0, false);
+    // Pages stand at 200, 400, ... on the screen: 1024 units show the first five.
+    EXPECT_TRUE(strip->getItems()[4]->isVisible());
+    EXPECT_FALSE(strip->getItems()[5]->isVisible());
+    strip->setVisibleLeftX(450.0f);
+    strip->setVisibleRightX(650.0f);
+    strip->setActiveItem(0, false);
+    std::vector<bool> shown;
+    for (const SmartPtr<SwipeSpriteItem>& item : strip->getItems())
+        shown.push_back(item->isVisible());
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, true, false, false, false}));
+
+    // A child width centres by that width instead of the page's.
+    SmartPtr<SwipeSprite> narrow =
+        makeStrip("{ class = 'SwipeSprite', x = 100, sceneWidth = 400, childWidth = 100, itemSpacing = 300 }", 2, true);
+    ASSERT_TRUE(narrow);
+    EXPECT_FLOAT_EQ(narrow->getRestPosition(0), 250.0f);
+    EXPECT_FLOAT_EQ(narrow->getRestPosition(1), -50.0f);
+    EXPECT_FLOAT_EQ(narrow->getItems()[1]->getX(), 300.0f);
+}
+
 TEST_F(SwipeSpriteTest, DotsAndDividersAreLaidOutFromTheScriptFields)
 {
     SmartPtr<SwipeSprite> strip = makeStrip(
