@@ -35,12 +35,6 @@ inline void paint(Picture& picture, int x0, int y0, int x1, int y1, const Shape&
     }
 }
 
-// Paints colour over the whole picture where the shape covers it.
-inline void fill(Picture& picture, const Shape& shape, Rgba colour)
-{
-    paint(picture, 0, 0, picture.width, picture.height, shape, colour);
-}
-
 inline Shape circle(float cx, float cy, float r)
 {
     return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
