@@ -241,7 +241,7 @@ TEST_F(SceneScrapBooksTest, ABookWhoseDialogIsNoBookZoomsBackAndCloseGoesToTheCa
 TEST_F(SceneScrapBooksTest, WithoutACurrentPlayerTheBadgeStaysAndNobodyIsGreeted)
 {
     profiles.clear();
-    lateEntries = "  { name = \"InputHandler\" },\n";
+    moreEntries = "  { name = \"InputHandler\" },\n";
     makeGame(kBooksScript);
     app->init();
     manager = app->getSceneManager();
