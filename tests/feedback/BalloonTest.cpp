@@ -66,6 +66,8 @@ protected:
     void TearDown() override
     {
         level.reset();
+        // The renderer's script table goes before the script state: the base lets go of it last.
+        counting.reset();
         OrderTestBase::TearDown();
     }
 
@@ -412,6 +414,29 @@ TEST_F(BalloonTest, InterruptedPopsStillRunTheirHooks)
     frame(20);
     EXPECT_EQ(run("return owner.removed").toInt(), 1);
     EXPECT_TRUE(gone(*again));
+}
+
+TEST_F(BalloonTest, ABalloonWithoutMessageOrContentsStillShowsFitsAndGoes)
+{
+    // A content description that makes nothing leaves no contents; no child is named "message".
+    SmartPtr<BalloonDialog> b = SmartPtr<BalloonDialog>::dynamicCast(
+        app->getObjectFactory()->create(run("return {class = 'BalloonDialog', content = {}, textId = 'GREET'}")));
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->getContents());
+    state->getGlobals()["b"] = b->getLuaTable();
+    EXPECT_TRUE(check("return b.contents == nil"));
+    run("b.maxLineCount = 1 b.doPopIn = false");
+    b->onShow();
+    EXPECT_EQ(b->getContentsBaseY(), 0.0f);
+    // Sized as an empty body: the frame's least.
+    EXPECT_EQ(b->getMinWidth(), 0.0f);
+    EXPECT_EQ(b->getMinHeight(), 0.0f);
+    EXPECT_NE(b->getImage(), nullptr);
+    b->placeAt({0.0f, 0.0f}, {500.0f, 10.0f});
+    EXPECT_EQ(b->getScreenY() - b->getAnchor().y, -8.0f);
+    b->onHide(0);
+    frames(400);
+    EXPECT_TRUE(gone(*b));
 }
 
 // ---- placement --------------------------------------------------------------------------------------
