@@ -96,6 +96,13 @@ TEST_F(TrophyTest, TheLastTrophyNeedsAllOthersButTheSixth)
     trophies.checkTrophyGoal(11, true);
     EXPECT_TRUE(trophies.isAwarded(20));
     EXPECT_FALSE(trophies.isAwarded(6));
+    // A repeat award changes nothing of its own but still looks at the last trophy.
+    CorTrophyManager& repeated = *current("Cy")->getTrophyManager();
+    awardAllBut(repeated, {6});
+    EXPECT_FALSE(repeated.isAwarded(20));
+    repeated.awardTrophy(11, false);
+    EXPECT_TRUE(repeated.isAwarded(20));
+    app->getPlayerManager()->setCurrentPlayer(player);
     // Shown ones are no longer new.
     EXPECT_EQ(player->countNewTrophies(), 19);
     trophies.getTrophy(0)->setShown(true);
