@@ -1,9 +1,9 @@
 -- The story as far as the demo has it: six episodes in the diner whose shifts play the demo level,
 -- and the scene it is played in. The splash goes straight to "game" for a player at the
 -- first shift; the level's GUI bar comes from the scene's table. The calendar's day cards
--- ("startlevel" for the next day to play, "restartlevel" for a day played before) start the day:
--- the calendar has set the player's position before it opens them. The end-to-end test clicks
--- where these descriptions put things; keep the two in step.
+-- ("startlevel" for the next day to play, "restartlevel" for a day played before) start the day,
+-- and the score screen ("levelDone") ends it. The end-to-end test clicks where these descriptions
+-- put things; keep the two in step.
 
 -- Level pixels to a metre of the heroine's walk, for the lifetime statistics.
 pixelsPerMeter = 64
@@ -51,49 +51,93 @@ scenes.game = { class = "SceneGame",
 -- A fresh game scene for a replayed shift.
 scenes.ingameTransition = { class = "FadeBlackTransition", time = 300 }
 
--- The day the card is about, from the position the calendar set.
-local function dayOfCurrentPlayer()
-	if not player then
-		return 1
-	end
-	return 10 * (player.episode - 1) + player.shift
+-- Game dialogs fade in and out over this many milliseconds.
+dialogFadeTime = 250
+
+-- The three score goals of each day ("target", "expert", "mega"), by name or in that order; days
+-- without an entry play for 1, 2 and 3 points.
+storyStarScores = {
+	{
+		{ target = 500, expert = 1000, mega = 1200 },
+		{ 800, 1400, 2000 },
+		{ target = 1200, expert = 2500, mega = 4000 },
+	},
+}
+-- The money each star brings the first time it is reached in a day.
+shoppingMoney1Star = 100
+shoppingMoney2Star = 150
+shoppingMoney3Star = 250
+
+local function text(name, x, y, scale, caption)
+	return { class = "Label", name = name, font = "title", anchor = "center", x = x, y = y, scale = scale or 2,
+		text = caption }
 end
 
--- A card in the middle of the screen: its title, a play button that starts the day in a fresh game
--- scene and a button that puts the card away. The buttons send their names to the card.
-local function dayCard(title)
-	return { class = "Dialog", x = 624, y = 418, coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
-		components = {
-			{ class = "Sprite", name = "card", draw = "color", color = { r = 0.95, g = 0.88, b = 0.7 }, width = 800,
-				height = 700 },
-			{ class = "Label", name = "day_title", font = "title", scale = 3, anchor = "top", x = 400, y = 80 },
-			-- Where the day plays, counted over every visit to that restaurant.
-			{ class = "Label", name = "day_room", font = "title", scale = 2, anchor = "top", x = 400, y = 220 },
-			captionedButton("play", 400, 420, "Play"),
-			captionedButton("back", 400, 580, "Back"),
-		},
-		onShow = function(self)
-			local label = self:getComponents():getChild("day_title")
-			if label then
-				label.text = string.format(title, dayOfCurrentPlayer())
-			end
-			local room = self:getComponents():getChild("day_room")
-			if room and player then
-				room.text = string.format("%s, day %d there", player.room, player.visitShift)
-			end
-		end,
-		handleCommand = function(self, command)
-			if command == "play" and not transition then
-				nxf.setTransition("defaultTransition")
-				nxf.createScene("game")
-				nxf.gotoScene("game")
-			elseif command == "back" and scene then
-				scene:removeDialog(self)
-			end
-		end,
-	}
+-- A star mark: unlit (frame 0) or lit as the first, second or third star.
+local function mark(name, x, y, frame)
+	return { class = "Sprite", name = name, image = "star_marks:scoredialog", anchor = "center", x = x, y = y,
+		currentFrame = frame }
 end
 
+-- A card in the middle of the screen over the darkened scene behind it.
+local function card(class, components)
+	return { class = class, image = "card:scoredialog", x = 474, y = 318, components = components }
+end
+
+-- The next day to play: its pin, the header, its three goals and the buttons that play it or put
+-- the card away.
 dialogs = dialogs or {}
-dialogs.startlevel = dayCard("Day %d")
-dialogs.restartlevel = dayCard("Day %d again")
+dialogs.startlevel = card("DialogLevelStart", {
+	{ class = "Sprite", name = "day", anchor = "center", x = 160, y = 170 },
+	text("header", 600, 110, 3),
+	mark("goal1", 300, 340, 1), text(nil, 480, 340, 2, "Target"), text("star1", 760, 340, 2.5),
+	mark("goal2", 300, 460, 2), text(nil, 480, 460, 2, "Expert"), text("star2", 760, 460, 2.5),
+	mark("goal3", 300, 580, 3), text(nil, 480, 580, 2, "Mega"), text("star3", 760, 580, 2.5),
+	captionedButton("play", 330, 780, "Play"),
+	captionedButton("close", 770, 780, "Back"),
+})
+
+-- A day played before: its pin and header, the money, the day's best play (score, guests served
+-- and lost, the stars and the mouse) and the bar up to the best score, the goals at the marks.
+dialogs.restartlevel = card("DialogLevelRestart", {
+	{ class = "Sprite", name = "day", anchor = "center", x = 160, y = 170 },
+	text("header", 600, 110, 3),
+	text("bank", 900, 200, 2.5),
+	text(nil, 420, 260, 2, "Best"), text("score", 620, 260, 2.5),
+	text(nil, 380, 340, 1.5, "Served"), text("served", 520, 340, 2),
+	text(nil, 680, 340, 1.5, "Lost"), text("lost", 800, 340, 2),
+	{ class = "Sprite", name = "mouse", image = "mouse:scoredialog", anchor = "center", x = 960, y = 340 },
+	-- The bar starts where its group does: the marks stand at their goals along it.
+	{ class = "Sprite", name = "bar_area", x = 150, y = 456, children = {
+		{ class = "Sprite", name = "bar_track", image = "bar_track:scoredialog" },
+		{ class = "Sprite", name = "bar", image = "bar:scoredialog" },
+		mark("1star", 400, 24, 1), mark("2star", 600, 24, 2), mark("3star", 750, 24, 3),
+		text("1star_value", 400, 104, 1.5), text("2star_value", 600, 104, 1.5), text("3star_value", 750, 104, 1.5),
+	} },
+	captionedButton("play", 330, 780, "Play"),
+	captionedButton("close", 770, 780, "Back"),
+})
+
+-- The end of a shift: the heroine, the score counting up along the bar past the star marks, the
+-- money with the new stars' bonuses, the guests served and lost, the child's good and bad visits,
+-- the mouse, and the button that continues (or replays a lost day).
+dialogs.levelDone = card("DialogLevelDone", {
+	{ class = "Sprite", name = "header", image = "day_done:scoredialog", anchor = "center", x = 550, y = 90 },
+	{ class = "Sprite", name = "liora", image = "liora1:scoredialog", anchor = "center", pivot = "center", x = 190,
+		y = 400 },
+	text(nil, 560, 220, 2, "Score"), text("score", 800, 220, 3),
+	text(nil, 560, 300, 1.5, "Bank"), text("bank", 800, 300, 2.5),
+	{ class = "Sprite", name = "bar_area", x = 250, y = 456, children = {
+		{ class = "Sprite", name = "bar_track", image = "bar_track:scoredialog" },
+		{ class = "Sprite", name = "bar", image = "bar:scoredialog" },
+		{ class = "Sprite", name = "bar_silver", image = "bar_silver:scoredialog" },
+		mark("1star", 400, 24, 0), mark("2star", 600, 24, 0), mark("3star", 750, 24, 0),
+	} },
+	text(nil, 420, 600, 1.5, "Served"), text("served", 560, 600, 2),
+	text(nil, 700, 600, 1.5, "Lost"), text("lost", 820, 600, 2),
+	text(nil, 420, 670, 1.5, "Cheered"), text("positive", 560, 670, 2),
+	text(nil, 700, 670, 1.5, "Upset"), text("negative", 820, 670, 2),
+	{ class = "Sprite", name = "mouse", image = "mouse:scoredialog", anchor = "center", x = 960, y = 640 },
+	{ class = "Button", name = "replay", image = "button_replay:scoredialog", anchor = "center", x = 550, y = 800,
+		clickSound = "SOUND_BUTTON", soundSection = "default" },
+})

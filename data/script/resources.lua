@@ -204,3 +204,29 @@ resourceList["script/scrapbooks.lua"] = { class = "Lua" }
 resourceList["gfx/shell/parallax_sky.png"] = { class = "Image", id = "parallax_sky", sections = "level" }
 resourceList["gfx/shell/parallax_hills.png"] = { class = "Image", id = "parallax_hills", sections = "level" }
 resourceList["gfx/shell/parallax_fence.png"] = { class = "Image", id = "parallax_fence", sections = "level" }
+-- The day cards and the score screen (tools/dialogimages): the days' calendar pins (the seventh
+-- day has none: its card shows the sixth's), the card, the score bar, the star marks (unlit, then
+-- lit as the first, second and third star), the mouse, the headings, the heroine and the buttons;
+-- the score screen's tones (tools/soundgen).
+for n = 1, 60 do
+	if n ~= 7 then
+		local id = string.format("d%02d_pin", n)
+		table.insert(resourceList, { class = "Image", id = id, sections = "calendar", file = "gfx/dialogs/" .. id .. ".png" })
+	end
+end
+for _, name in ipairs({ "card", "bar", "bar_silver", "bar_track", "day_try_again", "day_done", "liora1", "liora2",
+	"liora3", "liora4" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "scoredialog", file = "gfx/dialogs/" .. name .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "star_marks", sections = "scoredialog", cols = 4,
+	file = "gfx/dialogs/star_marks.png" })
+table.insert(resourceList, { class = "Image", id = "mouse", sections = "scoredialog", cols = 2,
+	file = "gfx/dialogs/mouse.png" })
+table.insert(resourceList, { class = "Image", id = "button_replay", sections = "scoredialog", cols = 4,
+	file = "gfx/dialogs/button_replay.png" })
+table.insert(resourceList, { class = "Image", id = "button_continue", sections = "default", cols = 4,
+	file = "gfx/dialogs/button_continue.png" })
+for _, name in ipairs({ "end_scene_1star_reached_star", "end_scene_2star_reached_star", "end_scene_3star_reached_star",
+	"end_level_money_totally_counted" }) do
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+end

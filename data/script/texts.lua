@@ -94,3 +94,7 @@ for n, trophy in ipairs(trophies) do
 end
 texts.GAMECENTER_CONNECT_FAILED_HEADER = "Game center"
 texts.GAMECENTER_CONNECT_FAILED = "Could not connect to the game center"
+
+-- The calendar's day cards: restaurant and day.
+texts.TEXT_DAY_START_HEADER = "Restaurant %d, day %d"
+texts.TEXT_DAY_RESTART_HEADER = "Restaurant %d, day %d again"

@@ -216,7 +216,7 @@ bool isDashCharacter(uint32_t c)
     return std::find(std::begin(dashes), std::end(dashes), c) != std::end(dashes);
 }
 
-utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments)
+utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments, char conversion)
 {
     const std::string& text = format.str();
     const utf8string* next = arguments.begin();
@@ -229,7 +229,7 @@ utf8string formatContentText(const utf8string& format, std::initializer_list<utf
                 ++i;
                 continue;
             }
-            if (text[i + 1] == 's' && next != arguments.end()) {
+            if (text[i + 1] == conversion && next != arguments.end()) {
                 out += next->str();
                 ++next;
                 ++i;

@@ -39,10 +39,12 @@ utf8string getText(const utf8string& key);
 // The text for key as written. Without a lookup: "." (the default fraction symbol).
 utf8string getTextOrEmpty(const utf8string& key);
 
-// A text from content used as a printf format, without trusting it: each "%s" in turn takes the
-// next argument while there are any, "%%" gives "%", and every other conversion (a "%s" past the
-// arguments too) is shown as written, so no text can read arguments that were never passed.
-utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments);
+// A text from content used as a printf format, without trusting it: each conversion of the kind
+// the caller expects ("%s" for texts, "%d" for numbers already written out) in turn takes the next
+// argument while there are any, "%%" gives "%", and every other conversion (an expected one past
+// the arguments too) is shown as written, so no text can read arguments that were never passed.
+utf8string formatContentText(const utf8string& format, std::initializer_list<utf8string> arguments,
+                             char conversion = 's');
 
 utf8string toGroupedString(int32_t value, const utf8string& groupingSymbol);
 utf8string toGroupedDecimalString(int32_t decimals, float value, const utf8string& groupingSymbol,

@@ -29,6 +29,7 @@
 #include "engine/widgets/Label.h"
 #include "engine/widgets/ScrollPanel.h"
 #include "engine/widgets/Switch.h"
+#include "game/dialogs/DayCards.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -377,6 +378,11 @@ void CalendarScene::openLevelDialog(int episode, int shift)
     if (!dialog) {
         log(utf8string("Calendar: the dialog \"") + name + "\" cannot be made\n");
         return;
+    }
+    // Content may describe the cards with any dialog class; only the game's cards take the day.
+    if (auto* card = dynamic_cast<DayCardDialog*>(dialog.get())) {
+        card->episode = episode;
+        card->shift = shift;
     }
     scene->openDialog(dialog);
 }

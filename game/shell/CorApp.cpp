@@ -14,6 +14,9 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "game/dialogs/CorDialog.h"
+#include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogLevelDone.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
@@ -159,6 +162,10 @@ void CorApp::registerFactories()
     factory->registerFactory("CalendarScene", std::make_shared<CalendarScene::CalendarSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("SceneScrapBooks", std::make_shared<SceneScrapBooks::SceneScrapBooksFactory>());
+    factory->registerFactory("CorDialog", std::make_shared<CorDialog::CorDialogFactory>());
+    factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
+    factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
+    factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());

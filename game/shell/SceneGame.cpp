@@ -15,6 +15,7 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "game/dialogs/DialogLevelDone.h"
 #include "game/level/Layer.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
@@ -315,9 +316,13 @@ void SceneGame::showLevelDone()
 {
     SceneManager* manager = getSceneManager();
     const SmartPtr<Scene> current = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
-    if (const SmartPtr<Dialog> done = current ? current->createDialog("levelDone") : SmartPtr<Dialog>())
+    if (const SmartPtr<Dialog> done = current ? current->createDialog("levelDone") : SmartPtr<Dialog>()) {
+        if (auto* screen = dynamic_cast<DialogLevelDone*>(done.get())) {
+            const CorPlayer* player = CorApp::getCurrentPlayer();
+            screen->setEndLevelInfo(player ? player->getEndLevelInfo() : nullptr);
+        }
         current->openDialog(done);
-    else
+    } else
         log("Game scene: no \"levelDone\" dialog to show the result in\n");
     if (const SmartPtr<CorLevel> level = m_level) {
         if (level->isSelfInputActive()) {

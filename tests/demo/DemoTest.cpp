@@ -3,10 +3,12 @@
 // off-screen window, and the back buffer shows the sprites where the script put them.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
+#include "engine/app/Formatting.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/app/PlayerManager.h"
+#include "engine/render/Clipping.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/app/InputHandler.h"
@@ -45,6 +47,9 @@
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
+#include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogLevelDone.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -1150,12 +1155,13 @@ TEST_F(GameStartRun, TheHeroineStartsWithSoupAndTeaOnHerTray)
 
 // A player at the third day with three stars on the first: the menu's play button leads to the
 // calendar, which shows day buttons up to the third day, locks after it and the stars on the
-// first; the third day's start card plays the day in the game scene, whose calendar button leads
-// back.
+// first; the third day's start card, over the darkened calendar, plays the day in the game scene,
+// whose calendar button leads back; the first day's card shows its record up to the best score.
 TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameScene)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3,"
-          " sh = { { { completedLevel = 3, sua = true }, { completedLevel = 1, sua = true }, { sua = true } } } }");
+          " sh = { { { completedLevel = 3, highestScore = 1260, sua = true }, { completedLevel = 1, sua = true },"
+          " { sua = true } } } }");
     ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
     frames(5);
     click({kPlayX, kPlayY});
@@ -1192,18 +1198,22 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     const Pixel noStars = pixelAt(*calendar->getDay(2)->getDaySwitch(), 0.0f, 72.0f);
     EXPECT_FALSE(shown.shows(noStars.x, noStars.y, kStarGold));
 
-    // The third day: its start card, whose play button starts the day in the game scene.
+    // The third day: its start card over the darkened calendar, whose play button starts the day
+    // in the game scene once the card has faded in.
+    const Pixel beside{60, 300};
+    const Rgb before = shown.at(beside.x, beside.y);
     click(pixelAt(*calendar->getDay(2)->getDaySwitch(), -30.0f, -20.0f));
-    frames(2);
-    const SmartPtr<Dialog> card = calendar->findDialog("startlevel");
+    frames(6);
+    auto* card = dynamic_cast<DialogLevelStart*>(calendar->findDialog("startlevel").get());
     ASSERT_NE(card, nullptr) << logged;
-    auto* title = card->findChild<Label>("day_title");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getText(), "Day 3");
-    // The profile's room and its day counted over the visits there, as the card's script reads them.
-    auto* room = card->findChild<Label>("day_room");
-    ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->getText(), "diner, day 3 there");
+    EXPECT_EQ(card->episode, 1);
+    EXPECT_EQ(card->shift, 3);
+    EXPECT_EQ(card->findChild<Label>("header")->getText(), "Restaurant 1, day 3");
+    EXPECT_EQ(card->findChild<Label>("star2")->getText(), "2,500");
+    EXPECT_EQ(card->findChild<Label>("star3")->getText(), "4,000");
+    const Rgb darkened = look().at(beside.x, beside.y);
+    EXPECT_NEAR(darkened.r, before.r / 2, 4) << before << " " << darkened;
+    EXPECT_NEAR(darkened.g, before.g / 2, 4);
     auto* play = card->findChild<Button>("play");
     ASSERT_NE(play, nullptr);
     click(pixelAt(*play, 0.0f, 0.0f));
@@ -1227,6 +1237,71 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     auto* back = game->findChild<Button>("calendar");
     ASSERT_NE(back, nullptr);
     click(pixelAt(*back, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    frames(10);
+
+    // The first day, played before: its card's bar runs past the third mark to the best score,
+    // 1,260: halfway from the day's 1,200 to a tenth beyond it.
+    calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(calendar, nullptr);
+    click(pixelAt(*calendar->getDay(0)->getDaySwitch(), -30.0f, -20.0f));
+    frames(6);
+    auto* replayed = dynamic_cast<DialogLevelRestart*>(calendar->findDialog("restartlevel").get());
+    ASSERT_NE(replayed, nullptr) << logged;
+    EXPECT_EQ(replayed->findChild<Label>("score")->getText(), "1260");
+    EXPECT_EQ(replayed->findChild<Label>("header")->getText(), "Restaurant 1, day 1 again");
+    Sprite* bar = replayed->findChild<Sprite>("bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->getClipShape(), nullptr);
+    const float third = replayed->findChild<Sprite>("3star")->getX();
+    EXPECT_NEAR(bar->getClipShape()->rectangle->width, third + (bar->getRight() - third) * 0.5f, 0.5f);
+}
+
+// A won shift of the demo ends on the score screen, whose count runs up to the shift's score during
+// the fade-in; its continue button leads to the calendar.
+TEST_F(GameStartRun, AWonDemoShiftEndsOnTheCountingScoreScreenWhoseContinueLeadsToTheCalendar)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    SceneGame* game = nullptr;
+    for (int i = 0; i < 600 && !(game && game->getLevel()); ++i) {
+        frames(1);
+        game = dynamic_cast<SceneGame*>(app->getSceneManager()->getCurrentScene().get());
+    }
+    ASSERT_NE(game, nullptr) << logged;
+    ASSERT_NE(game->getLevel(), nullptr);
+    frames(20);
+    // The shift's result as the level's evaluation leaves it, then the level's end.
+    auto result = std::make_shared<EndLevelInfo>();
+    result->episode = 1;
+    result->shift = 1;
+    result->score = 1234;
+    result->star1Score = 500;
+    result->star2Score = 1000;
+    result->star3Score = 1200;
+    result->maximumScore = 1320;
+    result->won = true;
+    result->newStar1 = true;
+    CorApp::getCurrentPlayer()->setEndLevelInfo(result);
+    game->handleCommand("nextLevel", game->getLevel());
+    const SmartPtr<Dialog> found = game->findDialog("levelDone");
+    ASSERT_NE(found, nullptr) << logged;
+    auto* screen = dynamic_cast<DialogLevelDone*>(found.get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->getEndLevelInfo(), nullptr);
+    EXPECT_TRUE(screen->getEndLevelInfo()->won);
+    const utf8string final = toGroupedString(screen->getEndLevelInfo()->score, ",");
+    auto* score = screen->findChild<Label>("score");
+    ASSERT_NE(score, nullptr);
+    frames(10);
+    EXPECT_EQ(screen->getCountUpState(), 1);
+    EXPECT_NE(score->getText(), final);
+    frames(40);
+    EXPECT_EQ(screen->getCountUpState(), 2);
+    EXPECT_EQ(score->getText(), final);
+    auto* next = screen->findChild<Button>("replay");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getImage(), app->getResourceManager()->getImage("button_continue:default"));
+    click(pixelAt(*next, 0.0f, 0.0f));
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
 }
 

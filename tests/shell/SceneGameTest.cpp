@@ -11,6 +11,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "game/dialogs/DialogLevelDone.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
 #include "game/objects/SpriteExt.h"
@@ -427,6 +428,31 @@ TEST_F(SceneGameTest, TheResultsDialogStopsTheLevelsInputAndItsMusicUnlessItKeep
         EXPECT_EQ(sound->getMusic()->level == 0.0f, !keep);
         end();
     }
+}
+
+// The score screen gets the shift's result before it opens; after a lost shift its button plays
+// the shift again in a fresh game scene.
+TEST_F(SceneGameTest, TheScoreScreenGetsTheResultAndReplaysALostShift)
+{
+    SceneGame* scene = play(1, 1, 2);
+    ASSERT_NE(scene, nullptr);
+    evaluate("dialogs.levelDone = { class = 'DialogLevelDone', components = {\n"
+             "  { class = 'Button', name = 'replay', image = 'button:selection_scene' } } }");
+    const auto result = std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = 1, .shift = 1, .won = false});
+    player()->setEndLevelInfo(result);
+    scene->handleCommand("nextLevel", scene->getLevel());
+    auto* screen = dynamic_cast<DialogLevelDone*>(scene->findDialog("levelDone").get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getEndLevelInfo(), result);
+    player()->setCurrentLevel(2, 5, 1);
+    auto* replay = screen->findChild<Button>("replay");
+    ASSERT_NE(replay, nullptr);
+    replay->getCallback().toLuaVar().call(replay->getLuaTable(), 1);
+    EXPECT_EQ(player()->getEpisode(), 1);
+    EXPECT_EQ(player()->getShiftId(), 1);
+    EXPECT_EQ(pendingName(), "game");
+    EXPECT_EQ(transitionMarker(), "ingame");
+    end();
 }
 
 TEST_F(SceneGameTest, TheLastShiftOfTheLastRestaurantsEndsInTheCreditsUnlessTheFinaleRuns)

@@ -171,6 +171,11 @@ int main(int argc, char** argv)
         {"SOUND_CLEANING_LOOP", noise(1000, 0.08, 0.5, 0)},
         {"SOUND_AMBIENCE", pad({110.0, 164.75, 220.5, 277.25}, 4, 0.25)},
         {"SOUND_REMOVE_FROM_TRAY", tone(700, 350, 140, 10)},
+        // The score screen: a star reached (higher for each star) and the end of the count.
+        {"end_scene_1star_reached_star", notes({E5, C6}, 90, 10)},
+        {"end_scene_2star_reached_star", notes({G5, E5 * 2}, 90, 10)},
+        {"end_scene_3star_reached_star", notes({C6, G5 * 2}, 90, 10)},
+        {"end_level_money_totally_counted", notes({C6, C6}, 70, 16)},
     };
     for (const auto& [name, signal] : effects)
         if (!write(sfx + "/" + name + ".ogg", toPcm(signal), 1))
