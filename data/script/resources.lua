@@ -110,6 +110,12 @@ resourceList = {
 	["gfx/level/hero.png"] = { class = "Image", id = "hero", sections = "level" },
 	["gfx/level/hero_wave.png"] = { class = "Image", id = "hero_wave", sections = "level", cols = 4 },
 	["gfx/level/guest.png"] = { class = "Image", id = "guest", sections = "level" },
+	["gfx/level/guest_happy.png"] = { class = "Image", id = "guest_happy", sections = "level" },
+	["gfx/level/guest_annoyed.png"] = { class = "Image", id = "guest_annoyed", sections = "level" },
+	["gfx/level/guest_angry.png"] = { class = "Image", id = "guest_angry", sections = "level" },
+	["gfx/level/mood_heart.png"] = { class = "Image", id = "mood_heart", sections = "icons" },
+	["gfx/level/mood_heart_empty.png"] = { class = "Image", id = "mood_heart_empty", sections = "icons" },
+	["gfx/level/reserved_clock.png"] = { class = "Image", id = "reserved_clock", sections = "level" },
 	["gfx/level/sign.png"] = { class = "Image", id = "sign", sections = "level", cols = 2 },
 	["gfx/level/bar.png"] = { class = "Image", id = "bar", sections = "level" },
 	-- The shift clock on the GUI bar and the grey levels that reveal it as the shift runs.
@@ -127,6 +133,7 @@ resourceList = {
 	["gfx/level/tray3.png"] = { class = "Image", id = "tray3", sections = "gamescene" },
 	["gfx/level/soup.png"] = { class = "Image", id = "product#soup", sections = "level_icons" },
 	["gfx/level/tea.png"] = { class = "Image", id = "product#tea", sections = "level_icons" },
+	["gfx/level/reservation.png"] = { class = "Image", id = "product#reservation", sections = "level_icons" },
 	-- The mark a product clicked off the tray shows, one frame every 60 ms.
 	["gfx/level/delete.png"] = { class = "Image", id = "DELETE", sections = "gamescene", cols = 5 },
 	["gfx/orders/cake.png"] = { class = "Image", id = "product#cake", sections = "level_icons" },

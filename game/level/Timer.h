@@ -34,6 +34,7 @@ public:
     int32_t getDuration() const { return m_duration; }
     void setDuration(int32_t duration) { m_duration = duration; }
     int32_t getTime() const { return m_time; }
+    void setTime(int32_t ms) { m_time = ms; }
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
 

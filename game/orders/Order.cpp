@@ -217,6 +217,13 @@ void Order::addStep()
     m_steps.push_back(std::make_shared<Step>());
 }
 
+void Order::insertStep(int32_t index, const std::shared_ptr<Step>& step)
+{
+    const int32_t at = std::clamp(index, 0, static_cast<int32_t>(m_steps.size()));
+    m_steps.push_back(step);
+    std::rotate(m_steps.begin() + at, m_steps.end() - 1, m_steps.end());
+}
+
 Step* Order::getCurrentStep() const
 {
     if (m_currentStepIndex < 0 || m_currentStepIndex >= static_cast<int32_t>(m_steps.size()))

@@ -87,6 +87,8 @@ public:
     // anything else adds nothing.
     void addStepFrom(const NX2::LuaVar& value);
     void addStep();
+    // Before the step at the index (appended past the end).
+    void insertStep(int32_t index, const std::shared_ptr<Step>& step);
     // Null while the index lies outside the step list.
     Step* getCurrentStep() const;
     // Over the wanted lists of every step.

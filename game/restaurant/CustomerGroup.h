@@ -1,31 +1,226 @@
 #pragma once
-// A party of customers that arrives, waits, eats and pays as one. So far it only holds its members:
-// the first is its main customer, whom the level lists the group by.
+// A party of customers that arrives, waits, eats and pays as one. The group shares one mood, one
+// order, one table or counter place and a named state: a text that scripts read and set, and of
+// whose every change both the group's own table and the level's table hear. Each frame the group
+// advances the timer of its state, runs the state's step, lets its mood fall while waiting annoys
+// it, and fades five hearts over its table (or its main customer) in and out.
+//
+// Groups are made by the level's scripts as children of the level node, so they tick with the level
+// and stand still while it is paused. The customers are level objects the group refers to weakly;
+// the first live one is the main customer, through whom tuning values are read.
 
 #include "engine/app/NXVector.h"
+#include "engine/app/utf8string.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/RefCount.h"
 #include "engine/script/ObjectFactory.h"
+#include "game/level/Timer.h"
 
+#include <cstdint>
+#include <memory>
+
+namespace NX2 {
+class Sprite;
+} // namespace NX2
+
+class Chair;
 class Customer;
+class Mirel;
+class Object;
+class Order;
+class OrderBalloon;
+class Step;
+class Table;
+class WorkTask;
 
 class CustomerGroup : public NX2::GameNode {
 public:
     using CustomerGroupFactory = NX2::NodeFactoryOf<CustomerGroup>;
 
+    enum eGroupKind : int32_t { GROUP_COUNTER = 0, GROUP_TABLE = 1 };
+
+    static constexpr int32_t MOOD_ANGRY = 0;
+    static constexpr int32_t MOOD_ANNOYED = 1;
+    static constexpr int32_t MOOD_NORMAL = 2;
+    static constexpr int32_t MOOD_HAPPY = 3;
+    static constexpr int32_t MOOD_ECSTATIC = 4;
+    static constexpr int32_t HEART_COUNT = 5;
+
+    // The state names, in their fixed order.
+    static const NX2::utf8string STATE_NONE;
+    static const NX2::utf8string STATE_ENTERED;
+    static const NX2::utf8string STATE_LOOKOUT;
+    static const NX2::utf8string STATE_WAITING_AT_LOOKOUT;
+    static const NX2::utf8string STATE_WALKING_TO_TABLE;
+    static const NX2::utf8string STATE_WAITING_AT_DIRTY_TABLE;
+    static const NX2::utf8string STATE_IDLING_AT_TABLE;
+    static const NX2::utf8string STATE_ORDERING_MENU;
+    static const NX2::utf8string STATE_THINKING;
+    static const NX2::utf8string STATE_ORDERING;
+    static const NX2::utf8string STATE_EATING;
+    static const NX2::utf8string STATE_LOOKING_FOR_COUNTER_POSITION_TO_PAY;
+    static const NX2::utf8string STATE_WALKING_TO_COUNTER_FROM_TABLE;
+    static const NX2::utf8string STATE_WALKING_TO_COUNTER;
+    static const NX2::utf8string STATE_IN_QUEUE_AT_COUNTER;
+    static const NX2::utf8string STATE_PAYING;
+    static const NX2::utf8string STATE_PAYING_ANIMATION;
+    static const NX2::utf8string STATE_LEAVING;
+    static const NX2::utf8string STATE_RETURNING_TO_SEAT;
+    static const NX2::utf8string STATE_LOOKING_AT_MIREL;
+
     CustomerGroup();
+    // The hearts and every live customer go with the group.
     ~CustomerGroup() override;
 
-    // Declares "GameNode" first when missing, then "CustomerGroup" on it.
+    // Declares "GameNode" first when missing, then "CustomerGroup" on it, with its bindings.
     static void registerClass(NX2::LuaState* state);
     static void exportToLua(NX2::LuaVar& classTable);
 
-    // Appends the customer and points it at this group; nothing for a null or listed customer.
+    // The node's keys, then the kind, the customers (an empty group goes unless it is allowed),
+    // the start mood, the first mood interval, the table-group count and the menu step.
+    void setup(const NX2::LuaVar& description) override;
+    // A group that goes away holding a table lets go of it: nothing else would free the table.
+    void setObsolete(bool obsolete) override;
+    // Dead customers out, the state timer, the reservation balloon, the state's step, the mood
+    // drop and the hearts.
+    void tick(int ms) override;
+
+    // ---- the group's own operations, in the order subclasses know them
+    // Only while Entered: the lookout, the clock sprite's farewell, the level's clock exclamation.
+    virtual void onInitialized();
+    virtual void calculateChoiceBonus(const std::shared_ptr<Order>& order);
+    virtual NX2::SmartPtr<NX2::Sprite> createPayIcon(int32_t mood);
+    virtual bool isMoodDropping();
+    // Completes this group's heart blink, then moves the mood; a fall from Angry sends the group away.
+    virtual void updateMood(int32_t change);
+    virtual void addBonusMoney(int32_t count, int32_t unused, Step* step);
+    virtual void onStateLeave(const NX2::utf8string& state);
+    virtual void onStateEnter(const NX2::utf8string& state);
+    // Moves a requested place into place ("done" marks it used) and answers whether the group is a
+    // counter group.
+    virtual bool resolvePlace();
+    virtual void createOrderOverhead(bool withSound);
+    virtual bool hasNoTable();
+    virtual bool canSitAt(Table* table);
+    virtual bool leavesIfArrivingAngry();
+    virtual void onAllArrivedAtTable();
+    virtual NX2::utf8string getEntertainAnimation();
+    virtual void leaveNow();
+    virtual void leave(bool served);
+    virtual void onSeated();
+    virtual void generateOrder();
+    virtual bool setBeingEntertained(bool entertained);
+    virtual bool isWalkingToTable();
+    virtual bool hasTable();
+    virtual void giveUpDirtyTable();
+    virtual void onReservationFailed();
+    virtual void playSpecialTreatBlast(const NX2::utf8string& product, int32_t extraMood);
+    virtual void onOrderDelivered(int32_t count);
+
+    // ---- the state machine
+    // While looking at the child any other state only becomes the one to return to; the same
+    // state again does nothing; else the leave and enter methods of the group's table run.
+    void setState(const NX2::utf8string& name);
+    const NX2::utf8string& getState() const { return m_state; }
+    const NX2::utf8string& getPreviousState() const { return m_previousState; }
+    bool isState(const NX2::utf8string& name) const { return m_state == name; }
+
+    // ---- members, place and table
+    // Appends the customer (its table to the Lua list), points it at the group and, for the first
+    // one, sets the first mood interval.
     void addCustomer(Customer* customer);
     // The first member while it lives; null otherwise.
     Customer* getMain() const;
     const NX2::NXVector<NX2::WeakRef<Customer>>& getCustomers() const { return m_customers; }
+    // The live members, in order, held while the caller walks them: hooks may kill customers.
+    NX2::NXVector<NX2::SmartPtr<Customer>> liveCustomers() const;
+    // The table, else the main customer, else null.
+    Object* getOverheadObject() const;
+    Table* getTable() const;
+    void assignTable(Table* table);
+    void releaseTable();
+    bool goToPlace();
+    bool findTable();
+    bool goToCheckout();
+    void cancelWalkToTable();
+    bool hasReservation() const;
+    int32_t getGroupKind() const { return m_groupKind; }
+    const NX2::utf8string& getPlace() const { return m_place; }
+    NX2::utf8string getTablePlace() const;
+    Mirel* getChild() const;
+
+    // ---- the child's visits, service and money (the group's road to come)
+    void syncMoodHearts();
+    void receiveDelivery(WorkTask* task);
+    void onCustomerAtChair(Customer* customer, Chair* chair);
+    void onAtCounter(Customer* customer);
+
+    // ---- moods
+    int32_t getMood() const { return m_mood; }
+    bool isChildUpsetNearby() const;
+    void resetMoodDropTimer();
+    // Turns a time bonus into mood: whole intervals gained raise it, time owed beyond one lowers it.
+    void shiftMoodTime(int32_t ms);
+    // The main customer's "moodDropTime" times the first interval's multiplier of the group's kind.
+    void setFirstMoodInterval();
+
+    Timer& getStateTimer() { return m_stateTimer; }
+    Timer& getMoodTimer() { return m_moodTimer; }
+    NX2::Sprite* getMoodHearts() const { return m_moodHearts.get(); }
+    OrderBalloon* getOverheadBalloon() const { return m_overheadBalloon.get(); }
+    const std::shared_ptr<Order>& getOrder() const { return m_order; }
+
+    bool mirelVisited = false;
+    bool mirelVisiting = false;
+    bool moodHasDropped = false;
+    bool maySwitchFromDirtyTable = true;
+    bool beingEntertained = false;
+    bool moodDropEnabled = true;
+    NX2::utf8string preferedPlace;
+    NX2::utf8string entranceDeskName;
+    NX2::utf8string checkoutDeskName;
+    bool skipRegister = false;
+    bool leavesServed = false;
+    bool persistent = true;
 
 private:
+    // A level hook of the group's states, only when the level's table holds something callable.
+    void callLevelHook(const char* hook, const NX2::utf8string& state);
+    // The main customer's tuning value as whole milliseconds (the default without one).
+    int32_t tuningMs(const char* key, float defaultValue) const;
+    float tuning(const NX2::utf8string& key, float defaultValue) const;
+    // Starts a timed state: a new duration from the main customer, elapsed 0.
+    void startStateTimer(const char* key, float defaultValue);
+    void stepReservationBalloon();
+    void stepState(int ms);
+    void stepMood(int ms);
+    void stepHearts(int ms, bool dropping);
+    void setNextMoodInterval();
+    // Angry, away, and the level told of a failed reservation.
+    void giveUp();
+    void blinkTopHeart();
+    void setOrderValue(const NX2::LuaVar& value);
+    void setTableValue(const NX2::LuaVar& value);
+    void writeCustomerList();
+
+    NX2::SmartPtr<NX2::Sprite> m_moodHearts;
+    NX2::WeakRef<Mirel> m_child;
+    NX2::SmartPtr<OrderBalloon> m_overheadBalloon;
+    Timer m_moodTimer;
+    int32_t m_mood = MOOD_HAPPY;
+    NX2::utf8string m_state = STATE_ENTERED;
+    NX2::utf8string m_previousState;
     NX2::NXVector<NX2::WeakRef<Customer>> m_customers;
+    int32_t m_groupKind = GROUP_TABLE;
+    NX2::utf8string m_place;
+    std::shared_ptr<Order> m_order;
+    // Weak: a table that goes first leaves the group without one.
+    NX2::WeakRef<Table> m_table;
+    Timer m_stateTimer;
+    // This group's own heart blink, completed when the mood changes.
+    std::weak_ptr<NX2::Modifier> m_heartBlink;
+    // The anchor the hearts were last attached to: they are attached again only on a change.
+    NX2::WeakRef<NX2::GameNode> m_heartsAnchor;
+    // The overhead balloon is the reservation balloon, which the group drops once it stops waiting.
+    bool m_showsReservationBalloon = false;
 };

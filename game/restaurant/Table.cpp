@@ -27,6 +27,11 @@ void Table::exportToLua(LuaVar& classTable)
 {
     LuaBinder binder(classTable);
     binder.method("cpp_onLevelInitialized", [](Table* t) { t->onLevelInitialized(); });
+    binder.method("standUpCustomers", [](Table* t) { t->standUpCustomers(); });
+    binder.propertyGetter("group", [](Table* t) { return t->getGroup(); });
+    binder.propertyGetter("place", [](Table* t) { return t->place; });
+    binder.propertySetter("place", [](Table* t, utf8string place) { t->place = place; });
+    binder.guard({"group"});
 }
 
 void Table::onLevelInitialized()
@@ -74,4 +79,13 @@ CustomerGroup* Table::getGroup() const
 void Table::setGroup(CustomerGroup* group)
 {
     m_group.reset(group);
+}
+
+void Table::standUpCustomers()
+{
+    const SmartPtr<Table> self(this);
+    // A copy: standing up changes the chairs' occupants, and hooks may change the table.
+    const NXVector<SmartPtr<Chair>> chairs = m_chairs;
+    for (const SmartPtr<Chair>& chair : chairs)
+        chair->standUp();
 }

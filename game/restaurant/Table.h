@@ -15,6 +15,11 @@ class Table : public Object {
 public:
     using TableFactory = NX2::NodeFactoryOf<Table>;
 
+    static constexpr int32_t PLATES_EMPTY = 0;
+    static constexpr int32_t PLATES_OCCUPIED = 1;
+    static constexpr int32_t PLATES_BUSY = 2;
+    static constexpr int32_t PLATES_DIRTY = 3;
+
     Table();
     ~Table() override;
 
@@ -37,6 +42,10 @@ public:
     // they are drawn over the table and its plates.
     void attachTopParts();
     const NX2::NXVector<NX2::SmartPtr<Chair>>& getChairs() const { return m_chairs; }
+    // So far only the state changes: plates and the dirty look come with the work at tables.
+    virtual void setPlateState(int32_t state) { plateState = state; }
+    // The first occupant of every occupied chair stands up at the chair's work position.
+    void standUpCustomers();
 
     // False makes the table scenery: no group sits there.
     bool usedInGameplay = true;

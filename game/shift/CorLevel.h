@@ -296,6 +296,8 @@ public:
     int32_t groupsPaid = 0;
     float eventWonTime = -1.0f;
     int32_t numCustomersLeavesAngry = 0;
+    // Table groups made in this level.
+    int32_t tableGroupCount = 0;
     int32_t numCustomersLeavesTableFull = 0;
     int32_t entertainerUsed = 0;
     int32_t combo2Person = 0;

@@ -105,7 +105,7 @@ bool hasStepsToCome(const Object& object)
 
 bool isGroupLeaving(const CustomerGroup& group)
 {
-    return group.getLuaTable()["state"].toString().str() == "Leaving";
+    return group.isState(CustomerGroup::STATE_LEAVING);
 }
 
 // The snapshot keeps every node alive while hooks run: cancelled tasks may add tasks or remove nodes.

@@ -59,6 +59,8 @@
 #include "game/shell/SceneScrapBooks.h"
 #include "game/shell/SceneTrophy.h"
 #include "game/orders/Tray.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
 #include "game/shift/CorLevel.h"
 #include "game/level/Level.h"
 #include "game/tasks/TaskSystem.h"
@@ -938,8 +940,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         }
     }
     // With the corner's alternative that was picked, the five wall blocks of the plan, the
-    // kitchen pass and the window.
-    EXPECT_EQ(names.size(), 14u);
+    // kitchen pass, the window and the three guests of the two groups that came in at the door.
+    EXPECT_EQ(names.size(), 17u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1036,6 +1038,76 @@ TEST_F(GameStartRun, TheBellsTipShowsAtItsPlaceAndATrophyPanelOutlivesTheScene)
     EXPECT_TRUE(look().shows(250, 30, kTrophyPanel)) << logged;
     frames(60);
     EXPECT_FALSE(look().shows(250, 30, kTrophyPanel));
+}
+
+// The guests' happy look and a reserved group's clock, white and red.
+const Rgb kGuestHappy{240, 190, 40};
+const Rgb kClockRed{255, 0, 0};
+const Rgb kClockWhite{255, 255, 255};
+
+// The demo level's triggers bring customer groups in at the door: one when the sign opens, a
+// reserved pair with the bell, whose clock blinks red and goes.
+TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    CorLevel* level = nullptr;
+    auto firedCount = [&level] {
+        const LuaVar fired = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
+        return fired.isTable() ? fired.length() : 0;
+    };
+    auto groups = [&level] {
+        std::vector<CustomerGroup*> list;
+        for (GameNode* node = level ? level->getFirstChild() : nullptr; node; node = node->getSibling()) {
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                list.push_back(group);
+        }
+        return list;
+    };
+    for (int i = 0; i < 600 && firedCount() < 1; ++i) {
+        app->getTaskManager()->runTasks(20);
+        level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    }
+    ASSERT_EQ(firedCount(), 1) << logged;
+    app->getTaskManager()->runTasks(20);
+    ASSERT_EQ(groups().size(), 1u);
+    CustomerGroup* first = groups()[0];
+    EXPECT_EQ(first->getState(), "Lookout");
+    ASSERT_EQ(first->getCustomers().size(), 1u);
+    EXPECT_EQ(first->getMain()->getParent(), level->getGameLayer());
+    // Standing at the door (96, 1216 in level units) in the happy look.
+    EXPECT_TRUE(look().shows(48, 576, kGuestHappy)) << logged;
+
+    // With the bell the reserved pair comes; its clock blinks red, then fades and is gone 1200 ms on.
+    for (int i = 0; i < 200 && firedCount() < 2; ++i)
+        app->getTaskManager()->runTasks(20);
+    ASSERT_EQ(firedCount(), 2);
+    ASSERT_EQ(groups().size(), 2u);
+    CustomerGroup* reserved = groups()[1];
+    EXPECT_EQ(reserved->getState(), "Lookout");
+    EXPECT_EQ(reserved->getCustomers().size(), 2u);
+    EXPECT_TRUE(reserved->hasReservation());
+    bool red = false;
+    bool white = false;
+    for (int t = 0; t < 700; t += 20) {
+        app->getTaskManager()->runTasks(20);
+        const Frame shown = look();
+        red = red || shown.shows(92, 556, kClockRed);
+        white = white || shown.shows(92, 556, kClockWhite);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(white);
+    for (int t = 700; t < 1300; t += 20)
+        app->getTaskManager()->runTasks(20);
+    EXPECT_FALSE(look().shows(92, 556, kClockRed));
+    EXPECT_FALSE(look().shows(92, 556, kClockWhite));
+    EXPECT_TRUE(look().shows(48, 640, kGuestHappy));
+    EXPECT_TRUE(look().shows(96, 640, kGuestHappy));
+
+    // The level's script heard each group enter the lookout.
+    const LuaVar states = level->getLuaTable()["groupStates"].toLuaVar();
+    ASSERT_TRUE(states.isTable());
+    EXPECT_EQ(states.at(1).toString(), "Lookout");
+    EXPECT_EQ(states.at(2).toString(), "Lookout");
 }
 
 // ---- the calendar's days start the game ---------------------------------------------------------

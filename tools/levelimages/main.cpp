@@ -192,6 +192,15 @@ int main(int argc, char** argv)
         {"hero", solid(64, 128, {220, 60, 120, 255})},
         {"hero_wave", heroWave()},
         {"guest", solid(64, 128, {90, 80, 200, 255})},
+        // The guests' looks by their group's mood; the demo's guests come in happy.
+        {"guest_happy", solid(64, 128, {240, 190, 40, 255})},
+        {"guest_annoyed", solid(64, 128, {200, 110, 60, 255})},
+        {"guest_angry", solid(64, 128, {200, 40, 40, 255})},
+        {"mood_heart", solid(28, 28, {220, 30, 60, 255})},
+        {"mood_heart_empty", solid(28, 28, {90, 90, 90, 255})},
+        // A reserved group's clock is white, so that its red blink shows as pure red.
+        {"reserved_clock", solid(48, 48, {255, 255, 255, 255})},
+        {"reservation", solid(64, 64, {80, 120, 220, 255})},
         {"sign", sign()},
         {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},
         {"clock", clockFace()},

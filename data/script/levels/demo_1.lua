@@ -175,6 +175,34 @@ local function greet(guest)
 	guest:calcMessagePosition()
 end
 
+-- Guests look as their group feels: angry, annoyed, plain, then happy at the two best moods.
+moodAppearances = { "angry", "annoyed", "", "happy", "happy" }
+
+-- A customer group comes in at the door: one guest a position, each made by the level as a
+-- child of the level node; a reserved group's clock blinks red as it arrives and goes.
+local function spawnGroup(self, positions, reserved)
+	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3 }
+	for i, position in ipairs(positions) do
+		description.customers[i] = { class = "Customer", baseAnimation = "guest", defaultSection = "level",
+			x = position[1], y = position[2] }
+	end
+	if reserved then
+		description.clockSprite = self.topLayer:newChild({ class = "Sprite", image = "reserved_clock:level",
+			x = 160, y = 1088 })
+	end
+	local group = self:newChild(description)
+	if group then
+		group:onInitialized()
+	end
+	return group
+end
+
+-- Every state a group enters is noted, in order.
+function levelDesc:onCustomerGroupStateEnter(group, state)
+	self.groupStates = self.groupStates or {}
+	table.insert(self.groupStates, state)
+end
+
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
 function levelDesc:fireTrigger(name, entry)
 	self.fired = self.fired or {}
@@ -193,6 +221,8 @@ function levelDesc:fireTrigger(name, entry)
 			guest:playSample("SOUND_CUSTOMER_HAPPY:sound")
 			greet(guest)
 		end
+		-- The first guests come in at the door.
+		self.groups = { spawnGroup(self, { { 96, 1216 } }, false) }
 	elseif name == "bell" then
 		local guest = self:getCharacter("guest")
 		local hello = guest and guest.messageDialogs and guest.messageDialogs.hello
@@ -203,6 +233,14 @@ function levelDesc:fireTrigger(name, entry)
 		-- into the score at once.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
 		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold } } })
+		-- A reserved pair arrives with the bell.
+		self.groups = self.groups or {}
+		table.insert(self.groups, spawnGroup(self, { { 96, 1344 }, { 192, 1344 } }, true))
+	elseif name == "lastOrders" then
+		-- Last orders: the guests give up their places, so the shift can close behind them.
+		for _, group in ipairs(self.groups or {}) do
+			group:leave(false)
+		end
 	end
 end
 

@@ -1,0 +1,203 @@
+// Customer groups through a simulated five-minute shift: 60 groups of 3 customers, set by script
+// into timed states (thinking, eating, waiting at the lookout) and mood-dropping ones (ordering at a
+// table, queueing at the counter) whose hearts show, ticked headless at 16 ms frames. Reports the
+// simulated time over the wall time, the allocations of steady frames, the cost of a steady frame
+// against the same frame with mood drop switched off, and whether two runs from one seed log the
+// same states and moods.
+#include "BenchLevel.h"
+
+#include "engine/scene/Sprite.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/Table.h"
+#include "game/shift/CorLevel.h"
+#include "render/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FRAME_MS = 16;
+constexpr int SHIFT_FRAMES = 5 * 60 * 1000 / FRAME_MS;
+constexpr int GROUPS = 60;
+constexpr int STEADY_FRAMES = 200;
+constexpr int ROUNDS = 5;
+
+class GroupShift : public NX2Bench::BenchLevel {
+public:
+    explicit GroupShift(uint32_t seed)
+        : BenchLevel([] {
+            ObjectFactory* factory = Application::getInstance()->getObjectFactory();
+            factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
+            factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
+            factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
+            factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
+            return new CorLevel();
+        })
+    {
+        m_level->setTopLayer(m_level->getLayers()[Layer::TOP]);
+        LuaVar globals = state()->getGlobals();
+        globals["level"] = m_level->getLuaTable();
+        globals["seed"] = static_cast<int>(seed);
+        // Long enough intervals that the dropping groups fall a step or two in the shift, not out of it.
+        utf8string script(R"(
+            math.randomseed(seed)
+            level.values = {moodDropTime = 80000, thinkTime = 4000, eatTime = 600000, lookoutDuration = 600000}
+            level.getDifficultyValue = function(self, value) return value end
+            local states = {'Thinking', 'Eating', 'WaitingAtLookout', 'Ordering', 'InQueueAtCounter'}
+            groups = {}
+            for i = 1, 60 do
+                local state = states[(i - 1) % #states + 1]
+                local customers = {}
+                for k = 1, 3 do
+                    customers[k] = {class = 'Customer', x = 40 * i, y = 100 + 20 * k}
+                end
+                local place = state == 'InQueueAtCounter' and 'counter' or nil
+                local table
+                if state == 'Ordering' then
+                    table = level.gameLayer:newChild({class = 'Table', name = 't' .. i, x = 40 * i, y = 60})
+                    table:createOverhead('none')
+                end
+                local group = level:newChild({class = 'CustomerGroup', customers = customers, place = place,
+                    startMood = 2 + math.random(0, 2)})
+                if table then group.table = table end
+                group.state = state
+                groups[i] = group
+            end)");
+        state()->runString(script);
+    }
+
+    ~GroupShift() override
+    {
+        utf8string release("groups = nil");
+        state()->runString(release);
+    }
+
+    CorLevel& level() { return *dynamic_cast<CorLevel*>(m_level.get()); }
+
+    void setMoodDrop(bool on)
+    {
+        for (CustomerGroup* group : groups())
+            group->moodDropEnabled = on;
+    }
+
+    std::vector<CustomerGroup*> groups()
+    {
+        std::vector<CustomerGroup*> list;
+        for (GameNode* node = m_level->getFirstChild(); node; node = node->getSibling()) {
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                list.push_back(group);
+        }
+        return list;
+    }
+
+    // Each group's state and mood, one line.
+    std::string record()
+    {
+        std::string line;
+        for (CustomerGroup* group : groups())
+            line += group->getState().str() + ":" + std::to_string(group->getMood()) + " ";
+        return line;
+    }
+
+    int shownHearts()
+    {
+        int shown = 0;
+        for (CustomerGroup* group : groups())
+            shown += group->getMoodHearts()->getFullColor().alpha > 0.0f ? 1 : 0;
+        return shown;
+    }
+};
+
+// Frames of the shift from where it stands; the states and moods logged once a simulated second.
+std::string runShift(GroupShift& shift, int frames)
+{
+    std::string log;
+    for (int i = 0; i < frames; ++i) {
+        shift.frame(FRAME_MS);
+        if (i % (1000 / FRAME_MS) == 0)
+            log += shift.record() + "\n";
+    }
+    return log;
+}
+
+double timeFrames(GroupShift& shift, int frames)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i)
+        shift.frame(FRAME_MS);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_CustomerGroupShift(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The whole shift, simulated against wall time; its log against a second run's. One level
+        // is current at a time, so each run has its own scope.
+        std::string log;
+        double wall = 0.0;
+        {
+            GroupShift first(7);
+            if (first.groups().size() != GROUPS) {
+                state.SkipWithError("the groups were not all made");
+                return;
+            }
+            const auto start = Clock::now();
+            log = runShift(first, SHIFT_FRAMES);
+            wall = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        bool same = false;
+        {
+            GroupShift second(7);
+            same = runShift(second, SHIFT_FRAMES) == log;
+        }
+        if (log.find("Ordering:1") == std::string::npos || log.find("Thinking") == std::string::npos) {
+            state.SkipWithError("the moods did not fall or the thinkers never thought");
+            return;
+        }
+
+        // Steady frames: the timed states run on, the dropping groups show their hearts.
+        GroupShift steady(11);
+        runShift(steady, 300);
+        const int hearts = steady.shownHearts();
+        if (hearts < GROUPS / 5) {
+            state.SkipWithError("the hearts do not show");
+            return;
+        }
+        const long before = allocationCount();
+        timeFrames(steady, STEADY_FRAMES);
+        const long allocations = allocationCount() - before;
+        const double dropping = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return timeFrames(steady, STEADY_FRAMES); });
+        steady.setMoodDrop(false);
+        timeFrames(steady, STEADY_FRAMES);
+        const double calm = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return timeFrames(steady, STEADY_FRAMES); });
+
+        const double ratio = dropping / calm;
+        state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / wall;
+        state.counters["us_per_steady_frame"] = dropping / STEADY_FRAMES * 1e6;
+        state.counters["us_per_frame_mood_drop_off"] = calm / STEADY_FRAMES * 1e6;
+        state.counters["ratio_drop_to_off"] = ratio;
+        state.counters["steady_frame_allocations"] = static_cast<double>(allocations) / STEADY_FRAMES;
+        state.counters["hearts_shown"] = hearts;
+        state.counters["same_log"] = same ? 1 : 0;
+        if (!same)
+            state.SkipWithError("two runs from one seed logged different states or moods");
+        else if (allocations != 0)
+            state.SkipWithError("a steady frame allocates");
+        else if (ratio > 1.3)
+            state.SkipWithError("the mood drop costs more than 1.3 times the frame without it");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CustomerGroupShift)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
