@@ -569,7 +569,7 @@ TEST_F(SceneGameTest, LeavingTheSceneClosesTheLevelsRecordAsQuitBeforeTheLevelGo
     SmartPtr<CorLevel> held(scene->getLevel());
     held->initializeLevel();
     held->addScore(40);
-    const LuaVar records = gatherer->getSessionTable("level");
+    LuaVar records = gatherer->getSessionTable("level");
     ASSERT_EQ(records.length(), 1);
     LuaVar record = records.at(1);
     EXPECT_TRUE(LuaVar(record["EndReason"]).isNil());
@@ -592,6 +592,9 @@ TEST_F(SceneGameTest, LeavingTheSceneClosesTheLevelsRecordAsQuitBeforeTheLevelGo
     held.reset();
     frames(2, 16);
     EXPECT_EQ(gatherer->getSessionTable("level").length(), 1);
+    // Script values go before the script state they point into.
+    record = LuaVar();
+    records = LuaVar();
     end();
 }
 
