@@ -139,6 +139,13 @@ resourceList = {
 	["gfx/orders/cake.png"] = { class = "Image", id = "product#cake", sections = "level_icons" },
 	-- The kitchen pass, where an order waits in its balloon.
 	["gfx/orders/pass.png"] = { class = "Image", id = "pass", sections = "level" },
+	-- The espresso station and the heroine brewing there in its look; a dining table, its chair and
+	-- a guest sitting on it.
+	["gfx/level/espresso.png"] = { class = "Image", id = "espresso", sections = "level" },
+	["gfx/level/hero_brew_barista.png"] = { class = "Image", id = "hero_brew_barista", sections = "level" },
+	["gfx/level/dining_table.png"] = { class = "Image", id = "dining_table", sections = "level" },
+	["gfx/level/chair.png"] = { class = "Image", id = "chair", sections = "level" },
+	["gfx/level/guest_sit.png"] = { class = "Image", id = "guest_sit", sections = "level" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

@@ -50,6 +50,8 @@
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/progress/EndLevelInfo.h"
+#include "game/restaurant/Chair.h"
+#include "game/restaurant/Hero.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -940,8 +942,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         }
     }
     // With the corner's alternative that was picked, the five wall blocks of the plan, the
-    // kitchen pass, the window and the three guests of the two groups that came in at the door.
-    EXPECT_EQ(names.size(), 17u);
+    // kitchen pass, the window, the three guests of the two groups that came in at the door, the
+    // espresso station, the dining table and its chair (the diner sits under the chair).
+    EXPECT_EQ(names.size(), 20u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1995,6 +1998,68 @@ TEST_F(ShellRun, TheDemoLevelsParallaxWindowScrollsInsideItsFrameOnly)
         EXPECT_FALSE(b.shows(x, 30, kFloorDark)) << x;
     }
     EXPECT_GT(window->getLuaTable()["passes"].toLuaVar().toNumber(), 0.0);
+// The demo level's espresso station and its diner. A click on the station brings the heroine to it,
+// where she wears its "barista" look and brews, and the level hears of it; the diner sits on the
+// table's chair in her sit picture, split over the table.
+const Rgb kEspresso{90, 50, 30};
+const Rgb kHeroBrewing{250, 140, 40};
+const Rgb kGuestSitting{60, 170, 200};
+
+TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtTheTable)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    // Until the opening scene has played and the heroine is free again.
+    for (int i = 0; i < 600; ++i) {
+        app->getTaskManager()->runTasks(20);
+        const Level* running = Level::getLevelPtr();
+        if (running && currentSceneName(*app) == "game" && running->elapsedTime > 3000.0f)
+            break;
+    }
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    auto* hero = dynamic_cast<Hero*>(level->getHero());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getLockCount(), 0);
+
+    // The diner's feet at the chair's character position (912, 1180), her 64 × 96 sit picture above.
+    auto* chair = dynamic_cast<Chair*>(level->findStation("table1_chair1"));
+    ASSERT_NE(chair, nullptr);
+    auto* diner = dynamic_cast<CorCharacter*>(chair->getOccupant(0));
+    ASSERT_NE(diner, nullptr);
+    EXPECT_EQ(diner->getParent(), chair);
+    ASSERT_NE(diner->getTopPart(), nullptr);
+    EXPECT_EQ(diner->getCurrentAnimationEntry().animationName, "sit");
+    EXPECT_NEAR(diner->getScreenLocation().x, 912.0f, 0.5f);
+    EXPECT_NEAR(diner->getScreenLocation().y, 1180.0f, 0.5f);
+    const Frame before = look();
+    EXPECT_TRUE(before.shows(456, 590 - 24, kGuestSitting));
+    EXPECT_TRUE(before.shows(456 - 12, 590 - 44, kGuestSitting));
+
+    // A click on the station's middle.
+    Station* station = level->findStation("espresso");
+    ASSERT_NE(station, nullptr);
+    const Pixel middle = pixelAt(*station, 64.0f, 64.0f);
+    EXPECT_TRUE(before.shows(middle.x, middle.y, kEspresso));
+    mouse(platform::EventKind::MouseMove, middle.x, middle.y);
+    frames(1);
+    mouse(platform::EventKind::MouseDown, middle.x, middle.y);
+    frames(1);
+    mouse(platform::EventKind::MouseUp, middle.x, middle.y);
+    for (int i = 0; i < 400 && station->numOccupants() == 0; ++i)
+        app->getTaskManager()->runTasks(20);
+    frames(2);
+    ASSERT_EQ(station->getOccupant(0), hero) << logged;
+    EXPECT_EQ(hero->getX(), 1888.0f);
+    EXPECT_EQ(hero->getY(), 512.0f);
+    EXPECT_EQ(hero->getAppearance("station"), "barista");
+    EXPECT_EQ(hero->getCurrentAnimationEntry().animationName, "brew");
+    const LuaVar entered = level->getLuaTable()["entered"].toLuaVar();
+    bool heard = false;
+    for (int i = 1; i <= entered.length(); ++i)
+        heard = heard || entered.at(i).toString() == "espresso:hero";
+    EXPECT_TRUE(heard);
+    // Her brewing picture below the station's foot: units (1888, 480).
+    EXPECT_TRUE(look().shows(944, 240, kHeroBrewing)) << logged;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Characters come to a station, are placed and leave, with every hook in its order; the station's
 // capacity, its leavers' way out, its click and its faulty-selection blink.
 #include "RestaurantFixture.h"
+#include "level/SilentSoundFixture.h"
 
 #include "engine/modifiers/ModifierGroup.h"
 
@@ -205,6 +206,28 @@ TEST_F(StationTest, FaultySelectionBlinksRedWithTheBadSound)
     station->setColor(Color::RED);
     run("station:stopFaultySelectionBlink()");
     EXPECT_TRUE(station->getFullColor().isWhite());
+}
+
+using StationSoundTest = test::WithSilentSound<test::RestaurantTest>;
+
+// Every blink plays the "bad" sound once.
+TEST_F(StationSoundTest, EachFaultySelectionBlinkPlaysTheBadSound)
+{
+    ASSERT_TRUE(SoundManager::isSoundAvailable());
+    folder.write("bad.lua", R"(resourceList = { ["ping.wav"] = { class = "Sound", id = "SOUND_EVENT_BAD", sections = "sound" } })");
+    resources->addResourceFile("bad.lua");
+    resources->readResourceList();
+    makeFloor();
+    SmartPtr<Station> station = place<Station>("station", "{class = 'Station', name = 'desk'}");
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_FALSE(audible()) << call;
+        station->blinkFaultySelection();
+        frame(16);
+        EXPECT_TRUE(audible()) << call;
+        // The one-second tone runs out.
+        for (int i = 0; i < 60; ++i)
+            audible();
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 // the choice between shifts: its two alternatives, the wrapped present with its glow (two frames
 // side by side), the locked present and the swap cross; the heroine's tray of three slots, the
 // soup's and the tea's product pictures and the five frames of the mark a product clicked off the
-// tray shows while it goes. Everything is computed, so every build writes the same bytes.
+// tray shows while it goes; the espresso station, the heroine brewing there in her barista look, a
+// dining table, its chair and a guest sitting. Everything is computed, so every build writes the
+// same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -215,6 +217,11 @@ int main(int argc, char** argv)
         {"soup", solid(64, 64, {230, 170, 40, 255})},
         {"tea", solid(64, 64, {60, 160, 170, 255})},
         {"delete", deleteMark()},
+        {"espresso", solid(128, 128, {90, 50, 30, 255})},
+        {"hero_brew_barista", solid(64, 128, {250, 140, 40, 255})},
+        {"dining_table", solid(128, 64, {160, 120, 70, 255})},
+        {"chair", solid(64, 64, {100, 70, 50, 255})},
+        {"guest_sit", solid(64, 96, {60, 170, 200, 255})},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

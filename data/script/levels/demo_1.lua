@@ -78,7 +78,29 @@ levelDesc = {
 			end },
 		-- A window on the street above the stove's corner: three layers scrolling past (script/parallax).
 		{ class = "ParallaxObject", name = "window", x = 1100, y = 40, settingsFile = "demo.lua" },
-		{ class = "Character", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
+		{ class = "Hero", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
+		-- The espresso station: a click on it sends the heroine to its work position; placed there she
+		-- wears its "barista" look and brews ("hero_brew_barista"), and the level hears of it.
+		{ class = "Station", name = "espresso", image = "espresso:level", x = 1856, y = 320, clickable = true,
+			workPos = { 1888, 512 }, insideAppearance = "barista", stationAnimation = "brew",
+			addToStationTask = function(self)
+				local hero = level and level:getCharacter("hero")
+				if not hero or not taskSystem then
+					return false
+				end
+				hero:cancelTasks()
+				taskSystem:addTask({ class = "WalkToTask", actor = hero, target = self.workPos })
+				taskSystem:addTask({ class = "CallTask", actor = hero, start = function()
+					self:place(hero)
+					self:onPlaceCharacter(hero)
+				end })
+				return true
+			end },
+		-- A dining table with its one chair; the diner sits there from the start (see preInitializeLevel).
+		{ class = "Table", name = "table1", image = "dining_table:level", x = 960, y = 1152 },
+		{ class = "Chair", name = "table1_chair1", image = "chair:level", x = 880, y = 1160, characterPos = { 912, 1180 },
+			workPos = { 880, 1280 } },
+		{ class = "Character", name = "diner", baseAnimation = "guest", defaultSection = "level", x = 880, y = 1300 },
 		-- The takeaway counter: its queue of three places leads down from it; the guest comes up from
 		-- the bottom edge to the front place when the sign opens.
 		{ class = "Counter", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
@@ -276,7 +298,22 @@ function levelDesc:onDeliver(order, group, names)
 	table.insert(self.delivered, names)
 end
 
+-- The level hears of everyone placed at a station.
+function levelDesc:onEnterStation(station, character)
+	self.entered = self.entered or {}
+	table.insert(self.entered, station.name .. ":" .. character.name)
+end
+
 function levelDesc:preInitializeLevel()
+	-- The table finds its chair, and the diner sits down on it.
+	local dining = self:getObject("table1")
+	if dining then
+		dining:cpp_onLevelInitialized()
+	end
+	local chair, diner = self:getStation("table1_chair1"), self:getCharacter("diner")
+	if chair and diner then
+		chair:place(diner)
+	end
 	taskSystem.played = {}
 	function taskSystem:onTaskStart(task) end
 	function taskSystem:onTaskFinish(task) end
