@@ -188,7 +188,7 @@ void CorCharacter::draw(Graphics& graphics)
         Character::draw(graphics);
         return;
     }
-    const float clipHeight = calcValue("tableClipHeight", 0.0f);
+    const float clipHeight = m_tableClipHeight;
     const Point_t<float> position = getLocation();
     const PointF scale = getScale();
     const AnchorPoint& anchor = getAnchor();
@@ -208,7 +208,10 @@ void CorCharacter::playAnimationEntry(const Animation& entry)
     if (!m_topPart)
         return;
     m_topPart->playAnimation(entry.animationName, 0, 0, Animation::STAY, false);
-    const float clipHeight = calcValue("tableClipHeight", 0.0f);
+    // Read here rather than at every draw: a tuning value costs a script lookup, and the lower
+    // body's band must end where the top part's clip begins.
+    m_tableClipHeight = calcValue("tableClipHeight", 0.0f);
+    const float clipHeight = m_tableClipHeight;
     // The node's clip stands in its parent's space, unscaled: everything above the line
     // clipHeight units over the top part's bottom edge.
     const Point_t<float> position = m_topPart->getLocation();

@@ -96,4 +96,6 @@ private:
 
     NX2::SmartPtr<CorCharacter> m_topPart;
     NX2::WeakRef<Chair> m_seatedChair;
+    // "tableClipHeight" as the top part's clip last took it: both halves cut at the same line.
+    float m_tableClipHeight = 0.0f;
 };
