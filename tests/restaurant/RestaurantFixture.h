@@ -39,6 +39,13 @@ protected:
         resources->readResourceList();
     }
 
+    void TearDown() override
+    {
+        // Nodes hold script tables: they go before the script state.
+        level.reset();
+        CorLevelTest::TearDown();
+    }
+
     // A restaurant level current and shown.
     SmartPtr<CorLevel> makeFloor(const char* extra = "")
     {

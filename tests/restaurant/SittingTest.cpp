@@ -29,6 +29,16 @@ protected:
         run("log = {} function chair:onLeave() log[#log + 1] = 'onLeave' end");
     }
 
+    void TearDown() override
+    {
+        table.reset();
+        chair.reset();
+        chair2.reset();
+        guest.reset();
+        other.reset();
+        RestaurantTest::TearDown();
+    }
+
     SmartPtr<Table> table;
     SmartPtr<Chair> chair;
     SmartPtr<Chair> chair2;

@@ -72,7 +72,6 @@ TEST_F(SplitDrawTest, TheLowerBodyShowsTheBandTheTableHidesAndTheTopPartTheRest)
         EXPECT_EQ(at(350, 302), BACKGROUND);
         EXPECT_EQ(at(350, top - 2), BACKGROUND);
         EXPECT_EQ(at(350 + int(20 * c.scale) + 2, 290), BACKGROUND);
-        GameTree::remove(chair.get());
         Level::destroy(gCurrentLevel);
         frame(0);
     }

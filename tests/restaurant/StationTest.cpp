@@ -36,6 +36,14 @@ protected:
             end)");
     }
 
+    void TearDown() override
+    {
+        station.reset();
+        a.reset();
+        b.reset();
+        RestaurantTest::TearDown();
+    }
+
     std::string log()
     {
         return run("local s = table.concat(log, ' ') log = {} return s").toString().str();
