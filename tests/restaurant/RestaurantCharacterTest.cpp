@@ -3,7 +3,9 @@
 #include "RestaurantFixture.h"
 #include "level/SilentSoundFixture.h"
 
+#include "engine/app/Lockable.h"
 #include "engine/media/SoundNode.h"
+#include "game/orders/Tray.h"
 #include "game/tasks/WalkToTask.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,65 @@ TEST_F(RestaurantCharacterTest, CopiesAreRestaurantCharacters)
     EXPECT_EQ(copy->getLuaTable().getMetatable(), run("return getClass('CorCharacter')"));
     EXPECT_EQ(copy->getLocation().x, 5.0f);
     EXPECT_EQ(hero->getLuaTable().getMetatable(), run("return getClass('Hero')"));
+}
+
+TEST_F(RestaurantCharacterTest, TheHeroineCarriesHerTrayInHerLook)
+{
+    folder.write("tray_look.lua", R"(resourceList = {
+        {class = "Image", id = "guest_idle_tray", file = "gfx/box.png", sections = "rest"},
+    })");
+    resources->addResourceFile("tray_look.lua");
+    resources->readResourceList();
+    makeFloor();
+    SmartPtr<Hero> hero = place<Hero>("hero", std::string("{") + GUEST + ", class = 'Hero', name = 'hero'}");
+    hero->playAnimation("idle", 0, -1, Animation::STAY, false);
+    const auto look = [&] { return hero->getAnimationFull(); };
+
+    // Without a tray the flag stays as it is.
+    hero->tick(16);
+    EXPECT_FALSE(hero->isCarryingProducts());
+    ASSERT_EQ(look(), "guest_idle");
+
+    // The first product restarts her animation on her next tick, now with the tray key; the last
+    // one gone restarts it without.
+    Tray* tray = level->addTray(hero.get(), true, 3);
+    tray->isDefaultTray = true;
+    ASSERT_EQ(level->getTray(hero.get()), tray);
+    tray->addProduct(SmartPtr<Sprite>(new Sprite()));
+    EXPECT_EQ(look(), "guest_idle");
+    hero->tick(16);
+    EXPECT_TRUE(hero->isCarryingProducts());
+    EXPECT_EQ(look(), "guest_idle_tray");
+    EXPECT_EQ(worthOf(*hero, "tray"), Hero::TRAY_WORTH);
+
+    // Locked: locking alone restarts nothing, what starts meanwhile lacks the key, and the first
+    // start after the lock has it again.
+    {
+        LockHolder held = hero->lock();
+        hero->tick(16);
+        EXPECT_EQ(look(), "guest_idle_tray");
+        hero->playAnimation("idle", 0, -1, Animation::STAY, false);
+        EXPECT_EQ(look(), "guest_idle");
+    }
+    hero->playAnimation("idle", 0, -1, Animation::STAY, false);
+    EXPECT_EQ(look(), "guest_idle_tray");
+
+    // From the shift's end on, without it.
+    level->shiftState = 8;
+    hero->playAnimation("idle", 0, -1, Animation::STAY, false);
+    EXPECT_EQ(look(), "guest_idle");
+    level->shiftState = 0;
+
+    tray->products.clear();
+    hero->tick(16);
+    EXPECT_FALSE(hero->isCarryingProducts());
+    EXPECT_EQ(look(), "guest_idle");
+
+    // A copy carries the flag.
+    tray->addProduct(SmartPtr<Sprite>(new Sprite()));
+    hero->tick(16);
+    const SmartPtr<CorCharacter> copy = hero->clone();
+    EXPECT_TRUE(SmartPtr<Hero>::dynamicCast(copy)->isCarryingProducts());
 }
 
 // ---- the walk sound ----------------------------------------------------------------------------------
