@@ -146,6 +146,14 @@ resourceList = {
 	["gfx/level/dining_table.png"] = { class = "Image", id = "dining_table", sections = "level" },
 	["gfx/level/chair.png"] = { class = "Image", id = "chair", sections = "level" },
 	["gfx/level/guest_sit.png"] = { class = "Image", id = "guest_sit", sections = "level" },
+	-- A plate with its clean and dirty frames side by side, the exclamation over a dirty table, a
+	-- vase for a table's top, the sushi belt's four frames and its dish, and the takeaway bag.
+	["gfx/level/plate_right.png"] = { class = "Image", id = "plate_right", sections = "level", cols = 2 },
+	["gfx/level/exclamation.png"] = { class = "Image", id = "exclamation", sections = "icons" },
+	["gfx/level/vase.png"] = { class = "Image", id = "vase", sections = "level" },
+	["gfx/level/belt.png"] = { class = "Image", id = "belt", sections = "level", cols = 4 },
+	["gfx/level/dish.png"] = { class = "Image", id = "dish", sections = "level" },
+	["gfx/level/bag.png"] = { class = "Image", id = "bag", sections = "level" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.

@@ -20,6 +20,7 @@
 #include "game/objects/Queue.h"
 #include "game/orders/Order.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/level/Level.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/Mirel.h"
 #include "game/restaurant/ScriptValues.h"
@@ -970,4 +971,30 @@ void CustomerGroup::stepHearts(int ms, bool dropping)
     fieldToVector2(anchor->getLuaTable()["moodHeartPos"], position);
     m_moodHearts->setLocation(position.x, position.y);
     syncMoodHearts();
+}
+
+LuaVar CustomerGroup::productSettingsFor(const Customer* customer) const
+{
+    const Step* step = m_order ? m_order->getCurrentStep() : nullptr;
+    const Level* level = Level::getLevelPtr();
+    if (!step || step->getDeliveredProductNames().empty() || !level)
+        return LuaVar();
+    int32_t k = 0;
+    bool found = false;
+    for (const WeakRef<Customer>& member : m_customers) {
+        const Customer* live = member.peek();
+        if (live && live == customer) {
+            found = true;
+            break;
+        }
+        if (live)
+            ++k;
+    }
+    if (!found)
+        return LuaVar();
+    const auto& delivered = step->getDeliveredProductNames();
+    const LuaVar settings = level->getLuaTable()["productSettings"].toLuaVar();
+    if (!settings.isTable())
+        return LuaVar();
+    return settings[delivered[k % delivered.size()].name.c_str()].toLuaVar();
 }

@@ -15,6 +15,9 @@
 #include "engine/scene/RefCount.h"
 #include "engine/script/ObjectFactory.h"
 #include "game/level/Timer.h"
+#include "engine/script/LuaVar.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <memory>
@@ -182,6 +185,12 @@ public:
     bool skipRegister = false;
     bool leavesServed = false;
     bool persistent = true;
+
+    // The level's "productSettings" entry of the product the customer was served in the current
+    // step: delivered product k modulo the number delivered, k the customer's place among the live
+    // customers. Nil without an order, a current step, a delivery or a live customer.
+    NX2::LuaVar productSettingsFor(const Customer* customer) const;
+
 
 private:
     // A level hook of the group's states, only when the level's table holds something callable.

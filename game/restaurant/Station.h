@@ -93,6 +93,7 @@ public:
     const NX2::Point_t<float>& getExitPos() const { return m_exitPos; }
     void setExitPos(const NX2::Point_t<float>& position) { m_exitPos = position; }
     bool isCharacterPosRelative() const { return m_characterPosRelative; }
+    void setCharacterPosRelative(bool relative) { m_characterPosRelative = relative; }
     const NX2::utf8string& getStationIcon() const { return m_stationIcon; }
     const NX2::utf8string& getWorkStartSound() const { return m_workStartSound; }
     const NX2::utf8string& getInsideAppearance() const { return m_insideAppearance; }

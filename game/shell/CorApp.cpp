@@ -39,11 +39,14 @@
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/CorCharacter.h"
 #include "game/restaurant/Chair.h"
+#include "game/restaurant/Conveyor.h"
 #include "game/restaurant/Counter.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Hero.h"
 #include "game/restaurant/Mirel.h"
+#include "game/restaurant/RestaurantTasks.h"
+#include "game/restaurant/Room.h"
 #include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Station.h"
 #include "game/restaurant/Table.h"
@@ -212,6 +215,12 @@ void CorApp::registerFactories()
     factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
     factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
     factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
+    factory->registerFactory("Room", std::make_shared<Room::RoomFactory>());
+    factory->registerFactory("Conveyor", std::make_shared<Conveyor::ConveyorFactory>());
+    factory->registerSharedFactory("EntertainTask", std::make_shared<EntertainTask::EntertainTaskFactory>());
+    factory->registerSharedFactory("ExitTask", std::make_shared<ExitTask::ExitTaskFactory>());
+    factory->registerSharedFactory("ExitAllCharactersTask",
+                                   std::make_shared<ExitAllCharactersTask::ExitAllCharactersTaskFactory>());
     factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
     factory->registerFactory("StationaryCharacter",
                              std::make_shared<StationaryCharacter::StationaryCharacterFactory>());

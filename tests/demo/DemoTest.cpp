@@ -51,7 +51,10 @@
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
+#include "game/restaurant/Counter.h"
 #include "game/restaurant/Hero.h"
+#include "game/restaurant/Room.h"
+#include "game/restaurant/Table.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -69,6 +72,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -921,7 +925,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     Desk* desk = level->findDesk("desk");
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
-    EXPECT_EQ(desk->getQueue()->countPositions(), 3);
+    EXPECT_EQ(desk->getQueue()->countPositions(), 6);
     // The level makes the counter's ingredients that have "product" pictures.
     ASSERT_EQ(level->possibleProducts.size(), 3);
     EXPECT_EQ(level->possibleProducts[0].name, "#cake");
@@ -2021,7 +2025,7 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->getLockCount(), 0);
 
-    // The diner's feet at the chair's character position (912, 1180), her 64 × 96 sit picture above.
+    // The diner's feet at the chair's character position (1104, 860), her 64 × 96 sit picture above.
     auto* chair = dynamic_cast<Chair*>(level->findStation("table1_chair1"));
     ASSERT_NE(chair, nullptr);
     auto* diner = dynamic_cast<CorCharacter*>(chair->getOccupant(0));
@@ -2029,11 +2033,11 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     EXPECT_EQ(diner->getParent(), chair);
     ASSERT_NE(diner->getTopPart(), nullptr);
     EXPECT_EQ(diner->getCurrentAnimationEntry().animationName, "sit");
-    EXPECT_NEAR(diner->getScreenLocation().x, 912.0f, 0.5f);
-    EXPECT_NEAR(diner->getScreenLocation().y, 1180.0f, 0.5f);
+    EXPECT_NEAR(diner->getScreenLocation().x, 1104.0f, 0.5f);
+    EXPECT_NEAR(diner->getScreenLocation().y, 860.0f, 0.5f);
     const Frame before = look();
-    EXPECT_TRUE(before.shows(456, 590 - 24, kGuestSitting));
-    EXPECT_TRUE(before.shows(456 - 12, 590 - 44, kGuestSitting));
+    EXPECT_TRUE(before.shows(552, 430 - 24, kGuestSitting));
+    EXPECT_TRUE(before.shows(552 - 12, 430 - 44, kGuestSitting));
 
     // A click on the station's middle.
     Station* station = level->findStation("espresso");
@@ -2060,6 +2064,98 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     EXPECT_TRUE(heard);
     // Her brewing picture below the station's foot: units (1888, 480).
     EXPECT_TRUE(look().shows(944, 240, kHeroBrewing)) << logged;
+}
+
+// ---- the restaurant's furniture in the demo level -----------------------------------------------
+
+const Rgb kCleanPlate{240, 240, 240};
+const Rgb kDirtyPlate{130, 100, 60};
+const Rgb kExclamation{250, 80, 20};
+const Rgb kDish{250, 130, 100};
+
+// The dishes' distance along the belt's track: the rectangle from (96, 608) right to (544, 608),
+// down to (544, 672) and back, 1024 units round.
+float trackDistance(const PointF& at)
+{
+    if (std::abs(at.y - 608.0f) < 1.0f)
+        return at.x - 96.0f;
+    if (std::abs(at.x - 544.0f) < 1.0f)
+        return 448.0f + (at.y - 608.0f);
+    if (std::abs(at.y - 672.0f) < 1.0f)
+        return 512.0f + (544.0f - at.x);
+    return 960.0f + (672.0f - at.y);
+}
+
+TEST_F(GameStartRun, TheDemoTablesPlatesTheBeltAndTheDoorWork)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    const auto runUntil = [this](float ms) {
+        for (int i = 0; i < 2000; ++i) {
+            const Level* running = Level::getLevelPtr();
+            if (running && currentSceneName(*app) == "game" && running->elapsedTime >= ms)
+                return;
+            app->getTaskManager()->runTasks(20);
+        }
+    };
+    runUntil(1500.0f);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+
+    // The tables found their chairs and the second its vase; the counter its two hidden bags.
+    auto* dining = dynamic_cast<Table*>(level->findObject("table1"));
+    auto* forTwo = dynamic_cast<Table*>(level->findObject("table2"));
+    ASSERT_TRUE(dining && forTwo);
+    EXPECT_EQ(dining->getNumChairs(), 1);
+    EXPECT_EQ(forTwo->getNumChairs(), 2);
+    ASSERT_NE(level->findChild("vase", true), nullptr);
+    EXPECT_EQ(level->findChild("vase", true)->getParent(), forTwo);
+    auto* counter = dynamic_cast<Counter*>(level->findDesk("desk"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->getMaxOccupants(), 6);
+    ASSERT_EQ(counter->getBags().size(), 2);
+    EXPECT_EQ(counter->getBags()[0]->getFullColor().alpha, 0.0f);
+    EXPECT_TRUE(dynamic_cast<Room*>(level->getRoom(1)));
+
+    // The sign opened: the diner's meal stands on her table, clean.
+    EXPECT_EQ(dining->plateState, Table::BUSY);
+    ASSERT_EQ(dining->getPlates().size(), 1);
+    const Pixel plate = pixelAt(*dining->getPlates()[0], 0.0f, 0.0f);
+    EXPECT_EQ(plate.x, 608);
+    EXPECT_EQ(plate.y, 432);
+    EXPECT_TRUE(look().shows(plate.x, plate.y, kCleanPlate)) << logged;
+
+    // The dishes ride the belt a third of a lap apart, drawn where they stand.
+    float distances[3];
+    for (int i = 0; i < 3; ++i) {
+        GameNode* dish = level->findChild(("dish" + std::to_string(i + 1)).c_str(), true);
+        ASSERT_NE(dish, nullptr);
+        distances[i] = trackDistance(dish->getLocation());
+        const Pixel at = pixelAt(*dish, 24.0f, 24.0f);
+        EXPECT_TRUE(look().shows(at.x, at.y, kDish)) << i;
+    }
+    EXPECT_GT(distances[0], 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(std::fmod(distances[(i + 1) % 3] - distances[i] + 1024.0f, 1024.0f), 1024.0f / 3.0f, 2.0f);
+
+    // The bell: dirty plates with the exclamation over the table, and the leaving guest walks out.
+    SmartPtr<GameNode> leaver(level->findChild("leaver", true));
+    ASSERT_TRUE(leaver);
+    PointF lastSeen = leaver->getLocation();
+    for (int i = 0; i < 2000 && leaver->getParent(); ++i) {
+        lastSeen = leaver->getLocation();
+        app->getTaskManager()->runTasks(20);
+    }
+    EXPECT_EQ(leaver->getParent(), nullptr);
+    EXPECT_EQ(lastSeen, (PointF{64.0f, 1344.0f}));
+    runUntil(3700.0f);
+    EXPECT_EQ(dining->plateState, Table::DIRTY);
+    const Frame dirty = look();
+    EXPECT_TRUE(dirty.shows(plate.x, plate.y, kDirtyPlate)) << logged;
+    ASSERT_TRUE(dining->getOverhead());
+    const PointF mark = dining->getOverhead()->getScreenCenter();
+    EXPECT_TRUE(dirty.shows(static_cast<int>(mark.x / 2.0f), static_cast<int>(mark.y / 2.0f), kExclamation));
+    EXPECT_EQ(level->getLuaTable()["tableStates"].toLuaVar().at(2).toString(), "table1:dirty");
+    EXPECT_EQ(level->findChild("leaver", true), nullptr);
 }
 
 } // namespace

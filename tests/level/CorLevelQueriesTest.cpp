@@ -4,6 +4,7 @@
 #include "CorLevelFixture.h"
 
 #include "engine/widgets/Label.h"
+#include "game/restaurant/Chair.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ protected:
         run("SKIP_CHOICES = true");
     }
 
+    int tableCount = 0;
+
     std::string productNames() { return run("return table.concat(level.possibleProducts, ' ')").toString().str(); }
 
     // A restaurant table on the floor, free or taken by the group.
@@ -32,11 +35,18 @@ protected:
                     const char* place = "table")
     {
         SmartPtr<Table> table(new Table());
-        table->setNumChairs(chairs);
+        const std::string name = "table" + std::to_string(++tableCount);
+        table->setName(name.c_str());
         table->setGroup(group);
         table->usedInGameplay = inPlay;
         table->place = place;
         level->getGameLayer()->addChildRef(table);
+        for (int k = 1; k <= chairs; ++k) {
+            SmartPtr<Chair> chair(new Chair());
+            chair->setName((name + "_chair" + std::to_string(k)).c_str());
+            level->getGameLayer()->addChildRef(chair);
+        }
+        table->onLevelInitialized();
         return table.get();
     }
 };

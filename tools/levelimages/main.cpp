@@ -7,8 +7,9 @@
 // side by side), the locked present and the swap cross; the heroine's tray of three slots, the
 // soup's and the tea's product pictures and the five frames of the mark a product clicked off the
 // tray shows while it goes; the espresso station, the heroine brewing there in her barista look, a
-// dining table, its chair and a guest sitting. Everything is computed, so every build writes the
-// same bytes.
+// dining table, its chair and a guest sitting; a plate with its clean and dirty frames side by side,
+// the exclamation over a dirty table, a vase, the sushi belt's four frames, its dish and the takeaway
+// bag. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -65,6 +66,29 @@ Picture deleteMark()
                 const bool onCross = std::abs(x - y) < half || std::abs(x + y - (kSize - 1)) < half;
                 picture.at(frame * kSize + x, y) = onCross ? Rgba{220, 30, 30, 255} : Rgba{0, 0, 0, 0};
             }
+    return picture;
+}
+
+// Four frames side by side of a grey belt whose dark slats move a quarter of their spacing a frame.
+Picture belt()
+{
+    constexpr int kWidth = 512, kHeight = 128, kSpacing = 64;
+    Picture picture(4 * kWidth, kHeight);
+    for (int frame = 0; frame < 4; ++frame)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool slat = (x + frame * kSpacing / 4) % kSpacing < 8;
+                picture.at(frame * kWidth + x, y) = slat ? Rgba{60, 60, 70, 255} : Rgba{120, 120, 135, 255};
+            }
+    return picture;
+}
+
+// The clean plate and the dirty one side by side.
+Picture plates()
+{
+    Picture picture(96, 48);
+    box(picture, 0, 0, 48, 48, {240, 240, 240, 255}, 4);
+    box(picture, 48, 0, 48, 48, {130, 100, 60, 255}, 4);
     return picture;
 }
 
@@ -222,6 +246,12 @@ int main(int argc, char** argv)
         {"dining_table", solid(128, 64, {160, 120, 70, 255})},
         {"chair", solid(64, 64, {100, 70, 50, 255})},
         {"guest_sit", solid(64, 96, {60, 170, 200, 255})},
+        {"plate_right", plates()},
+        {"exclamation", solid(32, 64, {250, 80, 20, 255})},
+        {"vase", solid(32, 48, {150, 60, 170, 255})},
+        {"belt", belt()},
+        {"dish", solid(48, 48, {250, 130, 100, 255})},
+        {"bag", solid(64, 64, {200, 160, 90, 255})},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

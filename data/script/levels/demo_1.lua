@@ -36,6 +36,12 @@ local function flagsOf(rows)
 	return flags
 end
 
+-- Each table's plate state as it changes, in the level's "tableStates".
+local function noteTableState(furniture)
+	level.tableStates = level.tableStates or {}
+	table.insert(level.tableStates, furniture.name .. ":" .. furniture.plateState)
+end
+
 -- Difficulty entries may be tables by level of play; the demo plays "easy".
 local playLevel = "easy"
 
@@ -97,15 +103,38 @@ levelDesc = {
 				return true
 			end },
 		-- A dining table with its one chair; the diner sits there from the start (see preInitializeLevel).
-		{ class = "Table", name = "table1", image = "dining_table:level", x = 960, y = 1152 },
-		{ class = "Chair", name = "table1_chair1", image = "chair:level", x = 880, y = 1160, characterPos = { 912, 1180 },
-			workPos = { 880, 1280 } },
+		-- Her plate stands on the table in front of her while she eats, dirty once she is done.
+		{ class = "Table", name = "table1", image = "dining_table:level", x = 1152, y = 832,
+			onTableStateChanged = noteTableState },
+		{ class = "Chair", name = "table1_chair1", image = "chair:level", x = 1072, y = 840, characterPos = { 1104, 860 },
+			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
+		-- A second table for two, with a vase on it that the table takes as its decoration.
+		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1344, decoration1 = "vase",
+			onTableStateChanged = noteTableState },
+		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1352,
+			characterPos = { 1104, 1372 }, workPos = { 1072, 1472 }, platePosition = { 112, 16 } },
+		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1352, direction = "left",
+			characterPos = { 1328, 1372 }, workPos = { 1328, 1472 }, platePosition = { -48, 16 } },
+		{ class = "Object", name = "vase", image = "vase:level", x = 1200, y = 1312 },
+		-- The sushi belt: three dishes ride round its six-point track, a lap every 14 seconds, while
+		-- the belt runs its four frames under them (started with the shift, see the level event).
+		{ class = "Conveyor", name = "belt", image = "belt:level", x = 64, y = 576, floor = -200 },
+		{ class = "Object", name = "dish1", image = "dish:level", x = 96, y = 608 },
+		{ class = "Object", name = "dish2", image = "dish:level", x = 96, y = 608 },
+		{ class = "Object", name = "dish3", image = "dish:level", x = 96, y = 608 },
+		-- A guest who has had enough: at the bell an exit task walks him out through the door.
+		{ class = "Character", name = "leaver", baseAnimation = "guest", defaultSection = "level", x = 320, y = 1344 },
 		{ class = "Character", name = "diner", baseAnimation = "guest", defaultSection = "level", x = 880, y = 1300 },
-		-- The takeaway counter: its queue of three places leads down from it; the guest comes up from
-		-- the bottom edge to the front place when the sign opens.
+		-- The takeaway counter: its two lines of three places lead down from it; the guest comes up
+		-- from the bottom edge to the front place of the first when the sign opens. Each line has its
+		-- bag on the counter's top, hidden until that line's order is served.
 		{ class = "Counter", name = "desk", image = "desk:level", x = 1536, y = 768, obstructs = { { 0, 0 }, { 1, 0 } },
-			queueDesc = { class = "Queue", positions = { { { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } } } },
-			workPositions = { { 1600, 704 } } },
+			queueDesc = { class = "Queue", positions = {
+				{ { 1600, 1024 }, { 1600, 1152 }, { 1600, 1280 } },
+				{ { 1728, 1024 }, { 1728, 1152 }, { 1728, 1280 } } } },
+			workPositions = { { 1600, 704 }, { 1728, 704 } }, bag1 = "bag1", bag2 = "bag2" },
+		{ class = "SpriteExt", name = "bag1", image = "bag:level", x = 1568, y = 720 },
+		{ class = "SpriteExt", name = "bag2", image = "bag:level", x = 1696, y = 720 },
 		{ class = "Character", name = "guest", baseAnimation = "guest", defaultSection = "level", x = 1600,
 			y = 1472 },
 		-- Between shifts the corner by the door holds a choice: a plant or a jukebox. Until the player
@@ -118,6 +147,8 @@ levelDesc = {
 	},
 	areas = {
 		{ class = "Area", name = "door", entranceList = { { 64, 1216 } }, exitList = { { 64, 1344 } } },
+		-- The dining room, a room of the restaurant among the level's areas.
+		{ class = "Room", name = "dining", entranceList = { { 1024, 1472 } }, exitList = { { 1024, 1472 } } },
 	},
 	-- The level event counts its ticks and the level time it has seen. A click on the bare floor
 	-- (a release nothing else took) sends the hero there.
@@ -125,6 +156,18 @@ levelDesc = {
 		onTick = function(self, ms)
 			self.ticks = (self.ticks or 0) + 1
 			self.time = (self.time or 0) + ms
+			-- The belt starts with the shift's first tick, in the game scene.
+			if not self.beltStarted and level then
+				self.beltStarted = true
+				local belt = level:getObject("belt")
+				if belt then
+					belt.polygon = { { 96, 608 }, { 320, 608 }, { 544, 608 }, { 544, 672 }, { 320, 672 }, { 96, 672 } }
+					for i = 1, 3 do
+						belt:addObject(level:getObject("dish" .. i))
+					end
+					belt:start()
+				end
+			end
 			-- Once the level knows its products, the heroine starts with soup and tea on her tray.
 			if not self.served and level and #level.possibleProducts > 0 then
 				self.served = true
@@ -227,6 +270,11 @@ end
 
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
 function levelDesc:fireTrigger(name, entry)
+	-- A table turning dirty is no step of the time line.
+	if name == "tableDirty" then
+		self.dirtyTables = (self.dirtyTables or 0) + 1
+		return
+	end
 	self.fired = self.fired or {}
 	table.insert(self.fired, name)
 	if name == "open" then
@@ -245,6 +293,11 @@ function levelDesc:fireTrigger(name, entry)
 		end
 		-- The first guests come in at the door.
 		self.groups = { spawnGroup(self, { { 96, 1216 } }, false) }
+		-- The diner's meal comes: her table turns busy.
+		local dining = self:getObject("table1")
+		if dining then
+			dining.plateState = "busy"
+		end
 	elseif name == "bell" then
 		local guest = self:getCharacter("guest")
 		local hello = guest and guest.messageDialogs and guest.messageDialogs.hello
@@ -255,6 +308,16 @@ function levelDesc:fireTrigger(name, entry)
 		-- into the score at once.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
 		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold } } })
+		-- The diner is done: dirty plates and the exclamation over her table. The guest who had
+		-- enough walks out through the door.
+		local dining = self:getObject("table1")
+		if dining then
+			dining.plateState = "dirty"
+		end
+		local leaver = self:getCharacter("leaver")
+		if leaver and taskSystem then
+			taskSystem:addTask({ class = "ExitTask", actor = leaver })
+		end
 		-- A reserved pair arrives with the bell.
 		self.groups = self.groups or {}
 		table.insert(self.groups, spawnGroup(self, { { 96, 1344 }, { 192, 1344 } }, true))
@@ -302,6 +365,24 @@ end
 function levelDesc:onEnterStation(station, character)
 	self.entered = self.entered or {}
 	table.insert(self.entered, station.name .. ":" .. character.name)
+end
+
+-- The plates of the demo's tables are the plain "plate" (nil keeps it).
+function levelDesc:getDirtyStateImage(customer, settings)
+	return nil
+end
+
+
+-- Once the level's objects stand: the second table takes its vase, the counter its bags.
+function levelDesc:onLevelInitialized()
+	local forTwo = self:getObject("table2")
+	if forTwo then
+		forTwo:cpp_onLevelInitialized()
+	end
+	local desk = self:getDesk("desk")
+	if desk then
+		desk:onLevelInitialized()
+	end
 end
 
 function levelDesc:preInitializeLevel()
