@@ -947,8 +947,10 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     }
     // With the corner's alternative that was picked, the five wall blocks of the plan, the
     // kitchen pass, the window, the three guests of the two groups that came in at the door, the
-    // espresso station, the dining table and its chair (the diner sits under the chair).
-    EXPECT_EQ(names.size(), 20u);
+    // espresso station, two dining tables and their three chairs (the diner sits under hers, the
+    // vase stands on the second table), the belt and its three dishes, and the counter's two bags
+    // (hidden until served); the guest who walks out at the bell has gone.
+    EXPECT_EQ(names.size(), 29u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1159,11 +1161,13 @@ TEST_F(GameStartRun, AtTheSecondShiftTheDemoLevelWaitsInTheShopWithItsTrayAndAns
 
     // Asked through the program's own script state.
     EXPECT_EQ(ask("local door = level:getRoom(0) return door and door.name").toString(), "door");
-    EXPECT_TRUE(ask("return level:getRoom(1) == nil").toBool());
+    EXPECT_EQ(ask("local dining = level:getRoom(1) return dining and dining.name").toString(), "dining");
+    EXPECT_TRUE(ask("return level:getRoom(2) == nil").toBool());
     EXPECT_EQ(ask("local c = level.counters return #c .. ' ' .. c[1].name").toString(), "1 desk");
     EXPECT_TRUE(ask("return level:getTray(level:getCharacter('hero')).name == 'TRAY'").toBool());
-    // No table seats anyone yet; the tray caps nothing below that.
-    EXPECT_EQ(ask("return level.maxTableGroupSize").toInt(), 0);
+    // Only the diner's table has found its chair before the shop (the other finds its own once the
+    // level is initialised); the tray caps nothing below that.
+    EXPECT_EQ(ask("return level.maxTableGroupSize").toInt(), 1);
     // The counter's queue lays out its places when the level is initialised, after the shop.
     EXPECT_EQ(ask("return level:getCounterSpotsFree(true)").toInt(), 0);
     EXPECT_EQ(ask("return #level.possibleProducts").toInt(), 0);
@@ -2002,6 +2006,8 @@ TEST_F(ShellRun, TheDemoLevelsParallaxWindowScrollsInsideItsFrameOnly)
         EXPECT_FALSE(b.shows(x, 30, kFloorDark)) << x;
     }
     EXPECT_GT(window->getLuaTable()["passes"].toLuaVar().toNumber(), 0.0);
+}
+
 // The demo level's espresso station and its diner. A click on the station brings the heroine to it,
 // where she wears its "barista" look and brews, and the level hears of it; the diner sits on the
 // table's chair in her sit picture, split over the table.
@@ -2124,7 +2130,8 @@ TEST_F(GameStartRun, TheDemoTablesPlatesTheBeltAndTheDoorWork)
     EXPECT_EQ(plate.y, 432);
     EXPECT_TRUE(look().shows(plate.x, plate.y, kCleanPlate)) << logged;
 
-    // The dishes ride the belt a third of a lap apart, drawn where they stand.
+    // The dishes ride the belt two track points apart (vertices 0, 2 and 4: 448, 288 and 288 units
+    // along the track), drawn where they stand over the belt.
     float distances[3];
     for (int i = 0; i < 3; ++i) {
         GameNode* dish = level->findChild(("dish" + std::to_string(i + 1)).c_str(), true);
@@ -2134,8 +2141,9 @@ TEST_F(GameStartRun, TheDemoTablesPlatesTheBeltAndTheDoorWork)
         EXPECT_TRUE(look().shows(at.x, at.y, kDish)) << i;
     }
     EXPECT_GT(distances[0], 0.0f);
+    const float gaps[] = {448.0f, 288.0f, 288.0f};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(std::fmod(distances[(i + 1) % 3] - distances[i] + 1024.0f, 1024.0f), 1024.0f / 3.0f, 2.0f);
+        EXPECT_NEAR(std::fmod(distances[(i + 1) % 3] - distances[i] + 1024.0f, 1024.0f), gaps[i], 2.0f) << i;
 
     // The bell: dirty plates with the exclamation over the table, and the leaving guest walks out.
     SmartPtr<GameNode> leaver(level->findChild("leaver", true));
