@@ -13,11 +13,9 @@
 #include "engine/app/utf8string.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/RefCount.h"
+#include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "game/level/Timer.h"
-#include "engine/script/LuaVar.h"
-
-#include <memory>
 
 #include <cstdint>
 #include <memory>
@@ -172,6 +170,7 @@ public:
     NX2::Sprite* getMoodHearts() const { return m_moodHearts.get(); }
     OrderBalloon* getOverheadBalloon() const { return m_overheadBalloon.get(); }
     const std::shared_ptr<Order>& getOrder() const { return m_order; }
+    void setOrder(std::shared_ptr<Order> order) { m_order = std::move(order); }
 
     bool mirelVisited = false;
     bool mirelVisiting = false;

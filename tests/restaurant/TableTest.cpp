@@ -222,9 +222,9 @@ TEST_F(TableTest, ThePlateOfEachGuestFollowsWhatTheGroupWasServed)
         group->addCustomer(guest.get());
     // Nothing served yet: no settings, the plain plate.
     EXPECT_TRUE(group->productSettingsFor(guests[0].get()).isNil());
-    group->order = std::make_shared<Order>();
-    group->order->addStep();
-    Step* step = group->order->getCurrentStep();
+    group->setOrder(std::make_shared<Order>());
+    group->getOrder()->addStep();
+    Step* step = group->getOrder()->getCurrentStep();
     ASSERT_TRUE(step);
     step->addProduct("soup");
     step->addProduct("tea");
