@@ -154,6 +154,15 @@ resourceList = {
 	["gfx/level/belt.png"] = { class = "Image", id = "belt", sections = "level", cols = 4 },
 	["gfx/level/dish.png"] = { class = "Image", id = "dish", sections = "level" },
 	["gfx/level/bag.png"] = { class = "Image", id = "bag", sections = "level" },
+	-- The ingredient buttons (three looks each: standing, highlighted, pressed), the icons of the
+	-- sandwich's two parts, the sandwich and the plus sign of the balloon that shows it being made.
+	["gfx/orders/pot_button.png"] = { class = "Image", id = "pot_button", sections = "level", cols = 3 },
+	["gfx/orders/bread_button.png"] = { class = "Image", id = "bread_button", sections = "level", cols = 3 },
+	["gfx/orders/cheese_button.png"] = { class = "Image", id = "cheese_button", sections = "level", cols = 3 },
+	["gfx/orders/icon_bread.png"] = { class = "Image", id = "icon#bread", sections = "level_icons" },
+	["gfx/orders/icon_cheese.png"] = { class = "Image", id = "icon#cheese", sections = "level_icons" },
+	["gfx/orders/bread_cheese.png"] = { class = "Image", id = "product#bread#cheese", sections = "level_icons" },
+	["gfx/orders/compound_merge_plus.png"] = { class = "Image", id = "compound_merge_plus", sections = "gamescene" },
 	["script/painters.lua"] = { class = "Lua" },
 	["script/demoScene.lua"] = { class = "Lua" },
 	-- After the scene (the default order is 9999), over its background; before the dialogs.
@@ -252,3 +261,6 @@ for _, name in ipairs({ "end_scene_1star_reached_star", "end_scene_2star_reached
 	"end_level_money_totally_counted" }) do
 	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
 end
+-- The compound balloon pops up with the hint's tone.
+table.insert(resourceList, { class = "Sound", id = "SOUND_PREPARE_POPUP", sections = "sound",
+	file = "sfx/SOUND_HINT_OPEN.ogg" })

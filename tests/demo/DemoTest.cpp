@@ -60,6 +60,7 @@
 #include "game/shell/DaySprite.h"
 #include "game/shell/SceneGame.h"
 #include "game/feedback/BalloonDialog.h"
+#include "game/orders/IngredientButton.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/shell/SceneScrapBooks.h"
 #include "game/shell/SceneTrophy.h"
@@ -69,6 +70,7 @@
 #include "game/shift/CorLevel.h"
 #include "game/level/Level.h"
 #include "game/tasks/TaskSystem.h"
+#include "game/tasks/WorkTask.h"
 
 #include <gtest/gtest.h>
 
@@ -868,8 +870,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(fired.at(1).toString(), "open");
     EXPECT_EQ(fired.at(2).toString(), "bell");
     EXPECT_EQ(fired.at(3).toString(), "lastOrders");
-    // Five seconds after the last trigger.
-    EXPECT_EQ(level->levelDuration, 8500);
+    // Twelve seconds after the last trigger.
+    EXPECT_EQ(level->levelDuration, 15500);
     // The level plays its own music.
     EXPECT_EQ(app->getSoundManager()->getMusic(), app->getResourceManager()->getStream("MUSIC_GAME:music"));
 
@@ -926,11 +928,12 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
     EXPECT_EQ(desk->getQueue()->countPositions(), 6);
-    // The level makes the counter's ingredients that have "product" pictures.
-    ASSERT_EQ(level->possibleProducts.size(), 3);
-    EXPECT_EQ(level->possibleProducts[0].name, "#cake");
-    EXPECT_EQ(level->possibleProducts[1].name, "#soup");
-    EXPECT_EQ(level->possibleProducts[2].name, "#tea");
+    // The level makes what the counter and the ingredient buttons give that has "product" pictures.
+    ASSERT_EQ(level->possibleProducts.size(), 4);
+    EXPECT_EQ(level->possibleProducts[0].name, "#bread#cheese");
+    EXPECT_EQ(level->possibleProducts[1].name, "#cake");
+    EXPECT_EQ(level->possibleProducts[2].name, "#soup");
+    EXPECT_EQ(level->possibleProducts[3].name, "#tea");
     // The door lets characters in and out where the description says.
     ASSERT_NE(level->getRoom(0), nullptr);
     ASSERT_EQ(level->getRoom(0)->getEntrances().size(), 1);
@@ -948,9 +951,10 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // With the corner's alternative that was picked, the five wall blocks of the plan, the
     // kitchen pass, the window, the three guests of the two groups that came in at the door, the
     // espresso station, two dining tables and their three chairs (the diner sits under hers, the
-    // vase stands on the second table), the belt and its three dishes, and the counter's two bags
-    // (hidden until served); the guest who walks out at the bell has gone.
-    EXPECT_EQ(names.size(), 29u);
+    // vase stands on the second table), the belt and its three dishes, the counter's two bags
+    // (hidden until served) and the three ingredient buttons; the guest who walks out at the bell
+    // has gone.
+    EXPECT_EQ(names.size(), 32u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1177,63 +1181,6 @@ Pixel pixelAt(const GameNode& node, float dx, float dy)
 {
     const PointF at = node.getScreenLocation();
     return {static_cast<int>((at.x + dx) / 2.0f), static_cast<int>((at.y + dy) / 2.0f)};
-}
-
-// The heroine starts the first shift with soup and tea on her tray, in its first two slots.
-TEST_F(GameStartRun, TheHeroineStartsWithSoupAndTeaOnHerTray)
-{
-    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
-    Tray* tray = nullptr;
-    for (int i = 0; i < 600 && !(tray && tray->getProductCount() == 2); ++i) {
-        frames(1);
-        auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
-        tray = level ? level->getTray(level->getHero()) : nullptr;
-    }
-    ASSERT_TRUE(tray && tray->getProductCount() == 2) << logged;
-    // Past the game scene's fade in.
-    for (int i = 0; i < 100 && Level::getLevelPtr()->elapsedTime < 500.0f; ++i)
-        frames(1);
-    // The icons' centres in window pixels (the window shows the 2048 x 1536 units at half size).
-    auto pixelOf = [](const SmartPtr<Sprite>& container) {
-        const PointF centre = container->getFirstChild()->getScreenCenter();
-        return Pixel{static_cast<int>(centre.x / 2.0f), static_cast<int>(centre.y / 2.0f)};
-    };
-    const SmartPtr<Sprite> soup = tray->getProducts()[0];
-    const SmartPtr<Sprite> tea = tray->getProducts()[1];
-    EXPECT_EQ(soup->getName(), "#soup");
-    EXPECT_EQ(soup->getLocation(), tray->getFirstSlot());
-    EXPECT_EQ(tea->getLocation(), tray->getFirstSlot() + tray->getSlotStep());
-    const Frame shown = look();
-    const Pixel soupAt = pixelOf(soup);
-    const Pixel teaAt = pixelOf(tea);
-    EXPECT_TRUE(shown.shows(soupAt.x, soupAt.y, {230, 170, 40})) << logged;
-    EXPECT_TRUE(shown.shows(teaAt.x, teaAt.y, {60, 160, 170}));
-
-    // A click on the soup takes it off the tray with the removal sound; the tea slides into the
-    // first slot and is drawn there.
-    const std::shared_ptr<ResourceObject> sound = app->getResourceManager()->findResource("SOUND_REMOVE_FROM_TRAY:sound");
-    ASSERT_NE(sound, nullptr);
-    const int playing = audio::liveSamples();
-    mouse(platform::EventKind::MouseMove, soupAt.x, soupAt.y);
-    frames(1);
-    clickAt(*app, soupAt.x, soupAt.y);
-    frames(1);
-    EXPECT_TRUE(sound->isLoaded());
-    EXPECT_GT(audio::liveSamples(), playing);
-    LuaState* lua = app->getLuaState();
-    utf8string read("local names = {} for i, product in ipairs(level:getTray(level:getCharacter('hero')).products) do "
-                    "names[i] = product.name end return table.concat(names, ',')");
-    EXPECT_EQ(lua->runString(read).toString(), "#tea") << logged;
-    ASSERT_EQ(tray->getProductCount(), 1);
-    for (int i = 0; i < 40 && tea->getLocation() != tray->getFirstSlot(); ++i)
-        frames(1);
-    EXPECT_EQ(tea->getLocation(), tray->getFirstSlot());
-    frames(8);
-    const Frame after = look();
-    EXPECT_EQ(pixelOf(tea).x, soupAt.x);
-    EXPECT_EQ(pixelOf(tea).y, soupAt.y);
-    EXPECT_TRUE(after.shows(soupAt.x, soupAt.y, {60, 160, 170})) << after.at(soupAt.x, soupAt.y);
-    EXPECT_FALSE(after.shows(teaAt.x, teaAt.y, {60, 160, 170}));
 }
 
 // A player at the third day with three stars on the first: the menu's play button leads to the
@@ -1594,10 +1541,10 @@ TEST_F(ParticleRun, TheUnlockPresentationsFairyDustDrawsAndLeavesWithItsSteps)
 // ---- the kitchen pass -------------------------------------------------------------------------
 
 // The kitchen pass's order, shown in its balloon once the level knows its products: the frame
-// over the pass with the soup, the tea and the cake two a row.
+// over the pass with the soup and the sandwich in one row.
 const Rgb kSoup{230, 170, 40};
-const Rgb kTea{60, 160, 170};
-const Rgb kCake{240, 130, 180};
+const Rgb kCheese{250, 210, 60};
+const Rgb kBread{200, 150, 90};
 const Rgb kPass{170, 150, 120};
 const Rgb kBalloonBody{250, 246, 232};
 
@@ -1613,57 +1560,117 @@ TEST_F(GameStartRun, TheKitchenPassShowsItsOrderInABalloon)
     auto* balloon = dynamic_cast<OrderBalloon*>(pass->getOverhead().get());
     ASSERT_NE(balloon, nullptr) << logged;
     const auto& slots = balloon->getSlotSprites();
-    ASSERT_EQ(slots.size(), 3u);
-    // Two a row: the cake alone below the soup.
+    ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(slots[1]->getY(), slots[0]->getY());
     EXPECT_EQ(slots[1]->getX() - slots[0]->getX(), 86.0f);
-    EXPECT_EQ(slots[2]->getX(), slots[0]->getX());
-    EXPECT_EQ(slots[2]->getY() - slots[0]->getY(), 82.0f);
 
     const Frame shown = look();
-    const Rgb icons[] = {kSoup, kTea, kCake};
-    for (int i = 0; i < 3; ++i) {
+    // The sandwich's middle is its band of cheese.
+    const Rgb icons[] = {kSoup, kCheese};
+    for (int i = 0; i < 2; ++i) {
         const Pixel at = pixelAt(*slots[i], 0.0f, 0.0f);
         EXPECT_TRUE(shown.shows(at.x, at.y, icons[i])) << i;
     }
-    // The grid's empty cell and the margins show the frame's body; the pass stands below.
-    const Pixel empty = pixelAt(*slots[0], 86.0f, 82.0f);
-    EXPECT_TRUE(shown.shows(empty.x, empty.y, kBalloonBody));
+    // The margins show the frame's body; the pass stands below.
     const Pixel margin = pixelAt(*slots[0], -50.0f, -40.0f);
     EXPECT_TRUE(shown.shows(margin.x, margin.y, kBalloonBody));
     const Pixel below = pixelAt(*pass, 128.0f, 48.0f);
     EXPECT_TRUE(shown.shows(below.x, below.y, kPass));
+}
 
-    // The heroine starts with the soup and the tea on her tray. A click on the pass sends her
-    // there; her work hands the pass both: the tray empties, the level's onDeliver hears of them,
-    // and the balloon shrinks to the cake, the floor showing again where the soup and the tea stood.
+// The heroine's products come from the ingredient buttons below the wall. The pot prepares its
+// soup for the shift's first two seconds and takes no click meanwhile; then a click brings the soup
+// onto her tray. Bread, then cheese, open the compound balloon (the bread's icon on its left while
+// the cheese is taken) and make the sandwich, which stands in the next slot. A click on the soup
+// takes it off again.
+TEST_F(GameStartRun, TheHeroineTakesSoupAndMakesASandwichAtTheIngredientButtons)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    for (int i = 0; i < 600 && !(Level::getLevelPtr() && Level::getLevelPtr()->elapsedTime > 100.0f); ++i)
+        app->getTaskManager()->runTasks(20);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    auto* pot = level->getGameLayer()->findChild<IngredientButton>("pot");
+    auto* bread = level->getGameLayer()->findChild<IngredientButton>("bread");
+    auto* cheese = level->getGameLayer()->findChild<IngredientButton>("cheese");
+    ASSERT_TRUE(pot && bread && cheese);
     Tray* tray = level->getTray(level->getHero());
     ASSERT_NE(tray, nullptr);
-    ASSERT_EQ(tray->getProducts().size(), 2u);
-    const Pixel soupAt = pixelAt(*slots[0], 0.0f, 0.0f);
-    const Pixel teaAt = pixelAt(*slots[1], 0.0f, 0.0f);
-    mouse(platform::EventKind::MouseMove, below.x, below.y);
+    EXPECT_EQ(tray->getProductCount(), 0);
+    auto click = [this](const GameNode& node, float dx, float dy) {
+        const Pixel at = pixelAt(node, dx, dy);
+        mouse(platform::EventKind::MouseMove, at.x, at.y);
+        frames(1);
+        clickAt(*app, at.x, at.y);
+        frames(1);
+    };
+    auto runUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 600 && !done(); ++i)
+            app->getTaskManager()->runTasks(20);
+        return done();
+    };
+
+    // Still preparing: the click queues no work.
+    ASSERT_LT(level->elapsedTime, 1500.0f);
+    EXPECT_STREQ(pot->getStateName(), "prepare");
+    click(*pot, 48.0f, 48.0f);
+    EXPECT_EQ(pot->workTaskCount(), 0);
+    // Two seconds of level time on, the soup is there to take.
+    ASSERT_TRUE(runUntil([&] { return level->elapsedTime >= 2100.0f; })) << logged;
+    EXPECT_STREQ(pot->getStateName(), "available");
+    click(*pot, 48.0f, 48.0f);
+    ASSERT_TRUE(runUntil([&] { return tray->getProductCount() == 1; })) << logged;
+    EXPECT_EQ(tray->getProducts()[0]->getName(), "#soup");
+
+    // Bread, then cheese (a click while she walks steers her walk instead): while the cheese is
+    // taken the balloon shows the bread on its left.
+    auto workingAt = [&](const Object* object) {
+        const auto* task = dynamic_cast<const WorkTask*>(level->getHero()->getCurrentTask().get());
+        return task && task->getWorkObject() == object;
+    };
+    click(*bread, 48.0f, 48.0f);
+    ASSERT_TRUE(runUntil([&] { return workingAt(bread); })) << logged;
+    click(*cheese, 48.0f, 48.0f);
+    ASSERT_TRUE(runUntil([&] { return workingAt(cheese); }))
+        << logged << " tasks " << level->getTaskSystem()->countTasksIf([](const Task*) { return true; }) << " bread "
+        << bread->workTaskCount() << " cheese " << cheese->workTaskCount() << " products " << tray->getProductCount()
+        << " ingredients " << joinIngredientNames(tray->getQueue(level->getHero()).ingredients).str();
+    TrayQueue& queue = tray->getQueue(level->getHero());
+    ASSERT_TRUE(queue.balloon);
     frames(1);
-    clickAt(*app, below.x, below.y);
-    for (int i = 0; i < 400 && !tray->getProducts().empty(); ++i)
-        app->getTaskManager()->runTasks(20);
-    EXPECT_TRUE(tray->getProducts().empty()) << logged;
-    const LuaVar delivered = level->getLuaTable()["delivered"].toLuaVar();
-    ASSERT_TRUE(delivered.isTable()) << logged;
-    ASSERT_EQ(delivered.length(), 1);
-    EXPECT_EQ(delivered.at(1).length(), 2);
-    EXPECT_EQ(delivered.at(1).at(1).toString(), "#soup");
-    EXPECT_EQ(delivered.at(1).at(2).toString(), "#tea");
-    auto* shrunk = dynamic_cast<OrderBalloon*>(pass->getOverhead().get());
-    ASSERT_NE(shrunk, nullptr);
-    ASSERT_EQ(shrunk->getSlotSprites().size(), 1u);
+    const Pixel left = pixelAt(*queue.balloon->getSlotSprites()[0], 0.0f, 0.0f);
+    EXPECT_TRUE(look().shows(left.x, left.y, kBread)) << logged;
+    ASSERT_TRUE(runUntil([&] { return tray->getProductCount() == 2; })) << logged;
+    const SmartPtr<Sprite> sandwich = tray->getProducts()[1];
+    EXPECT_EQ(sandwich->getName(), "#bread#cheese");
     frames(20);
+    const Pixel sandwichAt = pixelAt(*sandwich->getFirstChild(), 0.0f, 0.0f);
+    EXPECT_TRUE(look().shows(sandwichAt.x, sandwichAt.y, kCheese)) << logged;
+
+    // A click on the soup takes it off the tray with the removal sound; the sandwich slides into
+    // the first slot and is drawn there.
+    const Pixel soupAt = pixelAt(*tray->getProducts()[0]->getFirstChild(), 0.0f, 0.0f);
+    const std::shared_ptr<ResourceObject> sound = app->getResourceManager()->findResource("SOUND_REMOVE_FROM_TRAY:sound");
+    ASSERT_NE(sound, nullptr);
+    const int playing = audio::liveSamples();
+    mouse(platform::EventKind::MouseMove, soupAt.x, soupAt.y);
+    frames(1);
+    clickAt(*app, soupAt.x, soupAt.y);
+    frames(1);
+    EXPECT_TRUE(sound->isLoaded());
+    EXPECT_GT(audio::liveSamples(), playing);
+    LuaState* lua = app->getLuaState();
+    utf8string read("local names = {} for i, product in ipairs(level:getTray(level:getCharacter('hero')).products) do "
+                    "names[i] = product.name end return table.concat(names, ',')");
+    EXPECT_EQ(lua->runString(read).toString(), "#bread#cheese") << logged;
+    ASSERT_EQ(tray->getProductCount(), 1);
+    for (int i = 0; i < 40 && sandwich->getLocation() != tray->getFirstSlot(); ++i)
+        frames(1);
+    EXPECT_EQ(sandwich->getLocation(), tray->getFirstSlot());
+    frames(8);
     const Frame after = look();
-    for (const Pixel& gone : {soupAt, teaAt})
-        EXPECT_TRUE(after.shows(gone.x, gone.y, kFloorLight) || after.shows(gone.x, gone.y, kFloorDark))
-            << after.at(gone.x, gone.y);
-    const Pixel cake = pixelAt(*shrunk->getSlotSprites()[0], 0.0f, 0.0f);
-    EXPECT_TRUE(after.shows(cake.x, cake.y, kCake));
+    EXPECT_TRUE(after.shows(soupAt.x, soupAt.y, kCheese)) << after.at(soupAt.x, soupAt.y);
+    EXPECT_FALSE(after.shows(sandwichAt.x, sandwichAt.y, kCheese));
 }
 
 // The guest greets in a balloon when the sign opens: on screen over his head, carried along as he

@@ -1,4 +1,6 @@
-// Writes the balloon frame's pieces and tips, the cake's product picture and the kitchen pass. The
+// Writes the balloon frame's pieces and tips, the cake's product picture, the kitchen pass, the
+// ingredient buttons (pot, bread, cheese: three looks each), the bread and cheese icons, the sandwich
+// they make and the plus sign of the compound balloon. The
 // frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
 // 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the
 // bottom row of the frame, so its top rows repeat the bottom edge and its point hangs below; the
@@ -115,6 +117,48 @@ Picture solid(int w, int h, Rgba fill)
     return picture;
 }
 
+// The plus sign between the two parts of a compound under construction.
+Picture plus()
+{
+    Picture picture(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool bar = (x >= 15 && x < 25 && y >= 4 && y < 36) || (y >= 15 && y < 25 && x >= 4 && x < 36);
+            if (bar)
+                picture.at(x, y) = {60, 160, 70, 255};
+        }
+    return picture;
+}
+
+// An ingredient button's three looks side by side: as it stands, highlighted (lighter) and pressed
+// (darker); the body is the solid picture of the fill.
+Picture buttonStrip(int size, Rgba fill)
+{
+    Picture body = solid(size, size, fill);
+    Picture strip(size * 3, size);
+    for (int look = 0; look < 3; ++look)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                Rgba colour = body.at(x, y);
+                const auto tint = [look](uint8_t c) {
+                    return static_cast<uint8_t>(look == 1 ? std::min(255, c + 40) : look == 2 ? c * 3 / 4 : c);
+                };
+                colour = {tint(colour.r), tint(colour.g), tint(colour.b), colour.a};
+                strip.at(look * size + x, y) = colour;
+            }
+    return strip;
+}
+
+// Bread with a band of cheese across its middle: the sandwich the two make.
+Picture sandwich()
+{
+    Picture picture = solid(64, 64, {200, 150, 90, 255});
+    for (int y = 26; y < 38; ++y)
+        for (int x = 4; x < 60; ++x)
+            picture.at(x, y) = {250, 210, 60, 255};
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,5 +180,12 @@ int main(int argc, char** argv)
                                     {"balloon_bubble", bubble()},
                                     {"cake", solid(64, 64, {240, 130, 180, 255})},
                                     {"pass", solid(256, 96, {170, 150, 120, 255})},
+                                    {"icon_bread", solid(48, 48, {200, 150, 90, 255})},
+                                    {"icon_cheese", solid(48, 48, {250, 210, 60, 255})},
+                                    {"bread_cheese", sandwich()},
+                                    {"compound_merge_plus", plus()},
+                                    {"pot_button", buttonStrip(96, {120, 120, 140, 255})},
+                                    {"bread_button", buttonStrip(96, {180, 120, 60, 255})},
+                                    {"cheese_button", buttonStrip(96, {230, 190, 40, 255})},
                                 });
 }

@@ -1,8 +1,10 @@
 -- The demo level: a diner floor of 16 x 12 cells of 128 units under the whole 2048 x 1536 screen.
 -- A wall and a pillar close cells of the walk grid; the counter, the stove and the desk claim the
 -- cells they stand on. The level opens with the hero walking out and waving (its animation script).
+-- The heroine takes soup from the pot and makes a sandwich of bread and cheese at the ingredient
+-- buttons below the wall, and hands both to the kitchen pass.
 -- The trigger line opens the sign (closed red, open green) after one second, rings the
--- bell two seconds later and calls last orders half a second after that; the shift closes five
+-- bell two seconds later and calls last orders half a second after that; the shift closes twelve
 -- seconds after the last trigger; the bell's tip rises as a score floater. Once the sign opens the guest queues at the desk; clicks on the
 -- bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
@@ -45,6 +47,60 @@ end
 -- Difficulty entries may be tables by level of play; the demo plays "easy".
 local playLevel = "easy"
 
+-- The ingredient buttons' class. A click while the button's product is available sends the heroine
+-- there; her work opens or fills the compound balloon when it starts, and when it finishes commits
+-- the ingredient and, once the ingredients make a product, throws a copy of the button towards her
+-- and puts the product on her tray.
+local buttonBase = getClass("IngredientButton")
+-- A button enters its first state while it is made, before it takes its script class.
+function buttonBase:onBecomeAvailable(fromTimer) end
+
+local Ingredient = createClass("DemoIngredient", "IngredientButton")
+-- Where the heroine stands to take from a button (below it), and where the compound balloon shows.
+local takeBelow = 192
+local balloonAt = { x = 880, y = 760 }
+local workDuration = 500
+
+function Ingredient:onDeactivate(fromTimer) end
+function Ingredient:onStartPreparing(fromTimer) end
+function Ingredient:onBecomeAvailable(fromTimer) end
+function Ingredient:onDecay(fromTimer) end
+function Ingredient:updateStatusObjects(fraction) self.fraction = fraction end
+function Ingredient:onStockChange() end
+function Ingredient:onDisplayStockChange() end
+function Ingredient:getIngredientNameForLogic() return self.ingredient end
+function Ingredient:getIngredientNameForTrayIcon() return self.ingredient end
+-- What the level can make from the buttons: the ingredient's name without its "#".
+function Ingredient:listPossibleIngredients() return { self.ingredient:sub(2) } end
+
+function Ingredient:onClick()
+	if self.state ~= "available" then
+		return true
+	end
+	local hero = level:getCharacter("hero")
+	taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = self.x + 48, y = self.y + takeBelow } })
+	taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = workDuration })
+	return true
+end
+
+function Ingredient:onWorkStart(task)
+	local hero = level:getCharacter("hero")
+	level:getTray(hero):startIngredient({ hero, workDuration, balloonAt, "point", false, self })
+	return true
+end
+
+function Ingredient:onWorkFinish(task)
+	local hero = level:getCharacter("hero")
+	local tray = level:getTray(hero)
+	tray:commitIngredient(hero, self)
+	if tray:makesValidProduct(hero, "") then
+		local made = tray:getCurrentIngredients(hero)
+		self:throwCopy({ self.x + 48, self.y + takeBelow })
+		tray:commitProduct(hero, made, { x = self.x + 48, y = self.y + 48 }, self)
+		tray:clearCurrentIngredients(hero)
+	end
+end
+
 levelDesc = {
 	class = "CorLevel",
 	image = "floor:level",
@@ -66,11 +122,19 @@ levelDesc = {
 				upgradeGroup = "stove", upgradeChoice = "1", obstructs = { { 0, 0 } } },
 		} },
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
+		-- The ingredient buttons below the wall: the soup pot, which prepares its soup for the first
+		-- two seconds of the shift, then bread and cheese, which make a sandwich one after the other.
+		{ class = "DemoIngredient", name = "pot", image = "pot_button:level", x = 704, y = 768,
+			ingredient = "#soup", prepareDuration = 2000, init = function(self) self.state = "prepare" end },
+		{ class = "DemoIngredient", name = "bread", image = "bread_button:level", x = 832, y = 768,
+			ingredient = "#bread" },
+		{ class = "DemoIngredient", name = "cheese", image = "cheese_button:level", x = 960, y = 768,
+			ingredient = "#cheese" },
 		-- The kitchen pass holds an order from the start, shown in its balloon two products a row.
 		-- A click on it sends the heroine there; her work hands the pass what her tray holds of the
 		-- order and shows what is still wanted.
 		{ class = "Object", name = "pass", image = "pass:level", x = 768, y = 1280, clickable = true,
-			order = { "soup", "tea", "cake" }, orderMaxHorizontalSlotCount = 2, overheadPosition = { x = 128 },
+			order = { "soup", "bread#cheese" }, orderMaxHorizontalSlotCount = 2, overheadPosition = { x = 128 },
 			onClick = function(self)
 				local hero = level:getCharacter("hero")
 				hero:cancelTasks()
@@ -168,16 +232,6 @@ levelDesc = {
 					belt:start()
 				end
 			end
-			-- Once the level knows its products, the heroine starts with soup and tea on her tray.
-			if not self.served and level and #level.possibleProducts > 0 then
-				self.served = true
-				local hero = level:getCharacter("hero")
-				local tray = hero and level:getTray(hero)
-				if tray then
-					tray:commitProduct(hero, "#soup", { 0, 0 }, level:getObject("counter"))
-					tray:commitProduct(hero, "#tea", { 0, 0 }, level:getObject("counter"))
-				end
-			end
 		end,
 		onMouseUp = function(self, x, y)
 			local hero = level and level:getCharacter("hero")
@@ -196,7 +250,8 @@ levelDesc = {
 	} },
 	values = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
-		closeDelay = 5000,
+		-- Long enough for the heroine to fill her tray at the ingredient buttons.
+		closeDelay = 12000,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products.
 		maxTraySize = 3,
 	},
