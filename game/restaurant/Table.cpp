@@ -173,7 +173,6 @@ void Table::linkDecorations()
         // Each coordinate from fresh matrices: setting x moves the node before y is measured.
         decoration->setX(globalOrigin(decoration.get()).x - globalOrigin(this).x);
         decoration->setY(globalOrigin(decoration.get()).y - globalOrigin(this).y);
-        GameTree::remove(decoration.get());
         GameTree::addChildFirst(this, decoration.get());
         decoration->setObsolete(false);
     }
