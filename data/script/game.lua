@@ -141,3 +141,48 @@ dialogs.levelDone = card("DialogLevelDone", {
 	{ class = "Button", name = "replay", image = "button_replay:scoredialog", anchor = "center", x = 550, y = 800,
 		clickSound = "SOUND_BUTTON", soundSection = "default" },
 })
+
+-- The name question of a first start, until the game's own name dialog exists: the player types a
+-- name and confirms it with OK or Return. The profile is made (or the one of that name chosen) and
+-- becomes the current one; the scene then hears "new_player" (the splash leaves for the game).
+local function confirmName(dialog)
+	local field = dialog:getComponents():getChild("name")
+	if field and nxf.makePlayer(field) and scene then
+		scene:removeDialog(dialog)
+		scene:cpp_handleCommand("new_player", dialog)
+	end
+end
+
+dialogs.new_player = { class = "Dialog", coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
+	components = {
+		{ class = "Sprite", name = "card", draw = "color", color = { r = 0.95, g = 0.88, b = 0.7 }, width = 800,
+			height = 700 },
+		{ class = "Label", name = "question", font = "title", scale = 3, anchor = "top", x = 400, y = 80,
+			text = "Your name" },
+		{ class = "Sprite", name = "field", draw = "color", color = { r = 0.2, g = 0.2, b = 0.3 }, x = 120, y = 260,
+			width = 560, height = 120 },
+		{ class = "LabelInput", name = "name", x = 150, y = 290, label = { class = "Label", font = "title", scale = 2 },
+			cursorImage = "caret", section = "default", cursorY = 4, durationOn = 450, durationOff = 350,
+			maxLength = 12, focused = true },
+		captionedButton("ok", 400, 580, "OK"),
+	},
+	onShow = function(self)
+		-- In the middle of the screen whatever the scene's own place (the splash centres its picture
+		-- on its origin).
+		if scene then
+			self.x = 624 - scene.x
+			self.y = 418 - scene.y
+		end
+		local field = self:getComponents():getChild("name")
+		if field then
+			field.onReturn = function()
+				confirmName(self)
+			end
+		end
+	end,
+	handleCommand = function(self, command)
+		if command == "ok" then
+			confirmName(self)
+		end
+	end,
+}

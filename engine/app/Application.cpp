@@ -210,8 +210,11 @@ void Application::run()
 void Application::init()
 {
     if (!findDataFolder("main.dat") && !findDataFolder("main_english.dat") && !findDataFolder(m_scriptPath)) {
-        log("Error: Couldn't find '" + m_scriptPath + "' nor 'main.dat'\n");
-        m_running = false;
+        utf8string folders;
+        for (const utf8string& folder : m_searchedFolders)
+            folders += utf8string(folders.empty() ? "" : ", ") + folder;
+        failStart("Error: Couldn't find '" + m_scriptPath + "' nor 'main.dat' in any of these folders: " + folders +
+                  "\n");
     }
     registerEngineNatives();
     if (m_running)
@@ -221,10 +224,15 @@ void Application::init()
     if (m_running)
         startGame();
     // Without both no frame could ever run and the loop would wait for an outside kill.
-    if (m_running && (!m_taskManager || !m_gameWindow)) {
-        log("Error: the application script must name a task manager and a game window\n");
-        m_running = false;
-    }
+    if (m_running && (!m_taskManager || !m_gameWindow))
+        failStart("Error: the application script must name a task manager and a game window\n");
+}
+
+void Application::failStart(const utf8string& message)
+{
+    log(message);
+    m_exitCode = 1;
+    m_running = false;
 }
 
 void Application::finish()
@@ -250,6 +258,9 @@ bool Application::findDataFolder(const utf8string& fileName)
 
     for (const utf8string& candidate : candidates) {
         m_dataFolder = candidate;
+        const utf8string shown(std::filesystem::path(candidate.str()).lexically_normal().string());
+        if (std::find(m_searchedFolders.begin(), m_searchedFolders.end(), shown) == m_searchedFolders.end())
+            m_searchedFolders.push_back(shown);
         if (changeDirectory(candidate) && isFile(fileName))
             return true;
     }
@@ -307,8 +318,11 @@ void Application::createSubsystem(const LuaVar& entry)
                 getLuaGlobal("gameVersion") = version;
         }
     } else if (name == "CheckInstance") {
-        if (checkSingleInstance())
+        if (checkSingleInstance()) {
+            // Not a failure: the running copy takes over (it is brought forward with our command line).
+            log("Another copy of " + m_name + " is running; it takes over, and this one ends\n");
             m_running = false;
+        }
     } else if (name == "GameTree") {
         m_gameTree = new GameTree(lua);
         if (m_objectFactory)
@@ -381,7 +395,7 @@ void Application::createSubsystem(const LuaVar& entry)
         createTaskManager(entry);
     } else if (name == "HardwareCheck") {
         if (!runHardwareCheck(entry["usingBuffering"].isTrue()))
-            m_running = false;
+            failStart("Error: the graphics check failed; the game cannot start\n");
     } else if (name == "ArchiveManager") {
         ArchiveManager::init(entry);
     } else if (name == "Lua") {
@@ -426,7 +440,7 @@ void Application::createSubsystem(const LuaVar& entry)
     } else if (name == "DataGatherer") {
         utf8string address;
         entry.readString("datagatherUrl", address);
-        const int interval = static_cast<int>(entry["uploadInterval"].toLuaVar().toNumber());
+        const int interval = entry["uploadInterval"].toLuaVar().toInt();
         m_dataGatherer = std::make_shared<DataGatherer>(lua, interval, address);
         m_dataGatherer->startSession(hasHostSession());
         m_dataGatherer->getSettingsData()["language"] = getUserLanguage();
@@ -464,9 +478,9 @@ void Application::createWindowEntry(const LuaVar& entry)
     int width = 0;
     int height = 0;
     if (entry["width"].isNumber())
-        width = static_cast<int>(entry["width"].toLuaVar().toNumber());
+        width = entry["width"].toLuaVar().toInt();
     if (entry["height"].isNumber())
-        height = static_cast<int>(entry["height"].toLuaVar().toNumber());
+        height = entry["height"].toLuaVar().toInt();
     if (width <= 0 || height <= 0) {
         log("Application: entry 'GameWindow' needs a positive width and height; skipped\n");
         return;
@@ -540,7 +554,7 @@ void Application::createRendererEntry(const LuaVar& entry)
     if (code != 0) {
         showMessageBox(Renderer::describeDeviceError(code) + " [" + toString(code) + "].",
                        "Graphics initialization failed", 0);
-        m_running = false;
+        failStart("Error: the graphics device cannot start [" + toString(code) + "]\n");
         return;
     }
     if (m_objectFactory) {
@@ -602,6 +616,8 @@ void Application::registerEngineNatives()
     }
     mountPackages();
     if (!fileExists("engine/core.lua")) {
+        if (m_running)
+            failStart("Error: the data folder " + m_dataFolder + " holds no 'engine/core.lua'\n");
         m_running = false;
         return;
     }
@@ -661,7 +677,7 @@ void Application::createTaskManager(const LuaVar& entry)
     auto manager = std::make_shared<TaskManagerTimed>();
     const LuaVar maxFps = entry["maxFps"].toLuaVar();
     if (maxFps.isTrue()) {
-        const int fps = static_cast<int>(maxFps.toNumber());
+        const int fps = maxFps.toInt();
         if (fps > 0)
             manager->setMinFrameTime(1000 / fps);
         else
@@ -752,7 +768,7 @@ void Application::startTasks()
         nxf.method("toNumberString", [](float value, const LuaVar& options) -> utf8string {
             int32_t decimals = -1;
             if (options.isNumber())
-                decimals = static_cast<int32_t>(options.toNumber());
+                decimals = options.toInt();
             else if (options.isBoolean() && options.toBool())
                 decimals = 0;
             return toLocalizedNumberString(value, decimals);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace NX2::os {
 class SingleInstance;
@@ -105,6 +106,8 @@ public:
     void setRunning(bool running) { m_running = running; }
     void quit() { m_running = false; }
     bool isRunning() const { return m_running; }
+    // The program's exit status: 1 once a start could not go on (failStart), 0 otherwise.
+    int getExitCode() const { return m_exitCode; }
 
     PlayerManager* getPlayerManager() const { return m_playerManager.get(); }
     ObjectFactory* getObjectFactory() const { return m_objectFactory.get(); }
@@ -148,6 +151,8 @@ public:
     }
 
 protected:
+    // A start that cannot go on: the message is logged, the program stops and exits with 1.
+    void failStart(const utf8string& message);
     // Takes one pending window event through the window procedure; false when none is pending.
     virtual bool dispatchWindowMessage();
     // The screen the window is fitted to, in pixels.
@@ -191,11 +196,14 @@ protected:
     std::shared_ptr<AnimTree> m_animTree;
     SmartPtr<GameTree> m_gameTree;
     utf8string m_dataFolder;
+    // Every folder findDataFolder tried, in order, for the message of a start without data.
+    std::vector<utf8string> m_searchedFolders;
     utf8string m_scriptPath;
     utf8string m_name = "<untitled>";
     bool m_fullscreen = true;
     bool m_widescreenContent = false;
     bool m_running = true;
+    int m_exitCode = 0;
     int m_builtForWidth = 0;
     int m_builtForHeight = 0;
 

@@ -1,5 +1,7 @@
 #include "engine/app/Log.h"
 
+#include "platform/os/Clock.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -20,6 +22,45 @@ LogHook& logHook()
     return hook;
 }
 
+// A script hook that fails every frame would write its traceback every frame: the same message
+// is written the first few times, then held back and summed up in one line when another message
+// comes or every few seconds.
+constexpr int kRepeatsWritten = 3;
+constexpr uint64_t kSummaryIntervalMs = 5000;
+
+struct Repeats {
+    std::mutex mutex;
+    std::string last;
+    int seen = 0;
+    int held = 0;
+    uint64_t heldSince = 0;
+};
+
+Repeats& repeats()
+{
+    static Repeats r;
+    return r;
+}
+
+// The first line of what was held back, with the count.
+std::string summaryOf(const Repeats& r)
+{
+    const std::string first = r.last.substr(0, r.last.find('\n'));
+    return first + " \u2026 repeated " + std::to_string(r.held) + " times\n";
+}
+
+void write(const std::string& line, const utf8string& message)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    LogHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex());
+        hook = logHook();
+    }
+    if (hook)
+        hook(message);
+}
+
 } // namespace
 
 void log(const utf8string& message, const utf8string& category)
@@ -30,15 +71,35 @@ void log(const utf8string& message, const utf8string& category)
         line += "\n\t";
     }
     line += message.str();
-    std::fwrite(line.data(), 1, line.size(), stderr);
 
-    LogHook hook;
+    std::string summary;
     {
-        std::lock_guard<std::mutex> lock(hookMutex());
-        hook = logHook();
+        Repeats& r = repeats();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        const uint64_t now = os::nowMs();
+        if (line == r.last) {
+            ++r.seen;
+            if (r.seen > kRepeatsWritten) {
+                if (r.held++ == 0)
+                    r.heldSince = now;
+                if (now - r.heldSince < kSummaryIntervalMs)
+                    return;
+                summary = summaryOf(r);
+                r.held = 0;
+                line.clear();
+            }
+        } else {
+            if (r.held > 0)
+                summary = summaryOf(r);
+            r.last = line;
+            r.seen = 1;
+            r.held = 0;
+        }
     }
-    if (hook)
-        hook(message);
+    if (!summary.empty())
+        write(summary, utf8string(summary));
+    if (!line.empty())
+        write(line, message);
 }
 
 void logf(const char* format, ...)

@@ -14,6 +14,7 @@
 #include "engine/script/ObjectFactory.h"
 
 
+#include <algorithm>
 namespace NX2 {
 
 namespace {
@@ -157,19 +158,35 @@ void PlayerManager::noteUnrebuilt(const LuaVar& description, const utf8string& r
     utf8string name;
     if (description.isTable())
         description.readString("_name", name);
-    if (m_reading.lost.empty())
+    if (m_reading.lost.empty() && !m_reading.numbersChanged)
         m_toKeep.push_back(m_reading);
     utf8string& lost = m_toKeep.back().lost;
     lost = lost + (lost.empty() ? "" : ", ") + "profile '" + name + "' (" + reason + ")";
     m_reading.lost = lost;
 }
 
+void PlayerManager::noteNumbersChanged(uint64_t countBefore)
+{
+    if (countNumbersNotFittingInt() == countBefore || m_reading.numbersChanged)
+        return;
+    if (m_reading.lost.empty())
+        m_toKeep.push_back(m_reading);
+    m_toKeep.back().numbersChanged = true;
+    m_reading.numbersChanged = true;
+}
+
 void PlayerManager::readRevisions(const LuaVar& revisions)
 {
     if (!revisions.isTable())
         return;
-    for (const auto& item : revisions)
-        m_revisions[item.key.toString()] = item.value.toInt();
+    for (const auto& item : revisions) {
+        const utf8string name = item.key.toString();
+        int revision = item.value.isNumber() ? 0 : item.value.toInt();
+        // NaN leaves the name without a revision of its own: it reads as 1.
+        if (item.value.isNumber() && !item.value.readAsInt("revisions." + name, revision))
+            continue;
+        m_revisions[name] = revision;
+    }
 }
 
 void PlayerManager::load()
@@ -191,6 +208,7 @@ void PlayerManager::load()
     if (!file.isTrue())
         return;
 
+    const uint64_t changedBefore = countNumbersNotFittingInt();
     readRevisions(file["revisions"].toLuaVar());
     const LuaVar players = file["players"].toLuaVar();
     if (players.isTrue()) {
@@ -206,6 +224,7 @@ void PlayerManager::load()
             m_players.push_back(player);
         }
     }
+    noteNumbersChanged(changedBefore);
     if (!m_players.empty()) {
         m_currentPlayer = m_players.back();
         const LuaVar current = file["currentPlayer"].toLuaVar();
@@ -220,8 +239,14 @@ void PlayerManager::save()
     if (!m_state || !m_state->getLuaState())
         return;
     ScopedLock lock(m_observedFile->getLock());
-    for (const Source& source : m_toKeep)
-        keepSavedCopy(source.path, source.bytes, source.lost + " could not be rebuilt and is left out of the player list");
+    for (const Source& source : m_toKeep) {
+        utf8string reason;
+        if (!source.lost.empty())
+            reason = source.lost + " could not be rebuilt and is left out of the player list";
+        if (source.numbersChanged)
+            reason += utf8string(reason.empty() ? "" : "; ") + "numbers that do not fit their fields were changed";
+        keepSavedCopy(source.path, source.bytes, reason);
+    }
     m_toKeep.clear();
     for (const PlayerPtr& player : m_players)
         m_revisions[sanitizeFileName(player->getName())] = player->getRevision();
@@ -293,6 +318,18 @@ void PlayerManager::selectPlayer(const utf8string& name)
     save();
 }
 
+void PlayerManager::addNewPlayer(const PlayerPtr& player)
+{
+    if (!player)
+        return;
+    if (m_players.empty())
+        setCurrentPlayer(player);
+    m_players.push_back(player);
+    std::rotate(m_players.begin(), m_players.end() - 1, m_players.end());
+    player->setRevision(getRevision(player->getName()));
+    selectPlayer(player->getName());
+}
+
 void PlayerManager::removePlayer(const utf8string& name)
 {
     const PlayerPtr player = getPlayer(name);
@@ -332,6 +369,7 @@ void PlayerManager::readTable(const utf8string& text)
 
     bool processed = false;
     bool currentTouched = false;
+    const uint64_t changedBefore = countNumbersNotFittingInt();
     const LuaVar players = file["players"].toLuaVar();
     if (players.isTrue()) {
         for (const auto& item : players) {
@@ -365,6 +403,7 @@ void PlayerManager::readTable(const utf8string& text)
             }
         }
     }
+    noteNumbersChanged(changedBefore);
     if (!processed)
         return;
     save();

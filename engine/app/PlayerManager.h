@@ -10,6 +10,7 @@
 #include "engine/app/Task.h"
 #include "engine/app/utf8string.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,9 @@ public:
     void setCurrentPlayer(const PlayerPtr& player);
     // By the exact name; saves the list whether or not a profile matched.
     void selectPlayer(const utf8string& name);
+    // A profile just made: current at once when it is the first, placed first in the list (the
+    // newest comes first), given the revision kept for its name, then selected, which saves the list.
+    void addNewPlayer(const PlayerPtr& player);
     // Raises the name's revision so an older copy of the profile is refused later; saves the list.
     void removePlayer(const utf8string& name);
     void publishCurrentPlayer();
@@ -89,6 +93,8 @@ private:
     // kept beside the player file before the next save writes the list without it.
     void noteUnrebuilt(const LuaVar& description, const utf8string& reason);
     void noteSource(const utf8string& path, const std::string& bytes);
+    // A read that had to change numbers (out of the int range, NaN) keeps the text as read too.
+    void noteNumbersChanged(uint64_t countBefore);
     bool isPlayerClass(const utf8string& className) const;
     PlayerPtr findBySafeName(const utf8string& name) const;
     void readRevisions(const LuaVar& revisions);
@@ -106,6 +112,7 @@ private:
         utf8string path;
         std::string bytes;
         utf8string lost;
+        bool numbersChanged = false;
     };
     Source m_reading;
     std::vector<Source> m_toKeep;

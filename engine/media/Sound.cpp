@@ -1,6 +1,7 @@
 #include "engine/media/Sound.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/Log.h"
 #include "engine/media/SoundManager.h"
 #include "engine/resources/ArchiveFile.h"
 #include "platform/audio/Audio.h"
@@ -29,10 +30,17 @@ bool Sound::load(const utf8string& path)
         audio::freeSample(m_sample);
         m_sample = nullptr;
     }
+    utf8string reason = "the file cannot be read";
     if (std::shared_ptr<ArchiveFile> file = Application::readFile(path)) {
-        if (const uint8_t* bytes = file->readAll())
+        if (file->size() == 0) {
+            reason = "the file is empty";
+        } else if (const uint8_t* bytes = file->readAll()) {
             m_sample = audio::loadSample(bytes, file->size());
+            reason = audio::lastError();
+        }
     }
+    if (!m_sample)
+        log("Sound '" + path + "' cannot be played: " + reason + "\n");
     return m_sample != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/media/Sound.h"
 #include "engine/resources/ArchiveFile.h"
@@ -50,7 +51,7 @@ SoundManager::SoundManager(LuaState* state) : iTask("SoundManager")
         nxf.method("setStreamVolumeTimed", [](const LuaVar& level, const LuaVar& ms) {
             if (g_instance)
                 g_instance->setStreamVolumeTimed(static_cast<float>(level.toNumber()),
-                                                 static_cast<int32_t>(ms.toNumber()));
+                                                 ms.toInt());
         });
     }
 }
@@ -79,11 +80,13 @@ void SoundManager::shutdownSoundLibrary()
 {
     g_soundAvailable = false;
     audio::shutdown();
+    audio::setReportHook(nullptr);
 }
 
 bool SoundManager::initSoundLibrary()
 {
     audio::setFileCallbacks({soundFileOpen, soundFileClose, soundFileRead, soundFileSeek, soundFileTell});
+    audio::setReportHook([](const std::string& line) { log("Sound: " + utf8string(line) + "\n"); });
     if (audio::driverCount() < 1)
         return false;
     return audio::init(44100, 32);
@@ -289,8 +292,10 @@ bool SoundManager::startStream(SoundStream* current, std::shared_ptr<SoundStream
         return false;
     if (!stream->stream && stream->file) {
         stream->stream = audio::openStream(stream->file->displayPath().c_str(), true, stream.get());
-        if (!stream->stream)
+        if (!stream->stream) {
+            log("Music '" + stream->file->displayPath() + "' cannot be played: " + audio::lastError() + "\n");
             return false;
+        }
     }
     if (stream->stream) {
         if (stream->savedPosition != 0) {

@@ -108,7 +108,8 @@ BitmapFont::BitmapFont(const LuaVar& description, const std::shared_ptr<Image>& 
             const LuaVar entry = chars.at(i);
             if (!entry.isTable())
                 continue;
-            int code = 0;
+            // Without a code (or with NaN) the entry names no character.
+            int code = -1;
             entry.readInt("c", code);
             // A code outside Unicode names no character the text can hold.
             if (code < 0 || code > 0x10FFFF)

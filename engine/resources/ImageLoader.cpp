@@ -44,6 +44,7 @@ struct ImageLoader::JpegReader {
         jpeg_source_mgr pub;
         ArchiveFile* file;
         JOCTET buffer[4096];
+        bool cutShort = false;
     };
 
     jpeg_decompress_struct cinfo;
@@ -99,6 +100,7 @@ boolean jpegFillInputBuffer(j_decompress_ptr cinfo)
     int32_t n = source->file->read(source->buffer, int32_t(sizeof source->buffer));
     if (n <= 0) {
         // A truncated file ends in an end-of-image marker, so the decoder finishes cleanly.
+        source->cutShort = true;
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         n = 2;
@@ -194,6 +196,14 @@ bool ImageLoader::open()
         break;
     }
     if (!ok) {
+        // Missing files are the caller's to report; a file that is there but no picture is ours.
+        if (m_format == FormatUnknown && m_file && !m_unreadableReported) {
+            m_unreadableReported = true;
+            if (m_file->size() == 0)
+                logf("Image '%s' cannot be read: the file is empty\n", m_path.c_str());
+            else
+                logf("Image '%s' cannot be read: it is neither PNG nor JPEG\n", m_path.c_str());
+        }
         close();
         return false;
     }
@@ -284,12 +294,14 @@ bool ImageLoader::openJpeg()
     r->error.pub.error_exit = jpegErrorExit;
     r->error.pub.output_message = jpegOutputMessage;
     if (setjmp(r->error.jump)) {
-        logf("Image '%s' cannot be read as JPEG\n", m_path.c_str());
+        logf("Image '%s' cannot be read as JPEG%s\n", m_path.c_str(),
+             r->source.cutShort ? ": the file is cut short" : "");
         return false;
     }
     jpeg_create_decompress(&r->cinfo);
     r->created = true;
     r->source.file = m_file.get();
+    r->source.cutShort = false;
     r->source.pub.init_source = jpegInitSource;
     r->source.pub.fill_input_buffer = jpegFillInputBuffer;
     r->source.pub.skip_input_data = jpegSkipInputData;
@@ -324,7 +336,8 @@ bool ImageLoader::readJpegRows()
 {
     JpegReader* r = m_jpeg.get();
     if (setjmp(r->error.jump)) {
-        logf("Image '%s' cannot be read as JPEG\n", m_path.c_str());
+        logf("Image '%s' cannot be read as JPEG%s\n", m_path.c_str(),
+             r->source.cutShort ? ": the file is cut short" : "");
         return false;
     }
     while (r->cinfo.output_scanline < r->cinfo.output_height) {
@@ -332,6 +345,9 @@ bool ImageLoader::readJpegRows()
         if (jpeg_read_scanlines(&r->cinfo, &row, 1) != 1)
             return false;
     }
+    // Shown as far as it goes, like a picture still arriving.
+    if (r->source.cutShort)
+        logf("Image '%s' is cut short: the picture ends early\n", m_path.c_str());
     return true;
 }
 

@@ -81,6 +81,8 @@ private:
 
     int32_t m_format = FormatUnknown;
     bool m_opened = false;
+    // What is wrong with the file is said once, however often it is opened.
+    bool m_unreadableReported = false;
     std::unique_ptr<PngReader> m_png;
     std::unique_ptr<JpegReader> m_jpeg;
     int32_t m_width = 0;

@@ -16,9 +16,8 @@ namespace {
 
 // XML is UTF-8 unless its declaration names another encoding. TinyXML reads a file as UTF-8 only
 // when told so or when the declaration says "UTF-8"; otherwise character references come out as
-// one truncated byte. ASCII is a part of UTF-8; any other declared encoding keeps TinyXML's
-// byte-for-byte reading.
-bool readsAsUtf8(const std::string& text)
+// one truncated byte. ASCII is a part of UTF-8.
+bool declaresUtf8(const std::string& text)
 {
     size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     pos = text.find_first_not_of(" \t\r\n", pos);
@@ -37,6 +36,45 @@ bool readsAsUtf8(const std::string& text)
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii";
+}
+
+// A text declared in another encoding (ISO-8859-1 in practice) holds one character per byte;
+// the tree keeps UTF-8, so every byte becomes the character of that number. Read raw, an "é" would
+// stay a byte that is not UTF-8 and what the tree writes back would not read.
+std::string latin1ToUtf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+// TinyXML steps over a whole UTF-8 character from its first byte without looking for the end of
+// the text: a character cut short at the end would take it past the terminating zero. The
+// incomplete character goes, and zeros after the end catch a lead byte followed by fewer bytes
+// than it announces.
+std::string guardedForParsing(std::string text)
+{
+    const size_t size = text.size();
+    for (size_t back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            text.resize(size - back);
+        break;
+    }
+    text.append(4, '\0');
+    return text;
 }
 
 // TinyXML's white-space condensing is one setting for the whole process: parse under a lock so
@@ -383,7 +421,8 @@ bool PropertyStore::loadText(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(parseMutex());
         TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
-        document.Parse(text.c_str(), nullptr, readsAsUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+        const std::string source = guardedForParsing(declaresUtf8(text) ? text : latin1ToUtf8(text));
+        document.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
     }
     if (document.Error())
         return false;

@@ -60,9 +60,7 @@ double number(lua_State* L, int slot)
 
 int toInt(double value)
 {
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int>(value);
-    return INT32_MIN;
+    return numberToInt(value);
 }
 
 bool truth(lua_State* L, int slot)

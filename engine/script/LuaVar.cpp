@@ -2,11 +2,15 @@
 #include "engine/script/ClassLookup.h"
 #include "engine/script/KeyAlternatives.h"
 
+#include "engine/app/Log.h"
+
 #include "engine/script/LuaObject.h"
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,12 +26,30 @@ utf8string stringAt(lua_State* L, int index)
     return bytes ? utf8string(bytes, len) : utf8string();
 }
 
-int truncateToInt(double value)
+std::atomic<uint64_t> g_numbersNotFittingInt{0};
+
+} // namespace
+
+bool LuaVar::readAsInt(const utf8string& key, int& out) const
 {
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int>(value);
-    return INT_MIN;
+    if (!isNumber())
+        return false;
+    const double number = toNumber();
+    if (std::isnan(number)) {
+        ++g_numbersNotFittingInt;
+        log("Script value '" + key + "' is not a number (NaN); it keeps its default\n");
+        return false;
+    }
+    out = numberToInt(number);
+    if (static_cast<double>(out) != std::trunc(number)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g; read as %d", number, out);
+        log("Script value '" + key + "' is beyond the integer range: " + text + "\n");
+    }
+    return true;
 }
+
+namespace {
 
 // Lua's own test: a table whose metatable holds a callable "__call".
 bool isCallableAt(lua_State* L, int index, int depth)
@@ -348,7 +370,7 @@ double LuaVar::toNumber() const
 
 int LuaVar::toInt() const
 {
-    return truncateToInt(toNumber());
+    return numberToInt(toNumber());
 }
 
 double LuaVar::toDouble() const
@@ -608,11 +630,7 @@ int LuaVar::getEnumField(const utf8string& key, const char* const* names) const
 
 bool LuaVar::readInt(const utf8string& key, int& out) const
 {
-    const LuaVar value = getFirstOf(key);
-    if (!value.isNumber())
-        return false;
-    out = truncateToInt(value.toNumber());
-    return true;
+    return getFirstOf(key).readAsInt(key, out);
 }
 
 bool LuaVar::readFloat(const utf8string& key, float& out) const
@@ -649,11 +667,7 @@ bool LuaVar::readString(const utf8string& key, utf8string& out) const
 
 bool LuaVar::getIntAt(int index, int& out) const
 {
-    const LuaVar value = at(index);
-    if (!value.isNumber())
-        return false;
-    out = truncateToInt(value.toNumber());
-    return true;
+    return at(index).readAsInt(utf8string(std::to_string(index)), out);
 }
 
 bool LuaVar::readFloatAt(int index, float& out) const
@@ -1167,6 +1181,24 @@ void storeIfCallable(LuaVar value, const char* key, LuaVar& target)
 void evaluateLuaExpression(LuaVar& table, const char* key)
 {
     storeIfCallable(table.rawGet(key), key, table);
+}
+
+int numberToInt(double value)
+{
+    if (std::isnan(value)) {
+        ++g_numbersNotFittingInt;
+        return 0;
+    }
+    if (value <= static_cast<double>(INT_MIN) - 1.0 || value >= static_cast<double>(INT_MAX) + 1.0) {
+        ++g_numbersNotFittingInt;
+        return value < 0 ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+uint64_t countNumbersNotFittingInt()
+{
+    return g_numbersNotFittingInt.load();
 }
 
 void evaluateLuaExpression(const LuaVar& description, const char* key, LuaVar& target)

@@ -6,6 +6,7 @@
 #include "engine/app/utf8string.h"
 #include "engine/script/LuaState.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -105,8 +106,11 @@ public:
     LuaVar getFirstOf(const utf8string& key) const;
     int getEnumField(const utf8string& key, const char* const* names) const;
 
-    // Typed readers: change out only when the value has the expected type.
+    // Typed readers: change out only when the value has the expected type. readInt and getIntAt
+    // leave out alone for NaN too, with a log line naming the key.
     bool readInt(const utf8string& key, int& out) const;
+    // This value as an int field named key (for the log line).
+    bool readAsInt(const utf8string& key, int& out) const;
     bool readFloat(const utf8string& key, float& out) const;
     bool readDouble(const utf8string& key, double& out) const;
     bool readBool(const utf8string& key, bool& out) const;
@@ -275,5 +279,11 @@ private:
 void evaluateLuaExpression(LuaVar& table, const char* key);
 // The same from a description into another table: target[key] is only written when the value is callable.
 void evaluateLuaExpression(const LuaVar& description, const char* key, LuaVar& target);
+
+// The one conversion of script numbers to int, for every reader of script and saved values:
+// numbers beyond the int range stay at its ends, NaN reads as 0. A number that does not fit is
+// counted, so that a reader of a saved file can tell that what it read differs from the file.
+int numberToInt(double value);
+uint64_t countNumbersNotFittingInt();
 
 } // namespace NX2

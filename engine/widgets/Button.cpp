@@ -135,7 +135,7 @@ void Button::setup(const LuaVar& description)
 
     const LuaVar flash = description["flash"].toLuaVar();
     if (flash.isNumber())
-        m_flash = static_cast<int32_t>(flash.toNumber());
+        m_flash = flash.toInt();
     else if (flash.isBoolean())
         m_flash = flash.isTrue() ? DEFAULT_FLASH_MS : -1;
 

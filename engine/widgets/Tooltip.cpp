@@ -58,10 +58,10 @@ void Tooltip::setup(const LuaVar& description)
     }
     const LuaVar show = description["showDelay"].toLuaVar();
     if (show.isNumber())
-        m_showDelay = static_cast<int32_t>(show.toNumber());
+        m_showDelay = show.toInt();
     const LuaVar remove = description["removeDelay"].toLuaVar();
     if (remove.isNumber())
-        m_removeDelay = static_cast<int32_t>(remove.toNumber());
+        m_removeDelay = remove.toInt();
 }
 
 void Tooltip::setRenderer(const SmartPtr<Sprite>& renderer)

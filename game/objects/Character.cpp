@@ -375,7 +375,7 @@ void Character::setDirection(int32_t direction)
 void Character::setDirectionFromScript(const LuaVar& value)
 {
     if (value.isNumber()) {
-        setDirection(static_cast<int32_t>(std::trunc(value.toNumber())));
+        setDirection(value.toInt());
         return;
     }
     const utf8string name = value.isString() ? value.toString() : utf8string();

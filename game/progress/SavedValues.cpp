@@ -6,14 +6,12 @@ using namespace NX2;
 
 bool readSavedInt(const LuaVar& table, const char* key, int32_t& out)
 {
-    const LuaVar value = table[key].toLuaVar();
-    if (!value.isNumber())
-        return false;
-    out = saturateNumberToInt(value.toNumber());
-    return true;
+    // The script value reader's conversion: its ends for numbers beyond the range, the default
+    // (with a line naming the key) for NaN.
+    return table[key].toLuaVar().readAsInt(key, out);
 }
 
 int32_t savedNumberToInt(const LuaVar& value)
 {
-    return saturateNumberToInt(value.toNumber());
+    return value.toInt();
 }

@@ -14,6 +14,7 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/LabelInput.h"
 #include "game/dialogs/CorDialog.h"
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogLevelDone.h"
@@ -169,6 +170,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
     factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
     factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
+    factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());
@@ -177,16 +179,16 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());
     factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::LuaTaskFactory>());
+    factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::TasksAnimationFactory>());
     factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::WalkToTaskFactory>());
     factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
+    factory->registerSharedFactory("PlayAnimationTask",
+                                   std::make_shared<PlayAnimationTask::PlayAnimationTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
     factory->registerSharedFactory("QueueTask", std::make_shared<QueueTask::QueueTaskFactory>());
     factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
     factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());
     factory->registerSharedFactory("QueuePositiont", std::make_shared<QueuePosition::QueuePositionFactory>());
-    factory->registerSharedFactory("PlayAnimationTask",
-                                   std::make_shared<PlayAnimationTask::PlayAnimationTaskFactory>());
-    factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::TasksAnimationFactory>());
     factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
     factory->registerSharedFactory("Step", std::make_shared<Step::StepFactory>());
     factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
@@ -196,37 +198,38 @@ void CorApp::registerFactories()
     factory->registerSharedFactory("GameStatistics", std::make_shared<GameStatistics::GameStatisticsFactory>());
     factory->registerSharedFactory("ShiftStatistics", std::make_shared<ShiftStatistics::ShiftStatisticsFactory>());
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
+    factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
     factory->registerFactory("Hero", std::make_shared<Hero::HeroFactory>());
+    factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
+    factory->registerFactory("StationaryCharacter",
+                             std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
+    factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
+    factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
     factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
     factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
     factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
+    factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
+    factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
     factory->registerFactory("Area", std::make_shared<Area::AreaFactory>());
-    factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
+    factory->registerFactory("Room", std::make_shared<Room::RoomFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
+    factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
     factory->registerFactory("ThresholdSprite", std::make_shared<ThresholdSprite::ThresholdSpriteFactory>());
     factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
-    factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
-    factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
-    factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
-    factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
-    factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
-    factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
-    factory->registerFactory("Room", std::make_shared<Room::RoomFactory>());
     factory->registerFactory("Conveyor", std::make_shared<Conveyor::ConveyorFactory>());
     factory->registerSharedFactory("EntertainTask", std::make_shared<EntertainTask::EntertainTaskFactory>());
     factory->registerSharedFactory("ExitTask", std::make_shared<ExitTask::ExitTaskFactory>());
     factory->registerSharedFactory("ExitAllCharactersTask",
                                    std::make_shared<ExitAllCharactersTask::ExitAllCharactersTaskFactory>());
-    factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
-    factory->registerFactory("StationaryCharacter",
-                             std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
-    factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
     factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
-    factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
+    factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
+    factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
+    // Listed twice in the game's class list: the second factory replaces the first.
+    factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
 }
@@ -260,6 +263,7 @@ void CorApp::startGame()
         nxf.method("getShiftFiles", [this](const utf8string& prefix, const utf8string& folder) -> LuaVar {
             return shiftFilesTable(getLuaState(), prefix, folder);
         });
+        nxf.method("makePlayer", [this](LabelInput* field) { return field && makePlayer(field->getText()); });
     }
 
     SceneManager* manager = getSceneManager();
@@ -268,9 +272,7 @@ void CorApp::startGame()
     // Shown at the manager's first frame, without a transition.
     const SmartPtr<Scene> splash = manager->createSceneByName("splash", utf8string());
     if (!splash) {
-        log("Error: the scene \"splash\" cannot be made; the game cannot start\n");
-        m_exitCode = 1;
-        quit();
+        failStart("Error: the scene \"splash\" cannot be made; the game cannot start\n");
         return;
     }
     manager->setPendingScene(splash);
@@ -335,6 +337,23 @@ int CorApp::getPrimaryScreenWidth() const
     int height = 0;
     getScreenSize(width, height);
     return width;
+}
+
+bool CorApp::makePlayer(const utf8string& typed)
+{
+    PlayerManager* players = getPlayerManager();
+    utf8string name = typed;
+    name.trimWhitespace(true);
+    if (!players || name.empty())
+        return false;
+    if (players->isNameInUse(name)) {
+        players->selectPlayer(name);
+    } else {
+        const auto player = std::make_shared<CorPlayer>(name);
+        players->addNewPlayer(player);
+    }
+    players->save();
+    return players->getCurrentPlayer() != nullptr;
 }
 
 CorPlayer* CorApp::getCurrentPlayer()

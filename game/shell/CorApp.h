@@ -37,11 +37,12 @@ public:
     // language, game, platform, device) in the browser.
     void openWebLink(const NX2::utf8string& urlKey, const NX2::utf8string& action, const NX2::utf8string& id);
 
+    // The name question's confirmation: a new profile of that name (trimmed), or the profile that
+    // already has it, becomes the current one and the list is saved. False for an empty name.
+    bool makePlayer(const NX2::utf8string& name);
+
     // Width of the primary screen in pixels; 0 when it cannot be told.
     int getPrimaryScreenWidth() const;
-
-    // The program's exit status: 1 when the start found no first scene to show.
-    int getExitCode() const { return m_exitCode; }
 
 private:
     void tearDownGame();
@@ -49,5 +50,4 @@ private:
     // When a second quit request quits without asking (monotonic milliseconds); 0 until the
     // question first opens.
     uint64_t m_quitDeadline = 0;
-    int m_exitCode = 0;
 };

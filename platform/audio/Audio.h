@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace NX2::audio {
 
@@ -65,6 +66,13 @@ std::unique_ptr<Output> makeNoOutput();
 // Tests put another maker in place of the real one (the silent output, or none); an empty
 // function restores SDL.
 void setOutputMaker(std::function<std::unique_ptr<Output>()> maker);
+
+// Why the last loadSample or openStream of this thread made nothing; empty after one that worked.
+std::string lastError();
+// Problems found while a stream plays (damaged data, a file cut short) go to the hook, named by
+// the stream's file; without a hook they go to the standard error stream. Called from the stream
+// thread as well.
+void setReportHook(std::function<void(const std::string& line)> hook);
 
 // Library.
 void setFileCallbacks(const FileCallbacks& callbacks);

@@ -18,7 +18,8 @@ constexpr size_t MaxSamples = size_t(48000) * 3600 * 2;
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void logFailure(const char* what) { std::fprintf(stderr, "audio: %s\n", what); }
+// The caller that has the file's name reports it (lastError).
+void logFailure(const char* what) { setLastError(what); }
 
 struct MemoryCursor {
     const uint8_t* bytes;
@@ -55,7 +56,8 @@ int memorySeek(void* source, ogg_int64_t offset, int whence)
 
 long memoryTell(void* source) { return static_cast<long>(static_cast<MemoryCursor*>(source)->position); }
 
-// A file cut short ends without its end-of-stream page (or with a page whose checksum fails).
+} // namespace
+
 bool endsWithStreamEnd(const uint8_t* bytes, size_t count)
 {
     ogg_sync_state sync;
@@ -83,6 +85,8 @@ bool endsWithStreamEnd(const uint8_t* bytes, size_t count)
     return lastWasEnd && !leftover;
 }
 
+namespace {
+
 } // namespace
 
 bool decodeSound(const uint8_t* bytes, size_t count, Pcm& out)
@@ -91,7 +95,7 @@ bool decodeSound(const uint8_t* bytes, size_t count, Pcm& out)
         return decodeWav(bytes, count, out);
     if (bytes && count >= 4 && std::memcmp(bytes, "OggS", 4) == 0)
         return decodeVorbis(bytes, count, out);
-    logFailure("sample: not a sound format we read (PCM WAV or Ogg Vorbis)");
+    logFailure("not a sound format we read (PCM WAV or Ogg Vorbis)");
     return false;
 }
 
@@ -106,7 +110,7 @@ bool decodeWav(const uint8_t* bytes, size_t count, Pcm& out)
         const uint8_t* chunk = bytes + at;
         const size_t size = le32(chunk + 4);
         if (size > count - at - 8) {
-            logFailure("sample: WAV chunk runs past the end of the file");
+            logFailure("WAV chunk runs past the end of the file");
             return false;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
@@ -125,13 +129,13 @@ bool decodeWav(const uint8_t* bytes, size_t count, Pcm& out)
     const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool floats = format == 3 && bits == 32;
     if (!data || !(pcm || floats) || channels < 1 || channels > 2 || rate < 1 || rate > 1000000) {
-        logFailure("sample: WAV without a PCM format of 1 or 2 channels and its data");
+        logFailure("WAV without a PCM format of 1 or 2 channels and its data");
         return false;
     }
     const size_t bytesPerSample = bits / 8;
     const size_t frameCount = dataBytes / (bytesPerSample * channels);
     if (frameCount * channels > MaxSamples) {
-        logFailure("sample: WAV too long for an effect");
+        logFailure("WAV too long for an effect");
         return false;
     }
     out.channels = channels;
@@ -162,20 +166,20 @@ bool decodeWav(const uint8_t* bytes, size_t count, Pcm& out)
 bool decodeVorbis(const uint8_t* bytes, size_t count, Pcm& out)
 {
     if (!endsWithStreamEnd(bytes, count)) {
-        logFailure("sample: Ogg file cut short or damaged");
+        logFailure("Ogg file cut short or damaged");
         return false;
     }
     MemoryCursor cursor{bytes, count};
     OggVorbis_File file;
     const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
     if (ov_open_callbacks(&cursor, &file, nullptr, 0, callbacks) != 0) {
-        logFailure("sample: Ogg file without a Vorbis stream");
+        logFailure("Ogg file without a Vorbis stream");
         return false;
     }
     bool ok = true;
     const vorbis_info* info = ov_info(&file, -1);
     if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1) {
-        logFailure("sample: Vorbis stream of other than 1 or 2 channels");
+        logFailure("Vorbis stream of other than 1 or 2 channels");
         ok = false;
     } else {
         out.channels = info->channels;
@@ -189,13 +193,13 @@ bool decodeVorbis(const uint8_t* bytes, size_t count, Pcm& out)
                 break;
             const vorbis_info* now = ov_info(&file, section);
             if (got < 0 || !now || now->channels != out.channels || now->rate != out.rate) {
-                logFailure("sample: Vorbis stream damaged");
+                logFailure("Vorbis stream damaged");
                 ok = false;
                 break;
             }
             const size_t added = static_cast<size_t>(got) / 2;
             if (out.samples.size() + added > MaxSamples) {
-                logFailure("sample: Vorbis stream too long for an effect");
+                logFailure("Vorbis stream too long for an effect");
                 ok = false;
                 break;
             }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace NX2::audio {
@@ -18,7 +19,17 @@ struct Pcm {
     uint32_t frames() const { return channels ? static_cast<uint32_t>(samples.size() / channels) : 0; }
 };
 
-// By content: "RIFF....WAVE" or "OggS". False (and a log line) for anything else or broken bytes.
+// The reason lastError() gives.
+void setLastError(const std::string& reason);
+// A report from the stream side (setReportHook).
+void report(const std::string& line);
+
+// A file cut short ends without its end-of-stream page (or with a page whose checksum fails). The
+// bytes may start anywhere in the file: what comes before the first whole page is skipped.
+bool endsWithStreamEnd(const uint8_t* bytes, size_t count);
+
+// By content: "RIFF....WAVE" or "OggS". False (and the reason in lastError) for anything else or
+// broken bytes.
 bool decodeSound(const uint8_t* bytes, size_t count, Pcm& out);
 bool decodeWav(const uint8_t* bytes, size_t count, Pcm& out);
 bool decodeVorbis(const uint8_t* bytes, size_t count, Pcm& out);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,7 @@ struct Sample {
 
 struct Stream {
     // Set at open, read by every side.
+    std::string name;
     int channels = 1;
     int32_t rate = 44100;
     bool looped = false;
@@ -600,7 +602,7 @@ private:
                 continue;  // the loop's seam: the next frames follow without a gap
             } else {
                 if (got < 0)
-                    std::fprintf(stderr, "audio: stream damaged; it ends here\n");
+                    report("stream \"" + stream.name + "\" is damaged; it ends here");
                 stream.ended.store(true, std::memory_order_release);
             }
         }
@@ -905,6 +907,53 @@ int level(int value) { return std::clamp(value, 0, 255); }
 
 void setOutputMaker(std::function<std::unique_ptr<Output>()> maker) { outputMaker() = std::move(maker); }
 
+namespace {
+
+thread_local std::string t_lastError;
+
+std::mutex& reportMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&)>& reportHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setLastError(const std::string& reason)
+{
+    t_lastError = reason;
+}
+
+std::string lastError()
+{
+    return t_lastError;
+}
+
+void setReportHook(std::function<void(const std::string& line)> hook)
+{
+    std::lock_guard<std::mutex> lock(reportMutex());
+    reportHook() = std::move(hook);
+}
+
+void report(const std::string& line)
+{
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(reportMutex());
+        hook = reportHook();
+    }
+    if (hook)
+        hook(line);
+    else
+        std::fprintf(stderr, "audio: %s\n", line.c_str());
+}
+
 void setFileCallbacks(const FileCallbacks& callbacks) { g_callbacks = callbacks; }
 
 int driverCount()
@@ -958,12 +1007,21 @@ void setMasterVolume(int volume)
 
 Sample* loadSample(const void* bytes, size_t count)
 {
-    if (!g_library || !bytes)
+    setLastError(std::string());
+    if (!g_library)
         return nullptr;
+    if (!bytes || count == 0) {
+        setLastError("the file is empty");
+        return nullptr;
+    }
     g_library->drain();
     Pcm pcm;
-    if (!decodeSound(static_cast<const uint8_t*>(bytes), count, pcm) || pcm.frames() == 0)
+    if (!decodeSound(static_cast<const uint8_t*>(bytes), count, pcm))
         return nullptr;
+    if (pcm.frames() == 0) {
+        setLastError("no sound in it");
+        return nullptr;
+    }
     return g_library->addSample(std::move(pcm));
 }
 
@@ -1062,25 +1120,37 @@ bool isPlaying(int32_t channel)
 
 Stream* openStream(const char* name, bool looped, void* user)
 {
+    setLastError(std::string());
     if (!g_library || !g_callbacks.open)
         return nullptr;
     g_library->drain();
-    void* handle = g_callbacks.open(user, name ? name : "");
-    if (!handle)
+    const std::string streamName = name ? name : "";
+    void* handle = g_callbacks.open(user, streamName.c_str());
+    if (!handle) {
+        setLastError("the file cannot be opened");
         return nullptr;
-    if (g_callbacks.seek && g_callbacks.tell) {
+    }
+    if (g_callbacks.seek && g_callbacks.tell && g_callbacks.read) {
+        // Its last page tells whether the file was cut short: it then plays as far as it goes.
         g_callbacks.seek(handle, 0, 2);
-        g_callbacks.tell(handle);
+        const int32_t size = g_callbacks.tell(handle);
+        const int32_t tail = std::min<int32_t>(std::max<int32_t>(size, 0), 65536 + 4096);
+        std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+        g_callbacks.seek(handle, size - tail, 0);
+        const int32_t got = tail > 0 ? g_callbacks.read(handle, bytes.data(), tail) : 0;
+        if (got != tail || !endsWithStreamEnd(bytes.data(), bytes.size()))
+            report("stream \"" + streamName + "\" is cut short or damaged at its end");
         g_callbacks.seek(handle, 0, 0);
     }
     auto reader = VorbisStreamReader::open(g_callbacks, handle);
     if (!reader) {
-        std::fprintf(stderr, "audio: stream \"%s\" is not Ogg Vorbis of 1 or 2 channels\n", name ? name : "");
+        setLastError("not Ogg Vorbis of 1 or 2 channels");
         if (g_callbacks.close)
             g_callbacks.close(handle);
         return nullptr;
     }
     auto stream = std::make_unique<Stream>();
+    stream->name = streamName;
     stream->channels = reader->channels();
     stream->rate = reader->rate();
     stream->total = reader->totalFrames();

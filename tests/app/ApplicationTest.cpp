@@ -354,5 +354,12 @@ TEST(Application, NoDataFolderEndsStartUpWithoutAWindow)
     EXPECT_EQ(fs::current_path(), start);
     EXPECT_FALSE(app.isRunning());
     EXPECT_EQ(app.getGameWindow(), nullptr);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error: Couldn't find 'script/Application.lua' nor 'main.dat'\n"), 1);
+    // One line, naming every folder searched; a start that cannot go on exits with a failure.
+    const std::string head = "Error: Couldn't find 'script/Application.lua' nor 'main.dat' in any of these folders: ";
+    const auto said = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(head, 0) == 0 && line.find(start.string() + ", " + exe.string() + ", ") == head.size()
+               && line.find((exe.parent_path() / "package").string()) != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(app.getExitCode(), 1);
 }

@@ -239,12 +239,12 @@ TEST_F(PlayerManagerTest, OutsideVersionsMergeUnderTheRevisionRule)
     EXPECT_EQ(chosenMessages(), (std::vector<int>{1}));
 }
 
-TEST_F(PlayerManagerTest, RevisionsOutsideTheIntRangeReadAsTheLowestInt)
+TEST_F(PlayerManagerTest, RevisionsOutsideTheIntRangeStayAtItsEndsAndNaNReadsAsNoRevision)
 {
     write("players.dtt", "playerManager = { revisions = { a = 1e10, b = 0/0, c = -3.7, d = -1e300 } }");
     auto players = start();
-    EXPECT_EQ(players->getRevision("a"), INT_MIN);
-    EXPECT_EQ(players->getRevision("b"), INT_MIN);
+    EXPECT_EQ(players->getRevision("a"), INT_MAX);
+    EXPECT_EQ(players->getRevision("b"), 1);
     EXPECT_EQ(players->getRevision("c"), -3);
     EXPECT_EQ(players->getRevision("d"), INT_MIN);
 }

@@ -175,6 +175,43 @@ TEST_F(ShippedAppTest, AProfileThatCannotBeRebuiltIsKeptBeforeTheSaveLeavesItOut
     EXPECT_TRUE(named) << "a log line names the profile, why, and where the file is kept";
 }
 
+// Numbers in the player file that no int field holds: beyond the range they stay at its ends, NaN
+// leaves the field its default with a line naming the key, and the file as read is kept before the
+// save rewrites it.
+TEST_F(ShippedAppTest, NumbersBeyondTheIntRangeInThePlayerFileAreReadAtTheRangesEndsAndTheFileIsKept)
+{
+    write("script/Application.lua", frameEntries("  { name = \"PlayerManager\" },\n"));
+    makeApp();
+    const std::string file = "playerManager = { players = { { class = \"CorPlayer\", _name = \"Chef\", _rev = 2,"
+                             " _money = 1e308, lmss = -1e999, _unlockedShift = 0/0, _unlockedEpisode = 2 } } }";
+    std::ofstream(fs::path(saved) / "players.dtt", std::ios::binary) << file;
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
+
+    runUntilExit();
+    EXPECT_TRUE(global("player").isTable());
+    app->finish();
+
+    const LuaVar players = readBack("players.dtt", "playerManager")["players"].toLuaVar();
+    ASSERT_EQ(players.length(), 1);
+    const LuaVar profile = players.at(1);
+    EXPECT_EQ(profile["_money"].toLuaVar().toNumber(), 2147483647.0);
+    EXPECT_EQ(profile["lmss"].toLuaVar().toNumber(), -2147483648.0);
+    EXPECT_EQ(profile["_unlockedShift"].toLuaVar().toNumber(), 1.0);
+    EXPECT_EQ(profile["_unlockedEpisode"].toLuaVar().toNumber(), 2.0);
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(saved))
+        if (entry.path().filename().string().rfind("players.dtt.unreadable-", 0) == 0)
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "the file as read is kept once";
+    EXPECT_EQ(readWhole(kept[0]), file);
+    bool namedNaN = false;
+    for (const std::string& line : lines)
+        namedNaN = namedNaN || (line.find("'_unlockedShift'") != std::string::npos && line.find("NaN") != std::string::npos);
+    EXPECT_TRUE(namedNaN) << "a log line names the key that read NaN";
+}
+
 TEST_F(ShippedAppTest, NumbersUseTheLanguagesSymbolsOnEveryThread)
 {
     write("script/texts.lua", "texts = { CTEXT_DIGIT_GROUPING_SYMBOL = \".\", CTEXT_FRACTION_SYMBOL = \",\" }\n");

@@ -644,12 +644,13 @@ protected:
         DemoRun::TearDown();
     }
 
-    // Started with a player list of the given profiles (Lua table bodies); none when empty.
-    void start(const std::string& profiles)
+    // Started with a player list of the given profiles (Lua table bodies); none when empty. The
+    // program's folder is the data copy unless given.
+    void start(const std::string& profiles, const fs::path& programFolder = fs::path())
     {
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
-        app = std::make_unique<DemoApp>(m_root);
+        app = std::make_unique<DemoApp>(programFolder.empty() ? m_root : programFolder);
         // The saved-data folder is the game's (named by the application script's gameId).
         app->setName("Restaurant");
         playerFile = (fs::path(getSavedDataDir().str()) / "players.dtt").string();
@@ -662,6 +663,18 @@ protected:
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         ASSERT_NE(app->getRenderer(), nullptr);
+    }
+
+    // The program ended as a player ends it, and started again on the same saved data.
+    void restart()
+    {
+        app->shutdown();
+        app->finish();
+        app.reset();
+        app = std::make_unique<DemoApp>(m_root);
+        app->setName("Restaurant");
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
     }
 
     void frames(int count)
@@ -772,16 +785,22 @@ TEST_F(GameStartRun, TheSplashLeadsToTheMenuWhosePlayButtonGoesThroughBlackToThe
     EXPECT_TRUE(look().shows(8, 8, {46, 77, 56}));
 }
 
-// No player yet: there is no name question to ask, so the splash goes on to the menu.
-TEST_F(GameStartRun, WithoutAProfileTheProgramReachesTheMenuToo)
+// Started from a folder that has nothing to do with the game, the program of the build finds the
+// built data folder near itself (not the source folder above it, which lacks the generated
+// pictures) and reads everything from there: the splash shows the publisher's picture.
+TEST_F(GameStartRun, StartedFromAnUnrelatedFolderTheSplashShowsItsPicture)
 {
-    start("");
-    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
-    auto* greeting = app->getGameTree()->findChild<Label>("player_name");
-    ASSERT_NE(greeting, nullptr);
-    EXPECT_EQ(greeting->getText(), "");
-    frames(2);
-    EXPECT_GT(look().at(kPlayX, kPlayY).g, 120);
+    std::string pattern = (fs::temp_directory_path() / "nx2elsewhere-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path elsewhere = pattern;
+    fs::current_path(elsewhere);
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }",
+          fs::path(NX2_BINARY_DIR) / "app");
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(fs::canonical(app->getDataFolder().str()), fs::canonical(fs::path(NX2_BINARY_DIR) / "data"));
+    frames(3);
+    EXPECT_TRUE(look().shows(kEmblemX, kEmblemY, {236, 218, 184})) << logged;
+    EXPECT_EQ(logged.find("did not load"), std::string::npos) << logged;
 }
 
 } // namespace
@@ -1334,6 +1353,93 @@ TEST_F(GameStartRun, AWonDemoShiftEndsOnTheCountingScoreScreenWhoseContinueLeads
     click(pixelAt(*next, 0.0f, 0.0f));
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
 }
+
+// A first start: no profile yet. After the publisher's picture the splash asks for a name; typed
+// and confirmed with Return, it makes the profile, which is current, and the splash leaves for the
+// game scene with the demo level. The level's calendar button leads to the calendar, whose first
+// day's card plays the level again. Started again, the program knows the profile and asks nothing.
+TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
+{
+    start("");
+    SmartPtr<Dialog> question;
+    for (int i = 0; i < 300 && !question; ++i) {
+        frames(1);
+        const SmartPtr<Scene> shown = app->getSceneManager()->getCurrentScene();
+        question = shown ? shown->findDialog("new_player") : SmartPtr<Dialog>();
+    }
+    ASSERT_NE(question, nullptr) << logged;
+    EXPECT_EQ(currentSceneName(*app), "splash");
+    frames(5);
+    EXPECT_TRUE(look().shows(330, 230, {242, 224, 178})) << "the question's card";
+    EXPECT_EQ(CorApp::getCurrentPlayer(), nullptr);
+
+    auto key = [this](platform::EventKind kind, uint32_t virtualKey, uint32_t character = 0) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.virtualKey = virtualKey;
+        event.codePoint = character;
+        app->getGameWindow()->windowProc(event);
+    };
+    for (const char letter : std::string("Ann")) {
+        key(platform::EventKind::Character, 0, static_cast<uint32_t>(letter));
+        frames(1);
+    }
+    key(platform::EventKind::KeyDown, platform::vk::Return);
+    key(platform::EventKind::KeyUp, platform::vk::Return);
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Ann");
+    frames(5);
+    {
+        const Frame playing = look();
+        EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+        EXPECT_TRUE(playing.shows(224, 160, kCounter));
+        EXPECT_TRUE(playing.shows(512, 736, kBar));
+    }
+
+    auto click = [this](Pixel p) {
+        mouse(platform::EventKind::MouseMove, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseDown, p.x, p.y);
+        frames(1);
+        mouse(platform::EventKind::MouseUp, p.x, p.y);
+        frames(1);
+    };
+    auto* game = dynamic_cast<SceneGame*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(game, nullptr);
+    auto* toCalendar = game->findChild<Button>("calendar");
+    ASSERT_NE(toCalendar, nullptr);
+    click(pixelAt(*toCalendar, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
+    frames(10);
+    auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(calendar->getDay(0)->getDaySwitch(), nullptr);
+    click(pixelAt(*calendar->getDay(0)->getDaySwitch(), -30.0f, -20.0f));
+    frames(2);
+    SmartPtr<Dialog> card = calendar->findDialog("startlevel");
+    ASSERT_NE(card, nullptr) << logged;
+    auto* play = card->findChild<Button>("play");
+    ASSERT_NE(play, nullptr);
+    click(pixelAt(*play, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("game", 200)) << logged;
+    frames(5);
+    {
+        const Frame playing = look();
+        EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+        EXPECT_TRUE(playing.shows(224, 160, kCounter));
+    }
+
+    // Nodes hold their script tables: none of them may outlive the application's script state.
+    question.reset();
+    card.reset();
+    restart();
+    ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Ann");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    EXPECT_EQ(app->getPlayerManager()->getPlayers().size(), 1u);
+}
+
 
 // ---- particle effects ------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "MediaFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/resources/ResourceObject.h"
 
 using namespace NX2Test;
@@ -57,4 +58,43 @@ TEST_F(MediaTest, SoundThatDoesNotDecodeLoadsWithoutSample)
     EXPECT_EQ(resource->getSound()->play(), -1);
     EXPECT_EQ(resource->getSound()->getPitch(), 2.0f);
     EXPECT_EQ(resource->getSound()->getPanning(), 1.0f);
+}
+
+// A sound or piece of music whose file is broken says so in one line naming the file: an Ogg sound
+// cut short, an empty one, and music cut short (which plays as far as it goes).
+TEST_F(MediaTest, BadSoundFilesSayWhatIsWrongWithThem)
+{
+    const auto ogg = fixtures::oggFile(fixtures::sinePcm(44100, 1, 44100, 440.0), 1, 44100);
+    writeBytes("cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + ogg.size() * 2 / 3));
+    writeBytes("empty.ogg", {});
+    const auto music = fixtures::oggFile(fixtures::sinePcm(88200, 2, 44100, 300.0), 2, 44100, 0.0f);
+    writeBytes("song.ogg", std::vector<uint8_t>(music.begin(), music.begin() + music.size() / 2));
+    writeBytes("whole.ogg", music);
+    std::vector<std::string> lines;
+    NX2::setLogHook([&lines](const NX2::utf8string& line) { lines.push_back(line.str()); });
+    list(R"(resourceList = {
+        ["cut.ogg"] = { class = "Sound", id = "cut", sections = "default" },
+        ["empty.ogg"] = { class = "Sound", id = "empty", sections = "default" },
+        ["song.ogg"] = { class = "Stream", id = "song", sections = "music" },
+        ["whole.ogg"] = { class = "Stream", id = "whole", sections = "music" },
+    })");
+    EXPECT_EQ(resources().getSound("cut"), nullptr);
+    EXPECT_EQ(resources().getSound("empty"), nullptr);
+    for (const char* id : {"song", "whole"}) {
+        const auto stream = resources().getStream(id);
+        ASSERT_NE(stream, nullptr) << id;
+        sound().playMusic(0, 0, stream, 0, 1.0f);
+        sound().update(16);
+    }
+    NX2::setLogHook(nullptr);
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"cut.ogg", "cut short"}, {"empty.ogg", "empty"}, {"song.ogg", "cut short"}};
+    for (const auto& [file, what] : expected) {
+        int said = 0;
+        for (const std::string& line : lines)
+            said += line.find(file) != std::string::npos && line.find(what) != std::string::npos;
+        EXPECT_EQ(said, 1) << file;
+    }
+    EXPECT_EQ(lines.size(), 3u);
 }

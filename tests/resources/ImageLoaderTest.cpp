@@ -1,3 +1,4 @@
+#include "engine/app/Log.h"
 #include "engine/resources/ImageLoader.h"
 #include "engine/resources/Mask.h"
 
@@ -211,4 +212,47 @@ TEST_F(ImageLoaderTest, WritesStayInsideTheTarget)
     EXPECT_EQ(target[8], 0xEE);
     EXPECT_EQ(target[12], 3);
     EXPECT_EQ(target[24], 0xEE);
+}
+
+// A picture that cannot be shown as it should says so once, naming the file: a JPEG cut short (shown
+// as far as it goes), an empty PNG, a file that is no picture. A missing file is its caller's to report.
+TEST_F(ImageLoaderTest, BadPicturesSayOnceWhatIsWrongWithTheirFile)
+{
+    std::vector<uint8_t> noise(64 * 64 * 3);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 2654435761u >> 13);
+    const std::string jpeg = NX2Test::makeJpeg(64, 64, 3, noise);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool prepared;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"cut.jpg", jpeg.substr(0, jpeg.size() * 3 / 4), true, "cut short"},
+        {"empty.png", "", false, "empty"},
+        {"text.png", "hello, this is not a picture", false, "neither PNG nor JPEG"},
+        {"whole.jpg", jpeg, true, nullptr},
+    };
+    std::vector<std::string> lines;
+    NX2::setLogHook([&lines](const NX2::utf8string& line) { lines.push_back(line.str()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        ImageLoader loader(write(c.name, c.bytes));
+        int32_t w = 0, h = 0;
+        loader.getSize(w, h);
+        EXPECT_EQ(loader.prepare(), c.prepared);
+        if (!c.what) {
+            EXPECT_TRUE(lines.empty()) << lines[0];
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.name), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
+    }
+    lines.clear();
+    EXPECT_FALSE(ImageLoader(dir.str("missing.png")).prepare());
+    EXPECT_TRUE(lines.empty());
+    NX2::setLogHook(nullptr);
 }

@@ -153,3 +153,51 @@ TEST(PropertyStore, PlainNodesWriteNamedValuesUnderTheirNames)
     EXPECT_EQ(copy->getPath(), "p.xml");
     EXPECT_EQ(copy->getFiles().size(), 1u);
 }
+
+// A text that ends inside a character ends there: nothing after its end is read, even when the
+// bytes that follow in memory would make more XML.
+TEST(PropertyStore, ATextEndingInsideACharacterEndsThere)
+{
+    const std::string whole("<font id=\"f\" x=\"1\" name=\"ab\xF4\0 y=\"2\"/>", 37);
+    for (const size_t cut : {size_t(28), size_t(29), size_t(37)}) {
+        SCOPED_TRACE(cut);
+        std::string text = whole;
+        // The bytes past the cut stay in the string's buffer.
+        text.resize(cut);
+        PropertyStore store;
+        if (store.loadText(text)) {
+            const auto font = store.getNode("f");
+            ASSERT_TRUE(font);
+            EXPECT_FALSE(font->find("y"));
+        }
+    }
+    // A whole character at the end stays.
+    PropertyStore complete;
+    ASSERT_TRUE(complete.loadText("<a id=\"a\" v=\"\xC3\xA9\"/>"));
+    EXPECT_EQ(complete.getNode("a")->getText("v").str(), "\xC3\xA9");
+}
+
+// A text declared ISO-8859-1 holds one character per byte: the tree has them, and character
+// references, as UTF-8, and what it writes reads back as the same text.
+TEST(PropertyStore, Latin1TextsReadAsUtf8AndWriteBackReadably)
+{
+    PropertyStore store;
+    ASSERT_TRUE(store.loadText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                               "<Font id=\"font\" a=\"\xFC\"><String id=\"e\">caf\xE9</String>"
+                               "<String id=\"s\">&#x20AC;</String></Font>"));
+    for (PropertyStore* read : {&store, static_cast<PropertyStore*>(nullptr)}) {
+        PropertyStore again;
+        if (!read) {
+            TiXmlElement holder("holder");
+            store.writeXml(store, holder, false);
+            const std::string xml = printed(*holder.FirstChildElement());
+            ASSERT_TRUE(again.loadText(xml)) << xml;
+            read = &again;
+        }
+        const auto font = read->getNode("font");
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->getText("e").str(), "caf\xC3\xA9");
+        EXPECT_EQ(font->getText("s").str(), "\xE2\x82\xAC");
+        EXPECT_EQ(font->getText("a").str(), "\xC3\xBC");
+    }
+}

@@ -154,8 +154,9 @@ void FadeBlackTest::revealFollowsTheBlack(const std::string& fields)
     frame(10);
     EXPECT_EQ(x->getState(), SCENE_SHOWN);
     // A label never hidden keeps the alpha of its description until it fades with the black.
-    if (Label* label = t->getLoadingLabel())
+    if (Label* label = t->getLoadingLabel()) {
         EXPECT_GT(label->getFullColor().alpha, 0.85f);
+    }
     msUntil([&] { return current() == x.get(); });
     EXPECT_EQ(x->getState(), SCENE_ACTIVE);
 }

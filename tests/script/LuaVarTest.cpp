@@ -1,5 +1,8 @@
 #include "ScriptFixture.h"
 
+#include "engine/app/Log.h"
+#include "engine/script/LuaBinding.h"
+
 #include <lua.hpp>
 
 #include <climits>
@@ -78,7 +81,7 @@ TEST_F(LuaVarTest, TruthAndConversions)
         EXPECT_EQ(value.toBool(), c.toBool);
         if (std::isnan(c.toNumber)) {
             EXPECT_TRUE(std::isnan(value.toNumber()));
-            EXPECT_EQ(value.toInt(), INT_MIN);
+            EXPECT_EQ(value.toInt(), 0);
             continue;
         }
         EXPECT_DOUBLE_EQ(value.toNumber(), c.toNumber);
@@ -86,7 +89,6 @@ TEST_F(LuaVarTest, TruthAndConversions)
         EXPECT_EQ(value.toString(), c.toString);
         EXPECT_EQ(value.toDisplayString(), c.display);
     }
-    EXPECT_EQ(run("return 1e12").toInt(), INT_MIN);
     EXPECT_EQ(run("return -7.9").toInt(), -7);
     // The number stays a number after being read as text.
     const LuaVar number = run("return 42");
@@ -143,6 +145,52 @@ TEST_F(LuaVarTest, KeysWithAlternatives)
     const char* const styles[] = {"ok", "yes_no", nullptr};
     EXPECT_EQ(run("return {style = 'yes_no'}").getEnumField("kind|style", styles), 1);
     EXPECT_EQ(run("return {style = 'YES_NO'}").getEnumField("style", styles), -1);
+}
+
+// Every conversion of a script number to int goes one way: beyond the range it stays at its ends;
+// NaN leaves an int field its default, with a line naming the key.
+TEST_F(LuaVarTest, NumbersBeyondTheIntRangeSaturateAndNaNKeepsTheDefault)
+{
+    struct Case {
+        const char* expression;
+        int expected; // with 99 as the field's default
+        bool logged;
+    };
+    const Case cases[] = {
+        {"1e308", INT_MAX, true},         {"1e999", INT_MAX, true},           {"-1e999", INT_MIN, true},
+        {"-1e12", INT_MIN, true},         {"2147483647.9", INT_MAX, false},   {"2147483648", INT_MAX, true},
+        {"-2147483648.9", INT_MIN, false}, {"-2147483649", INT_MIN, true},    {"-7.9", -7, false},
+        {"0/0", 99, true},
+    };
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        lines.clear();
+        const LuaVar table = run((std::string("return { _money = ") + c.expression + ", list = { " + c.expression + " } }").c_str());
+        int field = 99;
+        EXPECT_EQ(table.readInt("_money", field), c.expected != 99 || !c.logged);
+        EXPECT_EQ(field, c.expected);
+        int item = 99;
+        table["list"].toLuaVar().getIntAt(1, item);
+        EXPECT_EQ(item, c.expected);
+        ASSERT_EQ(lines.size(), c.logged ? 2u : 0u);
+        if (c.logged) {
+            EXPECT_NE(lines[0].find("'_money'"), std::string::npos) << lines[0];
+        }
+        // Without a field there is no default: NaN reads as 0.
+        EXPECT_EQ(table["_money"].toInt(), c.expected == 99 ? 0 : c.expected);
+        EXPECT_EQ(numberToInt(table["_money"].toLuaVar().toNumber()), c.expected == 99 ? 0 : c.expected);
+    }
+    setLogHook(nullptr);
+    // Bound functions take their int arguments through the same conversion, and every number that
+    // did not fit is counted.
+    std::vector<int> got;
+    LuaBinder(state->getGlobals()).method("takeInt", [&got](int value) { got.push_back(value); });
+    const uint64_t before = countNumbersNotFittingInt();
+    run("takeInt(1e308) takeInt(-1e308) takeInt(0/0) takeInt(12.5)");
+    EXPECT_EQ(got, (std::vector<int>{INT_MAX, INT_MIN, 0, 12}));
+    EXPECT_EQ(countNumbersNotFittingInt(), before + 3);
 }
 
 TEST_F(LuaVarTest, TypedReadersKeepDefaults)

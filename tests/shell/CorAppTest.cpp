@@ -49,6 +49,7 @@
 #include "game/tasks/WalkToTask.h"
 #include "game/tasks/WorkTask.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -264,6 +265,38 @@ TEST_F(CorAppTest, ALevelStillCurrentAtTheEndIsTornDownOnce)
     stop();
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(gCurrentLevel);
+}
+
+// The game declares its classes in the order of its class list: a class declared earlier as
+// another's base (CorScene under the scenes, SpriteExt under the balloon dialog) is left out of the
+// comparison.
+TEST_F(CorAppTest, TheGamesClassesAreDeclaredInTheOrderOfItsClassList)
+{
+    write("engine/core.lua", source("data/engine/core.lua") + R"(
+declared = {}
+local declare = createCppClass
+function createCppClass(name, ...)
+    declared[#declared + 1] = name
+    return declare(name, ...)
+end
+)");
+    start(shellEntries(""));
+    const std::vector<std::string> order = {
+        "SceneTransitionFadeBlack", "SceneSplash", "SelectionScene", "SceneGame", "CalendarScene", "TypeLabel",
+        "PatchSprite", "DaySprite", "CorPlayer", "Task", "CallTask", "LuaTask", "TasksAnimation", "WalkToTask",
+        "DirectionTask", "PlayAnimationTask", "WorkTask", "QueueTask", "Queue", "QueueSpot", "QueuePosition",
+        "Order", "Step", "Timer", "Animation", "Event", "Object", "CorCharacter", "Station", "Desk",
+        "Grid", "Level", "CorLevel", "Area", "TaskSystem", "TriggerSystem", "ThresholdSprite", "Hints",
+        "OrderBalloon"};
+    const LuaVar declared = global("declared");
+    std::vector<std::string> seen;
+    for (int i = 1; i <= declared.length(); ++i) {
+        const std::string name = declared.at(i).toString().str();
+        if (std::find(order.begin(), order.end(), name) != order.end()
+            && std::find(seen.begin(), seen.end(), name) == seen.end())
+            seen.push_back(name);
+    }
+    EXPECT_EQ(seen, order);
 }
 
 TEST_F(CorAppTest, AQuitRequestWithNoSceneToAskOnStopsAtOnce)
