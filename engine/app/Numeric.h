@@ -8,9 +8,6 @@ namespace NX2 {
 // The value held to the int range: millisecond counts that add up in big steps stay at the end of
 // the range instead of wrapping to the other sign.
 int32_t saturateToInt(int64_t value);
-// A number held to the int range after truncation toward zero; NaN reads as 0. Saved data the
-// player can edit may hold any number, and no value of it may turn into the opposite end of the range.
-int32_t saturateNumberToInt(double value);
 
 // x reduced by whole multiples of m so that the result has the sign of m:
 // in [0, m) for m above 0, in (m, 0] for m below 0.

@@ -18,17 +18,6 @@ TEST(WrapValue, ResultTakesTheSignOfTheModulus)
     EXPECT_NEAR(NX2::wrapValue(-0.5f, twoPi), twoPi - 0.5f, 1e-5f);
 }
 
-TEST(SaturateNumberToInt, TruncatesTowardZeroHoldsTheRangeAndReadsNaNAsZero)
-{
-    struct Case { double value; int32_t expected; };
-    const Case cases[] = {
-        {2.7, 2}, {-2.7, -2}, {1e300, INT_MAX}, {-1e300, INT_MIN}, {INFINITY, INT_MAX}, {-INFINITY, INT_MIN},
-        {2147483647.9, INT_MAX}, {-2147483648.9, INT_MIN}, {NAN, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NX2::saturateNumberToInt(c.value), c.expected) << c.value;
-}
-
 TEST(ApproachValue, AcceleratesCruisesBrakesAndLands)
 {
     float position = 0, velocity = 0;

@@ -510,10 +510,18 @@ TEST(Startup, ASecondCopyStopsAtItsInstanceCheck)
         { name = "GameWindow", width = 1024, height = 768 },
     })");
     StartApp second(data.root);
+    std::vector<std::string> lines;
+    setLogHook([&](const utf8string& line) { lines.push_back(line.str()); });
     second.init();
+    setLogHook(nullptr);
     EXPECT_FALSE(second.isRunning());
     EXPECT_EQ(second.entries, (Journal{"Application", "CheckInstance"}));
     EXPECT_TRUE(second.windowSizes.empty());
+    // Handing over is no failure: one line says so, and the exit status stays 0.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("Another copy") != std::string::npos; }),
+              1);
+    EXPECT_EQ(second.getExitCode(), 0);
 }
 
 TEST(Startup, AFailedHardwareCheckEndsStartUp)
@@ -530,6 +538,7 @@ TEST(Startup, AFailedHardwareCheckEndsStartUp)
     EXPECT_FALSE(app.isRunning());
     EXPECT_EQ(app.hardwareChecks, std::vector<bool>{true});
     EXPECT_EQ(app.entries, (Journal{"Application", "HardwareCheck"}));
+    EXPECT_EQ(app.getExitCode(), 1);
     // An entry without a game id leaves the application without a name.
     EXPECT_EQ(app.getName(), "");
 }
