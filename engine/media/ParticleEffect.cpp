@@ -1,11 +1,11 @@
 #include "engine/media/ParticleEffect.h"
 
 #include "engine/app/Application.h"
-#include "engine/app/Numeric.h"
 #include "engine/media/ParticleLibrary.h"
 #include "engine/media/ParticleManager.h"
 #include "engine/render/Graphics.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/LuaVar.h"
 #include "platform/particles/ParticleSystem.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ void ParticleEffect::exportToLua(LuaVar& classTable)
     binder.propertySetter("removeWhenFinished", [](ParticleEffect* e, bool on) { e->setRemoveWhenFinished(on); });
     binder.propertyGetter("removeWhenFinished", &ParticleEffect::getRemoveWhenFinished);
     binder.propertySetter("maxIdleTime", [](ParticleEffect* e, double ms) {
-        e->setMaxIdleTime(saturateNumberToInt(ms));
+        e->setMaxIdleTime(numberToInt(ms));
     });
     binder.propertyGetter("maxIdleTime", &ParticleEffect::getMaxIdleTime);
     binder.propertySetter("loop", [](ParticleEffect* e, bool on) { e->setLoop(on); });
@@ -75,7 +75,7 @@ void ParticleEffect::exportToLua(LuaVar& classTable)
     binder.propertyGetter("playing", &ParticleEffect::isPlaying);
     binder.guard({"playing"});
     binder.method("addInitialTime", [](ParticleEffect* e, double ms) {
-        e->addInitialTime(saturateNumberToInt(ms));
+        e->addInitialTime(numberToInt(ms));
     });
     binder.method("start", [](ParticleEffect* e) { e->start(); });
     // The same function value under both names.
@@ -101,7 +101,7 @@ void ParticleEffect::setup(const LuaVar& description)
     if (emitter.isString())
         setEmitter(emitter.toString());
     else if (emitter.isNumber())
-        selectEmitter(saturateNumberToInt(emitter.toNumber()));
+        selectEmitter(numberToInt(emitter.toNumber()));
     else
         selectEmitter(0);
     if (description["neverIdle"].isTrue()) {
@@ -175,7 +175,7 @@ void ParticleEffect::setEmitter(const utf8string& name)
 int32_t ParticleEffect::getMaxIdleTime() const
 {
     const double ms = std::trunc(static_cast<double>(m_maxIdleTime) * 1000.0);
-    return saturateNumberToInt(ms);
+    return numberToInt(ms);
 }
 
 void ParticleEffect::setEmitterPosition(GameNode* node, float x, float y, bool setX, bool setY)
