@@ -114,8 +114,15 @@ void logf(const char* format, ...)
 
 void setLogHook(LogHook hook)
 {
-    std::lock_guard<std::mutex> lock(hookMutex());
-    logHook() = std::move(hook);
+    {
+        std::lock_guard<std::mutex> lock(hookMutex());
+        logHook() = std::move(hook);
+    }
+    // A new listener hears a repeated message from its own first few times: what was written
+    // before it listened does not count against it.
+    Repeats& r = repeats();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.seen = 0;
 }
 
 } // namespace NX2

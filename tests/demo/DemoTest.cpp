@@ -1416,7 +1416,8 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     ASSERT_NE(calendar, nullptr);
     ASSERT_NE(calendar->getDay(0)->getDaySwitch(), nullptr);
     click(pixelAt(*calendar->getDay(0)->getDaySwitch(), -30.0f, -20.0f));
-    frames(2);
+    // The card takes input once it has faded in.
+    frames(10);
     SmartPtr<Dialog> card = calendar->findDialog("startlevel");
     ASSERT_NE(card, nullptr) << logged;
     auto* play = card->findChild<Button>("play");
