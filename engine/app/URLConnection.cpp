@@ -1,10 +1,62 @@
 #include "engine/app/URLConnection.h"
 
+#include "engine/app/Log.h"
+
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
 namespace NX2 {
+
+namespace {
+
+// libcurl is opened on the first request rather than linked: most runs never send one, and the
+// library with the thirty-odd it pulls in (TLS, Kerberos, LDAP, SSH) would cost every start
+// their loading time and memory.
+struct CurlLibrary {
+    CURLcode (*globalInit)(long flags) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL* curl, CURLoption option, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL* curl) = nullptr;
+    void (*easyCleanup)(CURL* curl) = nullptr;
+
+    bool loaded() const { return globalInit && easyInit && easySetopt && easyPerform && easyCleanup; }
+};
+
+template <typename Function>
+void bind(void* library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+// Opened once for the program and never closed; null members when the library is missing.
+const CurlLibrary& curlLibrary()
+{
+    static const CurlLibrary library = [] {
+        CurlLibrary loaded;
+        void* handle = dlopen(NX2_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* error = dlerror();
+            log(utf8string("URLConnection: ") + NX2_CURL_LIBRARY + " cannot be loaded (" + (error ? error : "") +
+                "); web requests fail\n");
+            return loaded;
+        }
+        bind(handle, loaded.globalInit, "curl_global_init");
+        bind(handle, loaded.easyInit, "curl_easy_init");
+        bind(handle, loaded.easySetopt, "curl_easy_setopt");
+        bind(handle, loaded.easyPerform, "curl_easy_perform");
+        bind(handle, loaded.easyCleanup, "curl_easy_cleanup");
+        if (!loaded.loaded()) {
+            log(utf8string("URLConnection: ") + NX2_CURL_LIBRARY + " lacks the calls it needs; web requests fail\n");
+            loaded = CurlLibrary();
+        }
+        return loaded;
+    }();
+    return library;
+}
+
+} // namespace
 
 void BufferDataWriter::write(const char* bytes, int count)
 {
@@ -15,7 +67,10 @@ void BufferDataWriter::write(const char* bytes, int count)
 void URLConnection::globalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        if (const CurlLibrary& curl = curlLibrary(); curl.loaded())
+            curl.globalInit(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 bool URLConnection::isWebAddress(const utf8string& address)
@@ -46,37 +101,38 @@ void URLConnection::perform()
         m_status = Failed;
         return;
     }
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& library = curlLibrary();
+    CURL* curl = library.loaded() ? library.easyInit() : nullptr;
     if (!curl) {
         m_status = Failed;
         return;
     }
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, m_address.c_str()) == CURLE_OK;
+    bool ok = library.easySetopt(curl, CURLOPT_URL, m_address.c_str()) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075500
-    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
 #else
-    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
 #endif
-    ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &URLConnection::progressCallback) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &URLConnection::progressCallback) == CURLE_OK;
+    ok = ok && library.easySetopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
     if (m_post) {
-        ok = ok && curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(m_body.size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, m_body.c_str()) == CURLE_OK;
+        ok = ok && library.easySetopt(curl, CURLOPT_POST, 1L) == CURLE_OK;
+        ok = ok && library.easySetopt(curl, CURLOPT_POSTFIELDSIZE, long(m_body.size())) == CURLE_OK;
+        ok = ok && library.easySetopt(curl, CURLOPT_COPYPOSTFIELDS, m_body.c_str()) == CURLE_OK;
     }
     if (ok && m_writer) {
-        ok = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &URLConnection::writeCallback) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
+        ok = library.easySetopt(curl, CURLOPT_WRITEFUNCTION, &URLConnection::writeCallback) == CURLE_OK &&
+             library.easySetopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
     }
     m_status = ok ? Prepared : Failed;
     if (m_status == Prepared)
-        m_status = curl_easy_perform(curl) == CURLE_OK ? Done : Failed;
-    curl_easy_cleanup(curl);
+        m_status = library.easyPerform(curl) == CURLE_OK ? Done : Failed;
+    library.easyCleanup(curl);
 }
 
 } // namespace NX2

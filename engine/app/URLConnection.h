@@ -1,5 +1,6 @@
 #pragma once
-// One blocking HTTP request over libcurl's easy interface, the reply handed to a writer.
+// One blocking HTTP request over libcurl's easy interface (the library opened on the first
+// request), the reply handed to a writer.
 // Requests only ever go to http and https addresses, follow no redirects and give up after
 // fixed time-outs or as soon as their stop flag is raised.
 

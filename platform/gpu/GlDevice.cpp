@@ -353,7 +353,7 @@ void GlDevice::dropShadow()
             made.drop();
 }
 
-Result GlDevice::init(const PresentParameters& params)
+Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
 {
     window_ = windowOf(params.window);
     if (!window_) {
@@ -362,7 +362,11 @@ Result GlDevice::init(const PresentParameters& params)
                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         window_ = ownWindow_;
     }
-    if (!window_ || !createContext(window_, context_))
+    if (spare && window_ && SDL_GL_MakeCurrent(window_, spare) == 0)
+        context_ = spare;
+    else if (spare)
+        SDL_GL_DeleteContext(spare);
+    if (!window_ || (!context_ && !createContext(window_, context_)))
         return Result::NotAvailable;
     makeCurrent();
     state_.setCounter(&counters_.glStateCalls);

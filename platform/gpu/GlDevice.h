@@ -224,7 +224,9 @@ class GlDevice final : public Device {
 public:
     GlDevice(Factory* factory, const AdapterInfo& adapter);
     ~GlDevice() override;
-    Result init(const PresentParameters& params);
+    // spare: a context made earlier that this device takes over when its window can use it
+    // (deleted otherwise); null to make one.
+    Result init(const PresentParameters& params, SDL_GLContext spare = nullptr);
 
     int addRef() override { return ++refs_; }
     int release() override;

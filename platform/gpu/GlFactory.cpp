@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace NX2::gpu {
 
@@ -92,7 +93,7 @@ public:
         if (!succeeded(allowed))
             return allowed;
         auto* device = new GlDevice(this, AdapterInfo{adapter, caps});
-        const Result made = device->init(params);
+        const Result made = device->init(params, takeSpareContext());
         if (!succeeded(made)) {
             device->release();
             return made;
@@ -103,6 +104,9 @@ public:
 
 protected:
     virtual Result allowDevice(int) { return Result::Ok; }
+    // A context made before any device (to read the driver's limits), handed to the first
+    // device made; null when there is none.
+    virtual SDL_GLContext takeSpareContext() { return nullptr; }
     Result answerCaps(Caps& out, const Caps& own) const
     {
         out = capsOverride_ ? *capsOverride_ : own;
@@ -117,6 +121,12 @@ private:
 
 class SdlFactory final : public FactoryBase {
 public:
+    ~SdlFactory() override
+    {
+        if (spare_)
+            SDL_GL_DeleteContext(spare_);
+    }
+
     int adapterCount() const override { return SDL_GetNumVideoDisplays(); }
 
     int adapterOfWindow(NativeWindow* window) const override
@@ -198,7 +208,10 @@ private:
         return found;
     }
 
-    // What the OpenGL implementation can do, asked once through a hidden window's context.
+    SDL_GLContext takeSpareContext() override { return std::exchange(spare_, nullptr); }
+
+    // What the OpenGL implementation can do, asked once through a hidden window's context. The
+    // context is kept for the first device: a second one would cost the start its time and memory.
     bool probe() const
     {
         if (probed_)
@@ -223,7 +236,7 @@ private:
             if (rasterizesOnCpu(probed_->renderer))
                 probed_->caps.textureUnits = 1;
             SDL_GL_MakeCurrent(window, nullptr);
-            SDL_GL_DeleteContext(context);
+            spare_ = context;
         }
         SDL_DestroyWindow(window);
         if (previous)
@@ -232,6 +245,7 @@ private:
     }
 
     mutable std::optional<Probe> probed_;
+    mutable SDL_GLContext spare_ = nullptr;
 };
 
 class FixtureFactory final : public FactoryBase {
