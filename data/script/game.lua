@@ -43,6 +43,24 @@ scenes.game = { class = "SceneGame",
 				end },
 			-- The heroine's tray: the level finds it by name and makes it its default tray.
 			{ class = "Tray", name = "TRAY", x = 40, y = 16 },
+			-- The level event's progress ("eventBar" to the level's script): description and values
+			-- above a trough that fills in green, split into spaces; hidden until the script shows it.
+			{ class = "EventBar", name = "EVENTBAR", x = 760, y = 16,
+				eventBarEmptyId = "event_bar_empty:eventbar", eventBarClosedId = "event_bar_closed:eventbar",
+				eventBarBorderLeftId = "event_border_left:eventbar", eventBarBorderRightId = "event_border_right:eventbar",
+				eventSpaceId = "event_space:eventbar", eventBarStretchId = "event_bar_stretch:eventbar",
+				markersPos = { x = 0, y = 56 },
+				labelX1 = 48, labelY1 = 30, labelX2 = 200, labelY2 = 8, valuesX1 = 64, valuesX2 = 200,
+				children = {
+					{ class = "Sprite", name = "EVENT_ICON", image = "event_icon:eventbar", x = 0, y = 4 },
+					{ class = "Label", name = "EVENT_TEXT", font = "title", scale = 1.5, text = "",
+						colorCompleted0 = -16711936, colorCompleted1 = -16711936, scaleCompleted = 1.5 },
+					{ class = "Label", name = "EVENT_VALUE", font = "title", scale = 1.5, text = "" },
+					{ class = "Sprite", name = "EVENT_BAR_EMPTY", image = "event_bar_empty:eventbar", x = 0, y = 56 },
+					{ class = "Sprite", name = "EVENT_BAR", image = "event_bar_fill:eventbar", x = 0, y = 56 },
+					{ class = "Sprite", name = "checkmark", image = "checkmark:eventbar", anchor = "center",
+						x = 430, y = 70, visible = false },
+				} },
 		} },
 	-- Its name is the scene's command: back to the calendar.
 	components = { captionedButton("calendar", 1800, 1472, "Calendar") },

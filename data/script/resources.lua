@@ -69,6 +69,17 @@ resourceList = {
 	["gfx/feedback/trophy_18_popup_dialog.png"] = { class = "Image", id = "trophy_18_popup_dialog", sections = "trophy_scene" },
 	["gfx/feedback/trophy_19_popup_dialog.png"] = { class = "Image", id = "trophy_19_popup_dialog", sections = "trophy_scene" },
 	["gfx/feedback/trophy_20_popup_dialog.png"] = { class = "Image", id = "trophy_20_popup_dialog", sections = "trophy_scene" },
+	-- The HUD's event bar and the coin that floaters send into the HUD (tools/feedbackimages).
+	["gfx/feedback/event_bar_stretch.png"] = { class = "Image", id = "event_bar_stretch", sections = "eventbar" },
+	["gfx/feedback/event_bar_empty.png"] = { class = "Image", id = "event_bar_empty", sections = "eventbar" },
+	["gfx/feedback/event_bar_closed.png"] = { class = "Image", id = "event_bar_closed", sections = "eventbar" },
+	["gfx/feedback/event_bar_fill.png"] = { class = "Image", id = "event_bar_fill", sections = "eventbar" },
+	["gfx/feedback/event_border_left.png"] = { class = "Image", id = "event_border_left", sections = "eventbar" },
+	["gfx/feedback/event_border_right.png"] = { class = "Image", id = "event_border_right", sections = "eventbar" },
+	["gfx/feedback/event_space.png"] = { class = "Image", id = "event_space", sections = "eventbar" },
+	["gfx/feedback/event_icon.png"] = { class = "Image", id = "event_icon", sections = "eventbar" },
+	["gfx/feedback/checkmark.png"] = { class = "Image", id = "checkmark", sections = "eventbar", cols = 4 },
+	["gfx/feedback/coin_spin.png"] = { class = "Image", id = "coin_spin", sections = "icons", cols = 4 },
 	-- The particle effects tools/particlegen writes ("effects:particles").
 	["particles/effects.pyro"] = { class = "Pyro", id = "effects", sections = "particles" },
 	-- The main menu's pictures (tools/menuimages); the buttons hold four state frames side by side.

@@ -98,3 +98,6 @@ texts.GAMECENTER_CONNECT_FAILED = "Could not connect to the game center"
 -- The calendar's day cards: restaurant and day.
 texts.TEXT_DAY_START_HEADER = "Restaurant %d, day %d"
 texts.TEXT_DAY_RESTART_HEADER = "Restaurant %d, day %d again"
+-- The event bar's description in the demo shift, and its completed text.
+texts.EVENT_DEMO = "Guests served"
+texts.EVENT_COMPLETED = "All served!"

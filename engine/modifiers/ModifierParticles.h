@@ -4,6 +4,7 @@
 // on as children of the client after the modifier is done; without a live client none is made.
 
 #include "engine/modifiers/ModifierFraction.h"
+#include "engine/render/Geometry.h"
 
 namespace NX2 {
 
@@ -15,6 +16,9 @@ public:
                       int repeatCount, float x, float y, float scale);
 
     void onRepeat(bool last) override;
+
+    const utf8string& getEmitterName() const { return m_emitterName; }
+    PointF getSpawnPoint() const { return {m_spawnX, m_spawnY}; }
 
 private:
     float m_spawnX;

@@ -2,16 +2,25 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
+#include "engine/app/Random.h"
+#include "engine/media/ParticleEffect.h"
+#include "engine/media/ParticleLibrary.h"
+#include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierFrame.h"
+#include "engine/modifiers/ModifierLocation.h"
+#include "engine/modifiers/ModifierParticles.h"
 #include "engine/modifiers/ModifierFraction.h"
 #include "engine/modifiers/ModifierFunction.h"
 #include "engine/modifiers/ModifierScale.h"
 #include "engine/modifiers/ModifierSound.h"
+#include "engine/modifiers/ModifierSteps.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/Font.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaVar.h"
 #include "game/feedback/FloaterSequence.h"
+#include "game/restaurant/ScriptValues.h"
 #include "game/shift/CorLevel.h"
 
 #include <algorithm>
@@ -341,6 +350,135 @@ void BonusFloater::popBonusLabel(Label& label, const LuaVar& bonus, const utf8st
     }
 }
 
-void BonusFloater::startCoinJump(const std::shared_ptr<Modifier>&, const LuaVar&, int32_t, const utf8string&, bool)
+utf8string BonusFloater::tailEffectName(const LuaVar& coinJump, int32_t tailEffectIdx)
 {
+    utf8string emitter;
+    if (!coinJump.isTable() || coinJump["tailEffect"].toLuaVar().tryGetString(emitter))
+        return emitter;
+    const LuaVar list = coinJump["tailEffects"].toLuaVar();
+    if (list.isTable())
+        list[std::clamp(tailEffectIdx, 1, std::max(1, list.countEntries()))].toLuaVar().tryGetString(emitter);
+    return emitter;
+}
+
+void BonusFloater::startCoinJump(const std::shared_ptr<Modifier>& start, const LuaVar& coinJump, int32_t tailEffectIdx,
+                                 const utf8string& kind, bool silver)
+{
+    if (!start)
+        return;
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    utf8string libraryName;
+    global("FloaterSequence_effectLibrary").tryGetString(libraryName);
+    utf8string startEffect("deliver_bonus_start");
+    if (coinJump.isTable())
+        coinJump.readString("startEffect", startEffect);
+    const LuaVar flight = coinJump.isTable() ? coinJump["setup"].toLuaVar() : LuaVar();
+    const float minHeight = readFloat(flight, "minHeight", 0.0f);
+    const float maxHeight = readFloat(flight, "maxHeight", 0.0f);
+    const int32_t duration = readInt(flight, "duration", 0);
+    const int32_t scaleUp = readInt(flight, "scaleUpDuration", 0);
+    const int32_t scaleDown = readInt(flight, "scaleDownDuration", 0);
+    const float startScale = readFloat(flight, "startScale", 0.0f);
+    const float midScale = readFloat(flight, "midScale", 0.0f);
+    const float endScale = readFloat(flight, "endScale", 0.0f);
+    const int32_t frameTime = readInt(flight, "theFrameTime", 0);
+
+    CorLevel* owner = getLevel();
+    GameNode* target = owner ? (kind == "heart" ? owner->getHeartTarget() : owner->getScoreTarget()) : nullptr;
+    GameNode* container = target ? target->getParent() : nullptr;
+    const SmartPtr<Label> bonus = bonusLabel.lock();
+    Sprite* source = bonus ? static_cast<Sprite*>(bonus.get()) : this;
+
+    PointF offset;
+    if (coinJump.isTable())
+        fieldToVector2(coinJump["startOffset"], offset);
+    const PointF from = source->getScreenCenter() + offset;
+    const std::shared_ptr<Random> random = getRandom();
+    const float r = random ? random->nextFloat(0.0f, 1.0f) : 0.0f;
+    const float arc = -(minHeight + r * (maxHeight - minHeight));
+
+    // The path rises by the arc from the start and falls by it onto the target: y leaves the
+    // straight line by 2 * arc * f * (1 - f).
+    const auto flightOf = [&](GameNode* node) {
+        return makeModifierFollow(node, target, from, {0.0f, arc}, {0.0f, 0.0f}, {0.0f, arc}, duration, LINEAR);
+    };
+
+    SmartPtr<Sprite> coin(new Sprite(nullptr, from.x, from.y));
+    coin->setAnchorType(AnchorPoint::CENTER);
+    if (coinJump.isTable())
+        coin->setup(coinJump);
+    coin->setUniformScale(startScale);
+    start->add(makeModifierFrame(coin.get(), frameTime, -1, ModifierFrame::FORWARD, false));
+
+    const std::shared_ptr<Modifier> coinFlight = start->add(flightOf(coin.get()));
+    if (kind == "heart" && owner) {
+        const WeakRef<CorLevel> level(owner);
+        coinFlight->add(makeModifierFunction([level] {
+            if (SmartPtr<CorLevel> arrived = level.lock())
+                arrived->checkGoldenHeart();
+        }));
+    }
+    const std::shared_ptr<Modifier> grown = start->add(makeModifierScale(coin.get(), scaleUp, LINEAR, midScale));
+    std::shared_ptr<Modifier> tail = grown->add(delay(duration - scaleUp - scaleDown))
+                                         ->add(makeModifierScale(coin.get(), scaleDown, LINEAR, endScale));
+
+    SmartPtr<ParticleEffect> trail;
+    if (!global("isPhone").isTrue()) {
+        const std::shared_ptr<ParticleLibrary> library =
+            resources ? resources->getParticleLibrary(libraryName) : std::shared_ptr<ParticleLibrary>();
+        trail = SmartPtr<ParticleEffect>(new ParticleEffect(library, tailEffectName(coinJump, tailEffectIdx)));
+        ParticleEffect::setEmitterPosition(trail.get(), from.x, from.y, true, true);
+
+        const Point_t<float> centre = source->getLocalCenter();
+        start->add(makeModifierParticles(source, library, startEffect, centre.x, centre.y, 2.0f));
+        const std::shared_ptr<ModifierFollow> trailFlight = flightOf(trail.get());
+        // The emitter travels, not the node: particles already out stay where they were let go.
+        trailFlight->locationSetter = &ParticleEffect::setEmitterPosition;
+        start->add(trailFlight);
+        const WeakRef<ParticleEffect> weakTrail(trail.get());
+        start->add(makeModifierFunction([weakTrail] {
+            if (SmartPtr<ParticleEffect> effect = weakTrail.lock())
+                effect->reset();
+        }));
+        tail = tail->add(makeModifierFunction([weakTrail] {
+            if (SmartPtr<ParticleEffect> effect = weakTrail.lock())
+                effect->setEmitterEnabled(false);
+        }));
+    }
+    const WeakRef<Sprite> weakCoin(coin.get());
+    tail->add(makeModifierVisible(coin.get(), false))->add(delay(4000))->add(makeModifierFunction([weakCoin] {
+        if (SmartPtr<Sprite> done = weakCoin.lock())
+            markReadyForRemove(done.get());
+    }));
+    if (container) {
+        if (trail)
+            container->addChild(trail.get());
+        container->addChild(coin.get());
+    }
+
+    // The shown counters start 100 ms before the landing and take the whole amount within 200 ms.
+    const int32_t total = score + (bonusScores.empty() ? 0 : bonusScores.back());
+    if (total <= 0 || !owner || (kind != "score" && kind != "heart"))
+        return;
+    const WeakRef<CorLevel> level(owner);
+    for (int32_t i = 0; i < total; ++i) {
+        const std::shared_ptr<Modifier> due = start->add(delay(duration - 100 + (200 * i) / total));
+        if (kind == "heart") {
+            due->add(makeModifierFunction([level] {
+                if (SmartPtr<CorLevel> counting = level.lock())
+                    counting->onHeartFloaterArrived();
+            }));
+            continue;
+        }
+        const std::shared_ptr<Modifier> counted = due->add(makeModifierFunction([level] {
+            if (SmartPtr<CorLevel> counting = level.lock())
+                counting->addShownScore(1);
+        }));
+        if (silver)
+            counted->add(makeModifierFunction([level] {
+                if (SmartPtr<CorLevel> counting = level.lock())
+                    counting->addShownSilverCoins(1);
+            }));
+    }
 }

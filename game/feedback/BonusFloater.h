@@ -42,6 +42,9 @@ public:
     // amount there on arrival; scheduled by createFloater.
     void startCoinJump(const std::shared_ptr<NX2::Modifier>& start, const NX2::LuaVar& coinJump,
                        int32_t tailEffectIdx, const NX2::utf8string& kind, bool silver);
+    // The trail's emitter: the table's tailEffect, else the entry of tailEffects the index picks,
+    // clamped into the list; empty without either.
+    static NX2::utf8string tailEffectName(const NX2::LuaVar& coinJump, int32_t tailEffectIdx);
 
     CorLevel* getLevel() const;
     int32_t getScore() const { return score; }

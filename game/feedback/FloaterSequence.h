@@ -29,9 +29,14 @@ public:
     // by itself before.
     void scheduleRemoval(const std::shared_ptr<NX2::Modifier>& modifier);
 
-    // The sequence's own tick in place of the level sprite's: it only moves its floaters, which it
-    // does from the start on.
+    // The sequence's own tick in place of the level sprite's: update.
     void tick(int ms) override;
+    // From the start on: ends the sequence once no floater is active, else lets started floaters
+    // rise at ySpeed, stacks older floaters above the newest of their tag and keeps them all on
+    // screen.
+    void update(int ms);
+    // Every floater still alive is moved back inside the game area, 10 units from each edge.
+    void keepFloatersOnScreen();
 
     bool isStarted() const { return started; }
     void setStarted(bool on) { started = on; }

@@ -19,6 +19,7 @@
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/feedback/BalloonDialog.h"
+#include "game/feedback/EventBar.h"
 #include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Event.h"
@@ -171,6 +172,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
     factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
+    factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());

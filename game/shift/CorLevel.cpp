@@ -808,6 +808,17 @@ void CorLevel::collectSilverCoins(int32_t n)
         silverCoins.change(1);
 }
 
+void CorLevel::addShownSilverCoins(int32_t n)
+{
+    silverCoins.add(n);
+}
+
+void CorLevel::onHeartFloaterArrived()
+{
+    hearts.add(1);
+    checkGoldenHeart();
+}
+
 // ---- floaters -------------------------------------------------------------------------------------------------
 
 SmartPtr<FloaterSequence> CorLevel::createScoreFloater(const LuaVar& description)

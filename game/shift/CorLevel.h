@@ -259,6 +259,14 @@ public:
     // The current profile's lifetime count grows (checking its trophy) and the level's coin
     // counter with it, one pending step per coin for the floaters to show on arrival.
     void collectSilverCoins(int32_t n);
+    // The shown coins follow the collected ones as floater coins arrive.
+    void addShownSilverCoins(int32_t n);
+
+    // ---- where floater coins fly (HUD nodes the layout finds; null without them)
+    NX2::GameNode* getHeartTarget() const { return heart.get(); }
+    NX2::GameNode* getScoreTarget() const { return scoreValue.get(); }
+    // A heart reached the HUD: the shown hearts follow by one and the golden heart is checked.
+    virtual void onHeartFloaterArrived();
 
     // ---- script-side records
     // How long the balloon stood before its click, while telemetry runs.

@@ -227,7 +227,7 @@ void CorLevel::writeLevelAnalytics(const utf8string& reason)
         if (const std::shared_ptr<Event> event = getEventPtr()) {
             record["Event_Score"] = eventScore;
             if (const auto* bar = dynamic_cast<const EventBar*>(findChild("EVENTBAR", true)))
-                record["Event_Progress"] = bar->progress;
+                record["Event_Progress"] = bar->getProgress();
             const bool won = event->getLuaTable()["won"].isTrue();
             record["EventWon"] = won;
             if (won)

@@ -1,7 +1,9 @@
 // Writes the in-shift feedback pictures as PNG: a sparkle of four frames (a four-pointed star
 // that grows and turns), the big heart and the coin that fly up from guests, the trophy popup's
 // side panel and one picture per trophy (a cup on a coloured medallion, the trophy's number told
-// by pips). Everything is computed, nothing is read, so every build writes the same bytes.
+// by pips), the HUD's event bar (its background, empty, closed and filled bars, the space borders,
+// an icon and the checkmark's four frames) and the spinning coin that floaters send into the HUD.
+// Everything is computed, nothing is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -106,5 +108,60 @@ int main(int argc, char** argv)
 
     for (int n = 1; n <= 20; ++n)
         save("trophy_" + std::to_string(n) + "_popup_dialog", trophyPicture(n));
+
+    // The event bar: a wooden panel stretched behind it, a dark trough, a grey closed stub, a green
+    // fill and the thin light borders that split it into spaces.
+    Picture stretch(64, 96);
+    fill(stretch, roundedRect(0, 0, 64, 96, 12), Rgba{90, 60, 35, 230});
+    fill(stretch, roundedRect(3, 3, 61, 93, 10), Rgba{140, 100, 60, 230});
+    save("event_bar_stretch", stretch);
+    Picture trough(400, 28);
+    fill(trough, roundedRect(0, 0, 400, 28, 8), Rgba{40, 30, 25, 255});
+    save("event_bar_empty", trough);
+    Picture closed(120, 28);
+    fill(closed, roundedRect(0, 0, 120, 28, 8), Rgba{110, 110, 110, 255});
+    save("event_bar_closed", closed);
+    Picture filled(400, 28);
+    fill(filled, roundedRect(0, 0, 400, 28, 8), Rgba{40, 200, 70, 255});
+    fill(filled, roundedRect(4, 3, 396, 10, 3), Rgba{140, 240, 150, 255});
+    save("event_bar_fill", filled);
+    for (const char* side : {"left", "right"}) {
+        Picture border(4, 28);
+        fill(border, roundedRect(0, 0, 4, 28, 1), Rgba{235, 225, 200, 255});
+        save(std::string("event_border_") + side, border);
+    }
+    Picture space(16, 28);
+    fill(space, circle(8, 14, 6), Rgba{250, 200, 50, 255});
+    save("event_space", space);
+    Picture key(40, 40);
+    fill(key, circle(12, 20, 9), Rgba{240, 196, 60, 255});
+    fill(key, circle(12, 20, 4), Rgba{0, 0, 0, 0});
+    fill(key, roundedRect(18, 17, 38, 23, 2), Rgba{240, 196, 60, 255});
+    fill(key, roundedRect(30, 23, 34, 30, 1), Rgba{240, 196, 60, 255});
+    save("event_icon", key);
+    // The checkmark draws itself over four frames.
+    Picture check(4 * 48, 48);
+    for (int i = 0; i < 4; ++i) {
+        const float x0 = 48.0f * static_cast<float>(i);
+        const float reach = 0.25f + 0.25f * static_cast<float>(i);
+        fill(check, circle(x0 + 24, 24, 22), Rgba{30, 140, 50, 255});
+        fill(check, [=](float x, float y) {
+            const float u = (x - x0) / 48.0f, v = y / 48.0f;
+            const bool down = u >= 0.25f && u <= 0.45f && std::fabs(v - (0.5f + (u - 0.25f))) < 0.06f;
+            const bool up = u >= 0.45f && u <= 0.8f && std::fabs(v - (0.7f - (u - 0.45f) * 1.2f)) < 0.06f;
+            return (down || up) && u <= 0.25f + 0.55f * reach;
+        }, Rgba{255, 255, 255, 255});
+    }
+    save("checkmark", check);
+
+    // A coin seen turning: four frames, narrower as it turns edge-on.
+    Picture coin(4 * 32, 32);
+    for (int i = 0; i < 4; ++i) {
+        const float cx = 16.0f + 32.0f * static_cast<float>(i);
+        const float rx = 14.0f * std::fabs(std::cos(static_cast<float>(i) * kPi / 4.0f)) + 2.0f;
+        fill(coin, ellipse(cx, 16, rx, 14), Rgba{170, 120, 20, 255});
+        fill(coin, ellipse(cx, 16, rx * 0.75f, 11), Rgba{250, 200, 50, 255});
+    }
+    save("coin_spin", coin);
     return ok ? 0 : 1;
 }

@@ -348,6 +348,13 @@ function levelDesc:fireTrigger(name, entry)
 		end
 		-- The first guests come in at the door.
 		self.groups = { spawnGroup(self, { { 96, 1216 } }, false) }
+		-- The event bar counts the guests served towards eight, shown at once.
+		if eventBar then
+			eventBar.description = "EVENT_DEMO"
+			eventBar.targetValue = 8
+			eventBar.value = 3
+			eventBar:activate(false)
+		end
 		-- The diner's meal comes: her table turns busy.
 		local dining = self:getObject("table1")
 		if dining then
@@ -359,10 +366,13 @@ function levelDesc:fireTrigger(name, entry)
 		if hello then
 			hello:onHide(0)
 		end
-		-- The bell brings a tip: its amount pops up in gold in the middle of the diner and counts
-		-- into the score at once.
+		-- The bell brings a tip: its amount pops up in gold in the middle of the diner
+		-- and counts into the score at once; its coin jumps into the HUD's score, which then counts up.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
-		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold } } })
+		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold },
+			coinJump = { image = "coin_spin:icons", tailEffect = "coin_trail", delay = 300,
+				setup = { minHeight = 150, maxHeight = 250, duration = 800, scaleUpDuration = 150,
+					scaleDownDuration = 200, startScale = 1, midScale = 2, endScale = 0.5, theFrameTime = 80 } } } })
 		-- The diner is done: dirty plates and the exclamation over her table. The guest who had
 		-- enough walks out through the door.
 		local dining = self:getObject("table1")
