@@ -107,6 +107,8 @@ function setupMetatable(name, baseName)
 	local class = classes[name] or declare(name, false)
 	local base = baseName and classes[baseName] or nil
 	rawset(class, "__base", base)
+	-- Native code reaches a base class's script functions through this field.
+	rawset(class, "super", base)
 	setmetatable(class, { __index = base })
 	installMetamethods(class)
 	return class

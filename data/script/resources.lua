@@ -275,3 +275,18 @@ end
 -- The compound balloon pops up with the hint's tone.
 table.insert(resourceList, { class = "Sound", id = "SOUND_PREPARE_POPUP", sections = "sound",
 	file = "sfx/SOUND_HINT_OPEN.ogg" })
+-- Money and helpers (tools/moneyimages): the pay icon's four mood frames, the choice tip's coin,
+-- the entertainer and the cleaner with their work, the heroine wiping a table.
+for _, entry in ipairs({
+	{ id = "pay_icon", sections = "icons", cols = 4 },
+	{ id = "silvercoin", sections = "icons" },
+	{ id = "entertainer", sections = "level" },
+	{ id = "entertainer_entertain", sections = "level", cols = 4 },
+	{ id = "cleaner", sections = "level" },
+	{ id = "cleaner_clean", sections = "level", cols = 4 },
+	{ id = "hero_clean", sections = "level", cols = 4 },
+}) do
+	entry.class = "Image"
+	entry.file = "gfx/money/" .. entry.id .. ".png"
+	table.insert(resourceList, entry)
+end

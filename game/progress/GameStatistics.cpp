@@ -46,7 +46,7 @@ void GameStatistics::registerClass(LuaState* state)
 void GameStatistics::exportToLua(LuaVar& classTable)
 {
     LuaBinder binder(classTable);
-    binder.method("incTimesRegisterUsed", [](GameStatistics* s) { ++s->timesRegisterUsed; });
+    binder.method("incTimesRegisterUsed", [](GameStatistics* s) { s->incTimesRegisterUsed(); });
     binder.method("incComboCheckoutChain", [](GameStatistics* s) { ++s->comboCheckoutChain; });
     binder.method("resetComboCheckoutChain", [](GameStatistics* s) { s->comboCheckoutChain = 0; });
     binder.method("hiddenObjectFound", [](GameStatistics* s, utf8string name) { s->hiddenObjectFound(name); });

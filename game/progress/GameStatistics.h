@@ -35,6 +35,8 @@ public:
 
     void addChoiceMade(const NX2::utf8string& key) { choicesMade.insert(key.str()); }
     void hiddenObjectFound(const NX2::utf8string& name) { hiddenObjectsFound.addUnique(name); }
+    // The script's own count and the level's register end raise one statistic.
+    void incTimesRegisterUsed() { ++timesRegisterUsed; }
 
     float pixelsTraveled = 0;
     int32_t timesRegisterUsed = 0;

@@ -5,6 +5,7 @@
 #include "game/restaurant/Chair.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Station.h"
+#include "game/shift/CorLevel.h"
 #include "game/tasks/Target.h"
 
 using namespace NX2;
@@ -124,9 +125,12 @@ void Customer::setSelected(bool selected)
 
 bool Customer::onWorkStart(WorkTask* task)
 {
-    // The delivery bonuses of the work come with the group's money.
-    if (getGroup())
+    if (getGroup()) {
+        // What the delivery earns is collected from here to the work's end.
+        if (auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr()))
+            level->beginDeliveryBonuses();
         return true;
+    }
     return CorCharacter::onWorkStart(task);
 }
 

@@ -191,10 +191,10 @@ void CustomerGroup::exportToLua(LuaVar& classTable)
     binder.method("onStateLeave", [](G* g, utf8string state) { g->onStateLeave(state); });
     binder.method("onInitialized", [](G* g) { g->onInitialized(); });
     binder.method("leave", [](G* g, bool served) { g->leave(served); });
-    binder.method("handleCustomerPay", [](G*) {});
+    binder.method("handleCustomerPay", [](G* g) { g->handleCustomerPay(); });
     binder.method("onOrderDelivered", [](G* g, int32_t count) { g->onOrderDelivered(count); });
-    binder.method("calculateTipScore", [](G*, utf8string) { return 0; });
-    binder.method("calculateChoiceTipScore", [](G*) { return 0; });
+    binder.method("calculateTipScore", [](G* g, utf8string key) { return g->calculateTipScore(key); });
+    binder.method("calculateChoiceTipScore", [](G* g) { return g->calculateChoiceTipScore(); });
     binder.method("resetMoodDropTimer", [](G* g) { g->resetMoodDropTimer(); });
     binder.method("playAnimation", [](G* g, LuaVar description) {
         const Animation entry(description);
@@ -511,12 +511,6 @@ void CustomerGroup::calculateChoiceBonus(const std::shared_ptr<Order>& order)
     m_order = order;
 }
 
-SmartPtr<Sprite> CustomerGroup::createPayIcon(int32_t)
-{
-    return SmartPtr<Sprite>();
-}
-
-void CustomerGroup::addBonusMoney(int32_t, int32_t, Step*) {}
 void CustomerGroup::createOrderOverhead(bool) {}
 bool CustomerGroup::leavesIfArrivingAngry()
 {
@@ -525,9 +519,7 @@ bool CustomerGroup::leavesIfArrivingAngry()
 void CustomerGroup::onAllArrivedAtTable() {}
 void CustomerGroup::onSeated() {}
 void CustomerGroup::generateOrder() {}
-void CustomerGroup::playSpecialTreatBlast(const utf8string&, int32_t) {}
 void CustomerGroup::onOrderDelivered(int32_t) {}
-void CustomerGroup::receiveDelivery(WorkTask*) {}
 void CustomerGroup::onCustomerAtChair(Customer*, Chair*) {}
 
 void CustomerGroup::onAtCounter(Customer*)

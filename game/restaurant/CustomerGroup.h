@@ -152,7 +152,21 @@ public:
 
     // ---- the child's visits, service and money (the group's road to come)
     void syncMoodHearts();
+    // The worker's tray hands over what the current step wants (only while the group orders),
+    // then the level plays the delivery's bonuses in every case.
     void receiveDelivery(WorkTask* task);
+
+    // ---- money (CustomerGroupMoney.cpp)
+    // Money by mood and products plus the tip by mood and place go into the level's checkout
+    // record (one of its own when none runs); a group that owes nothing leaves at once. A group
+    // already paid (PayingAnimation, Leaving) pays nothing again.
+    void handleCustomerPay();
+    // The key's base value plus, from mood Normal up, the value of the key followed by the mood.
+    int32_t calculateTipScore(const NX2::utf8string& key) const;
+    // The delivered products' choice tips; 0 below mood Normal.
+    int32_t calculateChoiceTipScore() const;
+    // A one-slot balloon showing the mood's frame of the pay icon.
+    NX2::SmartPtr<OrderBalloon> makePayIcon(int32_t mood);
     void onCustomerAtChair(Customer* customer, Chair* chair);
     void onAtCounter(Customer* customer);
 

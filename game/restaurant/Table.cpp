@@ -119,6 +119,7 @@ void Table::exportToLua(LuaVar& classTable)
     binder.method("cpp_onLevelInitialized", [](T* t) { t->onLevelInitialized(); });
     binder.method("getChair", [](T* t, LuaVar argument) { return static_cast<LuaObject*>(t->getChair(argument)); });
     binder.method("standUpCustomers", [](T* t) { t->standUpCustomers(); });
+    binder.method("allowWork", [](T* t, Character* character) { return t->allowWork(character); });
 }
 
 // ---- chairs and decorations -------------------------------------------------------------------------

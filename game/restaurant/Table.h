@@ -17,8 +17,10 @@ class Sprite;
 }
 
 class Chair;
+class Character;
 class Customer;
 class CustomerGroup;
+class WorkTask;
 
 class Table : public Object {
 public:
@@ -48,6 +50,16 @@ public:
     // decorations its table names ("decoration1" to "decoration9") under it, keeping their place on
     // screen. An obsolete table does nothing.
     virtual void onLevelInitialized();
+
+    // Whether the character may work here: never the entertainer at scenery, else what the script
+    // class "Object" (the table class's super) answers.
+    virtual bool allowWork(Character* character);
+    // Entertaining, cleaning, a reservation or serving, by who works and the table's state
+    // (TableWork.cpp); any other work is the object's.
+    bool onWorkStart(WorkTask* task) override;
+    void onWorkFinish(WorkTask* task) override;
+    // Only the cleaning loop stops: the table stays dirty.
+    void onWorkCancel(WorkTask* task) override;
 
     // The group while it lives; null for a free table.
     CustomerGroup* getGroup() const;

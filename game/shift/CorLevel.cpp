@@ -222,6 +222,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
     binder.method("BM_mouseScore", [](C* level, int32_t points) { level->mouseScore += points; });
     binder.method("BM_eventScore", [](C* level, int32_t points) { level->eventScore += points; });
     exportShiftToLua(binder);
+    exportMoneyToLua(binder);
 }
 
 // ---- loading -------------------------------------------------------------------------------------

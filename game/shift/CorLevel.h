@@ -255,6 +255,24 @@ public:
     // a field of the sequence's description) whose keys are copied in first.
     NX2::SmartPtr<FloaterSequence> createScoreFloater(const NX2::LuaVar& description);
 
+    // ---- checkout and delivery money (CorLevelMoney.cpp)
+    static void exportMoneyToLua(NX2::LuaBinder& binder);
+    // A new checkout record; one still running is played first (no register bonus, no register
+    // use counted), so no payment is lost.
+    void onCashRegisterStart(Object* registerObject);
+    // Plays the running record with the bonus, if one runs; always counts a register use in the
+    // profile and checks its two register trophies.
+    void onCashRegisterEnd(int32_t registerBonus);
+    // A new delivery record; one still running that holds bonuses is played first.
+    void beginDeliveryBonuses();
+    // The running delivery record, started when none runs (another worker's delivery may just
+    // have played it): its own delivery's flush plays it.
+    DeliverFloaterSequence& deliveryBonuses();
+    void flushDeliveryBonuses();
+    // The object's own tick; then, while it is clickable and the open shift's time runs, its
+    // "showDelay" counts down and "doShow" is called each frame it is 0 or less.
+    static void mouseTick(Object* object, int32_t ms);
+
     // ---- silver coins
     // The current profile's lifetime count grows (checking its trophy) and the level's coin
     // counter with it, one pending step per coin for the floaters to show on arrival.
