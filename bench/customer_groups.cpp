@@ -15,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ constexpr int FRAME_MS = 16;
 constexpr int SHIFT_FRAMES = 5 * 60 * 1000 / FRAME_MS;
 constexpr int GROUPS = 60;
 constexpr int STEADY_FRAMES = 200;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 7;
+constexpr int SETTLE_FRAMES = 70;
 
 class GroupShift : public NX2Bench::BenchLevel {
 public:
@@ -175,12 +178,27 @@ void BM_CustomerGroupShift(benchmark::State& state)
         const long before = allocationCount();
         timeFrames(steady, STEADY_FRAMES);
         const long allocations = allocationCount() - before;
-        const double dropping = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return timeFrames(steady, STEADY_FRAMES); });
-        steady.setMoodDrop(false);
-        timeFrames(steady, STEADY_FRAMES);
-        const double calm = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return timeFrames(steady, STEADY_FRAMES); });
+        // The two cases alternate, so a machine that gets busier part-way slows both alike; after
+        // each switch the hearts settle (fade in or out) before the timed frames.
+        double dropping = 1e9;
+        double calm = 1e9;
+        for (int round = 0; round < ROUNDS; ++round) {
+            steady.setMoodDrop(true);
+            timeFrames(steady, SETTLE_FRAMES);
+            dropping = std::min(dropping, timeFrames(steady, STEADY_FRAMES));
+            steady.setMoodDrop(false);
+            timeFrames(steady, SETTLE_FRAMES);
+            calm = std::min(calm, timeFrames(steady, STEADY_FRAMES));
+        }
+        steady.setMoodDrop(true);
+        timeFrames(steady, SETTLE_FRAMES);
+        const int heartsAfter = steady.shownHearts();
 
         const double ratio = dropping / calm;
+        std::printf("customer_groups: steady frame %.1f us with mood drop, %.1f us without, ratio %.3f "
+                    "(best of %d alternating rounds of %d frames); %d groups show hearts\n",
+                    dropping / STEADY_FRAMES * 1e6, calm / STEADY_FRAMES * 1e6, ratio, ROUNDS, STEADY_FRAMES,
+                    heartsAfter);
         state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / wall;
         state.counters["us_per_steady_frame"] = dropping / STEADY_FRAMES * 1e6;
         state.counters["us_per_frame_mood_drop_off"] = calm / STEADY_FRAMES * 1e6;
@@ -188,7 +206,9 @@ void BM_CustomerGroupShift(benchmark::State& state)
         state.counters["steady_frame_allocations"] = static_cast<double>(allocations) / STEADY_FRAMES;
         state.counters["hearts_shown"] = hearts;
         state.counters["same_log"] = same ? 1 : 0;
-        if (!same)
+        if (heartsAfter < GROUPS / 5)
+            state.SkipWithError("the hearts do not show again after the calm rounds");
+        else if (!same)
             state.SkipWithError("two runs from one seed logged different states or moods");
         else if (allocations != 0)
             state.SkipWithError("a steady frame allocates");

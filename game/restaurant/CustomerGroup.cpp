@@ -943,10 +943,13 @@ void CustomerGroup::stepHearts(int ms, bool dropping)
         holder = getMain();
     SpriteExt* overhead = holder ? holder->getOverhead().get() : nullptr;
     GameNode* anchor = overhead ? static_cast<GameNode*>(overhead) : holder;
-    if (overhead && !overhead->getLuaTable()["moodHeartPos"].isTrue()) {
-        LuaVar position = overhead->getLuaTable().newTable();
-        position["y"] = 3.0f - overhead->getBounds().height;
-        overhead->getLuaTable()["moodHeartPos"] = position;
+    LuaVar heartPos;
+    if (anchor)
+        heartPos = anchor->getLuaTable()["moodHeartPos"];
+    if (overhead && !heartPos.isTrue()) {
+        heartPos = overhead->getLuaTable().newTable();
+        heartPos["y"] = 3.0f - overhead->getBounds().height;
+        overhead->getLuaTable()["moodHeartPos"] = heartPos;
     }
     const bool shown = (mirelVisiting || (dropping && m_state != STATE_IN_QUEUE_AT_COUNTER)) && anchor &&
                        m_state != STATE_LEAVING;
@@ -958,11 +961,12 @@ void CustomerGroup::stepHearts(int ms, bool dropping)
     if (m_heartsAnchor.peek() != anchor || m_moodHearts->getParent() != anchor) {
         anchor->addChild(m_moodHearts.get());
         m_heartsAnchor.reset(anchor);
+        // A change of mood fills the hearts itself; a new anchor only needs them filled once.
+        syncMoodHearts();
     }
     Point_t<float> position;
-    fieldToVector2(anchor->getLuaTable()["moodHeartPos"], position);
+    fieldToVector2(heartPos, position);
     m_moodHearts->setLocation(position.x, position.y);
-    syncMoodHearts();
 }
 
 LuaVar CustomerGroup::productSettingsFor(const Customer* customer) const

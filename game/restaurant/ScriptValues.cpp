@@ -27,8 +27,12 @@ void setVector2Fields(const Point_t<float>& vector, LuaVar& target)
 
 Point_t<float>& fieldToVector2(const LuaTableRef& slot, Point_t<float>& out)
 {
+    return fieldToVector2(slot.toLuaVar(), out);
+}
+
+Point_t<float>& fieldToVector2(const LuaVar& value, Point_t<float>& out)
+{
     out = {0.0f, 0.0f};
-    const LuaVar value = slot.toLuaVar();
     if (value.isTable())
         out = {numberAt(value, "x", 1), numberAt(value, "y", 2)};
     return out;

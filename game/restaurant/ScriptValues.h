@@ -16,6 +16,7 @@ void setVector2Fields(const Point_t<float>& vector, LuaVar& target);
 // The slot's {x, y} ("x" or position 1, "y" or position 2); a component that is no number, or a
 // slot that holds no table, gives 0.
 Point_t<float>& fieldToVector2(const LuaTableRef& slot, Point_t<float>& out);
+Point_t<float>& fieldToVector2(const LuaVar& value, Point_t<float>& out);
 // True unless the slot holds exactly that boolean: against false, missing fields, nil, numbers and
 // texts all count as true.
 bool fieldNotEquals(const LuaTableRef& slot, bool value);
