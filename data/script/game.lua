@@ -69,6 +69,9 @@ scenes.game = { class = "SceneGame",
 -- A fresh game scene for a replayed shift.
 scenes.ingameTransition = { class = "FadeBlackTransition", time = 300 }
 
+-- Where a shared love-moment photo is posted (with the action and the photo's id added).
+loveMomentURL = "https://www.example.com/share"
+
 -- Game dialogs fade in and out over this many milliseconds.
 dialogFadeTime = 250
 

@@ -290,3 +290,18 @@ for _, entry in ipairs({
 	entry.file = "gfx/money/" .. entry.id .. ".png"
 	table.insert(resourceList, entry)
 end
+-- Love moments (tools/lovemomentimages, tools/soundgen): the call to click, the floating heart (its
+-- "perfect" look in four frames), the time bar, the banner, the share button, the first love
+-- moment's photo and caption; the sparkle loop, the photo's flash and the fanfare.
+for _, name in ipairs({ "click_floater", "floater", "floater_bar", "floater_bar_fill", "congratulations",
+	"lovemoment1", "lovemoment1_text" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "lovemoments",
+		file = "gfx/lovemoments/" .. name .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "floater_perfect", sections = "lovemoments", cols = 4,
+	file = "gfx/lovemoments/floater_perfect.png" })
+table.insert(resourceList, { class = "Image", id = "button_share", sections = "default", cols = 4,
+	file = "gfx/lovemoments/button_share.png" })
+for _, name in ipairs({ "for_memories_sparkles_loop", "for_memories_photoflash", "trophy_unlocked" }) do
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+end

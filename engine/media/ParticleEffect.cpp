@@ -225,6 +225,14 @@ void ParticleEffect::advance(float dt)
     m_restartPath = !m_emitterEnabled;
 }
 
+void ParticleEffect::runAhead(int32_t ms)
+{
+    const float dt = stepOf(static_cast<float>(ms) * m_speedMultiplier / 1000.0f);
+    m_time += dt;
+    if (m_instance)
+        advance(dt);
+}
+
 void ParticleEffect::tick(int ms)
 {
     if (!m_instance)

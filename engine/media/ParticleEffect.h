@@ -52,6 +52,9 @@ public:
     void setEmitter(const utf8string& name);
     // One step of the instance; needs one.
     void advance(float dt);
+    // Runs the effect ahead by ms of its own time: its time grows by ms times its speed, and the
+    // instance, when there is one, steps as far.
+    void runAhead(int32_t ms);
     // A location setter: moves the emitter of a particle effect, leaves other nodes alone.
     static void setEmitterPosition(GameNode* node, float x, float y, bool setX, bool setY);
 

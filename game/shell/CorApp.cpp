@@ -21,6 +21,7 @@
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/Hints.h"
+#include "game/feedback/LoveMoment.h"
 #include "game/level/Animation.h"
 #include "game/level/Event.h"
 #include "game/level/Level.h"
@@ -232,6 +233,7 @@ void CorApp::registerFactories()
     factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
     // Listed twice in the game's class list: the second factory replaces the first.
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
+    factory->registerFactory("LoveMoment", std::make_shared<LoveMoment::LoveMomentFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
 }

@@ -176,6 +176,11 @@ int main(int argc, char** argv)
         {"end_scene_2star_reached_star", notes({G5, E5 * 2}, 90, 10)},
         {"end_scene_3star_reached_star", notes({C6, G5 * 2}, 90, 10)},
         {"end_level_money_totally_counted", notes({C6, C6}, 70, 16)},
+        // Love moments: the shimmer that loops while the stars circle, the photo's flash and the
+        // fanfare after it.
+        {"for_memories_sparkles_loop", pad({A5 * 2, C6 * 2, E5 * 4}, 2, 0.12)},
+        {"for_memories_photoflash", noise(260, 0.6, 0.6, 12)},
+        {"trophy_unlocked", notes({G5, C6, E5 * 2, G5 * 2}, 110, 5)},
     };
     for (const auto& [name, signal] : effects)
         if (!write(sfx + "/" + name + ".ogg", toPcm(signal), 1))

@@ -323,6 +323,19 @@ function levelDesc:onCustomerGroupStateEnter(group, state)
 	table.insert(self.groupStates, state)
 end
 
+-- The diner's first love moment, for a player who has unlocked it (a golden heart opens it) and
+-- not found it yet: four stars circle the vase on the table for two, and the floating heart bobs
+-- above it for three seconds.
+local function placeLoveMoment(self)
+	if not player or player:getUpgradeSelection("diner_lovemoment1") ~= "upgrade" or player:hasLoveMoment(1) then
+		return
+	end
+	self.gameLayer:newChild({ class = "LoveMoment", name = "lovemoment1", loveMomentId = 1, numStars = 4,
+		startDuration = 1000, circleDuration = 1000, endDuration = 1000, loveMomentDuration = 3000,
+		circleTarget = { x = 1232, y = 1330 }, circleRadius = 150, floatingThingPos = { x = 1232, y = 1180 },
+		initFloatingThing = function(thing) thing.isLoveMomentHeart = true end })
+end
+
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
 function levelDesc:fireTrigger(name, entry)
 	-- A table turning dirty is no step of the time line.
@@ -360,6 +373,7 @@ function levelDesc:fireTrigger(name, entry)
 		if dining then
 			dining.plateState = "busy"
 		end
+		placeLoveMoment(self)
 	elseif name == "bell" then
 		local guest = self:getCharacter("guest")
 		local hello = guest and guest.messageDialogs and guest.messageDialogs.hello
