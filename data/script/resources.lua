@@ -110,6 +110,7 @@ resourceList = {
 	["gfx/calendar/scroll_knob.png"] = { class = "Image", id = "scroll_knob", sections = "calendar", cols = 4 },
 	["script/calendar.lua"] = { class = "Lua" },
 	["script/game.lua"] = { class = "Lua" },
+	["script/playerDialogs.lua"] = { class = "Lua" },
 	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames, the
 	-- hero's wave four frames.
 	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },
@@ -305,3 +306,16 @@ table.insert(resourceList, { class = "Image", id = "button_share", sections = "d
 for _, name in ipairs({ "for_memories_sparkles_loop", "for_memories_photoflash", "trophy_unlocked" }) do
 	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
 end
+-- The player dialogs and the tip bubble (tools/playerimages).
+table.insert(resourceList, { class = "Image", id = "button_ok", sections = "default", cols = 4,
+	file = "gfx/players/button_ok.png" })
+table.insert(resourceList, { class = "Image", id = "difficulty", sections = "players", cols = 8,
+	file = "gfx/players/difficulty.png" })
+table.insert(resourceList, { class = "Image", id = "row", sections = "players", cols = 4, file = "gfx/players/row.png" })
+for _, name in ipairs({ "row_border", "hint_tl", "hint_t", "hint_tr", "hint_l", "hint_c", "hint_r", "hint_bl", "hint_b",
+	"hint_br", "BORDER_HINT_TOP_LEFT_ARROW", "BORDER_HINT_TOP_RIGHT_ARROW", "BORDER_HINT_BOT_LEFT_ARROW",
+	"BORDER_HINT_BOT_RIGHT_ARROW" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "players", file = "gfx/players/" .. name .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "note", sections = "players", cols = 4, file = "gfx/players/note.png" })
+table.insert(resourceList, { class = "Image", id = "birds", sections = "players", cols = 4, file = "gfx/players/birds.png" })

@@ -337,7 +337,10 @@ void PlayerManager::removePlayer(const utf8string& name)
         return;
     if (player == m_currentPlayer)
         setCurrentPlayer(nullptr);
-    ++m_revisions[sanitizeFileName(player->getName())];
+    // Above the removed profile's own revision also when its name had none stored yet: a copy of
+    // it that comes back later is refused.
+    int& revision = m_revisions[sanitizeFileName(player->getName())];
+    revision = std::max(revision, player->getRevision()) + 1;
     m_players.remove(player);
     save();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/CheatManager.h"
+#include "engine/app/Log.h"
 #include "engine/media/Sound.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierAlpha.h"
@@ -10,6 +11,7 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/modifiers/ModifierSound.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 
 #include <cmath>
@@ -103,6 +105,25 @@ void CorDialog::playSound(const char* key)
     ResourceManager* resources = app ? app->getResourceManager() : nullptr;
     if (const std::shared_ptr<Sound> sound = resources ? resources->getSound(key) : nullptr)
         sound->play(false, 1.0f, 0.0f, 1.0f);
+}
+
+SmartPtr<Scene> CorDialog::currentScene()
+{
+    SceneManager* manager = applicationSceneManager();
+    return manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+}
+
+SmartPtr<Dialog> CorDialog::openNamed(Scene* scene, const utf8string& name)
+{
+    if (!scene)
+        return SmartPtr<Dialog>();
+    const SmartPtr<Dialog> dialog = scene->createDialog(name);
+    if (!dialog) {
+        log("No dialog \"" + name + "\" could be made to open\n");
+        return dialog;
+    }
+    scene->openDialog(dialog);
+    return dialog;
 }
 
 void CorDialog::onShown()

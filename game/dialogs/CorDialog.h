@@ -13,6 +13,7 @@
 
 namespace NX2 {
 class Modifier;
+class Scene;
 } // namespace NX2
 
 class CorDialog : public NX2::Dialog {
@@ -75,6 +76,11 @@ public:
     static int fadeTime();
     // Plays a sound resource once at full volume; nothing when it is missing.
     static void playSound(const char* key);
+    // The scene manager's current scene (the one being entered while a transition runs).
+    static NX2::SmartPtr<NX2::Scene> currentScene();
+    // The dialog of that description made in the scene and opened there; a name the script table
+    // "dialogs" lacks opens nothing and says so in the log.
+    static NX2::SmartPtr<NX2::Dialog> openNamed(NX2::Scene* scene, const NX2::utf8string& name);
 
 private:
     NX2::GameNode* bindHandler(const NX2::utf8string& name, std::function<void()> call);

@@ -14,10 +14,14 @@
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
-#include "engine/widgets/LabelInput.h"
 #include "game/dialogs/CorDialog.h"
 #include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
+#include "game/dialogs/DialogMenu.h"
+#include "game/dialogs/DialogNameInput.h"
+#include "game/dialogs/DialogPlayerSelect.h"
+#include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/Hints.h"
@@ -172,6 +176,11 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
     factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
     factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
+    factory->registerFactory("DialogHint", std::make_shared<DialogHint::DialogHintFactory>());
+    factory->registerFactory("DialogMenu", std::make_shared<DialogMenu::DialogMenuFactory>());
+    factory->registerFactory("DialogNameInput", std::make_shared<DialogNameInput::DialogNameInputFactory>());
+    factory->registerFactory("DialogPlayerSelect", std::make_shared<DialogPlayerSelect::DialogPlayerSelectFactory>());
+    factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
@@ -267,7 +276,6 @@ void CorApp::startGame()
         nxf.method("getShiftFiles", [this](const utf8string& prefix, const utf8string& folder) -> LuaVar {
             return shiftFilesTable(getLuaState(), prefix, folder);
         });
-        nxf.method("makePlayer", [this](LabelInput* field) { return field && makePlayer(field->getText()); });
     }
 
     SceneManager* manager = getSceneManager();
@@ -341,23 +349,6 @@ int CorApp::getPrimaryScreenWidth() const
     int height = 0;
     getScreenSize(width, height);
     return width;
-}
-
-bool CorApp::makePlayer(const utf8string& typed)
-{
-    PlayerManager* players = getPlayerManager();
-    utf8string name = typed;
-    name.trimWhitespace(true);
-    if (!players || name.empty())
-        return false;
-    if (players->isNameInUse(name)) {
-        players->selectPlayer(name);
-    } else {
-        const auto player = std::make_shared<CorPlayer>(name);
-        players->addNewPlayer(player);
-    }
-    players->save();
-    return players->getCurrentPlayer() != nullptr;
 }
 
 CorPlayer* CorApp::getCurrentPlayer()

@@ -37,10 +37,6 @@ public:
     // language, game, platform, device) in the browser.
     void openWebLink(const NX2::utf8string& urlKey, const NX2::utf8string& action, const NX2::utf8string& id);
 
-    // The name question's confirmation: a new profile of that name (trimmed), or the profile that
-    // already has it, becomes the current one and the list is saved. False for an empty name.
-    bool makePlayer(const NX2::utf8string& name);
-
     // Width of the primary screen in pixels; 0 when it cannot be told.
     int getPrimaryScreenWidth() const;
 

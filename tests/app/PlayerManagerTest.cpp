@@ -163,6 +163,18 @@ TEST_F(PlayerManagerTest, RemovingTheCurrentProfileRaisesItsRevision)
     EXPECT_EQ(bytes("players.dtt"), saved);
 }
 
+// A file without revisions: the removed profile's name still ends above the profile's own
+// revision, so the old profile merged in again is refused.
+TEST_F(PlayerManagerTest, ARemovedProfileWithoutAStoredRevisionCannotComeBack)
+{
+    write("players.dtt", playerFile({{"A", 1}, {"B", 1}}));
+    auto players = start();
+    players->removePlayer("A");
+    EXPECT_EQ(players->getRevision("A"), 2);
+    players->readTable(playerFile({{"A", 1}, {"B", 1}}));
+    EXPECT_EQ(names(*players), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(PlayerManagerTest, SafeNamesMatchForLookupsButSelectionIsExact)
 {
     write("players.dtt", playerFile({{"Ann", 1}, {"Bob", 1}}, "Bob", "Cleo = 5"));

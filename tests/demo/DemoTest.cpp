@@ -22,6 +22,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/resources/Scrambler.h"
+#include "engine/script/LuaDataReader.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
@@ -49,6 +50,7 @@
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogLevelDone.h"
+#include "game/dialogs/DialogPlayerSelect.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
 #include "game/restaurant/Counter.h"
@@ -699,6 +701,30 @@ protected:
     Frame look() { return Frame(*app->getRenderer()); }
 
     void mouse(platform::EventKind kind, int x, int y) { app->getGameWindow()->windowProc(mouseEvent(kind, x, y)); }
+
+    void key(platform::EventKind kind, uint32_t virtualKey, uint32_t character = 0)
+    {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.virtualKey = virtualKey;
+        event.codePoint = character;
+        app->getGameWindow()->windowProc(event);
+    }
+
+    void press(uint32_t virtualKey)
+    {
+        key(platform::EventKind::KeyDown, virtualKey);
+        key(platform::EventKind::KeyUp, virtualKey);
+    }
+
+    // Typed a character a frame.
+    void type(const std::u32string& text)
+    {
+        for (const char32_t letter : text) {
+            key(platform::EventKind::Character, 0, static_cast<uint32_t>(letter));
+            frames(1);
+        }
+    }
 
     // Move, press and let go over one point, a frame after each.
     void click(Pixel p)
@@ -1354,10 +1380,12 @@ TEST_F(GameStartRun, AWonDemoShiftEndsOnTheCountingScoreScreenWhoseContinueLeads
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
 }
 
-// A first start: no profile yet. After the publisher's picture the splash asks for a name; typed
-// and confirmed with Return, it makes the profile, which is current, and the splash leaves for the
-// game scene with the demo level. The level's calendar button leads to the calendar, whose first
-// day's card plays the level again. Started again, the program knows the profile and asks nothing.
+// A first start: no profile yet. After the publisher's picture the splash asks for a name (no
+// cancel: a profile must be made); the field takes twenty characters, and the name typed with
+// spaces around it and confirmed with Return makes the profile, which is current and saved, and the
+// splash leaves for the game scene with the demo level. The level's calendar button leads to the
+// calendar, whose first day's card plays the level again. Started again, the program knows the
+// profile and asks nothing.
 TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
 {
     start("");
@@ -1369,26 +1397,32 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     }
     ASSERT_NE(question, nullptr) << logged;
     EXPECT_EQ(currentSceneName(*app), "splash");
-    frames(5);
-    EXPECT_TRUE(look().shows(330, 230, {242, 224, 178})) << "the question's card";
+    EXPECT_EQ(question->findChild("BUTTON_CANCEL", true), nullptr);
+    frames(10);
+    EXPECT_TRUE(look().shows(330, 230, {250, 236, 210})) << "the question's card";
     EXPECT_EQ(CorApp::getCurrentPlayer(), nullptr);
 
-    auto key = [this](platform::EventKind kind, uint32_t virtualKey, uint32_t character = 0) {
-        platform::WindowEvent event;
-        event.kind = kind;
-        event.virtualKey = virtualKey;
-        event.codePoint = character;
-        app->getGameWindow()->windowProc(event);
-    };
-    for (const char letter : std::string("Ann")) {
-        key(platform::EventKind::Character, 0, static_cast<uint32_t>(letter));
+    auto* field = question->findChild<LabelInput>("input_name");
+    ASSERT_NE(field, nullptr);
+    type(U"abcdefghijklmnopqrstu");
+    EXPECT_EQ(field->getText(), "abcdefghijklmnopqrst") << "twenty characters at most";
+    for (int i = 0; i < 20; ++i) {
+        press(platform::vk::Back);
         frames(1);
     }
-    key(platform::EventKind::KeyDown, platform::vk::Return);
-    key(platform::EventKind::KeyUp, platform::vk::Return);
+    ASSERT_EQ(field->getText(), "");
+    type(U" Cr\u00e8me ");
+    press(platform::vk::Return);
     ASSERT_TRUE(runUntilShown("game", 300)) << logged;
     ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
-    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Ann");
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Cr\xC3\xA8me");
+    {
+        LuaState reader;
+        std::ifstream file(playerFile, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));
+        EXPECT_EQ(reader.getGlobals()["playerManager"]["currentPlayer"].toString(), "Cr\xC3\xA8me") << "saved";
+    }
     frames(5);
     {
         const Frame playing = look();
@@ -1436,9 +1470,97 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     card.reset();
     restart();
     ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
-    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Ann");
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Cr\xC3\xA8me");
     ASSERT_TRUE(runUntilShown("game", 300)) << logged;
     EXPECT_EQ(app->getPlayerManager()->getPlayers().size(), 1u);
+}
+
+// From a saved profile's main menu the player selection adds a profile through the name input,
+// which closes the selection and is greeted at once; the selection then removes it again behind
+// its question, and the remaining profile is current.
+TEST_F(GameStartRun, TheMainMenusSelectionAddsAProfileAndRemovesItBehindTheQuestion)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(20);
+    const SmartPtr<Scene> menu = app->getSceneManager()->getCurrentScene();
+    auto* change = menu->findChild<Button>("button_changeplayer");
+    ASSERT_NE(change, nullptr);
+    auto openSelection = [&] {
+        click(pixelAt(*change, 0.0f, 0.0f));
+        frames(10);
+        const SmartPtr<Dialog> selection = menu->findDialog("player_select");
+        EXPECT_NE(selection, nullptr) << logged;
+        return selection;
+    };
+    SmartPtr<Dialog> selection = openSelection();
+    ASSERT_NE(selection, nullptr);
+    auto* add = selection->findChild<Button>("BUTTON_ADD");
+    ASSERT_NE(add, nullptr);
+    click(pixelAt(*add, 0.0f, 0.0f));
+    frames(10);
+    ASSERT_TRUE(menu->hasDialog("new_player")) << logged;
+    type(U"Dora");
+    press(platform::vk::Return);
+    frames(10);
+    ASSERT_EQ(app->getPlayerManager()->getPlayers().size(), 2u);
+    EXPECT_EQ(app->getPlayerManager()->getPlayers()[0]->getName(), "Dora");
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Dora");
+    EXPECT_FALSE(menu->hasDialog("player_select"));
+    EXPECT_FALSE(menu->hasDialog("new_player"));
+    EXPECT_EQ(menu->findChild<Label>("player_name")->getText(), "Welcome Dora");
+
+    selection = openSelection();
+    ASSERT_NE(selection, nullptr);
+    auto* remove = selection->findChild<Button>("BUTTON_REMOVE");
+    ASSERT_NE(remove, nullptr);
+    click(pixelAt(*remove, 0.0f, 0.0f));
+    frames(10);
+    const SmartPtr<Dialog> question = menu->findDialog("CTEXT_REMOVE_PLAYER");
+    ASSERT_NE(question, nullptr) << logged;
+    auto* yes = question->findChild<Button>("BUTTON_YES");
+    ASSERT_NE(yes, nullptr);
+    click(pixelAt(*yes, 0.0f, 0.0f));
+    frames(10);
+    ASSERT_EQ(app->getPlayerManager()->getPlayers().size(), 1u);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Chef");
+    EXPECT_FALSE(menu->hasDialog("CTEXT_REMOVE_PLAYER"));
+    auto* select = dynamic_cast<DialogPlayerSelect*>(selection.get());
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->getNameLabel(0)->getText(), "Chef");
+    EXPECT_EQ(select->getSelectedIndex(), 0);
+}
+
+// In the demo shift the window losing the focus opens the in-game menu over the paused level; its
+// calendar button asks first, and yes leaves for the calendar.
+TEST_F(GameStartRun, AFocusLossOpensTheMenuWhoseCalendarQuestionLeavesTheShift)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    auto focus = [this](platform::EventKind kind) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        app->getGameWindow()->windowProc(event);
+    };
+    focus(platform::EventKind::Deactivated);
+    frames(2);
+    focus(platform::EventKind::Activated);
+    const SmartPtr<Scene> game = app->getSceneManager()->getCurrentScene();
+    const SmartPtr<Dialog> menu = game->findDialog("ingame_menu");
+    ASSERT_NE(menu, nullptr) << logged;
+    frames(10);
+    EXPECT_TRUE(look().shows(330, 230, {250, 236, 210})) << "the menu's card";
+    auto* calendar = menu->findChild<Button>("BUTTON_CALENDAR");
+    ASSERT_NE(calendar, nullptr);
+    click(pixelAt(*calendar, 0.0f, 0.0f));
+    frames(10);
+    const SmartPtr<Dialog> question = game->findDialog("TEXT_GOTO_CALENDAR");
+    ASSERT_NE(question, nullptr) << logged;
+    auto* yes = question->findChild<Button>("BUTTON_YES");
+    ASSERT_NE(yes, nullptr);
+    click(pixelAt(*yes, 0.0f, 0.0f));
+    EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
 }
 
 

@@ -55,7 +55,7 @@ protected:
 inline const char* const kDialogSounds[] = {
     "SOUND_DIALOG_SHOW:default", "SOUND_DIALOG_HIDE:default", "SOUND_LEVEL_WON:sound", "SOUND_LEVEL_FAILED:sound",
     "end_level_money_totally_counted:sound", "end_scene_1star_reached_star:sound",
-    "end_scene_2star_reached_star:sound", "end_scene_3star_reached_star:sound",
+    "end_scene_2star_reached_star:sound", "end_scene_3star_reached_star:sound", "SOUND_HINT_CLOSE:sound",
 };
 
 class DialogTest : public GameSceneTest {
