@@ -5,7 +5,9 @@
 // the player (no saved settings) on a machine that ran the game before (the GL driver's shader
 // cache kept). Reports min / median / max, the ratio of the medians and the peak memory of each;
 // a run that fails, or a game that never got as far as saving its settings on the way out,
-// fails the benchmark.
+// fails the benchmark. Beside the wall times it reports the processor time each run used (all
+// its threads): on a machine shared with other work that figure moves far less than the wall
+// time does.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -28,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 struct Run {
     bool ok = false;
     double ms = 0.0;
+    double cpuMs = 0.0;
     double peakMiB = 0.0;
 };
 
@@ -59,6 +62,8 @@ Run launch(const char* program, const std::string& folder, const std::string& ho
         return run;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    const auto millis = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    run.cpuMs = millis(usage.ru_utime) + millis(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -86,7 +91,7 @@ void BM_Startup(benchmark::State& state)
         launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
     }
 
-    std::vector<double> game, floor, gameMiB, floorMiB;
+    std::vector<double> game, floor, gameMiB, floorMiB, gameCpu, floorCpu;
     bool failed = false;
     bool saved = true;
     int round = 0;
@@ -110,6 +115,8 @@ void BM_Startup(benchmark::State& state)
         game.push_back(ours.ms);
         floor.push_back(bare.ms);
         gameMiB.push_back(ours.peakMiB);
+        gameCpu.push_back(ours.cpuMs);
+        floorCpu.push_back(bare.cpuMs);
         floorMiB.push_back(bare.peakMiB);
     }
     std::error_code ignored;
@@ -122,6 +129,11 @@ void BM_Startup(benchmark::State& state)
     state.counters["game_ms"] = ours;
     state.counters["floor_ms"] = bare;
     state.counters["game_to_floor"] = bare > 0.0 ? ours / bare : 0.0;
+    const double oursCpu = median(gameCpu);
+    const double bareCpu = median(floorCpu);
+    state.counters["game_cpu_ms"] = oursCpu;
+    state.counters["floor_cpu_ms"] = bareCpu;
+    state.counters["game_to_floor_cpu"] = bareCpu > 0.0 ? oursCpu / bareCpu : 0.0;
     state.counters["game_peak_MiB"] = *std::max_element(gameMiB.begin(), gameMiB.end());
     state.counters["floor_peak_MiB"] = *std::max_element(floorMiB.begin(), floorMiB.end());
     std::fprintf(stderr,
@@ -131,6 +143,8 @@ void BM_Startup(benchmark::State& state)
                  *std::max_element(game.begin(), game.end()), *std::min_element(floor.begin(), floor.end()), bare,
                  *std::max_element(floor.begin(), floor.end()), bare > 0.0 ? ours / bare : 0.0,
                  *std::max_element(gameMiB.begin(), gameMiB.end()), *std::max_element(floorMiB.begin(), floorMiB.end()));
+    std::fprintf(stderr, "startup processor time (medians): game %.0f ms, floor %.0f ms, game / floor %.2f\n", oursCpu,
+                 bareCpu, bareCpu > 0.0 ? oursCpu / bareCpu : 0.0);
     if (failed)
         state.SkipWithError("a start failed (exit status not 0)");
     else if (!saved)

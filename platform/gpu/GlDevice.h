@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,10 +136,12 @@ private:
 // batch never waits for draws still reading the last one.
 class GlBufferStore {
 public:
-    explicit GlBufferStore(int bytes) : data_(static_cast<size_t>(bytes), 0) {}
-    int size() const { return static_cast<int>(data_.size()); }
-    uint8_t* data() { return data_.data(); }
-    const uint8_t* data() const { return data_.data(); }
+    // Zeroed by calloc, which takes fresh pages for a large buffer rather than writing zeros
+    // over it: the frame's big shared buffers cost memory only where they are written.
+    explicit GlBufferStore(int bytes);
+    int size() const { return size_; }
+    uint8_t* data() { return data_.get(); }
+    const uint8_t* data() const { return data_.get(); }
     // Notes what a lock of [offset, offset + size) may write.
     void noteWrite(int offset, int size, uint32_t flags);
     // Sends the written bytes of [begin, end) to the buffer bound at `target`.
@@ -146,7 +149,11 @@ public:
     GLuint name = 0;
 
 private:
-    std::vector<uint8_t> data_;
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    int size_;
+    std::unique_ptr<uint8_t[], Free> data_;
     int dirtyBegin_ = 0, dirtyEnd_ = 0;
     bool orphaned_ = true;  // GL storage is made on the first upload
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace NX2::gpu {
 
@@ -308,6 +309,13 @@ void GlTexture::makeResident()
 
 // ---- buffers ----
 
+GlBufferStore::GlBufferStore(int bytes)
+    : size_(std::max(bytes, 0)), data_(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(size_, 1)), 1)))
+{
+    if (!data_)
+        throw std::bad_alloc();
+}
+
 void GlBufferStore::noteWrite(int offset, int size, uint32_t flags)
 {
     if (flags & LockDiscard) {
@@ -333,7 +341,7 @@ void GlBufferStore::upload(GLenum target, int begin, int end)
     const int to = std::min(end, dirtyEnd_);
     if (from >= to)
         return;
-    glBufferSubData(target, from, to - from, data_.data() + from);
+    glBufferSubData(target, from, to - from, data() + from);
     if (from == dirtyBegin_)
         dirtyBegin_ = to;
     else if (to == dirtyEnd_)
