@@ -284,7 +284,7 @@ public:
     NX2::GameNode* getHeartTarget() const { return heart.get(); }
     NX2::GameNode* getScoreTarget() const { return scoreValue.get(); }
     // A heart reached the HUD: the shown hearts follow by one and the golden heart is checked.
-    virtual void onHeartFloaterArrived();
+    void onHeartFloaterArrived();
 
     // ---- script-side records
     // How long the balloon stood before its click, while telemetry runs.

@@ -21,18 +21,12 @@ using namespace NX2::test;
 
 namespace {
 
-// A level that notes when the coins' level steps run.
+// A level that notes when the golden heart is checked.
 class CountingLevel : public CorLevel {
 public:
     void checkGoldenHeart() override { goldenHeartChecks.push_back(now); }
-    void onHeartFloaterArrived() override
-    {
-        arrivals.push_back(now);
-        CorLevel::onHeartFloaterArrived();
-    }
     int now = 0;
     std::vector<int> goldenHeartChecks;
-    std::vector<int> arrivals;
 };
 
 class FloaterMotionTest : public CorLevelTest {
@@ -212,11 +206,15 @@ protected:
         FloaterMotionTest::SetUp();
         hud = SmartPtr<Sprite>(new Sprite(nullptr, 200.0f, 50.0f));
         level->addChild(hud.get());
-        for (SmartPtr<GameNode>* slot : {&level->scoreValue, &level->heart}) {
-            SmartPtr<Sprite> target(new Sprite(nullptr, 30.0f, 20.0f));
-            hud->addChild(target.get());
-            *slot = target;
+        // The HUD's score label and heart, both at (30, 20) in it.
+        SmartPtr<Label> score(new Label());
+        SmartPtr<Sprite> heart(new Sprite(nullptr, 0.0f, 0.0f));
+        for (Sprite* target : {static_cast<Sprite*>(score.get()), heart.get()}) {
+            target->setLocation(30.0f, 20.0f);
+            hud->addChild(target);
         }
+        level->scoreValue = score.get();
+        level->heart = heart.get();
     }
     void TearDown() override
     {
@@ -317,9 +315,14 @@ TEST_F(CoinJumpTest, HeartsArriveOneByOneAndTheLandingChecksTheGoldenHeart)
 {
     level->hearts.change(2);
     jump(FLIGHT, 2, "heart");
-    for (int t = 0; t < 900; ++t)
+    std::vector<int> arrivals;
+    for (int t = 1; t <= 900; ++t) {
+        const int shown = level->hearts.value;
         advance(1, 1);
-    EXPECT_EQ(level->arrivals, (std::vector<int>{700, 800}));
+        if (level->hearts.value != shown)
+            arrivals.push_back(t);
+    }
+    EXPECT_EQ(arrivals, (std::vector<int>{700, 800}));
     // Each arrival checks, and so does the landing.
     EXPECT_EQ(level->goldenHeartChecks, (std::vector<int>{700, 800, 800}));
     EXPECT_EQ(level->hearts.value, 2);
