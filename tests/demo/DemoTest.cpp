@@ -56,6 +56,7 @@
 #include "game/restaurant/Counter.h"
 #include "game/restaurant/Hero.h"
 #include "game/restaurant/Room.h"
+#include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Table.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
@@ -997,9 +998,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // kitchen pass, the window, the three guests of the two groups that came in at the door, the
     // espresso station, two dining tables and their three chairs (the diner sits under hers, the
     // vase stands on the second table), the belt and its three dishes, the counter's two bags
-    // (hidden until served) and the three ingredient buttons; the guest who walks out at the bell
-    // has gone.
-    EXPECT_EQ(names.size(), 32u);
+    // (hidden until served), the three ingredient buttons and the two staff; the guest who walks
+    // out at the bell has gone.
+    EXPECT_EQ(names.size(), 34u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -2400,6 +2401,17 @@ TEST_F(GameStartRun, TheDemoTablesPlatesTheBeltAndTheDoorWork)
     EXPECT_TRUE(dirty.shows(static_cast<int>(mark.x / 2.0f), static_cast<int>(mark.y / 2.0f), kExclamation));
     EXPECT_EQ(level->getLuaTable()["tableStates"].toLuaVar().at(2).toString(), "table1:dirty");
     EXPECT_EQ(level->findChild("leaver", true), nullptr);
+
+    // Sent at last orders, the cleaner walks over and wipes the table empty; the heroine's
+    // sparkle is not his.
+    auto* cleaner = dynamic_cast<StationaryCharacter*>(level->findCharacter("cleaner"));
+    ASSERT_NE(cleaner, nullptr);
+    EXPECT_EQ(level->getCleanerCharacter(), cleaner);
+    for (int i = 0; i < 1000 && dining->plateState == Table::DIRTY; ++i)
+        app->getTaskManager()->runTasks(20);
+    EXPECT_EQ(dining->plateState, Table::EMPTY) << logged;
+    EXPECT_EQ(level->getLuaTable()["cleanings"].toLuaVar().toInt(), 1);
+    EXPECT_TRUE(dining->getPlates().empty());
 }
 
 } // namespace

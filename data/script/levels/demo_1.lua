@@ -186,6 +186,14 @@ levelDesc = {
 		{ class = "Object", name = "dish1", image = "dish:level", x = 96, y = 608 },
 		{ class = "Object", name = "dish2", image = "dish:level", x = 96, y = 608 },
 		{ class = "Object", name = "dish3", image = "dish:level", x = 96, y = 608 },
+		-- The staff wait at their places by the wall: the entertainer juggles for a table's guests,
+		-- the cleaner wipes dirty tables. Left idle for two and a half seconds of a running shift,
+		-- each walks back to its place.
+		{ class = "StationaryCharacter", name = "entertainer", baseAnimation = "entertainer", defaultSection = "level",
+			x = 1856, y = 1088, helperType = "entertainer", backToSpotDuration = 2500, workAnimation = "entertain",
+			entertainCycles = 2 },
+		{ class = "StationaryCharacter", name = "cleaner", baseAnimation = "cleaner", defaultSection = "level",
+			x = 1856, y = 1344, helperType = "cleaner", backToSpotDuration = 2500, cleanCycles = 3 },
 		-- A guest who has had enough: at the bell an exit task walks him out through the door.
 		{ class = "Character", name = "leaver", baseAnimation = "guest", defaultSection = "level", x = 320, y = 1344 },
 		{ class = "Character", name = "diner", baseAnimation = "guest", defaultSection = "level", x = 880, y = 1300 },
@@ -254,6 +262,13 @@ levelDesc = {
 		closeDelay = 12000,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products.
 		maxTraySize = 3,
+		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
+		moneyPerProductAngry = 5, moneyPerProductAnnoyed = 8, moneyPerProductNormal = 10, moneyPerProductHappy = 12,
+		moneyPerProductEcstatic = 15,
+		tip = 3, tipNormal = 1, tipHappy = 2, tipEcstatic = 4, tableTipMultiplier = 1.5, counterTipMultiplier = 1,
+		moneyFullOrderAtOncePerProduct = 20, moneyCustomerChain2 = 10, moneyCustomerChain3 = 15,
+		-- The staff's work at a table, in milliseconds.
+		entertainDuration = 2000, cleanDuration = 1500,
 	},
 	controllers = { { "counter", "sign" } },
 }
@@ -343,6 +358,10 @@ function levelDesc:fireTrigger(name, entry)
 		self.dirtyTables = (self.dirtyTables or 0) + 1
 		return
 	end
+	if name == "cleanTableStart" then
+		self.cleanings = (self.cleanings or 0) + 1
+		return
+	end
 	self.fired = self.fired or {}
 	table.insert(self.fired, name)
 	if name == "open" then
@@ -405,7 +424,67 @@ function levelDesc:fireTrigger(name, entry)
 		for _, group in ipairs(self.groups or {}) do
 			group:leave(false)
 		end
+		-- The cleaner wipes the diner's table.
+		local dining = self:getObject("table1")
+		if cleaner and dining and taskSystem then
+			sendHelper(cleaner, dining)
+		end
 	end
+end
+
+-- A helper walks to the object's work position and works there; the object decides how long.
+function sendHelper(helper, target)
+	taskSystem:addTask({ class = "WorkTask", actor = helper, target = target })
+end
+
+-- Any character may work at any object; a table's scenery stays the entertainer's exception.
+local objectClass = getClass("Object")
+function objectClass:allowWork(character)
+	return true
+end
+
+-- The demo's reservation product is the one called "reservation"; a table taken with it is marked.
+function levelDesc:isReservationProduct(product)
+	return product ~= nil and product.name == "#reservation"
+end
+local tableClass = getClass("Table")
+function tableClass:makeReservationWith(tray, product)
+	self.hasReservation = true
+end
+
+-- The floaters of a checkout and of a delivery: the money in gold, a choice tip in silver, the
+-- register's and the delivery's bonuses in green, each popping up and climbing over the guests.
+local gold = { r = 1, g = 0.85, b = 0.2 }
+local silver = { r = 0.85, g = 0.85, b = 0.9 }
+local green = { r = 0.4, g = 0.9, b = 0.4 }
+checkoutSequence = {
+	ySpeed = 48, spacingBetweenFloatersY = 30,
+	checkout = { text = "+%s", fontColor = { gold, gold }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
+	checkoutChoiceTip = { text = "+%s", fontColor = { silver, silver }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
+	register = { text = "+%s", fontColor = { green, green }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
+}
+deliverSequence = {
+	ySpeed = 48, spacingBetweenFloatersY = 30,
+	fullOrder = { text = "+%s", fontColor = { green, green } },
+	deliverCombo = { text = "+%s", fontColor = { green, green } },
+}
+
+-- The value between two {value, result} entries of the list that embrace value, interpolated in
+-- a straight line; the first or last result outside them.
+function getInterpolatedEmbedValueByValue(list, value)
+	if type(list) ~= "table" or #list == 0 then
+		return nil
+	end
+	if value <= list[1][1] then
+		return list[1][2]
+	end
+	for i = 2, #list do
+		local low, high = list[i - 1], list[i]
+		if value <= high[1] then
+			return low[2] + (high[2] - low[2]) * (value - low[1]) / (high[1] - low[1])
+		end
+	end
+	return list[#list][2]
 end
 
 -- The task system's hooks. It asks for the opening scene "initScene" once the level is built; a
@@ -473,6 +552,19 @@ function levelDesc:preInitializeLevel()
 	local chair, diner = self:getStation("table1_chair1"), self:getCharacter("diner")
 	if chair and diner then
 		chair:place(diner)
+	end
+	-- The staff: also the globals "entertainer" and "cleaner".
+	self.entertainer = self:getCharacter("entertainer")
+	self.cleaner = self:getCharacter("cleaner")
+	for _, helper in ipairs({ entertainer, cleaner }) do
+		-- Back to its place when idle.
+		function helper:backToWaitPosition()
+			taskSystem:addTask({ class = "WalkToTask", actor = self, target = self.waitPosition })
+		end
+	end
+	-- The cleaner is always on duty: the heroine leaves the dirty tables to him.
+	function cleaner:isWorkActive()
+		return true
 	end
 	taskSystem.played = {}
 	function taskSystem:onTaskStart(task) end
