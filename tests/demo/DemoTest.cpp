@@ -7,6 +7,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
+#include "engine/app/PlatformUtils.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/render/Clipping.h"
 #include "engine/render/Renderer.h"
@@ -46,6 +47,7 @@
 #include "game/objects/Grid.h"
 #include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
+#include "game/feedback/LoveMoment.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
@@ -2412,6 +2414,91 @@ TEST_F(GameStartRun, TheDemoTablesPlatesTheBeltAndTheDoorWork)
     EXPECT_EQ(dining->plateState, Table::EMPTY) << logged;
     EXPECT_EQ(level->getLuaTable()["cleanings"].toLuaVar().toInt(), 1);
     EXPECT_TRUE(dining->getPlates().empty());
+}
+
+// The diner's first love moment, for a player who has unlocked it: it comes when the sign opens. A
+// click on the floating heart in its perfect time pauses the shift and shows the photo over the
+// darkened screen, then the buttons; share posts the photo's link as often as it is pressed, and
+// continue fades the photo, lets the shift go on and leaves nothing of the love moment. The profile
+// keeps the find across a restart.
+const Rgb kLoveHeart{240, 90, 140};
+const Rgb kContinuePlate{60, 160, 70};
+const Rgb kSharePlate{60, 110, 190};
+
+TEST_F(GameStartRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1,"
+          " upgrades = { diner_lovemoment1 = { s = 'upgrade', ae = true } } }");
+    CorLevel* level = nullptr;
+    SmartPtr<LoveMoment> moment;
+    for (int i = 0; i < 600 && !(moment && moment->getFloatingThing() &&
+                                 moment->getFloatingThing()->getCurrentAnimationEntry().animationName == "perfect");
+         ++i) {
+        frames(1);
+        level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        if (!moment && level && level->getGameLayer())
+            moment = SmartPtr<LoveMoment>(level->getGameLayer()->findChild<LoveMoment>("lovemoment1"));
+    }
+    ASSERT_TRUE(moment && moment->isActive()) << logged;
+    EXPECT_EQ(moment->getNumStars(), 4);
+    const Pixel photoMiddle{512, 325};
+    EXPECT_FALSE(look().shows(photoMiddle.x, photoMiddle.y, kLoveHeart));
+
+    // A click on the heart.
+    const Pixel heart = pixelAt(*moment->getFloatingThing(), 0.0f, 0.0f);
+    click(heart);
+    ASSERT_TRUE(moment->getHasBeenClicked()) << logged;
+    EXPECT_EQ(level->getPauseCount(), 1);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getLoveMomentState(1), 0);
+    const float pausedAt = level->elapsedTime;
+
+    // The photo over the darkened screen once the flash has gone; the shift's clock stands.
+    frames(32);
+    EXPECT_TRUE(look().shows(photoMiddle.x, photoMiddle.y, kLoveHeart)) << logged;
+    EXPECT_EQ(level->elapsedTime, pausedAt);
+    ASSERT_TRUE(moment->getContinueButton() && moment->getShareButton());
+    EXPECT_FALSE(moment->getContinueButton()->isVisible());
+    frames(40);
+    const Frame buttons = look();
+    EXPECT_TRUE(buttons.shows(575, 580, kContinuePlate));
+    EXPECT_TRUE(buttons.shows(374, 577, kSharePlate));
+
+    // Share, twice: the link of this photo each time.
+    std::vector<std::string> launched;
+    setLaunchHook([&launched](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    click({374, 577});
+    click({374, 577});
+    setLaunchHook(nullptr);
+    ASSERT_EQ(launched.size(), 2u);
+    for (const std::string& link : launched) {
+        EXPECT_EQ(link.rfind("https://www.example.com/share?ac=fbpost&", 0), 0u) << link;
+        EXPECT_NE(link.find("&id=lovemoment1&"), std::string::npos) << link;
+    }
+
+    // Continue: a second of fading, then the shift runs on without the love moment.
+    click({575, 580});
+    frames(22);
+    EXPECT_EQ(level->getPauseCount(), 0);
+    EXPECT_FALSE(level->isSuspended());
+    EXPECT_EQ(level->getGameLayer()->findChild("lovemoment1", true), nullptr);
+    {
+        const SmartPtr<Scene> shown = app->getSceneManager()->getCurrentScene();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->getComponents()->findChild("LoveMoment::m_ClickFloatingThingLabel", true), nullptr);
+    }
+    EXPECT_TRUE(moment->getLuaTable()["finished"].isNil());
+    EXPECT_FALSE(look().shows(photoMiddle.x, photoMiddle.y, kLoveHeart));
+    frames(2);
+    EXPECT_GT(level->elapsedTime, pausedAt);
+    moment.reset();
+
+    // Kept in the saved profile.
+    restart();
+    ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getLoveMomentState(1), 0);
 }
 
 } // namespace

@@ -403,8 +403,13 @@ TEST_F(LoveMomentTest, AClickInTimeRecordsTheMomentPausesTheLevelAndShowsThePhot
     moment = make();
     runTo(kIntro + 500);
     const int pausesBefore = level->getPauseCount();
+    // All but this one found: the click's find completes the trophy of all love moments.
+    for (int id = 2; id <= LoveMoment::LAST_ID; ++id)
+        player->foundLoveMoment(id);
+    EXPECT_FALSE(player->getTrophyManager()->isAwarded(CorPlayer::LOVE_MOMENT_TROPHY));
     EXPECT_EQ(player->getLoveMomentState(1), -1);
     EXPECT_TRUE(press(kCx + kRadius, kCy));
+    EXPECT_TRUE(player->getTrophyManager()->isAwarded(CorPlayer::LOVE_MOMENT_TROPHY));
     EXPECT_TRUE(moment->getHasBeenClicked());
     EXPECT_FALSE(moment->isActive());
     EXPECT_EQ(player->getLoveMomentState(1), 0);
