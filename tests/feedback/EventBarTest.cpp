@@ -161,6 +161,25 @@ TEST_F(EventBarTest, AMissingOrEmptyStretchImageMakesNoStretchSprite)
     EXPECT_EQ(bar->getFirstChild()->getName(), utf8string("EVENT_TEXT"));
 }
 
+TEST_F(EventBarTest, ABarWithoutItsPartsSkipsWhatNeedsThem)
+{
+    bar = SmartPtr<EventBar>::dynamicCast(app->getObjectFactory()->create(
+        run("return {class = 'EventBar', eventBarBorderLeftId = 'left:hud', eventBarBorderRightId = 'right:hud',"
+            " eventBarStretchId = 'stretch:hud', draining = true, drainingColor = true}")));
+    ASSERT_TRUE(bar);
+    level->addChild(bar.get());
+    bar->setTargetValue(10.0f);
+    bar->setValue(1.0f);
+    bar->setIcon("left:hud");
+    bar->setDescription("KEY");
+    bar->onEventCompleted();
+    advance(1000);
+    EXPECT_TRUE(bar->getMarkers().empty());
+    EXPECT_FALSE(bar->isLowProgressBlinking());
+    EXPECT_EQ(bar->getDescriptionText(), utf8string());
+    EXPECT_EQ(bar->getIcon(), nullptr);
+}
+
 TEST_F(EventBarTest, ProgressRunsFromStartToTargetAndTheFillIsClamped)
 {
     makeBar("numBarSpaces = 1,");
