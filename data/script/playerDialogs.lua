@@ -121,7 +121,7 @@ dialogs.hint = { class = "DialogHint", name = "DIALOG_HINT", minWidth = 600, min
 	arrowOffset = { x = 4, y = 4 },
 	components = {
 		label("TIP_HEADER", 300, 50, 2),
-		label("TIP_TEXT", 300, 100, 1.5, nil, { anchor = "top", maxWidth = 200, wrapStyle = "word" }),
+		label("TIP_TEXT", 300, 100, 1.5, nil, { anchor = "top", maxWidth = 200, wrapStyle = "word", align = "center" }),
 		{ class = "Button", name = "button_ok", image = "button_ok:default", anchor = "center", x = 300, y = 230,
 			clickSound = "SOUND_BUTTON", soundSection = "default" },
 	} }

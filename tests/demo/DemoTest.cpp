@@ -51,6 +51,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogPlayerSelect.h"
 #include "game/progress/EndLevelInfo.h"
@@ -1532,6 +1533,39 @@ TEST_F(GameStartRun, TheMainMenusSelectionAddsAProfileAndRemovesItBehindTheQuest
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->getNameLabel(0)->getText(), "Chef");
     EXPECT_EQ(select->getSelectedIndex(), 0);
+}
+
+// A tip bubble over the demo shift: painted at its own size in the window's 2048 x 1536 units, its
+// arrow corner at the point it was placed at.
+TEST_F(GameStartRun, ATipBubbleIsPaintedAtItsOwnSizeBesideItsPoint)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    const SmartPtr<Scene> game = app->getSceneManager()->getCurrentScene();
+    const SmartPtr<Dialog> made = game->createDialog("hint");
+    auto* hint = dynamic_cast<DialogHint*>(made.get());
+    ASSERT_NE(hint, nullptr) << logged;
+    hint->setHintId("demo");
+    hint->updateLayout("Take the soup to the pass");
+    hint->getHeaderLabel()->setText("Tip");
+    hint->setupBorder(8, game.get(), 400.0f, 300.0f);
+    ASSERT_FALSE(hint->isAutoCenter());
+    game->openDialog(made);
+    frames(10);
+    // Placed with its arrow tip 4 units in from its top left corner at the point.
+    EXPECT_FLOAT_EQ(hint->getX(), 396.0f);
+    EXPECT_FLOAT_EQ(hint->getY(), 296.0f);
+    const PointF size = hint->getSize();
+    EXPECT_FLOAT_EQ(size.x, 600.0f);
+    const Frame shown = look();
+    const Rgb fill{255, 248, 225};
+    const int right = static_cast<int>((396.0f + size.x) / 2.0f), bottom = static_cast<int>((296.0f + size.y) / 2.0f);
+    EXPECT_TRUE(shown.shows(right - 8, bottom - 40, fill)) << "the bubble reaches its right edge";
+    EXPECT_TRUE(shown.shows(right - 40, bottom - 8, fill)) << "and its bottom edge";
+    EXPECT_FALSE(shown.shows(right + 8, bottom - 20, fill)) << "and no further";
+    EXPECT_FALSE(shown.shows(right - 20, bottom + 8, fill));
+    EXPECT_TRUE(shown.shows(208, 158, {90, 60, 40})) << "the arrow at the point";
 }
 
 // In the demo shift the window losing the focus opens the in-game menu over the paused level; its
