@@ -234,6 +234,7 @@ public:
     const NX2::NXVector<GridLock>& getObstructLocks() const { return m_obstructLocks; }
     const std::shared_ptr<GridLock>& getPositionLock() const { return m_positionLock; }
     const NX2::InputListenerLink& getCursorLink() const { return m_cursorLink; }
+    NX2::InputListenerLink& cursorLink() { return m_cursorLink; }
     ClampedCounter& getStock() { return m_stock; }
     bool getPlayIdleAnimations() const { return m_playIdleAnimations; }
     void setPlayIdleAnimations(bool on) { m_playIdleAnimations = on; }

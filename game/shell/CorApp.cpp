@@ -25,6 +25,7 @@
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/Hints.h"
+#include "game/feedback/EventObject.h"
 #include "game/feedback/LoveMoment.h"
 #include "game/level/Animation.h"
 #include "game/level/Event.h"
@@ -243,6 +244,7 @@ void CorApp::registerFactories()
     // Listed twice in the game's class list: the second factory replaces the first.
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("LoveMoment", std::make_shared<LoveMoment::LoveMomentFactory>());
+    factory->registerFactory("EventObject", std::make_shared<EventObject::EventObjectFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
 }
