@@ -31,21 +31,41 @@ local function captionedButton(name, x, y, caption)
 		label = { class = "Label", font = "title", text = caption, scale = 2 } }
 end
 
+-- A HUD label: centred on its place unless the layout anchors it.
+local function hudText(name, caption, scale)
+	return { class = "Label", name = name, font = "title", scale = scale or 1.5, text = caption }
+end
+
+local menuButton = captionedButton("menu", 0, 0, "Menu")
+menuButton.scale = 0.35
+
+-- The level's HUD: the GUI bar holds the day, the score with its bar and star marks, the clock, the
+-- heart and the heroine's tray; the level lays them out along the bottom or, on wide windows, up the
+-- left side (the pictures of that form are named "side_").
 scenes = scenes or {}
 scenes.game = { class = "SceneGame",
-	guiBar = { class = "Sprite", name = "GUI_BAR", image = "bar:level", x = 0, y = 1408,
+	guiHud = { class = "Sprite", name = "HUD" },
+	guiBar = { class = "Sprite", name = "GUI_BAR", image = "gui_bar:gamescene",
 		children = {
-			-- The shift clock fills clockwise as level time runs towards the end of the shift.
-			{ class = "ThresholdSprite", name = "shiftClock", image = "clock", thresholdMask = "clock_mask",
-				section = "level", anchor = "center", scale = 0.1875, x = 1500, y = 64,
-				onTick = function(self)
-					self.progress = level and level.elapsedTimeFraction or 0
-				end },
+			-- Its name is the scene's command: the in-game menu. Small, beside the tray.
+			menuButton,
+			hudText("EPISODE_TEXT", "Day", 1.2), hudText("EPISODE_VALUE", ""),
+			hudText("SCORE_TEXT", "Score", 1.2), hudText("SCORE_VALUE", "0"),
+			{ class = "Sprite", name = "SCORE_BAR" },
+			{ class = "Sprite", name = "SCORE_BAR_SILVER" },
+			{ class = "Sprite", name = "1star_indicator" }, hudText("1star_score", "", 1),
+			{ class = "Sprite", name = "2star_indicator" }, hudText("2star_score", "", 1),
+			{ class = "Sprite", name = "3star_indicator" }, hudText("3star_score", "", 1),
+			-- The clock's hand turns once over the shift about the face's middle.
+			{ class = "Sprite", name = "CLOCK_FRAME", image = "clock_frame:gamescene", anchor = "center" },
+			{ class = "Sprite", name = "CLOCK_POINTER", image = "clock_pointer:gamescene", anchor = "bottom" },
+			{ class = "Sprite", name = "heart", image = "heart:gamescene", anchor = "center" },
 			-- The heroine's tray: the level finds it by name and makes it its default tray.
-			{ class = "Tray", name = "TRAY", x = 40, y = 16 },
+			{ class = "Tray", name = "TRAY" },
 			-- The level event's progress ("eventBar" to the level's script): description and values
 			-- above a trough that fills in green, split into spaces; hidden until the script shows it.
-			{ class = "EventBar", name = "EVENTBAR", x = 760, y = 16,
+			-- It stands right of the tray along the bottom.
+			{ class = "EventBar", name = "EVENTBAR", x = 440, y = -150,
 				eventBarEmptyId = "event_bar_empty:eventbar", eventBarClosedId = "event_bar_closed:eventbar",
 				eventBarBorderLeftId = "event_border_left:eventbar", eventBarBorderRightId = "event_border_right:eventbar",
 				eventSpaceId = "event_space:eventbar", eventBarStretchId = "event_bar_stretch:eventbar",
@@ -63,8 +83,16 @@ scenes.game = { class = "SceneGame",
 				} },
 		} },
 	-- Its name is the scene's command: back to the calendar.
-	components = { captionedButton("calendar", 1800, 1472, "Calendar") },
+	components = { captionedButton("calendar", 1840, 80, "Calendar") },
 }
+
+-- The story's controls, unseen until a story shows them: the level sets their height, the blueprints
+-- the rest.
+blueprints = blueprints or {}
+blueprints.click_to_continue = { class = "Label", name = "click_to_continue", font = "title", scale = 2,
+	anchor = "bottom", x = 1024, text = "Click to continue", alpha = 0 }
+blueprints.skip_story = captionedButton("skip_story", 1880, 0, "Skip")
+blueprints.skip_story.alpha = 0
 
 -- A fresh game scene for a replayed shift.
 scenes.ingameTransition = { class = "FadeBlackTransition", time = 300 }

@@ -319,3 +319,23 @@ for _, name in ipairs({ "row_border", "hint_tl", "hint_t", "hint_tr", "hint_l", 
 end
 table.insert(resourceList, { class = "Image", id = "note", sections = "players", cols = 4, file = "gfx/players/note.png" })
 table.insert(resourceList, { class = "Image", id = "birds", sections = "players", cols = 4, file = "gfx/players/birds.png" })
+
+-- The level HUD's pictures (tools/hudimages): the GUI bar and its upright "side_" form for wide
+-- windows, the score bar, the star marks (short of the star and reached, side by side), the banners,
+-- the heart, the clock, and the reservation markers in the level's icon section.
+for _, name in ipairs({ "gui_bar", "side_gui_bar", "money_bar_goal", "money_bar_goal_silver", "side_money_bar_goal",
+	"side_money_bar_goal_silver", "star1_reached", "star2_reached", "star3_reached", "golden_heart", "heart",
+	"heart_golden", "clock_frame", "clock_pointer" }) do
+	resourceList["gfx/hud/" .. name .. ".png"] = { class = "Image", id = name, sections = "gamescene" }
+end
+for _, name in ipairs({ "star1", "star2", "star3", "side_star1", "side_star2", "side_star3" }) do
+	resourceList["gfx/hud/" .. name .. ".png"] = { class = "Image", id = name, sections = "gamescene", cols = 2 }
+end
+for size = 2, 4 do
+	resourceList["gfx/hud/reservation_timer" .. size .. ".png"] = { class = "Image", id = "reservation_timer" .. size,
+		sections = "level_icons" }
+end
+-- The stars' and the golden heart's fanfares share the won shift's tune.
+for _, name in ipairs({ "1star_score_reached", "2star_score_reached", "3star_score_reached", "get_gold_heart" }) do
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/SOUND_LEVEL_WON.ogg" })
+end

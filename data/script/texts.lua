@@ -101,3 +101,9 @@ texts.TEXT_DAY_RESTART_HEADER = "Restaurant %d, day %d again"
 -- The event bar's description in the demo shift, and its completed text.
 texts.EVENT_DEMO = "Guests served"
 texts.EVENT_COMPLETED = "All served!"
+
+-- The HUD's celebrations: a star score reached, the heart turned golden.
+texts.TEXT_MONEY_1STAR_REACHED = "Target reached!"
+texts.TEXT_MONEY_2STAR_REACHED = "Expert!"
+texts.TEXT_MONEY_3STAR_REACHED = "Mega!"
+texts.TEXT_GOLDEN_HEART_REACHED = "Golden heart!"

@@ -81,6 +81,16 @@ void ModifierBlinkBase::setHoldTimes(uint32_t fadedIn, uint32_t fadedOut)
         m_phaseDuration = fadedOut;
 }
 
+void ModifierBlinkBase::setFadeTimes(uint32_t fadeIn, uint32_t fadeOut)
+{
+    m_fadeIn = fadeIn;
+    m_fadeOut = fadeOut;
+    if (m_phase == FADING_IN)
+        m_phaseDuration = fadeIn;
+    else if (m_phase == FADING_OUT)
+        m_phaseDuration = fadeOut;
+}
+
 void ModifierBlinkBase::cancelForClient(GameNode* node)
 {
     if (node) {

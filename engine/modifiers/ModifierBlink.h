@@ -26,6 +26,8 @@ public:
     // New lengths of the two holds, at once: a hold under way ends after its new length. The
     // caller keeps the four times from all being 0.
     void setHoldTimes(uint32_t fadedIn, uint32_t fadedOut);
+    // New lengths of the two fades, at once: a fade under way keeps its progress in time.
+    void setFadeTimes(uint32_t fadeIn, uint32_t fadeOut);
 
     uint32_t getPhase() const { return m_phase; }
 

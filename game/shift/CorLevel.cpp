@@ -16,6 +16,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
 #include "game/feedback/BalloonDialog.h"
+#include "game/feedback/EventBar.h"
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/level/TriggerSystem.h"
@@ -794,30 +795,6 @@ void CorLevel::setCleaner(StationaryCharacter* character)
 StationaryCharacter* CorLevel::getCleanerCharacter() const
 {
     return cleaner.peek();
-}
-
-// ---- silver coins --------------------------------------------------------------------------------------------
-
-void CorLevel::collectSilverCoins(int32_t n)
-{
-    if (CorPlayer* player = currentCorPlayer()) {
-        player->getGameStatistics().silverCoinsCollected += n;
-        if (const std::shared_ptr<CorTrophyManager>& trophies = player->getTrophyManager())
-            trophies->checkTrophyGoal(11, true);
-    }
-    for (int32_t i = 0; i < n; ++i)
-        silverCoins.change(1);
-}
-
-void CorLevel::addShownSilverCoins(int32_t n)
-{
-    silverCoins.add(n);
-}
-
-void CorLevel::onHeartFloaterArrived()
-{
-    hearts.add(1);
-    checkGoldenHeart();
 }
 
 // ---- floaters -------------------------------------------------------------------------------------------------

@@ -24,13 +24,16 @@
 
 namespace NX2 {
 class Button;
+class Label;
 class LuaBinder;
 class Modifier;
 class ModifierAlpha;
+class ModifierBlink;
 class Sprite;
 } // namespace NX2
 
 class BalloonDialog;
+class EventBar;
 class CheckoutFloaterSequence;
 class FloaterSequence;
 class Counter;
@@ -146,15 +149,43 @@ public:
     // "Easy", "Medium", "Hard" for 0, 1, 2; empty otherwise.
     static const char* difficultyName(int difficulty);
 
-    // ---- HUD steps the shift calls; without HUD nodes they do nothing
-    virtual void updateStarProgress() {}
-    virtual void updateClock() {}
-    virtual void showSkip() {}
-    virtual void hideSkip() {}
-    virtual void showClickToContinue(int32_t) {}
-    virtual void hideClickToContinue() {}
-    virtual void checkGoldenHeart() {}
-    virtual void buildGui() {}
+    // ---- the HUD (CorLevelHud.cpp); every step skips the nodes the HUD lacks
+    // The generic GUI nodes, then the named HUD nodes kept, their first texts, the story controls,
+    // the clock's exclamation and the layout.
+    void createGui(const NX2::LuaVar& hudDescription, const NX2::LuaVar& barDescription) override;
+    void setGui(const NX2::LuaVar& hudDescription, const NX2::LuaVar& barDescription);
+    // Fits the 2048 x 1536 design to the window, with the GUI bar at the bottom or, for windows
+    // wider than 1.5228426, at the side, and places the HUD in it. Without a window size it keeps
+    // what it had.
+    void layout() override { buildGui(); }
+    virtual void buildGui();
+    // The story controls: fades the label in after the delay, then makes it pulse...
+    virtual void showClickToContinue(int32_t delay);
+    virtual void hideClickToContinue();
+    // ...and the skip button, clickable only while shown.
+    virtual void showSkip();
+    virtual void hideSkip();
+    // The star-score labels show the three scores in force.
+    void showStarScores();
+    // Whether the profile's current level is marked as a story in the game's shift data.
+    static bool isStoryLevel();
+
+    // ---- score, stars, clock, hearts (CorLevelProgress.cpp)
+    // The score bar, the score label and the star marks from the shown score; a first crossing of
+    // a star score celebrates the highest star crossed.
+    virtual void updateStarProgress();
+    // The clock's hand, and its face blinking faster through the last 15% of the shift.
+    virtual void updateClock();
+    // The particles of a reached goal in the middle of the screen: "target_reached" for kind 1,
+    // "expert_reached" for any other.
+    static void playGoalReachedEffect(NX2::GameNode* parent, int32_t kind);
+    // The heart's fill from the shown hearts; the first time they reach the limit it turns golden.
+    virtual void checkGoldenHeart();
+    // Points at the heart while hearts are still to win and none is in flight.
+    void showResendHint();
+    // A "reservation" trigger becomes a marker on the clock, an exclamation before the group is due
+    // and the group's spawn; every trigger then reaches the generic handler.
+    bool handleTrigger(const NX2::utf8string& name, const NX2::LuaVar& value) override;
 
     // ---- input and helpers (CorLevelInput.cpp)
     // Playing with a hero (or input always on), no story, only the hint and shift-close dialogs
@@ -281,10 +312,11 @@ public:
     void addShownSilverCoins(int32_t n);
 
     // ---- where floater coins fly (HUD nodes the layout finds; null without them)
-    NX2::GameNode* getHeartTarget() const { return heart.get(); }
-    NX2::GameNode* getScoreTarget() const { return scoreValue.get(); }
-    // A heart reached the HUD: the shown hearts follow by one and the golden heart is checked.
-    void onHeartFloaterArrived();
+    NX2::GameNode* getHeartTarget() const;
+    NX2::GameNode* getScoreTarget() const;
+    // A heart reached the HUD: the shown hearts follow by one and the golden heart is checked; once
+    // no heart is in flight, the resend hint may point at the heart.
+    virtual void onHeartFloaterArrived();
 
     // ---- script-side records
     // How long the balloon stood before its click, while telemetry runs.
@@ -352,19 +384,26 @@ public:
     NX2::SmartPtr<NX2::GameNode> shopContinueButton;
     NX2::SmartPtr<NX2::GameNode> shopMoneyLabel;
     NX2::SmartPtr<NX2::Button> menuButton;
-    NX2::SmartPtr<NX2::GameNode> scoreValue;
-    NX2::SmartPtr<NX2::GameNode> episodeValue;
-    NX2::SmartPtr<NX2::GameNode> scoreBar;
-    NX2::SmartPtr<NX2::GameNode> scoreBarSilver;
+    NX2::SmartPtr<NX2::Label> scoreValue;
+    NX2::SmartPtr<NX2::Label> episodeValue;
+    NX2::SmartPtr<NX2::Sprite> scoreBar;
+    NX2::SmartPtr<NX2::Sprite> scoreBarSilver;
     NX2::SmartPtr<NX2::GameNode> scoreBarTip;
-    NX2::SmartPtr<NX2::GameNode> heart;
-    NX2::SmartPtr<NX2::GameNode> clockFrame;
-    NX2::SmartPtr<NX2::GameNode> clockPointer;
-    std::shared_ptr<NX2::Modifier> clockBlink;
-    NX2::SmartPtr<NX2::GameNode> starIndicators[3];
-    NX2::SmartPtr<NX2::GameNode> starScoreLabels[3];
-    NX2::SmartPtr<NX2::GameNode> skipButton;
-    NX2::SmartPtr<NX2::GameNode> clickToContinueLabel;
+    NX2::SmartPtr<NX2::Sprite> heart;
+    NX2::SmartPtr<NX2::Sprite> clockFrame;
+    NX2::SmartPtr<NX2::Sprite> clockPointer;
+    std::shared_ptr<NX2::ModifierBlink> clockBlink;
+    NX2::SmartPtr<NX2::Sprite> starIndicators[3];
+    NX2::SmartPtr<NX2::Label> starScoreLabels[3];
+    NX2::SmartPtr<NX2::Button> skipButton;
+    NX2::SmartPtr<NX2::Label> clickToContinueLabel;
+    NX2::SmartPtr<EventBar> eventBar;
+    // The layout's last fit: the level's scale, its left edge and top shift on screen, and the
+    // level-space y of the screen's bottom edge.
+    float layoutScale = 1.0f;
+    float layoutLeft = 0.0f;
+    float layoutTop = 0.0f;
+    float visibleHeight = VIEW_HEIGHT;
     std::shared_ptr<StoryFade> storyFade;
     NX2::WeakRef<NX2::GameNode> openChoiceCard;
     // Made when the choices dialog opens; the game scene drops it once the choices are confirmed.
@@ -382,6 +421,10 @@ public:
     int32_t deliverySoundCounter = 1;
 
 private:
+    // The star's banner, particles, floater text and sound.
+    void playStarEvent(int32_t star);
+    // The reservation trigger's value: its marker, its two trigger entries and the longer shift.
+    void makeReservation(const NX2::LuaVar& value);
     // A customer holds the end while its group stays, or (outside a group, or when the group does
     // not decide) while its order has a step to come.
     bool isCustomerBusy(const Customer& customer, bool groupDecides) const;

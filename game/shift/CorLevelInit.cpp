@@ -10,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/widgets/Label.h"
+#include "game/feedback/EventBar.h"
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/objects/Object.h"
@@ -88,7 +89,7 @@ void CorLevel::initializeLevel()
                 star3Score = pick("mega", 3);
                 const int32_t shown[3] = {star1Score, star2Score, star3Score};
                 for (int i = 0; i < 3; ++i) {
-                    if (auto* label = dynamic_cast<Label*>(starScoreLabels[i].get()))
+                    if (Label* label = starScoreLabels[i].get())
                         label->setText(formatString("%d", shown[i]));
                 }
             }
@@ -96,6 +97,8 @@ void CorLevel::initializeLevel()
         star1Score = getDifficultyValueInt("star1Score", star1Score, nullptr);
         star2Score = getDifficultyValueInt("star2Score", star2Score, nullptr);
         star3Score = getDifficultyValueInt("star3Score", star3Score, nullptr);
+        // The labels show the scores the shift is played for, difficulty values included.
+        showStarScores();
         maximumScore = std::max(maximumScore, static_cast<int32_t>(static_cast<float>(star3Score) * 1.1f));
         calcLevelDuration();
         updateStarProgress();
@@ -126,7 +129,7 @@ void CorLevel::initializeLevel()
 
     if (scoreBar && starIndicators[0] && starIndicators[1] && starIndicators[2]) {
         const bool shown = star1Score != 0 && star2Score != 0 && star3Score != 0 && maximumScore != 0;
-        for (const SmartPtr<GameNode>& marker : starIndicators)
+        for (const SmartPtr<Sprite>& marker : starIndicators)
             marker->setVisible(shown);
     }
 
@@ -138,9 +141,9 @@ void CorLevel::initializeLevel()
             hook.call(eventTable);
     }
 
-    if (auto* bar = dynamic_cast<Sprite*>(findChild("EVENTBAR", true))) {
-        bar->setVisible(event != nullptr);
-        bar->setAlpha(0.0f);
+    if (eventBar) {
+        eventBar->setVisible(event != nullptr);
+        eventBar->setAlpha(0.0f);
     }
     if (isGamePlayLevel)
         initializeHearts();

@@ -851,10 +851,12 @@ const Rgb kBar{30, 40, 90};
 const Rgb kDesk{60, 120, 90};
 const Rgb kGuest{90, 80, 200};
 const Rgb kWall{150, 84, 64};
-const Rgb kClockFace{240, 230, 200};
-// The middle of the shift clock on the GUI bar.
-constexpr int kClockX = 750;
-constexpr int kClockY = 736;
+const Rgb kClockFace{245, 240, 225};
+// The middle of the shift clock on the GUI bar, and a place on the bar beside everything on it.
+constexpr int kClockX = 514;
+constexpr int kClockY = 738;
+constexpr int kBarX = 500;
+constexpr int kBarY = 695;
 const Rgb kPresent{200, 40, 60};
 
 // A level sprite's place in the depth order of the game layer.
@@ -882,7 +884,6 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     };
     bool sawClosedSign = false;
     bool sawWave = false;
-    bool sawClockHidden = false;
     for (int i = 0; i < 600 && (samples.empty() || samples.back().time < 4000.0f); ++i) {
         app->getTaskManager()->runTasks(20);
         if (!Level::getLevelPtr())
@@ -894,8 +895,6 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         const Character* hero = Level::getCurrentHero();
         if (!sawWave && hero && hero->getCurrentAnimationEntry().animationName == "wave")
             sawWave = look().showsSomewhere(624, 440, 648, 512, kHeroArm);
-        if (currentSceneName(*app) == "game" && samples.back().time < 1000.0f && !sawClockHidden)
-            sawClockHidden = look().shows(kClockX + 10, kClockY, kBar);
     }
     ASSERT_FALSE(samples.empty()) << logged;
     EXPECT_EQ(currentSceneName(*app), "game");
@@ -1015,7 +1014,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(shown.shows(480, 80, kSignOpen));
     EXPECT_TRUE(shown.shows(624, 480, kHero));
     EXPECT_FALSE(shown.showsSomewhere(624, 440, 648, 512, kHeroArm));
-    EXPECT_TRUE(shown.shows(512, 736, kBar));
+    EXPECT_TRUE(shown.shows(kBarX, kBarY, kBar));
     EXPECT_TRUE(shown.shows(832, 416, kDesk));
     EXPECT_TRUE(shown.shows(800, 480, kGuest));
     // The plan's walls: four cells of the long wall and the pillar.
@@ -1029,11 +1028,10 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         ASSERT_NE(resource, nullptr) << sound;
         EXPECT_TRUE(resource->isLoaded()) << sound;
     }
-    // The shift clock on the bar has filled clockwise with level time: past three o'clock, not
-    // yet at nine.
-    EXPECT_TRUE(sawClockHidden);
-    EXPECT_TRUE(shown.shows(kClockX + 10, kClockY, kClockFace));
-    EXPECT_TRUE(shown.shows(kClockX - 10, kClockY, kBar));
+    // The shift clock on the bar: its hand has turned with level time.
+    EXPECT_TRUE(shown.shows(kClockX - 10, kClockY + 10, kClockFace));
+    ASSERT_NE(level->clockPointer, nullptr);
+    EXPECT_NEAR(level->clockPointer->getRotation(), level->elapsedTime / 15500.0f * 6.2831855f, 1e-3f);
     // The corner's choice was made at once (the scene has no choice bar to confirm it with yet):
     // the first alternative stands in place of the present.
     EXPECT_FALSE(shown.shows(209, 465, kPresent));
@@ -1309,7 +1307,7 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
     EXPECT_TRUE(playing.shows(224, 160, kCounter));
     // A day after the first waits in the shop, its GUI bar hidden.
-    EXPECT_FALSE(playing.shows(512, 736, kBar));
+    EXPECT_FALSE(playing.shows(kBarX, kBarY, kBar));
     EXPECT_EQ(game->getLevel()->shiftState, CorLevel::SHIFT_SHOP);
 
     // Its calendar button leads back.
@@ -1432,7 +1430,7 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
         const Frame playing = look();
         EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
         EXPECT_TRUE(playing.shows(224, 160, kCounter));
-        EXPECT_TRUE(playing.shows(512, 736, kBar));
+        EXPECT_TRUE(playing.shows(kBarX, kBarY, kBar));
     }
 
     auto click = [this](Pixel p) {

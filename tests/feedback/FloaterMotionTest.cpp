@@ -7,6 +7,7 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/render/Quad.h"
 #include "engine/resources/ResourceFont.h"
+#include "engine/widgets/Label.h"
 #include "game/feedback/BonusFloater.h"
 #include "game/feedback/FloaterSequence.h"
 

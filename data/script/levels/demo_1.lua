@@ -104,6 +104,8 @@ end
 levelDesc = {
 	class = "CorLevel",
 	image = "floor:level",
+	-- Three hearts won in a shift turn the HUD's heart golden.
+	maxHearts = 3,
 	-- Its products are the "product" pictures of "level_icons".
 	resourceSection = "level",
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
@@ -330,6 +332,19 @@ local function spawnGroup(self, positions, reserved)
 		group:onInitialized()
 	end
 	return group
+end
+
+-- The HUD's celebrations (a star reached, the golden heart) rise as a text over what they celebrate;
+-- such a floater credits nothing.
+function levelDesc:createFloater(kind, event, key, x, y)
+	local white = { r = 1, g = 1, b = 1 }
+	return self:createScoreFloater({ x = x, y = y,
+		floater = { target = kind, text = nxf.getText(key), fontColor = { white, white } } })
+end
+
+-- A reservation's marker on the HUD clock shows from the moment it is made.
+function levelDesc:onReservationCreated(size, marker, ringDuration)
+	marker.alpha = 1
 end
 
 -- Every state a group enters is noted, in order.
