@@ -52,10 +52,11 @@ protected:
         window = std::make_shared<GameWindow>(app.get());
         window->setUnitSize(1024.0f, 768.0f);
         window->setSize(1024, 768);
-        app->setGameWindow(window);
 
+        // Made before the window: its layout keeps it at scale 1, so level and screen units agree.
         level = SmartPtr<CountingLevel>::dynamicCast(makeLevel("return {class = 'CountingLevel'}"));
         ASSERT_TRUE(level && level->getOwnAnimationRoot());
+        app->setGameWindow(window);
         root = level->getOwnAnimationRoot();
         sequence = SmartPtr<FloaterSequence>(new FloaterSequence(run("return {}")));
         level->addChild(sequence.get());
