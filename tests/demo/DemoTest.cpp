@@ -54,6 +54,7 @@
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogPlayerSelect.h"
+#include "game/feedback/EventBar.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
 #include "game/restaurant/Counter.h"
@@ -2531,6 +2532,64 @@ TEST_F(GameStartRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
     restart();
     ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
     EXPECT_EQ(CorApp::getCurrentPlayer()->getLoveMomentState(1), 0);
+}
+
+// The event bar's fill and its empty trough; the coin the bell's tip sends into the HUD.
+const Rgb kEventFill{40, 200, 70};
+const Rgb kEventTrough{40, 30, 25};
+
+// The demo shift's HUD bar is the script's "eventBar": the script's target and value show as a
+// fill of 3 of 8 spaces. The bell's tip sends its coin into the HUD's score, which then counts up
+// to the level's score.
+TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheScore)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    CorLevel* level = nullptr;
+    auto fired = [&level](int count) {
+        const LuaVar list = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
+        return list.isTable() && list.length() >= count;
+    };
+    for (int i = 0; i < 600 && !fired(1); ++i) {
+        app->getTaskManager()->runTasks(20);
+        level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    }
+    ASSERT_TRUE(fired(1)) << logged;
+    app->getTaskManager()->runTasks(20);
+    app->getTaskManager()->runTasks(20);
+
+    auto* bar = dynamic_cast<EventBar*>(
+        LuaObject::fromLink(app->getLuaGlobal("eventBar").toLuaVar().getCppPointer()));
+    ASSERT_NE(bar, nullptr) << logged;
+    EXPECT_EQ(bar, level->findChild("EVENTBAR", true));
+    EXPECT_FLOAT_EQ(bar->getValue(), 3.0f);
+    EXPECT_FLOAT_EQ(bar->getTargetValue(), 8.0f);
+    const Sprite* fill = bar->getFillBar();
+    ASSERT_TRUE(fill && fill->getClipShape() && fill->getClipShape()->rectangle);
+    // 3 of 8 of the 400-unit trough.
+    EXPECT_FLOAT_EQ(fill->getClipShape()->rectangle->width, 150.0f);
+    const Frame shown = look();
+    for (const auto& [x, colour] : {std::pair{25.0f, kEventFill}, std::pair{175.0f, kEventTrough}}) {
+        const PointF at = fill->toGlobal(x, 20.0f);
+        EXPECT_TRUE(shown.shows(static_cast<int>(at.x / 2.0f), static_cast<int>(at.y / 2.0f), colour)) << x;
+    }
+
+    for (int i = 0; i < 600 && !fired(2); ++i)
+        app->getTaskManager()->runTasks(20);
+    ASSERT_TRUE(fired(2)) << logged;
+    EXPECT_EQ(level->getScore().target, 1234);
+    const std::shared_ptr<Image> coinImage = app->getResourceManager()->getImage("coin_spin:icons");
+    ASSERT_TRUE(coinImage);
+    bool sawCoin = false;
+    for (int i = 0; i < 100; ++i) {
+        app->getTaskManager()->runTasks(20);
+        GameNode* hud = level->getScoreTarget() ? level->getScoreTarget()->getParent() : nullptr;
+        for (GameNode* child = hud ? hud->getFirstChild() : nullptr; child; child = child->getSibling()) {
+            const auto* coin = dynamic_cast<const Sprite*>(child);
+            sawCoin = sawCoin || (coin && coin->getImage() == coinImage && coin->isVisible());
+        }
+    }
+    EXPECT_TRUE(sawCoin);
+    EXPECT_EQ(level->getScore().value, 1234);
 }
 
 } // namespace
