@@ -197,21 +197,14 @@ void CustomerGroup::exportToLua(LuaVar& classTable)
     binder.method("calculateChoiceTipScore", [](G* g) { return g->calculateChoiceTipScore(); });
     binder.method("resetMoodDropTimer", [](G* g) { g->resetMoodDropTimer(); });
     binder.method("playAnimation", [](G* g, LuaVar description) {
-        const Animation entry(description);
         const LuaVar frameTime = description.isTable() ? description["frameTime"].toLuaVar() : LuaVar();
-        const utf8string key = frameTime.isString() ? frameTime.toString() : utf8string();
-        for (const SmartPtr<Customer>& customer : g->liveCustomers()) {
-            Animation own = entry;
-            if (!key.empty())
-                own.frameTime = static_cast<int32_t>(customer->calcValue(key, -1.0f));
-            customer->playAnimationEntry(own);
-        }
+        g->playAnimationOnCustomers(Animation(description), frameTime.isString() ? frameTime.toString() : utf8string());
     });
-    binder.method("doThinkingAppearance", [](G*) {});
-    binder.method("playConsumeAnimation", [](G*) {});
+    binder.method("doThinkingAppearance", [](G* g) { g->doThinkingAppearance(); });
+    binder.method("playConsumeAnimation", [](G* g) { g->playConsumeAnimation(); });
     binder.method("isMoodDropping", [](G* g) { return g->isMoodDropping(); });
     binder.method("cancelWalkToTable", [](G* g) { g->cancelWalkToTable(); });
-    binder.method("finishBeingEntertained", [](G*) {});
+    binder.method("finishBeingEntertained", [](G* g) { g->finishBeingEntertained(); });
     binder.method("createOrderOverhead", [](G* g, bool withSound) { g->createOrderOverhead(withSound); });
 }
 
@@ -448,18 +441,6 @@ bool CustomerGroup::goToPlace()
     return findTable();
 }
 
-// The table search and the walks come with the group's road; until then no table is found and no
-// checkout place.
-bool CustomerGroup::findTable()
-{
-    return false;
-}
-
-bool CustomerGroup::goToCheckout()
-{
-    return false;
-}
-
 void CustomerGroup::cancelWalkToTable()
 {
     const SmartPtr<CustomerGroup> self(this);
@@ -469,16 +450,6 @@ void CustomerGroup::cancelWalkToTable()
             tasks->cancelAllTasksFor(customer.get(), false);
     }
     setState(STATE_LOOKOUT);
-}
-
-bool CustomerGroup::hasNoTable()
-{
-    return !getTable();
-}
-
-bool CustomerGroup::canSitAt(Table*)
-{
-    return hasNoTable();
 }
 
 bool CustomerGroup::hasTable()
@@ -502,68 +473,11 @@ utf8string CustomerGroup::getEntertainAnimation()
     return utf8string();
 }
 
-// ---- the group's road to come ---------------------------------------------------------------------
-// Seating, ordering, eating, paying and the child's visits build on these; until they do, the
-// operations below change nothing.
+// ---- the order --------------------------------------------------------------------------------------
 
 void CustomerGroup::calculateChoiceBonus(const std::shared_ptr<Order>& order)
 {
     m_order = order;
-}
-
-void CustomerGroup::createOrderOverhead(bool) {}
-bool CustomerGroup::leavesIfArrivingAngry()
-{
-    return false;
-}
-void CustomerGroup::onAllArrivedAtTable() {}
-void CustomerGroup::onSeated() {}
-void CustomerGroup::generateOrder() {}
-void CustomerGroup::onOrderDelivered(int32_t) {}
-void CustomerGroup::onCustomerAtChair(Customer*, Chair*) {}
-
-void CustomerGroup::onAtCounter(Customer*)
-{
-    const SmartPtr<CustomerGroup> self(this);
-    if (m_groupKind == GROUP_COUNTER) {
-        generateOrder();
-        setState(STATE_THINKING);
-    } else {
-        setState(STATE_PAYING);
-    }
-}
-
-void CustomerGroup::leaveNow()
-{
-    leave(true);
-}
-
-void CustomerGroup::leave(bool served)
-{
-    leavesServed = served;
-    setState(STATE_LEAVING);
-}
-
-// The hint about the dirty table comes with the work at tables.
-void CustomerGroup::giveUpDirtyTable()
-{
-    giveUp();
-}
-
-void CustomerGroup::onReservationFailed()
-{
-    giveUp();
-}
-
-void CustomerGroup::giveUp()
-{
-    const SmartPtr<CustomerGroup> self(this);
-    updateMood(-m_mood);
-    leave(false);
-    if (hasReservation()) {
-        if (Level* level = Level::getLevelPtr())
-            level->getLuaTable()["onReservationFailed"].call(level->getLuaTable(), static_cast<LuaObject*>(this));
-    }
 }
 
 void CustomerGroup::onInitialized()
@@ -644,17 +558,41 @@ void CustomerGroup::onStateEnter(const utf8string& state)
 {
     const SmartPtr<CustomerGroup> self(this);
     callLevelHook("onCustomerGroupStateEnter", state);
-    if (state == STATE_WAITING_AT_LOOKOUT) {
+    if (state == STATE_LOOKOUT) {
+        // A group that found no row has left; its lookout is not announced as entered.
+        if (!enterLookout())
+            return;
+    } else if (state == STATE_WAITING_AT_LOOKOUT) {
         startStateTimer("lookoutDuration", 3000.0f);
+    } else if (state == STATE_WALKING_TO_TABLE) {
+        walkToTable();
     } else if (state == STATE_WAITING_AT_DIRTY_TABLE) {
         startStateTimer("waitAtDirtyTableTime", 0.0f);
+    } else if (state == STATE_ORDERING_MENU) {
+        createOrderBalloon();
     } else if (state == STATE_THINKING) {
         startStateTimer("thinkTime", 0.0f);
+        doThinkingAppearance();
     } else if (state == STATE_ORDERING) {
-        if (m_groupKind == GROUP_TABLE)
+        createOrderBalloon();
+        if (m_groupKind == GROUP_TABLE) {
             setFirstMoodInterval();
+            if (Table* table = getTable()) {
+                const LuaVar tableTable = table->getLuaTable();
+                if (tableTable["onGroupOrdering"].isTrue())
+                    tableTable["onGroupOrdering"].call(tableTable);
+            }
+        }
     } else if (state == STATE_EATING) {
-        startStateTimer("eatTime", 0.0f);
+        enterEating();
+    } else if (m_state == STATE_LOOKING_AT_MIREL) {
+        // A look at the child holds every later entry back.
+    } else if (state == STATE_LOOKING_FOR_COUNTER_POSITION_TO_PAY) {
+        enterLookingForCheckout();
+    } else if (state == STATE_PAYING) {
+        enterPaying();
+    } else if (state == STATE_LEAVING) {
+        enterLeaving();
     }
     callLevelHook("onCustomerGroupStateEntered", state);
 }
@@ -761,9 +699,14 @@ void CustomerGroup::stepState(int ms)
         const Table* table = getTable();
         if (table && table->plateState != Table::PLATES_EMPTY && maySwitchFromDirtyTable)
             findTable();
+    } else if (m_state == STATE_WAITING_AT_DIRTY_TABLE) {
+        stepDirtyTable();
     } else if (m_state == STATE_THINKING) {
         if (m_stateTimer.isExpired())
             setState(STATE_ORDERING);
+    } else if (m_state == STATE_EATING) {
+        if (m_stateTimer.isExpired())
+            finishEating();
     } else if (m_state == STATE_LOOKING_AT_MIREL) {
         m_stateTimer.update(ms);
         if (m_stateTimer.isExpired()) {
@@ -870,7 +813,7 @@ void CustomerGroup::updateMood(int32_t change)
         if (m_mood == MOOD_ANGRY) {
             // A group already on its way out (or paying) stays at Angry: it is neither sent away
             // again nor counted as lost a second time.
-            if (m_state == STATE_LEAVING || m_state == STATE_PAYING_ANIMATION)
+            if (m_hasLeft || m_state == STATE_LEAVING || m_state == STATE_PAYING_ANIMATION)
                 return;
             if (CorLevel* level = corLevel())
                 ++level->numCustomersLeavesAngry;

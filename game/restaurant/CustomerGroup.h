@@ -24,6 +24,7 @@ namespace NX2 {
 class Sprite;
 } // namespace NX2
 
+class Animation;
 class Chair;
 class Customer;
 class Mirel;
@@ -107,7 +108,9 @@ public:
     virtual void onAllArrivedAtTable();
     virtual NX2::utf8string getEntertainAnimation();
     virtual void leaveNow();
-    virtual void leave(bool served);
+    // A group leaves once: a later call changes nothing and answers false, so no departure is
+    // counted twice.
+    virtual bool leave(bool served);
     virtual void onSeated();
     virtual void generateOrder();
     virtual bool setBeingEntertained(bool entertained);
@@ -141,7 +144,9 @@ public:
     void assignTable(Table* table);
     void releaseTable();
     bool goToPlace();
+    // The fitting free table with the fewest chairs, drawn from a shuffled list.
     bool findTable();
+    // The main customer queues at the checkout desk; false while it has no free place.
     bool goToCheckout();
     void cancelWalkToTable();
     bool hasReservation() const;
@@ -150,7 +155,7 @@ public:
     NX2::utf8string getTablePlace() const;
     Mirel* getChild() const;
 
-    // ---- the child's visits, service and money (the group's road to come)
+    // ---- the road: seating, ordering, eating, checkout and leaving
     void syncMoodHearts();
     // The worker's tray hands over what the current step wants (only while the group orders),
     // then the level plays the delivery's bonuses in every case.
@@ -169,6 +174,17 @@ public:
     NX2::SmartPtr<OrderBalloon> makePayIcon(int32_t mood);
     void onCustomerAtChair(Customer* customer, Chair* chair);
     void onAtCounter(Customer* customer);
+    void walkToTable();
+    void seatCustomers();
+    void createOrderBalloon();
+    int32_t getOrderSlotCount() const;
+    void removeOverheadBalloon();
+    void doThinkingAppearance();
+    void playAnimationOnCustomers(const Animation& animation, const NX2::utf8string& frameTimeKey);
+    void onStepDone();
+    void playConsumeAnimation();
+    void finishBeingEntertained();
+    bool hasLeft() const { return m_hasLeft; }
 
     // ---- moods
     int32_t getMood() const { return m_mood; }
@@ -220,6 +236,14 @@ private:
     void setNextMoodInterval();
     // Angry, away, and the level told of a failed reservation.
     void giveUp();
+    // False when the group found no row of spots and left.
+    bool enterLookout();
+    void stepDirtyTable();
+    void enterEating();
+    void finishEating();
+    void enterLookingForCheckout();
+    void enterPaying();
+    void enterLeaving();
     void blinkTopHeart();
     void setOrderValue(const NX2::LuaVar& value);
     void setTableValue(const NX2::LuaVar& value);
@@ -245,4 +269,5 @@ private:
     NX2::WeakRef<NX2::GameNode> m_heartsAnchor;
     // The overhead balloon is the reservation balloon, which the group drops once it stops waiting.
     bool m_showsReservationBalloon = false;
+    bool m_hasLeft = false;
 };

@@ -998,12 +998,12 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
         }
     }
     // With the corner's alternative that was picked, the five wall blocks of the plan, the
-    // kitchen pass, the window, the three guests of the two groups that came in at the door, the
-    // espresso station, two dining tables and their three chairs (the diner sits under hers, the
-    // vase stands on the second table), the belt and its three dishes, the counter's two bags
-    // (hidden until served), the three ingredient buttons and the two staff; the guest who walks
-    // out at the bell has gone.
-    EXPECT_EQ(names.size(), 34u);
+    // kitchen pass, the window, the three guests standing (the reserved pair and the takeaway
+    // guest; the first group's guest sits under its chair), the espresso station, two dining tables
+    // and their three chairs (the diner sits under hers, the vase stands on the second table), the
+    // belt and its three dishes, the counter's two bags (hidden until served), the lookout desk, the
+    // three ingredient buttons and the two staff; the guest who walks out at the bell has gone.
+    EXPECT_EQ(names.size(), 35u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -1106,8 +1106,9 @@ const Rgb kGuestHappy{240, 190, 40};
 const Rgb kClockRed{255, 0, 0};
 const Rgb kClockWhite{255, 255, 255};
 
-// The demo level's triggers bring customer groups in at the door: one when the sign opens, a
-// reserved pair with the bell, whose clock blinks red and goes.
+// The demo level's triggers bring customer groups in at the door: one when the sign opens, which
+// makes for the free table at once, and a reserved pair with the bell, whose clock blinks red and
+// goes while the pair walks to its places at the lookout.
 TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
@@ -1132,7 +1133,8 @@ TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
     app->getTaskManager()->runTasks(20);
     ASSERT_EQ(groups().size(), 1u);
     CustomerGroup* first = groups()[0];
-    EXPECT_EQ(first->getState(), "Lookout");
+    EXPECT_EQ(first->getState(), "WalkingToTable");
+    EXPECT_EQ(first->getTable(), level->findObject("table2"));
     ASSERT_EQ(first->getCustomers().size(), 1u);
     EXPECT_EQ(first->getMain()->getParent(), level->getGameLayer());
     // Standing at the door (96, 1216 in level units) in the happy look.
@@ -1161,14 +1163,31 @@ TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
         app->getTaskManager()->runTasks(20);
     EXPECT_FALSE(look().shows(92, 556, kClockRed));
     EXPECT_FALSE(look().shows(92, 556, kClockWhite));
-    EXPECT_TRUE(look().shows(48, 640, kGuestHappy));
-    EXPECT_TRUE(look().shows(96, 640, kGuestHappy));
+    // The pair waits at the lookout, each guest at a place of one of its lines (drawn at random).
+    EXPECT_EQ(reserved->getState(), "WaitingAtLookout");
+    const Desk* lookout = level->findDesk("background");
+    ASSERT_TRUE(lookout && lookout->getQueue());
+    for (const SmartPtr<Customer>& guest : reserved->liveCustomers()) {
+        bool atPlace = false;
+        for (const Queue::Line& line : lookout->getQueue()->getLines()) {
+            for (const std::shared_ptr<QueuePosition>& position : line) {
+                const Point_t<float> at = position->getTarget().getPosition();
+                atPlace = atPlace || (guest->getX() == at.x && guest->getY() == at.y);
+            }
+        }
+        EXPECT_TRUE(atPlace) << guest->getX() << ", " << guest->getY();
+        EXPECT_TRUE(look().shows(static_cast<int>(guest->getX() / 2), static_cast<int>(guest->getY() / 2) - 32,
+                                 kGuestHappy));
+    }
 
-    // The level's script heard each group enter the lookout.
+    // The level's script heard each group enter the lookout: the two, and the takeaway guest who
+    // came at last orders.
     const LuaVar states = level->getLuaTable()["groupStates"].toLuaVar();
     ASSERT_TRUE(states.isTable());
-    EXPECT_EQ(states.at(1).toString(), "Lookout");
-    EXPECT_EQ(states.at(2).toString(), "Lookout");
+    int lookouts = 0;
+    for (int i = 1; i <= states.length(); ++i)
+        lookouts += states.at(i).toString() == "Lookout" ? 1 : 0;
+    EXPECT_EQ(lookouts, 3);
 }
 
 // ---- the calendar's days start the game ---------------------------------------------------------
@@ -1218,8 +1237,8 @@ TEST_F(GameStartRun, AtTheSecondShiftTheDemoLevelWaitsInTheShopWithItsTrayAndAns
     EXPECT_EQ(ask("local c = level.counters return #c .. ' ' .. c[1].name").toString(), "1 desk");
     EXPECT_TRUE(ask("return level:getTray(level:getCharacter('hero')).name == 'TRAY'").toBool());
     // Only the diner's table has found its chair before the shop (the other finds its own once the
-    // level is initialised); the tray caps nothing below that.
-    EXPECT_EQ(ask("return level.maxTableGroupSize").toInt(), 1);
+    // level is initialised), and hers is no table for customer groups.
+    EXPECT_EQ(ask("return level.maxTableGroupSize").toInt(), 0);
     // The counter's queue lays out its places when the level is initialised, after the shop.
     EXPECT_EQ(ask("return level:getCounterSpotsFree(true)").toInt(), 0);
     EXPECT_EQ(ask("return #level.possibleProducts").toInt(), 0);

@@ -1,6 +1,6 @@
 // Customer groups: their setup, the named state machine and its hooks, the frame's timers, the
 // shared mood with its hearts, and the customers that tell their group where their walks end.
-#include "RestaurantFixture.h"
+#include "GroupFixture.h"
 
 #include "engine/app/Log.h"
 #include "engine/modifiers/AnimTree.h"
@@ -18,54 +18,7 @@ using namespace NX2;
 
 namespace {
 
-class CustomerGroupTest : public test::RestaurantTest {
-protected:
-    void SetUp() override
-    {
-        RestaurantTest::SetUp();
-        ObjectFactory* factory = app->getObjectFactory();
-        factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
-        factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
-        factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
-        factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
-        folder.write("hearts.lua", R"(resourceList = {
-            {class = "Image", id = "mood_heart", file = "gfx/icon.png", sections = "icons"},
-            {class = "Image", id = "mood_heart_empty", file = "gfx/icon.png", sections = "icons"},
-        })");
-        resources->addResourceFile("hearts.lua");
-        resources->readResourceList();
-    }
-
-    // A restaurant floor whose tuning values are the plain numbers given.
-    SmartPtr<CorLevel> floorWith(const std::string& values, const std::string& extra = "")
-    {
-        return makeFloor((", getDifficultyValue = same, values = {" + values + "}" + extra).c_str());
-    }
-
-    // A group made by the level's script as a child of the level node, held in the global "g".
-    SmartPtr<CustomerGroup> group(const std::string& fields, int customers = 1)
-    {
-        std::string list;
-        for (int i = 0; i < customers; ++i)
-            list += "{class = 'Customer', name = 'c" + std::to_string(i + 1) + "'},";
-        run(("g = level:newChild{class = 'CustomerGroup', customers = {" + list + "}, " + fields + "}").c_str());
-        return SmartPtr<CustomerGroup>::dynamicCast(SmartPtr<GameNode>(dynamic_cast<GameNode*>(
-            LuaObject::fromLink(run("return g").getRawCpp().getCppPointer()))));
-    }
-
-    SmartPtr<Table> table(const char* name, const char* where = "table")
-    {
-        return place<Table>(name, std::string("{class = 'Table', name = '") + name + "', place = '" + where + "'}");
-    }
-
-    void ticks(int ms, int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-            play(ms);
-    }
-
-    std::string text(const char* expression) { return run((std::string("return ") + expression).c_str()).toString().str(); }
-};
+using CustomerGroupTest = test::CustomerGroupTest;
 
 TEST_F(CustomerGroupTest, SetupSettlesKindCustomersMoodAndFirstInterval)
 {

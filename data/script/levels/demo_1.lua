@@ -171,7 +171,7 @@ levelDesc = {
 		-- A dining table with its one chair; the diner sits there from the start (see preInitializeLevel).
 		-- Her plate stands on the table in front of her while she eats, dirty once she is done.
 		{ class = "Table", name = "table1", image = "dining_table:level", x = 1152, y = 832,
-			onTableStateChanged = noteTableState },
+			onTableStateChanged = noteTableState, usedInGameplay = false },
 		{ class = "Chair", name = "table1_chair1", image = "chair:level", x = 1072, y = 840, characterPos = { 1104, 860 },
 			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
 		-- A second table for two, with a vase on it that the table takes as its decoration.
@@ -211,6 +211,11 @@ levelDesc = {
 		{ class = "SpriteExt", name = "bag2", image = "bag:level", x = 1696, y = 720 },
 		{ class = "Character", name = "guest", baseAnimation = "guest", defaultSection = "level", x = 1600,
 			y = 1472 },
+		-- The lookout inside the door: customer groups wait on one of its two lines of places until
+		-- a table (or the takeaway counter) is free for them.
+		{ class = "Desk", name = "background", x = 192, y = 1088, queueDesc = { class = "Queue", positions = {
+			{ { 192, 1216 }, { 288, 1216 } },
+			{ { 192, 1344 }, { 288, 1344 }, { 384, 1344 } } } } },
 		-- Between shifts the corner by the door holds a choice: a plant or a jukebox. Until the player
 		-- picks one, a present stands at choiceBoxPos and both alternatives stay unseen.
 		{ name = "corner", objects = {
@@ -262,6 +267,10 @@ levelDesc = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
 		-- Long enough for the heroine to fill her tray at the ingredient buttons.
 		closeDelay = 12000,
+		-- Customer groups: how long they wait at the lookout, read the menu and take to lose a heart.
+		lookoutDuration = 3000,
+		thinkTime = 1000,
+		moodDropTime = 1500,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products.
 		maxTraySize = 3,
 		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
@@ -315,12 +324,45 @@ end
 -- Guests look as their group feels: angry, annoyed, plain, then happy at the two best moods.
 moodAppearances = { "angry", "annoyed", "", "happy", "happy" }
 
+-- The guests of the customer groups. At the door a guest walks to its place in the lookout's line
+-- and says so; sent out, an exit task walks it to its own exit point or the door's and it is gone.
+local Guest = createClass("DemoGuest", "Customer")
+
+function Guest:enterRoom(index, size, spot)
+	self.arrivedAtLookout = false
+	if not taskSystem then
+		return
+	end
+	taskSystem:addTask({ class = "WalkToTask", actor = self, target = spot })
+	taskSystem:addTask({ class = "CallTask", actor = self, start = function()
+		self.arrivedAtLookout = true
+	end })
+end
+
+function Guest:leaveRoom(index, target, served)
+	if not taskSystem then
+		return
+	end
+	self:cancelTasks()
+	local task = { class = "ExitTask", actor = self }
+	if type(target) == "table" then
+		task.exit = target
+	else
+		task.exitIdx = target
+	end
+	taskSystem:addTask(task)
+end
+
 -- A customer group comes in at the door: one guest a position, each made by the level as a
--- child of the level node; a reserved group's clock blinks red as it arrives and goes.
-local function spawnGroup(self, positions, reserved)
+-- child of the level node; a reserved group's clock blinks red as it arrives and goes. Extra
+-- fields (a takeaway group's place and desk) go into the group's description.
+local function spawnGroup(self, positions, reserved, fields)
 	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3 }
+	for key, value in pairs(fields or {}) do
+		description[key] = value
+	end
 	for i, position in ipairs(positions) do
-		description.customers[i] = { class = "Customer", baseAnimation = "guest", defaultSection = "level",
+		description.customers[i] = { class = "DemoGuest", baseAnimation = "guest", defaultSection = "level",
 			x = position[1], y = position[2] }
 	end
 	if reserved then
@@ -345,6 +387,23 @@ end
 -- A reservation's marker on the HUD clock shows from the moment it is made.
 function levelDesc:onReservationCreated(size, marker, ringDuration)
 	marker.alpha = 1
+end
+
+-- A seated group orders a soup; a takeaway group a tea.
+function levelDesc:generateOrder(steps, size, group)
+	if group.groupKind == 0 then
+		return { "tea" }
+	end
+	return { "soup" }
+end
+
+-- What became of the groups: each reservation kept or failed, each group counted once as it left.
+function levelDesc:onReservationSuccess(group, table)
+	self.reservationsKept = (self.reservationsKept or 0) + 1
+end
+
+function levelDesc:onReservationFailed(group)
+	self.reservationsFailed = (self.reservationsFailed or 0) + 1
 end
 
 -- Every state a group enters is noted, in order.
@@ -375,6 +434,12 @@ function levelDesc:fireTrigger(name, entry)
 	end
 	if name == "cleanTableStart" then
 		self.cleanings = (self.cleanings or 0) + 1
+		return
+	end
+	-- Nor are the groups' orders and departures.
+	if name == "orderGenerated" or name == "groupLeave" then
+		self.groupEvents = self.groupEvents or {}
+		table.insert(self.groupEvents, name)
 		return
 	end
 	self.fired = self.fired or {}
@@ -431,15 +496,15 @@ function levelDesc:fireTrigger(name, entry)
 		if leaver and taskSystem then
 			taskSystem:addTask({ class = "ExitTask", actor = leaver })
 		end
-		-- A reserved pair arrives with the bell.
+		-- A reserved pair arrives with the bell; no table is kept for it, so it waits at the lookout
+		-- and leaves angry.
 		self.groups = self.groups or {}
 		table.insert(self.groups, spawnGroup(self, { { 96, 1344 }, { 192, 1344 } }, true))
 	elseif name == "lastOrders" then
-		-- Last orders: the guests give up their places, so the shift can close behind them.
-		for _, group in ipairs(self.groups or {}) do
-			group:leave(false)
-		end
-		-- The cleaner wipes the diner's table.
+		-- Last orders: a takeaway guest comes for a tea at the counter's free line, and the cleaner
+		-- wipes the diner's table.
+		table.insert(self.groups, spawnGroup(self, { { 96, 1216 } }, false,
+			{ place = "counter", checkoutDeskName = "desk" }))
 		local dining = self:getObject("table1")
 		if cleaner and dining and taskSystem then
 			sendHelper(cleaner, dining)
@@ -552,9 +617,11 @@ function levelDesc:onLevelInitialized()
 	if forTwo then
 		forTwo:cpp_onLevelInitialized()
 	end
-	local desk = self:getDesk("desk")
-	if desk then
-		desk:onLevelInitialized()
+	for _, name in ipairs({ "desk", "background" }) do
+		local desk = self:getDesk(name)
+		if desk then
+			desk:onLevelInitialized()
+		end
 	end
 end
 
