@@ -138,10 +138,19 @@ bool CustomerGroup::findTable()
     const CorLevel* level = corLevel();
     if (!level)
         return false;
-    // Groups waiting for a table ask every frame: the list's storage is kept between searches. It
-    // is only read before the search's first script call.
+    // Groups waiting for a table ask every frame: the tables under the game layer are taken from
+    // the tables alive rather than from a walk of the whole floor with its guests, and the list's
+    // storage is kept between searches. It is only read before the search's first script call.
     static NXVector<Table*> tables;
-    level->collectTables(tables);
+    tables.clear();
+    const GameNode* layer = level->getGameLayer();
+    for (Table* table : Table::liveTables()) {
+        const GameNode* node = table->getParent();
+        while (node && node != layer)
+            node = node->getParent();
+        if (node && layer)
+            tables.push_back(table);
+    }
     // The C library's generator, as the content's seeded runs expect.
     for (int32_t i = static_cast<int32_t>(tables.size()) - 1; i > 0; --i)
         std::swap(tables[i], tables[std::rand() % (i + 1)]);

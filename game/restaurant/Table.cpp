@@ -43,8 +43,25 @@ Point_t<float> globalOrigin(const GameNode* node)
 
 } // namespace
 
+namespace {
+
+// Every live table, so that groups looking for one each frame need not walk the whole floor.
+NXVector<Table*>& tableRegistry()
+{
+    static NXVector<Table*> tables;
+    return tables;
+}
+
+} // namespace
+
+const NXVector<Table*>& Table::liveTables()
+{
+    return tableRegistry();
+}
+
 Table::Table() : m_platesNode(new GameNode())
 {
+    tableRegistry().push_back(this);
     addChild(m_platesNode.get());
     setClickable(true);
     setIntroductionTextId("NEW_TABLE");
@@ -53,7 +70,11 @@ Table::Table() : m_platesNode(new GameNode())
         luaTable["shopBoughtTextId"] = LuaVar(luaTable.getState(), "NEW_STYLE");
 }
 
-Table::~Table() = default;
+Table::~Table()
+{
+    NXVector<Table*>& tables = tableRegistry();
+    tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+}
 
 // ---- class ----------------------------------------------------------------------------------------
 

@@ -36,6 +36,8 @@ public:
 
     Table();
     ~Table() override;
+    // Every table alive, in the order they were made, wherever they stand.
+    static const NX2::NXVector<Table*>& liveTables();
 
     // Declares "Object" first when missing, then "Table" on it, with its bindings.
     static void registerClass(NX2::LuaState* state);

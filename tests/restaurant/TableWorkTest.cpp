@@ -7,6 +7,8 @@
 #include "game/orders/Order.h"
 #include "game/tasks/WorkTask.h"
 
+#include "game/objects/Desk.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,7 +190,11 @@ TEST_F(TableWorkTest, AReservationProductReservesTheTable)
     place<Chair>("t_chair1", "{class = 'Chair', name = 't_chair1'}");
     table->onLevelInitialized();
 
-    // A group on its way goes back to the lookout; the later tray's product reserves.
+    // A group on its way goes back to the lookout (a row of its desk); the later tray's product
+    // reserves.
+    place<Desk>("entrance", "{class = 'Desk', name = 'background', queueDesc = {class = 'Queue', "
+                            "positions = {{{10, 10}}}}}");
+    run("entrance:onLevelInitialized()");
     SmartPtr<CustomerGroup> g = groupAt(table.get());
     g->setState(CustomerGroup::STATE_WALKING_TO_TABLE);
     ASSERT_TRUE(table->onWorkStart(work(hero.get(), table.get())));

@@ -1,0 +1,171 @@
+// Customer groups that try again every frame: on a floor of 40 tables with plates on them, one
+// group in five walks to a table that still has plates and looks for another, the others look for
+// a place in a checkout queue that stays full. Ticked headless at 16 ms frames with 25 groups, then
+// with 100 in the same run. Reports the cost of a frame per group for each, and fails when the
+// cost per group with 100 is above 1.5 times that with 25: a retry walks the tables, never the
+// other groups.
+#include "BenchLevel.h"
+
+#include "game/objects/Desk.h"
+#include "game/objects/Queue.h"
+#include "game/restaurant/Chair.h"
+#include "game/restaurant/CorCharacter.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/Table.h"
+#include "game/shift/CorLevel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FRAME_MS = 16;
+constexpr int TABLES = 40;
+constexpr int WARM_FRAMES = 60;
+constexpr int TIMED_FRAMES = 200;
+constexpr int ROUNDS = 5;
+
+class RetryFloor : public NX2Bench::BenchLevel {
+public:
+    explicit RetryFloor(int groups)
+        : BenchLevel([] {
+            ObjectFactory* factory = Application::getInstance()->getObjectFactory();
+            factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
+            factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
+            factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
+            factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
+            factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
+            factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
+            factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
+            factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
+            return new CorLevel();
+        })
+    {
+        m_level->setTopLayer(m_level->getLayers()[Layer::TOP]);
+        LuaVar globals = state()->getGlobals();
+        globals["level"] = m_level->getLuaTable();
+        globals["groupCount"] = groups;
+        globals["tableCount"] = TABLES;
+        // Waits and moods that never run out within the run: every group keeps retrying.
+        utf8string script(R"(
+            level.values = {moodDropTime = 100000000, waitAtDirtyTableTime = 100000000, thinkTime = 100000000}
+            level.getDifficultyValue = function(self, value) return value end
+            function level:onTableStateChanged() end
+            function level:fireTrigger() end
+            function level:getDirtyStateImage() return nil end
+            local layer = level.gameLayer
+            local desk = layer:newChild({class = 'Desk', name = 'counter', queueDesc = {class = 'Queue',
+                positions = {{{2000, 100}}}}})
+            desk:onLevelInitialized()
+            local holder = layer:newChild({class = 'Character', name = 'holder', x = 2000, y = 100})
+            holder:enterQueue(desk.queue)
+            tables = {}
+            for i = 1, tableCount do
+                local x, y = 100 + 120 * ((i - 1) % 10), 300 + 200 * math.floor((i - 1) / 10)
+                local t = layer:newChild({class = 'Table', name = 't' .. i, x = x, y = y})
+                for c = 1, 2 do
+                    layer:newChild({class = 'Chair', name = 't' .. i .. '_chair' .. c, x = x - 40 + 80 * (c - 1),
+                        y = y, workPos = {x - 40 + 80 * (c - 1), y + 60}})
+                end
+                t:cpp_onLevelInitialized()
+                t.plateState = 'dirty'
+                tables[i] = t
+            end
+            groups = {}
+            for i = 1, groupCount do
+                local group = level:newChild({class = 'CustomerGroup', customers = {{class = 'Customer',
+                    x = 10 * i, y = 1400}, {class = 'Customer', x = 10 * i + 5, y = 1400}}})
+                if i % 5 == 1 then
+                    group.table = tables[(i - 1) / 5 % tableCount + 1]
+                    group.state = 'WalkingToTable'
+                else
+                    group.state = 'LookingForCounterPositionToPay'
+                end
+                groups[i] = group
+            end)");
+        state()->runString(script);
+    }
+
+    ~RetryFloor() override
+    {
+        utf8string release("groups = nil tables = nil");
+        state()->runString(release);
+    }
+
+    std::vector<CustomerGroup*> groups()
+    {
+        std::vector<CustomerGroup*> list;
+        for (GameNode* node = m_level->getFirstChild(); node; node = node->getSibling()) {
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                list.push_back(group);
+        }
+        return list;
+    }
+
+    // Every group still where it retries.
+    bool allRetrying()
+    {
+        for (CustomerGroup* group : groups()) {
+            const utf8string& state = group->getState();
+            if (state != CustomerGroup::STATE_WALKING_TO_TABLE && state != CustomerGroup::STATE_WAITING_AT_DIRTY_TABLE &&
+                state != CustomerGroup::STATE_LOOKING_FOR_COUNTER_POSITION_TO_PAY)
+                return false;
+        }
+        return true;
+    }
+
+    double timeFrames(int frames)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i)
+            frame(FRAME_MS);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+// Seconds per frame and group, the least of a few rounds; negative when the groups stopped retrying.
+double costPerGroup(int groups)
+{
+    RetryFloor floor(groups);
+    if (static_cast<int>(floor.groups().size()) != groups)
+        return -1.0;
+    floor.timeFrames(WARM_FRAMES);
+    const double best = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return floor.timeFrames(TIMED_FRAMES); });
+    if (!floor.allRetrying())
+        return -1.0;
+    return best / TIMED_FRAMES / groups;
+}
+
+void BM_GroupRoadRetries(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double few = costPerGroup(25);
+        const double many = costPerGroup(100);
+        if (few <= 0.0 || many <= 0.0) {
+            state.SkipWithError("the groups were not all made or stopped retrying");
+            return;
+        }
+        const double ratio = many / few;
+        state.counters["us_per_group_frame_25"] = few * 1e6;
+        state.counters["us_per_group_frame_100"] = many * 1e6;
+        state.counters["ratio_100_to_25"] = ratio;
+        // Printed as well: a run that misses its bound reports no counters.
+        std::printf("us per group frame: 25 groups %.2f, 100 groups %.2f, ratio %.2f\n", few * 1e6, many * 1e6, ratio);
+        if (ratio > 1.5)
+            state.SkipWithError("a group's retry costs more than 1.5 times as much with 100 groups as with 25");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_GroupRoadRetries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
