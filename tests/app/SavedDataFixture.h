@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 
@@ -48,7 +49,7 @@ public:
         setInstance(this);
         LuaState* lua = getLuaState();
         // The application reads scripts through its archives, which take relative paths only.
-        std::ifstream core(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+        std::ifstream core(NX2Test::sourcePath("/data/engine/core.lua"), std::ios::binary);
         utf8string code(std::string((std::istreambuf_iterator<char>(core)), std::istreambuf_iterator<char>()));
         lua->runString(code);
         LuaObject::registerClass(lua);

@@ -6,6 +6,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/media/SoundManager.h"
 #include "support/HeadlessGameApp.h"
+#include "support/TestPaths.h"
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ protected:
         data = fs::path(mkdtemp(pattern.data()));
         fs::create_directories(data / "engine");
         fs::create_directories(data / "script");
-        fs::copy_file(fs::path(NX2_SOURCE_DIR) / "data/engine/core.lua", data / "engine/core.lua");
+        fs::copy_file(fs::path(NX2Test::sourceDir()) / "data/engine/core.lua", data / "engine/core.lua");
         std::ofstream(data / "script/Application.lua") << R"(return {
             { name = "SettingsManager" },
             { name = "TaskManager" },

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         data = pattern;
         for (const char* script : {"core.lua", "sprites.lua", "modifiers.lua"})
-            write("engine/" + std::string(script), readWhole(fs::path(NX2_SOURCE_DIR) / "data/engine" / script));
+            write("engine/" + std::string(script), readWhole(fs::path(NX2Test::sourceDir()) / "data/engine" / script));
         write("script/frames.lua", kThreeFrames);
         // Started in its data folder, as `make run` starts the program.
         fs::current_path(data);

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ public:
         fs::create_directories(root / "script");
         fs::create_directories(root / "engine");
         if (withCore)
-            fs::copy_file(fs::path(NX2_SOURCE_DIR) / "data/engine/core.lua", root / "engine/core.lua");
+            fs::copy_file(fs::path(NX2Test::sourceDir()) / "data/engine/core.lua", root / "engine/core.lua");
         write("script/Application.lua", applicationScript);
         fs::current_path(root);
     }

@@ -91,6 +91,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 namespace audio = NX2::audio;
@@ -191,7 +192,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "nx2demo-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        fs::copy(fs::path(NX2_BINARY_DIR) / "data", m_root, fs::copy_options::recursive);
+        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
         m_saved = fs::current_path();
         // Most tests look at the engine's showcase: the program starts on it in place of the
         // publisher's picture (the last script to run names it the first scene).
@@ -826,9 +827,9 @@ TEST_F(GameStartRun, StartedFromAnUnrelatedFolderTheSplashShowsItsPicture)
     const fs::path elsewhere = pattern;
     fs::current_path(elsewhere);
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }",
-          fs::path(NX2_BINARY_DIR) / "app");
+          fs::path(NX2Test::binaryDir()) / "app");
     fs::remove_all(elsewhere);
-    EXPECT_EQ(fs::canonical(app->getDataFolder().str()), fs::canonical(fs::path(NX2_BINARY_DIR) / "data"));
+    EXPECT_EQ(fs::canonical(app->getDataFolder().str()), fs::canonical(fs::path(NX2Test::binaryDir()) / "data"));
     frames(3);
     EXPECT_TRUE(look().shows(kEmblemX, kEmblemY, {236, 218, 184})) << logged;
     EXPECT_EQ(logged.find("did not load"), std::string::npos) << logged;

@@ -30,6 +30,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 
@@ -79,7 +80,7 @@ protected:
         app = std::make_unique<PainterApp>();
         Application::setInstance(app.get());
         state = app->getLuaState();
-        std::ifstream file(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+        std::ifstream file(NX2Test::sourcePath("/data/engine/core.lua"), std::ios::binary);
         utf8string library{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
         state->runString(library);
         ObjectFactory* factory = app->getObjectFactory();
@@ -544,7 +545,7 @@ TEST_F(PainterTest, CorPainterCopiesItsCentreWithoutInsetsAndOnlyWhatThePartHold
 TEST_F(PainterTest, TheDemoBlueprintsPaintFramedPanels)
 {
     // The built data folder: the part sets the demo image tool writes and the script naming them.
-    app->addArchive("built", NX2_BINARY_DIR "/data");
+    app->addArchive("built", NX2Test::binaryPath("/data"));
     std::string list = "resourceList = {\n";
     for (const char* set : {"panel", "cor"})
         for (const char* place : {"tl", "t", "tr", "l", "c", "r", "bl", "b", "br"})
@@ -554,7 +555,7 @@ TEST_F(PainterTest, TheDemoBlueprintsPaintFramedPanels)
     start();
     resources->addResourceFile("demo.lua");
     resources->readResourceList();
-    const std::string painters = NX2Test::readFileBytes(NX2_BINARY_DIR "/data/script/painters.lua");
+    const std::string painters = NX2Test::readFileBytes(NX2Test::binaryPath("/data/script/painters.lua"));
     ASSERT_FALSE(painters.empty());
     utf8string code{painters};
     state->runString(code);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace NX2 {
 namespace {
@@ -34,7 +35,7 @@ public:
         std::string pattern = (fs::temp_directory_path() / "nx2renderer-XXXXXX").string();
         root = fs::path(mkdtemp(pattern.data()));
         fs::create_directories(root / "script");
-        fs::copy(fs::path(NX2_SOURCE_DIR) / "data/engine", root / "engine", fs::copy_options::recursive);
+        fs::copy(fs::path(NX2Test::sourceDir()) / "data/engine", root / "engine", fs::copy_options::recursive);
         std::ofstream(root / "script/Application.lua") << applicationScript;
     }
     ~EntryData() { fs::remove_all(root); }

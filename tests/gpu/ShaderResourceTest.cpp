@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 
@@ -51,7 +52,7 @@ protected:
     {
         app = std::make_unique<NX2::test::SceneScriptApp>();
         Application::setInstance(app.get());
-        app->addArchive("data", NX2_SOURCE_DIR "/data");
+        app->addArchive("data", NX2Test::sourcePath("/data"));
         app->addArchive("work", folder.str());
     }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 
@@ -271,7 +272,7 @@ TEST_F(LevelLoadingTest, TuningValuesSeeEveryChangeToTheClassesSinceTheLastRead)
 // and their bindings outlive it, so the next level still gets its class.
 TEST_F(LevelLoadingTest, RerunningTheClassLibraryKeepsTheDeclaredClasses)
 {
-    std::ifstream library(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+    std::ifstream library(NX2Test::sourcePath("/data/engine/core.lua"), std::ios::binary);
     folder.write("engine/core.lua", std::string(std::istreambuf_iterator<char>(library), {}));
     state->runFile("engine/core.lua", 1, true);
     folder.write("script/levels/plain.lua", "levelDesc = {class = 'Level'}");

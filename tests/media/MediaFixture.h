@@ -22,6 +22,7 @@
 
 #include <fstream>
 #include <string>
+#include "support/TestPaths.h"
 
 namespace NX2Test {
 
@@ -31,7 +32,7 @@ public:
     {
         m_gameWindow = std::make_shared<NX2::GameWindow>(this);
         setInstance(this);
-        addArchive("engine", NX2_SOURCE_DIR "/data");
+        addArchive("engine", NX2Test::sourcePath("/data"));
         m_luaState->runFile("engine/core.lua", 0, true);
         m_objectFactory = std::make_shared<NX2::ObjectFactory>(m_luaState.get());
         m_dataFolder = "";

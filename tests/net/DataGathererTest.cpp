@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include "support/TestPaths.h"
 
 using NX2::DataGatherer;
 using NX2::LuaState;
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         state = std::make_unique<LuaState>();
-        state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+        state->runFile(NX2Test::sourcePath("/data/engine/core.lua"), 0, true);
     }
 
     // Starts a session against the server and waits for its id.

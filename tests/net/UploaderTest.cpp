@@ -8,6 +8,7 @@
 #include "engine/script/LuaVar.h"
 
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 using NX2::LuaState;
 using NX2::LuaVar;
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         state = std::make_unique<LuaState>();
-        state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+        state->runFile(NX2Test::sourcePath("/data/engine/core.lua"), 0, true);
         utf8string code = "return { game_data = { uniqueDeviceId = 'DEV1', game_name = 'A&B=C' },"
                           "         platform_data = { OSName = 'Linux' }, session_data = { n = 1 } }";
         data = state->runString(code);

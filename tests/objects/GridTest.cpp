@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         SceneScriptTest::SetUp();
-        std::ifstream file(NX2_SOURCE_DIR "/data/engine/sprites.lua", std::ios::binary);
+        std::ifstream file(NX2Test::sourcePath("/data/engine/sprites.lua"), std::ios::binary);
         utf8string sprites{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
         state->runString(sprites);
         app->getObjectFactory()->registerFactory("Grid", std::make_shared<Grid::GridFactory>());

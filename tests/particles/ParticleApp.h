@@ -14,6 +14,7 @@
 #include "support/RecordingRenderer.h"
 
 #include <string>
+#include "support/TestPaths.h"
 
 namespace ParticleTest {
 
@@ -22,7 +23,7 @@ public:
     explicit ParticleApp(const std::string& folder, NX2::Renderer* renderer = nullptr)
     {
         setInstance(this);
-        addArchive("engine", NX2_SOURCE_DIR "/data");
+        addArchive("engine", NX2Test::sourcePath("/data"));
         addArchive("work", folder);
         m_luaState->runFile("engine/core.lua", 0, true);
         m_objectFactory = std::make_shared<NX2::ObjectFactory>(m_luaState.get());

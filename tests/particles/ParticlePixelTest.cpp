@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 using namespace ParticleTest;
@@ -127,7 +128,7 @@ TEST_F(ParticlePixels, BlendAdditiveAndTintOverGrey)
 
 TEST(ParticleDataFolder, TheDemoEffectFileLoadsAndEveryFrameGetsATexture)
 {
-    std::ifstream in(std::string(NX2_BINARY_DIR) + "/data/particles/effects.pyro", std::ios::binary);
+    std::ifstream in(NX2Test::binaryDir() + "/data/particles/effects.pyro", std::ios::binary);
     ASSERT_TRUE(in);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     MessageSender sender;

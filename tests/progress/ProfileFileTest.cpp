@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 using namespace NX2::test;
@@ -364,7 +365,7 @@ protected:
         data = pattern;
         for (const char* script : {"core.lua", "sprites.lua", "modifiers.lua"})
         {
-            std::ifstream file(fs::path(NX2_SOURCE_DIR) / "data/engine" / script, std::ios::binary);
+            std::ifstream file(fs::path(NX2Test::sourceDir()) / "data/engine" / script, std::ios::binary);
             write("engine/" + std::string(script),
                   std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
         }

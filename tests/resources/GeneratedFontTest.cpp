@@ -10,6 +10,7 @@
 #include "support/OffscreenRenderer.h"
 
 #include "ResourceTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         NX2Test::ResourceTest::SetUp();
-        app.addArchive("built", NX2_BINARY_DIR "/data");
+        app.addArchive("built", NX2Test::binaryPath("/data"));
         app.getObjectFactory()->registerSharedFactory("Font", std::make_shared<NX2::SharedFactoryOf<NX2::ResourceFont>>());
         manager->addResourceFile("script/resources.lua");
         manager->readResourceList();

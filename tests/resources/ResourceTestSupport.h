@@ -16,6 +16,7 @@
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace NX2Test {
 
@@ -27,7 +28,7 @@ public:
         m_gameWindow = std::make_shared<NX2::GameWindow>(this);
         // The script class library that class declarations go through.
         setInstance(this);
-        addArchive("engine", NX2_SOURCE_DIR "/data");
+        addArchive("engine", NX2Test::sourcePath("/data"));
         m_luaState->runFile("engine/core.lua", 0, true);
         setInstance(nullptr);
         m_objectFactory = std::make_shared<NX2::ObjectFactory>(m_luaState.get());

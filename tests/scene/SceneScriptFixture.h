@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 
@@ -48,7 +49,7 @@ protected:
         state = app->getLuaState();
         ASSERT_EQ(LuaState::getMain(), state);
         // The application reads only through its mounts; the class library comes straight from disk.
-        std::ifstream file(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+        std::ifstream file(NX2Test::sourcePath("/data/engine/core.lua"), std::ios::binary);
         utf8string library{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
         state->runString(library);
         ASSERT_TRUE(state->getGlobals()["getClass"].toLuaVar().isFunction());

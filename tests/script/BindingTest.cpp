@@ -1,6 +1,7 @@
 #include "ClassFixture.h"
 
 #include <lua.hpp>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 namespace {
@@ -10,7 +11,7 @@ using RegistrationTest = ScriptTest;
 
 TEST_F(RegistrationTest, BasesAreDeclaredFirst)
 {
-    state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+    state->runFile(NX2Test::sourcePath("/data/engine/core.lua"), 0, true);
     run("calls = {}"
         "local create, setup = createCppClass, setupMetatable "
         "createCppClass = function(name) calls[#calls + 1] = 'create ' .. name return create(name) end "

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 
@@ -92,7 +93,7 @@ protected:
     {
         ScriptTest::SetUp();
         events().clear();
-        const LuaVar loaded = state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+        const LuaVar loaded = state->runFile(NX2Test::sourcePath("/data/engine/core.lua"), 0, true);
         ASSERT_EQ(state->getTop(), 0);
         ASSERT_TRUE(global("getClass").isFunction());
         factory = std::make_shared<ObjectFactory>(state.get());

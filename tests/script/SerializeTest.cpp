@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 namespace {
@@ -171,7 +172,7 @@ TEST_F(SerializeTest, FailedSerialisationWritesNothing)
 
     // A table that holds itself cannot be written; the old file stays.
     std::ofstream(file) << "x = {old = true}";
-    state->runFile(NX2_SOURCE_DIR "/data/engine/core.lua", 0, true);
+    state->runFile(NX2Test::sourcePath("/data/engine/core.lua"), 0, true);
     EXPECT_TRUE(run("local t = {} t.t = t return t").serialize("x", file, false).isNil());
     EXPECT_EQ(readBytes(file), "x = {old = true}");
     EXPECT_TRUE(LuaVar().serialize("x", file, false).isNil());

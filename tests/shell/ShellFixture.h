@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include "support/TestPaths.h"
 
 namespace NX2::test {
 
@@ -56,7 +57,7 @@ protected:
 
     static std::string source(const std::string& relative)
     {
-        std::ifstream file(std::filesystem::path(NX2_SOURCE_DIR) / relative, std::ios::binary);
+        std::ifstream file(std::filesystem::path(NX2Test::sourceDir()) / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 

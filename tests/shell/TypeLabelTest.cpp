@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 using namespace NX2;
 
@@ -158,7 +159,7 @@ class TypeLabelRenderTest : public NX2Test::ResourceTest {};
 
 TEST_F(TypeLabelRenderTest, EveryLayerTypesOutTogether)
 {
-    app.addArchive("built", NX2_BINARY_DIR "/data");
+    app.addArchive("built", NX2Test::binaryPath("/data"));
     MessageSender sender;
     NX2Test::OffscreenRenderer screen;
     ASSERT_EQ(screen.open(sender, "typed label test", 1024, 768), 0);

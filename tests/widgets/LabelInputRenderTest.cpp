@@ -13,6 +13,7 @@
 #include "support/OffscreenRenderer.h"
 
 #include <cmath>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class LabelInputRenderTest : public NX2Test::ResourceTest {};
 
 TEST_F(LabelInputRenderTest, SelectionLiesUnderTheTextInsideItsBorder)
 {
-    app.addArchive("built", NX2_BINARY_DIR "/data");
+    app.addArchive("built", NX2Test::binaryPath("/data"));
     NX2::ObjectFactory* factory = app.getObjectFactory();
     factory->registerFactory("Label", std::make_shared<NX2::NodeFactoryOf<NX2::Label>>());
     factory->registerFactory("LabelInput", std::make_shared<NX2::NodeFactoryOf<NX2::LabelInput>>());

@@ -9,6 +9,7 @@
 #include "support/OffscreenRenderer.h"
 
 #include <functional>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class LabelRenderTest : public NX2Test::ResourceTest {};
 
 TEST_F(LabelRenderTest, FillOverOutlineAndHiddenLayersLeftOut)
 {
-    app.addArchive("built", NX2_BINARY_DIR "/data");
+    app.addArchive("built", NX2Test::binaryPath("/data"));
     NX2::MessageSender sender;
     NX2Test::OffscreenRenderer screen;
     ASSERT_EQ(screen.open(sender, "label test", 1024, 768), 0);

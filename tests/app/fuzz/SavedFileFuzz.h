@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "support/TestPaths.h"
 
 namespace NX2Test {
 
@@ -24,7 +25,7 @@ public:
     {
         setInstance(this);
         setName("SavedFileFuzz");
-        std::ifstream core(NX2_SOURCE_DIR "/data/engine/core.lua", std::ios::binary);
+        std::ifstream core(NX2Test::sourcePath("/data/engine/core.lua"), std::ios::binary);
         NX2::utf8string code(std::string((std::istreambuf_iterator<char>(core)), std::istreambuf_iterator<char>()));
         NX2::LuaState* lua = getLuaState();
         lua->runString(code);
