@@ -4,13 +4,9 @@
 // simulated time over the wall time, the allocations of steady frames, the cost of a steady frame
 // against the same frame with mood drop switched off, and whether two runs from one seed log the
 // same states and moods.
-#include "BenchLevel.h"
+#include "BenchGroups.h"
 
 #include "engine/scene/Sprite.h"
-#include "game/restaurant/Customer.h"
-#include "game/restaurant/CustomerGroup.h"
-#include "game/restaurant/Table.h"
-#include "game/shift/CorLevel.h"
 #include "render/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -34,21 +30,11 @@ constexpr int STEADY_FRAMES = 200;
 constexpr int ROUNDS = 7;
 constexpr int SETTLE_FRAMES = 70;
 
-class GroupShift : public NX2Bench::BenchLevel {
+class GroupShift : public NX2Bench::GroupLevel {
 public:
     explicit GroupShift(uint32_t seed)
-        : BenchLevel([] {
-            ObjectFactory* factory = Application::getInstance()->getObjectFactory();
-            factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
-            factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
-            factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
-            factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
-            return new CorLevel();
-        })
     {
-        m_level->setTopLayer(m_level->getLayers()[Layer::TOP]);
         LuaVar globals = state()->getGlobals();
-        globals["level"] = m_level->getLuaTable();
         globals["seed"] = static_cast<int>(seed);
         // Long enough intervals that the dropping groups fall a step or two in the shift, not out of it.
         utf8string script(R"(
@@ -84,7 +70,6 @@ public:
         state()->runString(release);
     }
 
-    CorLevel& level() { return *dynamic_cast<CorLevel*>(m_level.get()); }
 
     void setMoodDrop(bool on)
     {
@@ -92,15 +77,6 @@ public:
             group->moodDropEnabled = on;
     }
 
-    std::vector<CustomerGroup*> groups()
-    {
-        std::vector<CustomerGroup*> list;
-        for (GameNode* node = m_level->getFirstChild(); node; node = node->getSibling()) {
-            if (auto* group = dynamic_cast<CustomerGroup*>(node))
-                list.push_back(group);
-        }
-        return list;
-    }
 
     // Each group's state and mood, one line.
     std::string record()

@@ -4,16 +4,8 @@
 // with 100 in the same run. Reports the cost of a frame per group for each, and fails when the
 // cost per group with 100 is above 1.5 times that with 25: a retry walks the tables, never the
 // other groups.
-#include "BenchLevel.h"
+#include "BenchGroups.h"
 
-#include "game/objects/Desk.h"
-#include "game/objects/Queue.h"
-#include "game/restaurant/Chair.h"
-#include "game/restaurant/CorCharacter.h"
-#include "game/restaurant/Customer.h"
-#include "game/restaurant/CustomerGroup.h"
-#include "game/restaurant/Table.h"
-#include "game/shift/CorLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,25 +26,11 @@ constexpr int WARM_FRAMES = 60;
 constexpr int TIMED_FRAMES = 200;
 constexpr int ROUNDS = 5;
 
-class RetryFloor : public NX2Bench::BenchLevel {
+class RetryFloor : public NX2Bench::GroupLevel {
 public:
     explicit RetryFloor(int groups)
-        : BenchLevel([] {
-            ObjectFactory* factory = Application::getInstance()->getObjectFactory();
-            factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
-            factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
-            factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
-            factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
-            factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
-            factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
-            factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
-            factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
-            return new CorLevel();
-        })
     {
-        m_level->setTopLayer(m_level->getLayers()[Layer::TOP]);
         LuaVar globals = state()->getGlobals();
-        globals["level"] = m_level->getLuaTable();
         globals["groupCount"] = groups;
         globals["tableCount"] = TABLES;
         // Waits and moods that never run out within the run: every group keeps retrying.
@@ -101,15 +79,6 @@ public:
         state()->runString(release);
     }
 
-    std::vector<CustomerGroup*> groups()
-    {
-        std::vector<CustomerGroup*> list;
-        for (GameNode* node = m_level->getFirstChild(); node; node = node->getSibling()) {
-            if (auto* group = dynamic_cast<CustomerGroup*>(node))
-                list.push_back(group);
-        }
-        return list;
-    }
 
     // Every group still where it retries.
     bool allRetrying()
