@@ -1,9 +1,11 @@
 #include "platform/os/Folders.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -146,10 +148,35 @@ void removeLeftoverTemporaries(const std::string& path)
     }
 }
 
+// True when path is a regular file (not a link) that holds exactly bytes.
+bool holdsExactly(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == bytes.size();
+    char buffer[4096];
+    size_t at = 0;
+    while (same && at < bytes.size()) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && std::memcmp(buffer, bytes.data() + at, static_cast<size_t>(n)) == 0;
+        at += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
 } // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
 {
+    // The game saves its settings and players again on the way out, mostly unchanged: a save of
+    // what the file already holds spares the disk two flushes.
+    if (holdsExactly(path, bytes))
+        return true;
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // created 0600
     if (fd < 0)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -48,6 +49,31 @@ TEST(AtomicWrite, TheNextSaveRemovesWhatKilledSavesLeftOfTheSameFile)
     for (const char* kept :
          {"players.dtt.unreadable-1700000000", "players.dtt.Ab12C", "registry.lua.Ab12Cd", "players.dtt.Busy01"})
         EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    fs::remove_all(folder);
+}
+
+// A save of what the file already holds leaves the file as it is; any other content replaces it.
+TEST(AtomicWrite, ASaveOfTheSameBytesLeavesTheFileInPlace)
+{
+    std::string pattern = (fs::temp_directory_path() / "nx2atomic-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::string path = (folder / "registry.lua").string();
+    auto inode = [&path] {
+        struct stat info{};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+
+    ASSERT_TRUE(NX2::os::writeFileAtomically(path, "fullscreen = true"));
+    const auto first = inode();
+    ASSERT_TRUE(NX2::os::writeFileAtomically(path, "fullscreen = true"));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(NX2::os::writeFileAtomically(path, "fullscreen = false"));
+    EXPECT_NE(inode(), first);
+    for (const std::string& other : {std::string("fullscreen = false"), std::string("fullscreen = tru"), std::string()}) {
+        ASSERT_TRUE(NX2::os::writeFileAtomically(path, other));
+        EXPECT_EQ(contents(path), other);
+    }
     fs::remove_all(folder);
 }
 
