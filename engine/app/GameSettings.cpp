@@ -162,12 +162,13 @@ bool readCustomCursors(const GameSettings& settings)
 
 float readMusicVolume(const GameSettings& settings)
 {
-    return settings.getTable()["musicvolume"].toFloat();
+    // Read as the settings file may hold it: true counts as 1, a numeric text as its number.
+    return static_cast<float>(settings.getTable()["musicvolume"].toLuaVar().toDouble());
 }
 
 float readSoundVolume(const GameSettings& settings)
 {
-    return settings.getTable()["soundvolume"].toFloat();
+    return static_cast<float>(settings.getTable()["soundvolume"].toLuaVar().toDouble());
 }
 
 void writeFullscreen(GameSettings& settings, bool fullscreen)

@@ -127,6 +127,12 @@ PixelRect GameWindow::getClientRect() const
     return {m_x, m_y, m_width, m_height};
 }
 
+bool GameWindow::canLeaveFullscreen() const
+{
+    const PixelRect rect = getClientRect();
+    return m_width > rect.x && m_height > rect.y;
+}
+
 bool GameWindow::fitsOnScreen() const
 {
     const PixelRect rect = getClientRect();

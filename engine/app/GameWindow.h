@@ -61,6 +61,10 @@ public:
     virtual PointF windowToGame(float x, float y) const;
     virtual void setTitle(const utf8string& title);
     virtual bool fitsOnScreen() const;
+    // No display mode is ever fixed here: full screen can always be asked for, and leaving it
+    // needs a window that reaches past its client rectangle's corner.
+    bool canLeaveFullscreen() const;
+    bool canEnterFullscreen() const { return true; }
     virtual bool canMaximise() const { return true; }
     virtual void updateGameArea();
     // The cursor steps through the frames of image.

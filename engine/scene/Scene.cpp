@@ -229,6 +229,12 @@ void Scene::removeDialog(Dialog* dialog)
         m_dialogs.erase(entry);
 }
 
+void Scene::removeDialogByName(const utf8string& name)
+{
+    if (const SmartPtr<Dialog> dialog = findDialog(name))
+        removeDialog(dialog.get());
+}
+
 void Scene::removeAllDialogs()
 {
     // Hooks may change the list: the walk runs over a copy.

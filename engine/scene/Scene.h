@@ -42,6 +42,8 @@ public:
     virtual void openDialog(const SmartPtr<Dialog>& dialog);
     virtual void closeDialog(Dialog* dialog);
     virtual void removeDialog(Dialog* dialog);
+    // Nothing when the scene has no dialog of that name.
+    void removeDialogByName(const utf8string& name);
     // True when the scene has taken care of a request to close the window itself.
     virtual bool onQuitRequest() { return false; }
     virtual void build() {}

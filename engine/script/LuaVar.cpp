@@ -1042,6 +1042,15 @@ void LuaTableRef::push() const
     lua_remove(state->getLuaState(), -2);
 }
 
+bool LuaTableRef::tryGetBool(bool& out) const
+{
+    const LuaVar value = toLuaVar();
+    if (!value.isBoolean())
+        return false;
+    out = value.isTrue();
+    return true;
+}
+
 LuaTableRef& LuaTableRef::operator=(const LuaVar& value)
 {
     if (!m_table.hasInterpreter())

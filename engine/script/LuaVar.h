@@ -260,6 +260,11 @@ public:
     LuaTableRef operator[](const char* key);
 
     bool operator==(const LuaVar& value) const { return toLuaVar() == value; }
+    // Only a string of exactly these bytes matches; a number never does.
+    bool operator==(const char* text) const { return toLuaVar() == text; }
+
+    // A boolean slot's value into out; anything else (1, "true", nil, a table) leaves out alone.
+    bool tryGetBool(bool& out) const;
 
     template <typename... Args>
     LuaVar call(const Args&... args) const { return toLuaVar().call(args...); }

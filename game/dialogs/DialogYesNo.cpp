@@ -6,6 +6,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/DataManager.h"
+#include "engine/script/LuaState.h"
 #include "engine/widgets/AnchorPoint.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
@@ -42,7 +43,48 @@ DialogYesNo::~DialogYesNo() = default;
 
 void DialogYesNo::registerClass(LuaState* state)
 {
-    registerLuaClass(state, "DialogYesNo", "CorDialog", &CorDialog::registerClass, nullptr);
+    registerLuaClass(state, "DialogYesNo", "CorDialog", &CorDialog::registerClass, &DialogYesNo::exportToLua);
+}
+
+void DialogYesNo::exportToLua(LuaVar& classTable)
+{
+    LuaBinder binder(classTable);
+    binder.propertyGetter("yes", [](DialogYesNo* dialog) { return dialog->getYesCallback().toLuaVar(); });
+    binder.propertySetter("yes", [](DialogYesNo* dialog, LuaVar handler) {
+        if (dialog->m_yesButton)
+            dialog->getYesCallback() = handler;
+    });
+    binder.propertyGetter("no", [](DialogYesNo* dialog) { return dialog->getNoCallback().toLuaVar(); });
+    binder.propertySetter("no", [](DialogYesNo* dialog, LuaVar handler) {
+        if (dialog->m_noButton)
+            dialog->getNoCallback() = handler;
+    });
+}
+
+void DialogYesNo::setup(const LuaVar& description)
+{
+    CorDialog::setup(description);
+    if (!description.isTable())
+        return;
+    utf8string textKey;
+    if (description.readString("text", textKey)) {
+        utf8string headerKey;
+        description.readString("header", headerKey);
+        setContent(contentText(textKey), headerKey.empty() ? utf8string() : contentText(headerKey));
+    }
+    if (description["type"] == "message")
+        setMessageMode();
+    LuaState* state = description.getState();
+    for (const char* key : {"yes", "no"}) {
+        LuaVar handler = description.rawGet(key);
+        if (handler.isString()) {
+            utf8string code = "return " + handler.toString();
+            handler = state->runString(code);
+        }
+        // Kept beside the buttons for scripts to call; the buttons keep their own actions.
+        if (handler.isCallable() && luaTable.isTable())
+            luaTable.rawSet(key, handler);
+    }
 }
 
 SmartPtr<DialogYesNo> DialogYesNo::show(const utf8string& name, const utf8string& textKey, const utf8string& headerKey,
@@ -51,8 +93,7 @@ SmartPtr<DialogYesNo> DialogYesNo::show(const utf8string& name, const utf8string
     const utf8string header = headerKey.empty() ? textKey + "_HEADER" : headerKey;
     if (!scene)
         return SmartPtr<DialogYesNo>();
-    if (const SmartPtr<Dialog> old = scene->findDialog(name))
-        scene->removeDialog(old.get());
+    scene->removeDialogByName(name);
     const SmartPtr<Dialog> made = scene->createDialog(description);
     SmartPtr<DialogYesNo> question(dynamic_cast<DialogYesNo*>(made.get()));
     if (!question) {
@@ -79,6 +120,11 @@ SmartPtr<DialogYesNo> DialogYesNo::showMessage(const utf8string& name, const utf
 SmartPtr<DialogYesNo> DialogYesNo::showYesNo(const utf8string& textKey, const utf8string& headerKey, Scene* scene)
 {
     return show(textKey, textKey, headerKey, "yes_no", scene);
+}
+
+SmartPtr<DialogYesNo> DialogYesNo::showOk(const utf8string& textKey, const utf8string& headerKey, Scene* scene)
+{
+    return showMessage(textKey, textKey, headerKey, "yes_no", scene);
 }
 
 void DialogYesNo::setContent(const utf8string& message, const utf8string& header)

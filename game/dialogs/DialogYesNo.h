@@ -18,7 +18,13 @@ public:
     DialogYesNo();
     ~DialogYesNo() override;
 
+    // Declares "CorDialog" first when scripts do not know it; binds "yes" and "no".
     static void registerClass(NX2::LuaState* state);
+    static void exportToLua(NX2::LuaVar& classTable);
+
+    // The dialog's keys, then "text" (filled at once, with "header"), "type" ("message" only) and
+    // the "yes" and "no" handlers, kept in the dialog's own table.
+    void setup(const NX2::LuaVar& description) override;
 
     // Made from the description on the scene under the name (one of that name there before goes),
     // filled, not opened. An empty header key stands for the text key followed by "_HEADER". Null
@@ -34,6 +40,9 @@ public:
     // A question named after its text key, from "yes_no": asking again replaces it.
     static NX2::SmartPtr<DialogYesNo> showYesNo(const NX2::utf8string& textKey, const NX2::utf8string& headerKey,
                                                 NX2::Scene* scene);
+    // The same, as a message with one OK button.
+    static NX2::SmartPtr<DialogYesNo> showOk(const NX2::utf8string& textKey, const NX2::utf8string& headerKey,
+                                             NX2::Scene* scene);
 
     // Finds the parts, makes every button dismiss the box, sets both texts and makes room below the
     // message for its height.

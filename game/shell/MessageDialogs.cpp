@@ -1,15 +1,19 @@
 #include "game/shell/MessageDialogs.h"
 
 #include "engine/widgets/Dialog.h"
+#include "game/dialogs/DialogYesNo.h"
 
 #include <utility>
 
 namespace {
 
-// The game's own maker: its yes/no dialog class is not part of the game yet.
-NX2::SmartPtr<NX2::Dialog> makeGameDialog(const MessageDialogRequest&)
+NX2::SmartPtr<NX2::Dialog> makeGameDialog(const MessageDialogRequest& request)
 {
-    return NX2::SmartPtr<NX2::Dialog>();
+    const NX2::SmartPtr<DialogYesNo> made =
+        request.message
+            ? DialogYesNo::showMessage(request.name, request.textKey, request.headerKey, request.description, request.scene)
+            : DialogYesNo::show(request.name, request.textKey, request.headerKey, request.description, request.scene);
+    return NX2::SmartPtr<NX2::Dialog>(made.get());
 }
 
 MessageDialogMaker& maker()

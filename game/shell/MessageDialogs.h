@@ -1,7 +1,7 @@
 #pragma once
 // The game's question and message boxes, as the quit question and the scenes' createMessageDialog
-// ask for them. The game's yes/no dialog class is their maker; where it is not there, nothing is
-// made and each caller takes its own way out.
+// ask for them. The game's yes/no dialog class is their maker; where the description makes none,
+// nothing is made and each caller takes its own way out.
 
 #include "engine/app/utf8string.h"
 #include "engine/scene/RefCount.h"

@@ -88,6 +88,27 @@ TEST_F(GameSettingsTest, TruthRuleOfTheFlags)
     }
 }
 
+// Volumes read as the file may hold them: a numeric text as its number, true as 1, unclamped.
+TEST_F(GameSettingsTest, VolumesReadNumbersTextsAndBooleans)
+{
+    GameSettings settings(lua());
+    struct Case {
+        const char* code;
+        float expected;
+    };
+    const Case cases[] = {{"0.25", 0.25f}, {"'0.25'", 0.25f}, {"true", 1.0f}, {"false", 0.0f},
+                          {"3", 3.0f},     {"'loud'", 0.0f},  {"nil", 0.0f},  {"{}", 0.0f}};
+    for (const Case& c : cases) {
+        utf8string code = utf8string("return ") + c.code;
+        settings.getTable()["musicvolume"] = lua()->runString(code);
+        settings.getTable()["soundvolume"] = lua()->runString(code);
+        EXPECT_FLOAT_EQ(readMusicVolume(settings), c.expected) << c.code;
+        EXPECT_FLOAT_EQ(readSoundVolume(settings), c.expected) << c.code;
+    }
+    settings.getTable()["fullscreen"] = "TRUE";
+    EXPECT_FALSE(readFullscreen(settings));
+}
+
 TEST_F(GameSettingsTest, FullScreenSwitchIsSavedAtOnce)
 {
     GameSettings settings(lua());

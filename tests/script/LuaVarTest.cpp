@@ -227,6 +227,27 @@ TEST_F(LuaVarTest, TypedReadersKeepDefaults)
     EXPECT_FALSE(list.readFloatAt(9, f));
 }
 
+// A slot read as a boolean only when it holds one; a slot compared with a text only matches a string.
+TEST_F(LuaVarTest, SlotsReadBooleansAndTextsOnlyOfTheirOwnType)
+{
+    const LuaVar t = run("return {yes = true, no = false, one = 1, word = 'true', sub = {}, text = 'message'}");
+    struct Case {
+        const char* key;
+        bool read;
+        bool value;
+    };
+    for (const Case& c : {Case{"yes", true, true}, Case{"no", true, false}, Case{"one", false, true},
+                          Case{"word", false, true}, Case{"missing", false, true}, Case{"sub", false, true}}) {
+        bool out = true;
+        EXPECT_EQ(t[c.key].tryGetBool(out), c.read) << c.key;
+        EXPECT_EQ(out, c.value) << c.key;
+    }
+    EXPECT_TRUE(t["text"] == "message");
+    EXPECT_FALSE(t["text"] == "Message");
+    EXPECT_FALSE(t["one"] == "1");
+    EXPECT_FALSE(t["missing"] == "");
+}
+
 TEST_F(LuaVarTest, IndexingBuildsNestedTables)
 {
     LuaVar value;

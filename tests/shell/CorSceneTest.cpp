@@ -222,7 +222,7 @@ TEST_F(CorSceneTest, DuringTheSplashOrWithoutAQuestionTheCloseButtonStopsAtOnce)
     EXPECT_FALSE(app->isRunning());
     stop();
 
-    // The game's own maker makes no dialog yet: the window must still close.
+    // The game's own maker finds no question box in this description: the window must still close.
     setMessageDialogMaker(nullptr);
     std::vector<std::string> lines;
     setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });

@@ -12,6 +12,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
 #include "game/dialogs/DialogLevelDone.h"
+#include "game/dialogs/DialogYesNo.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
 #include "game/objects/SpriteExt.h"
@@ -552,6 +553,38 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     EXPECT_TRUE(std::filesystem::exists(playerFile));
     EXPECT_TRUE(animation->isObsolete());
     EXPECT_EQ(level->choiceAnimationSprite, nullptr);
+    EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
+}
+
+
+// With the game's own question box: a message while a choice is open, then a question whose yes
+// commits the choices.
+TEST_F(SceneGameTest, TheChoiceQuestionsAreTheGamesQuestionBox)
+{
+    setMessageDialogMaker(nullptr);
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    evaluate("dialogs.yes_no = { class = 'DialogYesNo', components = {\n"
+             "  { class = 'Label', name = 'HEADER' }, { class = 'Label', name = 'MESSAGE' },\n"
+             "  { class = 'Button', name = 'BUTTON_YES' }, { class = 'Button', name = 'BUTTON_NO' } } }");
+    CorLevel* level = scene->getLevel();
+    player()->setUpgradeChoice("stove", "steel", "");
+    const SmartPtr<SpriteExt> open(new SpriteExt());
+    level->getGameLayer()->addChild(open.get());
+    open->setChoiceMark(true);
+
+    scene->handleCommand("choice_continue", nullptr);
+    auto* message = dynamic_cast<DialogYesNo*>(scene->findDialog("TEXT_NOT_DONE_CHOICE").get());
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->getNoButton()->isVisible());
+
+    open->setChoiceMark(false);
+    scene->handleCommand("choice_continue", nullptr);
+    auto* question = dynamic_cast<DialogYesNo*>(scene->findDialog("TEXT_MAKE_CHOICE").get());
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->getNoButton()->isVisible());
+    question->getYesButton()->callLuaHandler("onClick");
+    EXPECT_EQ(player()->getUpgradeRecord("stove").selection, "steel");
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
 }
 
