@@ -125,6 +125,8 @@ CustomerGroup::CustomerGroup()
         heart->setAnchorType(AnchorPoint::CENTER);
         SmartPtr<Sprite> fill(new Sprite(full, 0.0f, 0.0f));
         fill->setAnchorType(AnchorPoint::CENTER);
+        // Full up to the start mood, so the first change shown marks only what changed.
+        fill->setVisible(i <= m_mood);
         heart->addChild(fill.get());
         m_moodHearts->addChild(heart.get());
     }
@@ -710,6 +712,10 @@ void CustomerGroup::stepState(int ms)
     } else if (m_state == STATE_LOOKING_AT_MIREL) {
         m_stateTimer.update(ms);
         if (m_stateTimer.isExpired()) {
+            for (const SmartPtr<Customer>& customer : liveCustomers()) {
+                customer->removeAppearance("lookmirel");
+                customer->removeAppearance("mirelReact");
+            }
             // The look ends without hooks for the transit value.
             m_state = STATE_NONE;
             setState(m_previousState);
@@ -724,7 +730,7 @@ void CustomerGroup::stepState(int ms)
 bool CustomerGroup::isChildUpsetNearby() const
 {
     const Mirel* child = getChild();
-    return child && child->mirelState == "upset" &&
+    return child && child->getMirelState() == Mirel::STATE_UPSET &&
            isOneOf(m_state, {&STATE_THINKING, &STATE_EATING, &STATE_PAYING, &STATE_ORDERING, &STATE_ORDERING_MENU});
 }
 
@@ -748,7 +754,7 @@ void CustomerGroup::stepMood(int ms)
     const int32_t before = m_moodTimer.isInfinite() ? 0 : m_moodTimer.getDuration() - m_moodTimer.getTime();
     int32_t step = ms;
     const Mirel* child = getChild();
-    if (child && child->mirelState == "upset")
+    if (child && child->getMirelState() == Mirel::STATE_UPSET)
         step = ms * child->getLuaTable()["mirelUpsetMultiplier"].toInt();
     m_moodTimer.update(step);
     if (before > HEART_WARNING_MS &&
@@ -868,15 +874,6 @@ void CustomerGroup::shiftMoodTime(int32_t ms)
         r -= m_moodTimer.getDuration();
     }
     m_moodTimer.setTime(r);
-}
-
-void CustomerGroup::syncMoodHearts()
-{
-    int32_t i = 0;
-    for (GameNode* heart = m_moodHearts->getFirstChild(); heart; heart = heart->getSibling(), ++i) {
-        if (GameNode* fill = heart->getFirstChild())
-            fill->setVisible(i <= m_mood);
-    }
 }
 
 void CustomerGroup::stepHearts(int ms, bool dropping)

@@ -155,8 +155,18 @@ public:
     NX2::utf8string getTablePlace() const;
     Mirel* getChild() const;
 
-    // ---- the road: seating, ordering, eating, checkout and leaving
+    // ---- the child's visits (CustomerGroupMirel.cpp)
+    // The guests turn to the child (all of them when seated, else all but the main one) with the
+    // visit's reaction, and the group looks at her for her "customersLookAtMirelDuration".
+    void lookAtMirel(const NX2::LuaVar& settings, int32_t reaction);
+    // Heart i shows while i <= mood. While the child is with the group, or crying, each heart
+    // gained or lost shows an icon and plays a sound; otherwise the hearts change silently.
     void syncMoodHearts();
+    // OrderingMenu, Thinking, Ordering or Eating.
+    bool isBusyAtTable() const;
+    bool isAnyCustomerSeated() const;
+
+    // ---- the road: seating, ordering, eating, checkout and leaving
     // The worker's tray hands over what the current step wants (only while the group orders),
     // then the level plays the delivery's bonuses in every case.
     void receiveDelivery(WorkTask* task);

@@ -596,6 +596,12 @@ int32_t CorLevel::collectTables(NXVector<Table*>& list) const
     return Level::collectTables(getGameLayer(), list);
 }
 
+int32_t CorLevel::collectCustomers(NXVector<Customer*>& list) const
+{
+    list.clear();
+    return Level::collectCustomers(getGameLayer(), list);
+}
+
 int32_t CorLevel::collectCounters(NXVector<Counter*>& list) const
 {
     list.clear();

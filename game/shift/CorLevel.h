@@ -254,6 +254,8 @@ public:
     // Both empty the list first and stay empty without a game layer.
     int32_t collectTables(NX2::NXVector<Table*>& list) const;
     int32_t collectCounters(NX2::NXVector<Counter*>& list) const;
+    using Level::collectCustomers;
+    int32_t collectCustomers(NX2::NXVector<Customer*>& list) const;
     // Each group once, at its main customer's place below the game layer.
     NX2::NXVector<CustomerGroup*> getCustomerGroups() const;
     // The most chairs of a free table in play, capped by the heroine's tray unless the level's

@@ -535,7 +535,7 @@ void CorLevel::stepWaitingToFinish()
         }
     }
     if (const auto* child = dynamic_cast<const Mirel*>(findObject("mirel"))) {
-        const std::string& state = child->mirelState.str();
+        const std::string& state = child->getMirelState().str();
         if (state == "walking back" || state == "pickup" || state == "walking back to Mirel's place")
             return;
     }

@@ -138,13 +138,13 @@ TEST_F(ShiftTest, TheShiftClosesAndEndsOnceCustomersStaffAndHelpersAreDone)
     // group hold the end each.
     dirty->plateState = 3;
     hero->addTask(std::make_shared<Task>(1000));
-    child->mirelState = "pickup";
+    child->setMirelState("pickup");
     ticks(*level, 3);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_WAITING_TO_FINISH);
     dirty->plateState = 0;
     ticks(*level, 2);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_WAITING_TO_FINISH);
-    child->mirelState = "walking";
+    child->setMirelState("walking");
     level->startStory(false, false);
     ticks(*level, 2);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_WAITING_TO_FINISH);
