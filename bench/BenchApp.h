@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,15 @@
 #include <string>
 
 namespace NX2Bench {
+
+// The middle value (the upper one of an even count); the order of values changes. 0 for none.
+inline double median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
 class BenchApp : public NX2::Application {
 public:

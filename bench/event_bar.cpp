@@ -27,14 +27,7 @@ namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-
-double median(std::vector<double>& values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
+using NX2Bench::median;
 
 template <typename T>
 T* nodeOf(BenchApp& app, const char* global)

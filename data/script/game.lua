@@ -23,6 +23,8 @@ for episode = 1, 6 do
 	end
 	shifts[episode] = days
 end
+-- The fifth restaurant's last day is short: its end is the story's, with the finale's credits.
+shifts[5][10] = { levels = { { "script/levels/lastshift_1.lua" } } }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)

@@ -339,3 +339,26 @@ end
 for _, name in ipairs({ "1star_score_reached", "2star_score_reached", "3star_score_reached", "get_gold_heart" }) do
 	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/SOUND_LEVEL_WON.ogg" })
 end
+-- The help pages, the credits and the event object (tools/finaleimages): the page pictures are
+-- named by their page numbers in the section "help".
+resourceList["script/helpCredits.lua"] = { class = "Lua" }
+for _, page in ipairs({ 1, 2, 4 }) do
+	table.insert(resourceList, { class = "Image", id = tostring(page), sections = "help",
+		file = "gfx/finale/help" .. page .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "help_card", sections = "help", file = "gfx/finale/help_card.png" })
+for _, name in ipairs({ "help_arrow_left", "help_arrow_right" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "help", cols = 4,
+		file = "gfx/finale/" .. name .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "help_dots", sections = "help", cols = 3,
+	file = "gfx/finale/help_dots.png" })
+table.insert(resourceList, { class = "Image", id = "background", sections = "selection_scene",
+	file = "gfx/finale/credits_background.png" })
+for _, name in ipairs({ "credits_logo", "credits_kader", "facebook_post" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "credits", file = "gfx/finale/" .. name .. ".png" })
+end
+for _, name in ipairs({ "button_like", "button_continue_first" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "credits", cols = 4,
+		file = "gfx/finale/" .. name .. ".png" })
+end

@@ -15,7 +15,9 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
 #include "game/dialogs/CorDialog.h"
+#include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogHelp.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogMenu.h"
@@ -174,6 +176,7 @@ void CorApp::registerFactories()
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
     factory->registerFactory("SceneScrapBooks", std::make_shared<SceneScrapBooks::SceneScrapBooksFactory>());
     factory->registerFactory("CorDialog", std::make_shared<CorDialog::CorDialogFactory>());
+    factory->registerFactory("DialogCredits", std::make_shared<DialogCredits::DialogCreditsFactory>());
     factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
     factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
     factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
@@ -183,6 +186,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogPlayerSelect", std::make_shared<DialogPlayerSelect::DialogPlayerSelectFactory>());
     factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
+    factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
     factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());

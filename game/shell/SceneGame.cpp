@@ -15,6 +15,7 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/level/Layer.h"
 #include "game/objects/SpriteExt.h"
@@ -294,6 +295,10 @@ void SceneGame::showFinaleCredits()
         log("Game scene: no \"credits\" dialog to end the story with\n");
         return;
     }
+    if (auto* finale = dynamic_cast<DialogCredits*>(credits.get()))
+        finale->makeFinaleCreditsDialog();
+    else
+        log("Game scene: the dialog \"credits\" is no credits roll; it cannot end the story\n");
     Application* app = Application::getInstance();
     if (ResourceManager* resources = app ? app->getResourceManager() : nullptr)
         if (const std::shared_ptr<Image> background = resources->getImage("background:selection_scene"))

@@ -51,6 +51,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogHelp.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogPlayerSelect.h"
@@ -71,6 +72,7 @@
 #include "game/orders/OrderBalloon.h"
 #include "game/shell/SceneScrapBooks.h"
 #include "game/shell/SceneTrophy.h"
+#include "game/shell/SwipeSprite.h"
 #include "game/orders/Tray.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
@@ -2610,6 +2612,59 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     }
     EXPECT_TRUE(sawCoin);
     EXPECT_EQ(level->getScore().value, 1234);
+}
+
+} // namespace
+
+namespace {
+
+// ---- help, credits and the event object ----------------------------------------------------------
+
+// The in-game menu's help shows its first page over the shift; dragging the strip to the left
+// brings the second page to where the first one was.
+TEST_F(GameStartRun, TheMenusHelpShowsItsFirstPageAndASwipeTheSecond)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    const SmartPtr<Scene> game = app->getSceneManager()->getCurrentScene();
+    game->handleCommand("menu", nullptr);
+    frames(10);
+    const SmartPtr<Dialog> menu = game->findDialog("ingame_menu");
+    ASSERT_NE(menu, nullptr) << logged;
+    auto* helpButton = menu->findChild<Button>("BUTTON_HELP");
+    ASSERT_NE(helpButton, nullptr);
+    click(pixelAt(*helpButton, 0.0f, 0.0f));
+    frames(10);
+    auto* help = dynamic_cast<DialogHelp*>(game->findDialog("help").get());
+    ASSERT_NE(help, nullptr) << logged;
+    SwipeSprite* swipe = help->getSwipe();
+    ASSERT_NE(swipe, nullptr);
+    ASSERT_EQ(swipe->getItems().size(), 3u);
+    for (const char* page : {"help1", "help2", "help4"})
+        EXPECT_NE(help->findChild(page, true), nullptr) << page;
+
+    // The first page's picture, its sky, where the page rests.
+    auto* first = help->findChild("help1", true)->findChild<Sprite>("help_frame");
+    ASSERT_NE(first, nullptr);
+    const Pixel sky = pixelAt(*first, 320.0f, 100.0f);
+    const Rgb sky1{170, 210, 240}, sky2{250, 220, 170};
+    EXPECT_TRUE(look().shows(sky.x, sky.y, sky1)) << logged;
+
+    // A drag of 500 pixels (1000 units; the first step only starts it, the rest takes the row more
+    // than half a page) to the left over a few frames, then the glide.
+    mouse(platform::EventKind::MouseMove, sky.x, sky.y);
+    frames(1);
+    mouse(platform::EventKind::MouseDown, sky.x, sky.y);
+    frames(1);
+    for (int step = 1; step <= 10; ++step) {
+        app->getGameWindow()->windowProc(mouseEvent(platform::EventKind::MouseMove, sky.x - 50 * step, sky.y));
+        frames(1);
+    }
+    mouse(platform::EventKind::MouseUp, sky.x - 500, sky.y);
+    frames(20);
+    EXPECT_EQ(swipe->getActiveItem(), 1);
+    EXPECT_TRUE(look().shows(sky.x, sky.y, sky2)) << "the second page where the first was";
 }
 
 } // namespace

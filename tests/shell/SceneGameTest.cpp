@@ -11,6 +11,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/level/Layer.h"
@@ -43,7 +44,7 @@ scenes.calendar = { class = "CorScene" }
 scenes.ingameTransition = { class = "FadeBlackTransition", time = 100, marker = "ingame" }
 dialogs.ingame_menu = { class = "Dialog" }
 dialogs.levelDone = { class = "Dialog" }
-dialogs.credits = { class = "Dialog" }
+dialogs.credits = { class = "DialogCredits" }
 dialogs.choices = { class = "Dialog" }
 dialogs.yes_no = { class = "Dialog", onClose = function(self) self.closed = true end, children = {
     { class = "Button", name = "BUTTON_YES" },
@@ -463,6 +464,9 @@ TEST_F(SceneGameTest, TheLastShiftOfTheLastRestaurantsEndsInTheCreditsUnlessTheF
     player()->setEndLevelInfo(std::make_shared<EndLevelInfo>(EndLevelInfo{.episode = 5, .shift = 10, .won = true}));
     scene->handleCommand("nextLevel", scene->getLevel());
     EXPECT_EQ(count(*scene, "credits"), 1);
+    auto* credits = dynamic_cast<DialogCredits*>(scene->findDialog("credits").get());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->getIsFinale());
     EXPECT_EQ(count(*scene, "levelDone"), 0);
     EXPECT_EQ(player()->getEpisode(), 5);
     EXPECT_EQ(player()->getShiftId(), 10);
