@@ -111,6 +111,7 @@ resourceList = {
 	["script/calendar.lua"] = { class = "Lua" },
 	["script/game.lua"] = { class = "Lua" },
 	["script/playerDialogs.lua"] = { class = "Lua" },
+	["script/storeDialogs.lua"] = { class = "Lua" },
 	-- The demo level's pictures (tools/levelimages); the sign holds its closed and open frames, the
 	-- hero's wave four frames.
 	["gfx/level/floor.png"] = { class = "Image", id = "floor", sections = "level" },

@@ -23,6 +23,8 @@
 #include "game/dialogs/DialogMenu.h"
 #include "game/dialogs/DialogNameInput.h"
 #include "game/dialogs/DialogPlayerSelect.h"
+#include "game/dialogs/DialogSettings.h"
+#include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
@@ -184,7 +186,10 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogMenu", std::make_shared<DialogMenu::DialogMenuFactory>());
     factory->registerFactory("DialogNameInput", std::make_shared<DialogNameInput::DialogNameInputFactory>());
     factory->registerFactory("DialogPlayerSelect", std::make_shared<DialogPlayerSelect::DialogPlayerSelectFactory>());
+    factory->registerFactory("DialogSettings", std::make_shared<DialogSettings::DialogSettingsFactory>());
     factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
+    factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::DialogShiftStartFactory>());
+    factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::DialogShiftCloseFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
     factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());

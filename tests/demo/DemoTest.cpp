@@ -15,6 +15,7 @@
 #include "engine/app/InputHandler.h"
 #include "engine/app/Task.h"
 #include "engine/media/ParticleEffect.h"
+#include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
 #include "engine/media/TheoraData.h"
 #include "engine/media/TheoraVideo.h"
@@ -55,6 +56,7 @@
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogPlayerSelect.h"
+#include "game/dialogs/DialogShiftCards.h"
 #include "game/feedback/EventBar.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
@@ -76,6 +78,7 @@
 #include "game/orders/Tray.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
+#include "game/dialogs/DialogShiftCards.h"
 #include "game/shift/CorLevel.h"
 #include "game/level/Level.h"
 #include "game/tasks/TaskSystem.h"
@@ -1865,6 +1868,36 @@ TEST_F(GameStartRun, TheKitchenPassShowsItsOrderInABalloon)
     EXPECT_TRUE(shown.shows(below.x, below.y, kPass));
 }
 
+// The demo shift opens with the store's opening card: the music dips for its jingle while the card
+// zooms in and out, the card leaves by itself and the music comes back after it.
+TEST_F(GameStartRun, TheShiftOpensWithTheStoresCardAsTheMusicDips)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    SmartPtr<Dialog> card;
+    for (int i = 0; i < 600 && !card; ++i) {
+        app->getTaskManager()->runTasks(20);
+        if (const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene())
+            card = scene->findDialog("shift_start");
+    }
+    ASSERT_NE(dynamic_cast<DialogShiftStart*>(card.get()), nullptr) << logged;
+    const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+    float quietest = 1.0f;
+    int shownFor = 0;
+    for (; shownFor < 6000 && scene->findDialog("shift_start"); shownFor += 20) {
+        app->getTaskManager()->runTasks(20);
+        if (const auto& music = app->getSoundManager()->getMusic())
+            quietest = std::min(quietest, music->level);
+    }
+    // About three seconds; the card is made as the game scene is entered, before its fade-in ends.
+    EXPECT_GE(shownFor, 2900);
+    EXPECT_LE(shownFor, 3600);
+    EXPECT_FLOAT_EQ(quietest, 0.0f);
+    for (int i = 0; i < 150; ++i)
+        app->getTaskManager()->runTasks(20);
+    ASSERT_NE(app->getSoundManager()->getMusic(), nullptr);
+    EXPECT_FLOAT_EQ(app->getSoundManager()->getMusic()->level, 1.0f);
+}
+
 // The heroine's products come from the ingredient buttons below the wall. The pot prepares its
 // soup for the shift's first two seconds and takes no click meanwhile; then a click brings the soup
 // onto her tray. Bread, then cheese, open the compound balloon (the bread's icon on its left while
@@ -1902,8 +1935,11 @@ TEST_F(GameStartRun, TheHeroineTakesSoupAndMakesASandwichAtTheIngredientButtons)
     EXPECT_STREQ(pot->getStateName(), "prepare");
     click(*pot, 48.0f, 48.0f);
     EXPECT_EQ(pot->workTaskCount(), 0);
-    // Two seconds of level time on, the soup is there to take.
-    ASSERT_TRUE(runUntil([&] { return level->elapsedTime >= 2100.0f; })) << logged;
+    // Two seconds of level time on, the soup is there to take; the store's opening card, which
+    // holds the level's clicks, has gone by then.
+    ASSERT_TRUE(runUntil([&] {
+        return level->elapsedTime >= 2100.0f && !app->getSceneManager()->getCurrentScene()->findDialog("shift_start");
+    })) << logged;
     EXPECT_STREQ(pot->getStateName(), "available");
     click(*pot, 48.0f, 48.0f);
     ASSERT_TRUE(runUntil([&] { return tray->getProductCount() == 1; })) << logged;
