@@ -398,6 +398,8 @@ public:
     virtual void applyChoices();
     // Presents and chosen alternatives call it with themselves; the game opens its choice dialog.
     virtual void openChoice(NX2::Button*) {}
+    // The game shows the card of the node's choice.
+    virtual void showChoiceItem(NX2::Button*) {}
     // Visible objects still marked as an open choice.
     int32_t countMarkedSprites() const;
     const NX2::NXVector<NX2::utf8string>& getOpenChoiceGroups() const { return m_openChoiceGroups; }

@@ -428,9 +428,9 @@ void SceneGame::onChoicesConfirmed(Dialog* question)
         GameNode* bar = m_level ? m_level->getChoiceBar() : nullptr;
         if (Button* proceed = bar ? bar->findChild<Button>("choice_continue") : nullptr)
             proceed->setEnabled(true);
-        if (m_level && m_level->choiceAnimationSprite) {
-            m_level->choiceAnimationSprite->setObsolete(true);
-            m_level->choiceAnimationSprite.reset();
+        if (m_level && m_level->choicesCover) {
+            m_level->choicesCover->setObsolete(true);
+            m_level->choicesCover.reset();
         }
     }
     if (CorPlayer* player = CorApp::getCurrentPlayer())

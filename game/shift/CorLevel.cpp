@@ -38,6 +38,7 @@
 #include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Table.h"
 #include "game/tasks/TaskSystem.h"
+#include "game/tasks/WalkToTask.h"
 #include "platform/os/Clock.h"
 
 #include <algorithm>
@@ -145,6 +146,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
 {
     using C = CorLevel;
     LuaBinder binder(classTable);
+    // Properties read, in their order.
     binder.propertyGetter("autoStartShift", [](C* level) { return level->autoStartShift; });
     binder.propertyGetter("customerGroups", [](C* level) {
         return tablesOf(level->getLuaTable(), level->getCustomerGroups());
@@ -159,6 +161,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
             list.append(product.name);
         return list;
     });
+    binder.propertyGetter("cleaner", [](C* level) { return level->getCleaner(); });
     binder.propertyGetter("entertainer", [](C* level) { return level->getEntertainer(); });
     binder.propertyGetter("counters", [](C* level) {
         NXVector<Counter*> counters;
@@ -175,6 +178,7 @@ void CorLevel::exportToLua(LuaVar& classTable)
     binder.propertyGetter("maxTableGroupSize", [](C* level) { return level->maxTableGroupSize(); });
     binder.propertyGetter("isGuiAtSide", [](C* level) { return level->isGuiAtSide; });
 
+    // Properties written, in their order.
     binder.propertySetter("autoStartShift", [](C* level, bool on) { level->autoStartShift = on; });
     binder.propertySetter("addLevelTime", [](C* level, bool on) { level->addLevelTime = on; });
     binder.propertySetter("inputAlwaysEnabled", [](C* level, bool on) { level->inputAlwaysEnabled = on; });
@@ -192,38 +196,55 @@ void CorLevel::exportToLua(LuaVar& classTable)
                   "isShiftClosed", "star1Score", "star2Score", "star3Score", "shiftstateShiftFinished",
                   "shiftstateShiftFinishing", "maxTableGroupSize", "isGuiAtSide"});
 
-    binder.method("getAllTablesEmpty", [](C* level, utf8string place) { return level->getAllTablesEmpty(place); });
-    binder.method("getCounterSpotsFree", [](C* level, bool flag) { return level->getCounterSpotsFree(flag); });
+    // Methods, in their order. Called on anything but a restaurant level (an object, for
+    // mouseTick) they raise a script error and run nothing.
+    auto method = [&binder](const char* name, auto callable) { binder.method(name, callable)->requireObject(); };
+    method("getAllTablesEmpty", [](C* level, utf8string place) { return level->getAllTablesEmpty(place); });
+    method("getCounterSpotsFree", [](C* level, bool flag) { return level->getCounterSpotsFree(flag); });
     // Scripts replace these two with their own hooks.
-    binder.method("onProductsDelivered", [](C*, LuaVar, LuaVar, LuaVar) {});
-    binder.method("addPossibleProduct", [](C* level, utf8string name) { level->addPossibleProduct(name); });
+    method("onProductsDelivered", [](C*, LuaVar, LuaVar, LuaVar) {});
+    method("addPossibleProduct", [](C* level, utf8string name) { level->addPossibleProduct(name); });
     binder.method("onInitialized", []() {});
-    binder.method("createScoreFloater", [](C* level, LuaVar description) {
+    method("getRoom", [](C* level, int32_t index) { return level->getRoom(index); });
+    method("getTray", [](C* level, Object* owner) { return level->getTray(owner); });
+    method("addTray", [](C* level, Object* owner, bool showsProducts, int32_t maxSize) {
+        return level->addTray(owner, showsProducts, maxSize);
+    });
+    method("mouseTick", [](Object* object, int32_t ms) { CorLevel::mouseTick(object, ms); });
+    method("shiftStart", [](C* level) { level->shiftStart(); });
+    method("shiftPendingFinish", [](C* level) { level->shiftPendingFinish(); });
+    method("finishShift", [](C* level) { level->finishShift(); });
+    method("onShiftStartBegin", [](C* level) { level->onShiftStartBegin(); });
+    method("onShiftStartEnd", [](C* level) { level->onShiftStartEnd(); });
+    method("onShiftClose", [](C* level) { level->onShiftClose(); });
+    method("onShiftFinishEnd", [](C* level) { level->onShiftFinishEnd(); });
+    method("showClickToContinue", [](C* level, int32_t ms) { level->showClickToContinue(ms); });
+    method("hideClickToContinue", [](C* level) { level->hideClickToContinue(); });
+    method("showSkip", [](C* level) { level->showSkip(); });
+    method("hideSkip", [](C* level) { level->hideSkip(); });
+    method("startGame", [](C* level) { level->startGame(); });
+    method("isValidProduct", [](C* level, utf8string name, bool forTray) { return level->isValidProduct(name, forTray); });
+    method("isValidProductStart", [](C* level, utf8string name) { return level->isValidProductStart(name); });
+    method("isValidProductOrStart",
+           [](C* level, utf8string name, bool forTray) { return level->isValidProductOrStart(name, forTray); });
+    method("getProductIconId", [](C* level, utf8string name) { return level->getProductIconId(name); });
+    method("reevaluateCustomerTypesWeight",
+           [](C* level, LuaVar types) { return level->reevaluateCustomerTypesWeight(types); });
+    method("BM_incCombo2Person", [](C* level) { ++level->combo2Person; });
+    method("BM_incCombo3Person", [](C* level) { ++level->combo3Person; });
+    method("BM_onMessageDialogClicked", [](C* level, BalloonDialog* balloon) { level->onMessageDialogClicked(balloon); });
+    method("BM_mouseScore", [](C* level, int32_t points) { level->mouseScore += points; });
+    method("BM_eventScore", [](C* level, int32_t points) { level->eventScore += points; });
+    method("OnShiftStartEnd", [](C* level) { level->onShiftStartEnd(); });
+    method("incClockExclamation", [](C* level) { level->incClockExclamation(); });
+    method("decClockExclamation", [](C* level) { level->decClockExclamation(); });
+    method("onCashRegisterStart", [](C* level, Object* object) { level->onCashRegisterStart(object); });
+    method("onCashRegisterEnd",
+           [](C* level, LuaVar, LuaVar, int32_t registerBonus) { level->onCashRegisterEnd(registerBonus); });
+    method("createScoreFloater", [](C* level, LuaVar description) {
         const SmartPtr<FloaterSequence> sequence = level->createScoreFloater(description);
         return sequence ? sequence->getLuaTable() : LuaVar();
     });
-    binder.method("getRoom", [](C* level, int32_t index) { return level->getRoom(index); });
-    binder.method("getTray", [](C* level, Object* owner) { return level->getTray(owner); });
-    binder.method("addTray", [](C* level, Object* owner, bool showsProducts, int32_t maxSize) {
-        return level->addTray(owner, showsProducts, maxSize);
-    });
-    binder.method("isValidProduct",
-                  [](C* level, utf8string name, bool forTray) { return level->isValidProduct(name, forTray); });
-    binder.method("isValidProductStart", [](C* level, utf8string name) { return level->isValidProductStart(name); });
-    binder.method("isValidProductOrStart", [](C* level, utf8string name, bool forTray) {
-        return level->isValidProductOrStart(name, forTray);
-    });
-    binder.method("getProductIconId", [](C* level, utf8string name) { return level->getProductIconId(name); });
-    binder.method("reevaluateCustomerTypesWeight",
-                  [](C* level, LuaVar types) { return level->reevaluateCustomerTypesWeight(types); });
-    binder.method("BM_incCombo2Person", [](C* level) { ++level->combo2Person; });
-    binder.method("BM_incCombo3Person", [](C* level) { ++level->combo3Person; });
-    binder.method("BM_onMessageDialogClicked",
-                  [](C* level, BalloonDialog* balloon) { level->onMessageDialogClicked(balloon); });
-    binder.method("BM_mouseScore", [](C* level, int32_t points) { level->mouseScore += points; });
-    binder.method("BM_eventScore", [](C* level, int32_t points) { level->eventScore += points; });
-    exportShiftToLua(binder);
-    exportMoneyToLua(binder);
 }
 
 // ---- loading -------------------------------------------------------------------------------------
@@ -731,6 +752,33 @@ void CorLevel::refreshForecast()
         if (auto* label = dynamic_cast<Label*>(box->second->findChild("count", true)))
             label->setText(NX2::toString(countChosenCustomerType(base)));
     }
+}
+
+bool CorLevel::isCustomerLeaving(const Customer& customer) const
+{
+    if (const CustomerGroup* group = customer.getGroup())
+        return group->getState() == "Leaving";
+    const auto walk = std::dynamic_pointer_cast<WalkToTask>(customer.getCurrentTask());
+    return walk && walk->pointsAhead() > 1;
+}
+
+Customer* CorLevel::findCustomerInGroup(GameNode* node)
+{
+    return dynamic_cast<Customer*>(walkBelow(node, [](GameNode* candidate) {
+        auto* customer = dynamic_cast<Customer*>(candidate);
+        return customer && customer->getGroup();
+    }));
+}
+
+Customer* CorLevel::findLeavingCustomer(GameNode* node)
+{
+    auto* level = dynamic_cast<CorLevel*>(getLevelPtr());
+    if (!level)
+        return nullptr;
+    return dynamic_cast<Customer*>(walkBelow(node, [level](GameNode* candidate) {
+        auto* customer = dynamic_cast<Customer*>(candidate);
+        return customer && level->isCustomerLeaving(*customer);
+    }));
 }
 
 Area* CorLevel::getRoom(int32_t index) const

@@ -83,9 +83,8 @@ public:
 
     // Declares "Level" first when missing, then "CorLevel" on it.
     static void registerClass(NX2::LuaState* state);
+    // The level's whole script interface: the properties read, those written, the methods.
     static void exportToLua(NX2::LuaVar& classTable);
-    // The shift's operations, story, input and end under their script names.
-    static void exportShiftToLua(NX2::LuaBinder& binder);
 
     void setup(const NX2::LuaVar& description) override;
     // Sizes the grid from its "cells" rows ("gridWidth" and "gridHeight" grow to hold them), then
@@ -133,8 +132,16 @@ public:
     virtual void startGame();
     virtual void shiftStart();
     virtual void onShiftStartBegin();
-    // The introductions at the start of the shift; nothing here yet.
-    virtual void onShiftStartEnd() {}
+    // What is new in the room since the profile last saw it (the entertainer, bigger trays,
+    // objects with an introduction text, bought shop items), one presentation every 1150 ms; each
+    // is remembered in the profile, also when the first shift of a room only records it.
+    virtual void onShiftStartEnd();
+    void introduceBiggerTray(Tray* tray);
+    // Rows 25 units high, smaller y first, then smaller x; introductionPos wins over the centre.
+    static bool compareIntroductionOrder(Level* level, SpriteExt* a, SpriteExt* b);
+    // The sprites in introduction order. The row rule is not a strict weak ordering, so the sort
+    // is one that stays in bounds (and gives the same order each run) whatever it answers.
+    static void sortForIntroduction(Level* level, NX2::NXVector<SpriteExt*>& sprites);
     virtual void closeShift();
     virtual void onShiftClose();
     virtual void finishShift();
@@ -272,6 +279,46 @@ public:
     int32_t countChosenCustomerType(const NX2::utf8string& type) const;
     // Each forecast box's "count" label shows its type's count of choices.
     void refreshForecast();
+
+    // ---- the choice and shop bars, the forecast, choice cards and the shop (CorLevelChoices.cpp)
+    // The bars are made by the generic level; the restaurant keeps their named nodes and texts.
+    void createChoiceBar(const NX2::LuaVar& description) override { setChoiceBar(description); }
+    void createShopBar(const NX2::LuaVar& description) override { setShopBar(description); }
+    virtual void setChoiceBar(const NX2::LuaVar& description);
+    virtual void setShopBar(const NX2::LuaVar& description);
+    // The layout's step for the bars: the choice bar and the forecast panel in the choices, the
+    // open choices dialog in any state, the shop bar in the shop. Missing nodes skip their steps.
+    void placeBars(float s, float x0, float t, float vh);
+    // The forecast button's click: opens the "choices" dialog, sliding out of the button over a
+    // dark cover, or closes it.
+    void toggleChoicesDialog();
+    // Closes the card still open, then a new "choice_item" card for the node's group.
+    void showChoiceItem(NX2::Button* node) override;
+    // A click on a present or a chosen alternative: the card, with a cover while it is open.
+    void openChoice(NX2::Button* node) override;
+    // The card or the choices dialog closed: "choice_continue" works again and the cover goes.
+    void onChoiceCardClosed();
+    // The pick, the second day's tutorial hint, the forecast.
+    void selectChoice(const NX2::utf8string& group, const NX2::utf8string& selection,
+                      const NX2::utf8string& characterId, bool byPlayer) override;
+    // The choices end: the picks stay as objects and the card still open closes.
+    void applyChoices() override;
+    // After a purchase: the bought item shows, the money label, the shop again, the trophy and
+    // the telemetry event.
+    void showBoughtEffect(const NX2::utf8string& group, const NX2::utf8string& groupKey,
+                          const NX2::utf8string& selection) override;
+    void openShopItem(NX2::Button* node) override;
+    // The level's "characterToIntroduce" is shown by the "character_intro" dialog.
+    void introduceCharacter();
+    // One box per customer type of "availableCustomerTypes" in "choice_gui", in table order.
+    void buildForecastBoxes();
+    // A customer with a live group leaves when the group does; one without a group while its walk
+    // has more than one point to go.
+    bool isCustomerLeaving(const Customer& customer) const;
+    // The first customer below the node whose group still lives; null without one.
+    static Customer* findCustomerInGroup(NX2::GameNode* node);
+    // The first customer below the node that the current level counts as leaving.
+    static Customer* findLeavingCustomer(NX2::GameNode* node);
     // The level's area at that index; null outside the list.
     Area* getRoom(int32_t index) const;
 
@@ -289,7 +336,6 @@ public:
     NX2::SmartPtr<FloaterSequence> createScoreFloater(const NX2::LuaVar& description);
 
     // ---- checkout and delivery money (CorLevelMoney.cpp)
-    static void exportMoneyToLua(NX2::LuaBinder& binder);
     // A new checkout record; one still running is played first (no register bonus, no register
     // use counted), so no payment is lost.
     void onCashRegisterStart(Object* registerObject);
@@ -381,6 +427,7 @@ public:
     NX2::SmartPtr<NX2::Button> choiceContinueButton;
     std::unordered_map<NX2::utf8string, NX2::SmartPtr<NX2::GameNode>> forecastBoxes;
     NX2::SmartPtr<NX2::GameNode> forecastButton;
+    // Shared by the choice card and the choices dialog: whichever closes removes it.
     NX2::SmartPtr<NX2::Sprite> choicesCover;
     ClampedCounter silverCoins;
     NX2::SmartPtr<NX2::GameNode> shopContinueButton;
@@ -408,8 +455,8 @@ public:
     float visibleHeight = VIEW_HEIGHT;
     std::shared_ptr<StoryFade> storyFade;
     NX2::WeakRef<NX2::GameNode> openChoiceCard;
-    // Made when the choices dialog opens; the game scene drops it once the choices are confirmed.
-    NX2::SmartPtr<NX2::Sprite> choiceAnimationSprite;
+    // The forecast boxes in the order they were built (a type built twice is here twice).
+    NX2::NXVector<NX2::SmartPtr<NX2::GameNode>> forecastEntries;
     // A click inside sends the heroine back to her place; empty unless the description gives both corners.
     NX2::Rectangle_t<float> kitchenArea;
     bool exitAllCharactersRequested = false;
@@ -423,6 +470,10 @@ public:
     int32_t deliverySoundCounter = 1;
 
 private:
+    // The parts of placing the choice bar in the choices.
+    void placeForecast(bool atSide);
+    void closeChoiceHints(bool atSide);
+    void placeOpenChoices(bool atSide);
     // The star's banner, particles, floater text and sound.
     void playStarEvent(int32_t star);
     // The reservation trigger's value: its marker, its two trigger entries and the longer shift.

@@ -390,6 +390,8 @@ void CorLevel::buildGui()
         }
     }
 
+    placeBars(s, x0, t, vh);
+
     if (isGamePlayLevel && isPlaying())
         checkGoldenHeart();
     if (skipButton)

@@ -20,15 +20,6 @@ constexpr int32_t REGISTER_TROPHY_B = 16;
 
 } // namespace
 
-void CorLevel::exportMoneyToLua(LuaBinder& binder)
-{
-    using C = CorLevel;
-    binder.method("mouseTick", [](Object* object, int32_t ms) { CorLevel::mouseTick(object, ms); });
-    binder.method("onCashRegisterStart", [](C* level, Object* object) { level->onCashRegisterStart(object); });
-    binder.method("onCashRegisterEnd",
-                  [](C* level, LuaVar, LuaVar, int32_t registerBonus) { level->onCashRegisterEnd(registerBonus); });
-}
-
 void CorLevel::onCashRegisterStart(Object* registerObject)
 {
     // A record still running holds payments nobody has seen yet: they play now, as its end would

@@ -211,7 +211,21 @@ void CorLevel::showChoices()
         }
         chooseDefaultChoices();
         initializeLevel();
+        return;
     }
+
+    introduceCharacter();
+    showNode(getGuiLayer(), false);
+    if (Layer* choices = getChoiceLayer()) {
+        choices->setVisible(true);
+        choices->setAlpha(0.0f);
+        if (const std::shared_ptr<ModifierGroup> group = AnimTree::addToCurrentScene(utf8string()))
+            group->add(makeModifierAlpha(choices, 600, CurvePair(), 1.0f));
+    }
+    showNode(getShopLayer(), false);
+    buildForecastBoxes();
+    refreshForecast();
+    buildGui();
 }
 
 void CorLevel::chooseDefaultChoices()
@@ -597,25 +611,3 @@ void CorLevel::stepCharactersExiting()
     shiftState = SHIFT_WAITING_FOR_EXITS;
 }
 
-// ---- script names ------------------------------------------------------------------------------------
-
-void CorLevel::exportShiftToLua(LuaBinder& binder)
-{
-    using C = CorLevel;
-    binder.method("shiftStart", [](C* level) { level->shiftStart(); });
-    binder.method("shiftPendingFinish", [](C* level) { level->shiftPendingFinish(); });
-    binder.method("finishShift", [](C* level) { level->finishShift(); });
-    binder.method("onShiftStartBegin", [](C* level) { level->onShiftStartBegin(); });
-    binder.method("onShiftStartEnd", [](C* level) { level->onShiftStartEnd(); });
-    binder.method("onShiftClose", [](C* level) { level->onShiftClose(); });
-    binder.method("onShiftFinishEnd", [](C* level) { level->onShiftFinishEnd(); });
-    binder.method("showClickToContinue", [](C* level, int32_t ms) { level->showClickToContinue(ms); });
-    binder.method("hideClickToContinue", [](C* level) { level->hideClickToContinue(); });
-    binder.method("showSkip", [](C* level) { level->showSkip(); });
-    binder.method("hideSkip", [](C* level) { level->hideSkip(); });
-    binder.method("startGame", [](C* level) { level->startGame(); });
-    binder.method("OnShiftStartEnd", [](C* level) { level->onShiftStartEnd(); });
-    binder.method("incClockExclamation", [](C* level) { level->incClockExclamation(); });
-    binder.method("decClockExclamation", [](C* level) { level->decClockExclamation(); });
-    binder.propertyGetter("cleaner", [](C* level) { return level->getCleaner(); });
-}

@@ -364,3 +364,18 @@ void WalkToTask::drawPath(Graphics& graphics) const
         graphics.drawLine(m_path[i].x, m_path[i].y, m_path[i + 1].x, m_path[i + 1].y);
     graphics.popColor();
 }
+
+int32_t WalkToTask::pointsAhead() const
+{
+    const int32_t count = m_path.size();
+    float remaining = m_travelled;
+    int32_t passed = count > 0 ? 1 : 0;
+    while (passed < count) {
+        const float length = distance(m_path[passed - 1], m_path[passed]);
+        if (length > remaining)
+            break;
+        remaining -= length;
+        ++passed;
+    }
+    return count - passed;
+}

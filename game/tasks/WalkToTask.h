@@ -72,6 +72,8 @@ public:
     void setIgnoreBlocking(bool ignore);
     const Path& getPath() const { return m_path; }
     float getTravelled() const { return m_travelled; }
+    // The route's points still ahead of the distance travelled.
+    int32_t pointsAhead() const;
     bool isWaiting() const { return m_waiting; }
     bool isWalking() const { return m_walking; }
 

@@ -543,7 +543,7 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     // pick is made and saved, and the level is initialised: its shift runs.
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES);
     const SmartPtr<Sprite> animation(new Sprite());
-    level->choiceAnimationSprite = animation;
+    level->choicesCover = animation;
     scene->openDialog(scene->createDialog("choices"));
     scene->handleCommand("choice_continue", nullptr);
     question = scene->findDialog("TEXT_MAKE_CHOICE");
@@ -556,7 +556,7 @@ TEST_F(SceneGameTest, ContinuingPastTheChoicesAsksFirstAndOnlyYesCommitsThem)
     EXPECT_EQ(player()->getUpgradeRecord("stove").selection, "steel");
     EXPECT_TRUE(std::filesystem::exists(playerFile));
     EXPECT_TRUE(animation->isObsolete());
-    EXPECT_EQ(level->choiceAnimationSprite, nullptr);
+    EXPECT_EQ(level->choicesCover, nullptr);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
 }
 
