@@ -167,6 +167,23 @@ resourceList = {
 	["gfx/level/belt.png"] = { class = "Image", id = "belt", sections = "level", cols = 4 },
 	["gfx/level/dish.png"] = { class = "Image", id = "dish", sections = "level" },
 	["gfx/level/bag.png"] = { class = "Image", id = "bag", sections = "level" },
+	-- The child: sitting, crying, in the heroine's arms; her playpen and the can of speed (greyed
+	-- while she may not have it); her mood bar, whose fill takes its colour from the strip, the five
+	-- faces of her mood, the cloud they show in, and the icons of hearts a visit wins or costs and
+	-- of her mood restored.
+	["gfx/level/mirel.png"] = { class = "Image", id = "mirel", sections = "level" },
+	["gfx/level/mirel_cry.png"] = { class = "Image", id = "mirel_cry", sections = "level" },
+	["gfx/level/hero_holdmirel.png"] = { class = "Image", id = "hero_holdmirel", sections = "level" },
+	["gfx/level/mirelplace.png"] = { class = "Image", id = "mirelplace", sections = "level" },
+	["gfx/level/canofspeed.png"] = { class = "Image", id = "canofspeed", sections = "level" },
+	["gfx/level/canofspeed_grey.png"] = { class = "Image", id = "canofspeed_grey", sections = "level" },
+	["gfx/level/mirel_bar.png"] = { class = "Image", id = "mirel_bar", sections = "icons" },
+	["gfx/level/mirel_bar_color.png"] = { class = "Image", id = "mirel_bar_color", sections = "icons" },
+	["gfx/level/mirel_mood.png"] = { class = "Image", id = "mirel_mood", sections = "icons", cols = 5 },
+	["gfx/level/mirel_side_cloud.png"] = { class = "Image", id = "mirel_side_cloud", sections = "icons" },
+	["gfx/level/mirel_heart_lose.png"] = { class = "Image", id = "mirel_heart_lose", sections = "icons", cols = 3 },
+	["gfx/level/mirel_heart_gain.png"] = { class = "Image", id = "mirel_heart_gain", sections = "icons", cols = 3 },
+	["gfx/level/mirel_mood_restore.png"] = { class = "Image", id = "mirel_mood_restore", sections = "icons" },
 	-- The ingredient buttons (three looks each: standing, highlighted, pressed), the icons of the
 	-- sandwich's two parts, the sandwich and the plus sign of the balloon that shows it being made.
 	["gfx/orders/pot_button.png"] = { class = "Image", id = "pot_button", sections = "level", cols = 3 },
@@ -277,6 +294,13 @@ end
 -- The compound balloon pops up with the hint's tone.
 table.insert(resourceList, { class = "Sound", id = "SOUND_PREPARE_POPUP", sections = "sound",
 	file = "sfx/SOUND_HINT_OPEN.ogg" })
+-- The child's sounds borrow the game's own.
+for _, sound in ipairs({ { "mirel_crawl", "SOUND_SLIDER_1" }, { "mirel_cry", "SOUND_CUSTOMER_ANGRY" },
+	{ "mirel_mooddrop", "SOUND_CUSTOMER_ANNOYED" }, { "mirel_pickup", "SOUND_SLIDER_3" },
+	{ "mirel_entertain_wiggles", "SOUND_SLIDER_2" }, { "mirel_positive_effect_customer", "SOUND_CUSTOMER_HAPPY" },
+	{ "mirel_negative_effect_customer", "SOUND_CUSTOMER_ANNOYED" } }) do
+	table.insert(resourceList, { class = "Sound", id = sound[1], sections = "sound", file = "sfx/" .. sound[2] .. ".ogg" })
+end
 -- Money and helpers (tools/moneyimages): the pay icon's four mood frames, the choice tip's coin,
 -- the entertainer and the cleaner with their work, the heroine wiping a table.
 for _, entry in ipairs({

@@ -2,6 +2,7 @@
 // the demo script puts sprites on the game tree, frames run through the real renderer on the
 // off-screen window, and the back buffer shows the sprites where the script put them.
 #include "engine/app/Application.h"
+#include "engine/app/DataGatherer.h"
 #include "engine/app/Files.h"
 #include "engine/app/Formatting.h"
 #include "engine/app/GameWindow.h"
@@ -62,6 +63,7 @@
 #include "game/restaurant/Chair.h"
 #include "game/restaurant/Counter.h"
 #include "game/restaurant/Hero.h"
+#include "game/restaurant/Mirel.h"
 #include "game/restaurant/Room.h"
 #include "game/restaurant/StationaryCharacter.h"
 #include "game/restaurant/Table.h"
@@ -122,6 +124,7 @@ protected:
 public:
     // The primary screen's width the program sees; a test that wants a small screen sets it.
     static inline int screenWidth = 1920;
+    void setDataGatherer(const std::shared_ptr<DataGatherer>& gatherer) { m_dataGatherer = gatherer; }
 
 private:
     utf8string m_folder;
@@ -1008,8 +1011,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // guest; the first group's guest sits under its chair), the espresso station, two dining tables
     // and their three chairs (the diner sits under hers, the vase stands on the second table), the
     // belt and its three dishes, the counter's two bags (hidden until served), the lookout desk, the
-    // three ingredient buttons and the two staff; the guest who walks out at the bell has gone.
-    EXPECT_EQ(names.size(), 35u);
+    // three ingredient buttons, the two staff, and the child with her playpen and can of speed; the
+    // guest who walks out at the bell has gone.
+    EXPECT_EQ(names.size(), 38u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -2648,6 +2652,88 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     }
     EXPECT_TRUE(sawCoin);
     EXPECT_EQ(level->getScore().value, 1234);
+}
+
+// ---- the child ------------------------------------------------------------------------------------
+
+// The child's mood bar (tools/levelimages): full, then one mood down.
+const Rgb kMoodBarFull{40, 190, 70};
+const Rgb kMoodBarOneDown{150, 210, 60};
+
+TEST_F(GameStartRun, TheChildCrawlsToATableUnderHerFadingBarAndTheHeroineCarriesHerHome)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    // The demo configures no telemetry service: a gatherer of the program's own kind, sending
+    // nothing, takes the session's records.
+    auto gatherer = std::make_shared<DataGatherer>(app->getLuaState());
+    app->setDataGatherer(gatherer);
+    Mirel* child = nullptr;
+    for (int i = 0; i < 400; ++i) {
+        app->getTaskManager()->runTasks(50);
+        const Level* running = Level::getLevelPtr();
+        child = running ? dynamic_cast<Mirel*>(running->findObject("mirel")) : nullptr;
+        if (child && child->getMirelState() == "walking around")
+            break;
+    }
+    ASSERT_TRUE(child) << logged;
+    ASSERT_EQ(child->getMirelState(), "walking around") << logged;
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(child->getTargetTable(), level->findObject("table2"));
+
+    // The bar over her head, full and green at its left end while she sets off.
+    Sprite* fill = child->getMoodBarFill();
+    ASSERT_NE(fill, nullptr);
+    const auto barPixel = [fill] {
+        const PointF at = fill->getScreenLocation();
+        return Pixel{static_cast<int>((at.x - 40.0f) / 2.0f), static_cast<int>((at.y - 8.0f) / 2.0f)};
+    };
+    app->getTaskManager()->runTasks(50);
+    ASSERT_TRUE(child->getMoodBarFrame()->isVisible());
+    Pixel at = barPixel();
+    EXPECT_TRUE(look().shows(at.x, at.y, kMoodBarFull)) << logged;
+    ASSERT_TRUE(fill->getClipShape() && fill->getClipShape()->rectangle);
+    const float fullWidth = fill->getClipShape()->rectangle->width;
+    // A mood down on her way, the bar is shorter and of the next colour.
+    for (int i = 0; i < 200 && child->getWalkMood() == 4; ++i)
+        app->getTaskManager()->runTasks(50);
+    ASSERT_EQ(child->getWalkMood(), 3);
+    // Standing still after the loss, then crawling on: the bar runs on below four fifths.
+    for (int i = 0; i < 100 && child->getMirelState() != "walking around"; ++i)
+        app->getTaskManager()->runTasks(50);
+    for (int i = 0; i < 5; ++i)
+        app->getTaskManager()->runTasks(50);
+    at = barPixel();
+    EXPECT_TRUE(look().shows(at.x, at.y, kMoodBarOneDown));
+    EXPECT_LT(fill->getClipShape()->rectangle->width, fullWidth * 0.81f);
+
+    // She reaches the table for two.
+    for (int i = 0; i < 300 && child->getMirelState().str().rfind("at customer's spot", 0) != 0; ++i)
+        app->getTaskManager()->runTasks(50);
+    ASSERT_EQ(child->getMirelState().str().rfind("at customer's spot", 0), 0u) << child->getMirelState();
+    EXPECT_NEAR(child->getX(), 1216.0f, 1.0f);
+    EXPECT_NEAR(child->getY(), 1472.0f, 1.0f);
+
+    // A click on her sends the heroine, who carries her home in her arms and puts her down.
+    const PointF feet = child->getScreenLocation();
+    click({static_cast<int>(feet.x / 2.0f), static_cast<int>((feet.y - 32.0f) / 2.0f)});
+    EXPECT_EQ(child->getMirelState(), "pickup") << logged;
+    auto* hero = dynamic_cast<Hero*>(level->getHero());
+    ASSERT_NE(hero, nullptr);
+    for (int i = 0; i < 300 && child->isVisible(); ++i)
+        app->getTaskManager()->runTasks(50);
+    ASSERT_FALSE(child->isVisible());
+    EXPECT_EQ(hero->getAppearance("carry"), "holdmirel");
+    EXPECT_EQ(hero->getAnimationFull(), "hero_holdmirel");
+    for (int i = 0; i < 600 && child->getMirelState() == "pickup"; ++i)
+        app->getTaskManager()->runTasks(50);
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->getX(), 496.0f);
+    EXPECT_EQ(child->getY(), 480.0f);
+    EXPECT_EQ(hero->getAppearance("carry"), "");
+    EXPECT_EQ(gatherer->getSessionTable("MirelPickup").length(), 1);
+    EXPECT_EQ(gatherer->getSessionTable("MirelPickup")[1]["value"].toLuaVar().toString(), utf8string("1-1"));
+    app->setDataGatherer(nullptr);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 // tray shows while it goes; the espresso station, the heroine brewing there in her barista look, a
 // dining table, its chair and a guest sitting; a plate with its clean and dirty frames side by side,
 // the exclamation over a dirty table, a vase, the sushi belt's four frames, its dish and the takeaway
-// bag. Everything is computed, so every build writes the same bytes.
+// bag; the child (sitting, crying, and in the heroine's arms), her playpen and the can of speed
+// (plain and greyed), her mood bar with its colour strip, the five faces of her mood cloud's icon
+// and the cloud itself, the icons of a heart a visit wins or costs and of her restored mood.
+// Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -196,6 +199,58 @@ Picture cross()
     return picture;
 }
 
+// The heroine holding the child: her body with the child's yellow in her arms.
+Picture heroHoldingChild()
+{
+    Picture picture = solid(64, 128, {220, 60, 120, 255});
+    box(picture, 12, 40, 40, 40, {250, 210, 60, 255}, 3);
+    return picture;
+}
+
+// The playpen: a light wooden frame around a soft blanket.
+Picture playpen()
+{
+    Picture picture = solid(192, 112, {225, 190, 130, 255}, 10);
+    box(picture, 10, 10, 172, 92, {170, 200, 235, 255}, 0);
+    return picture;
+}
+
+// The mood bar's colours from empty (left) to full (right), ten pixels a mood.
+Picture moodStrip()
+{
+    const Rgba bands[] = {{220, 40, 40, 255}, {240, 140, 30, 255}, {240, 220, 40, 255}, {150, 210, 60, 255},
+                          {40, 190, 70, 255}};
+    Picture picture(50, 4);
+    for (int band = 0; band < 5; ++band)
+        box(picture, band * 10, 0, 10, 4, bands[band], 0);
+    return picture;
+}
+
+// Five faces side by side, one a mood, from sad red to beaming green.
+Picture moodFaces()
+{
+    const Rgba faces[] = {{200, 50, 50, 255}, {220, 120, 50, 255}, {220, 200, 60, 255}, {140, 200, 70, 255},
+                          {50, 180, 80, 255}};
+    Picture picture(5 * 40, 40);
+    for (int mood = 0; mood < 5; ++mood)
+        box(picture, mood * 40, 0, 40, 40, faces[mood], 3);
+    return picture;
+}
+
+// A heart's icon over three frames that grow brighter.
+Picture heartIcon(Rgba colour)
+{
+    Picture picture(3 * 32, 32);
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto lift = static_cast<uint8_t>(frame * 30);
+        box(picture, frame * 32, 0, 32, 32,
+            {static_cast<uint8_t>(std::min(255, colour.r + lift)), static_cast<uint8_t>(std::min(255, colour.g + lift)),
+             static_cast<uint8_t>(std::min(255, colour.b + lift)), 255},
+            3);
+    }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +307,20 @@ int main(int argc, char** argv)
         {"belt", belt()},
         {"dish", solid(48, 48, {250, 130, 100, 255})},
         {"bag", solid(64, 64, {200, 160, 90, 255})},
+        {"mirel", solid(48, 64, {250, 210, 60, 255})},
+        {"mirel_cry", solid(48, 64, {90, 140, 240, 255})},
+        {"hero_holdmirel", heroHoldingChild()},
+        {"mirelplace", playpen()},
+        {"canofspeed", solid(32, 48, {60, 200, 120, 255})},
+        {"canofspeed_grey", solid(32, 48, {140, 140, 140, 255})},
+        // White, so that the fill's tint shows as the strip's colour.
+        {"mirel_bar", solid(100, 16, {255, 255, 255, 255}, 2)},
+        {"mirel_bar_color", moodStrip()},
+        {"mirel_mood", moodFaces()},
+        {"mirel_side_cloud", solid(96, 72, {245, 245, 250, 255}, 3)},
+        {"mirel_heart_lose", heartIcon({120, 60, 90, 255})},
+        {"mirel_heart_gain", heartIcon({220, 30, 60, 255})},
+        {"mirel_mood_restore", solid(40, 40, {250, 120, 170, 255})},
     };
     for (const auto& entry : pictures) {
         if (!tools::writePng(folder + "/" + entry.name + ".png", entry.picture))

@@ -176,7 +176,7 @@ levelDesc = {
 			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
 		-- A second table for two, with a vase on it that the table takes as its decoration.
 		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1344, decoration1 = "vase",
-			onTableStateChanged = noteTableState },
+			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 } },
 		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1352,
 			characterPos = { 1104, 1372 }, workPos = { 1072, 1472 }, platePosition = { 112, 16 } },
 		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1352, direction = "left",
@@ -216,6 +216,33 @@ levelDesc = {
 		{ class = "Desk", name = "background", x = 192, y = 1088, queueDesc = { class = "Queue", positions = {
 			{ { 192, 1216 }, { 288, 1216 } },
 			{ { 192, 1344 }, { 288, 1344 }, { 384, 1344 } } } } },
+		-- The heroine's child plays in her playpen below the counter. Bored there, she crawls to the
+		-- table for two and visits its guests, who cheer up while she is in a good mood and sulk
+		-- when she is not; her own mood runs down as she crawls (the bar over her head), and she
+		-- cries when it is gone. A click on her sends the heroine to carry her home; the can of speed
+		-- beside the playpen keeps her busy there for a while.
+		{ class = "Object", name = "mirelplace", image = "mirelplace:level", x = 400, y = 400 },
+		{ class = "Object", name = "canofspeed", baseAnimation = "canofspeed", defaultSection = "level", x = 608,
+			y = 448, clickable = true,
+			onClick = function(self)
+				if mirel then
+					mirel:doTimeOut(4000, 1)
+				end
+				return true
+			end },
+		{ class = "Mirel", name = "mirel", baseAnimation = "mirel", defaultSection = "level", x = 496, y = 480,
+			mirelPlacePos = { 496, 480 }, mirelPickupOffset = { x = 96, y = 0 }, startMood = 4,
+			mirelMoodDropDuration_AtMirelPlace = { 1000, 1500 },
+			mirelMoodDropDuration_WalkingAround = { 1200, 1200, 1200, 1200, 1200 },
+			mirelWalkingTableCheckInterval = 500, timeStandingStillDuringMoodDrop = 500,
+			faceCustomersDuration = 800, customersLookAtMirelDuration = 800,
+			-- The visit's result by her mood (rows, from used up to the best) and how much the guest
+			-- likes her (columns).
+			addOnLeaveCustomerMoodAtTable = { { -1, -1, -1, -1, -1 }, { -1, -1, -1, -1, -1 }, { 0, 0, 0, 0, 0 },
+				{ 1, 1, 1, 1, 1 }, { 1, 1, 1, 1, 1 } },
+			pickUpMirelDuration = 300, cradleSwingDuration = 600, putDownMirelDuration = 300,
+			mirelUpsetMultiplier = 2, delayBeforeEmoticonBlink = 200, emoticonBlinkInterval = 150,
+			emoticonBlinkTimes = 2, minimumEmoticonShowDuration = 800 },
 		-- Between shifts the corner by the door holds a choice: a plant or a jukebox. Until the player
 		-- picks one, a present stands at choiceBoxPos and both alternatives stay unseen.
 		{ name = "corner", objects = {
@@ -611,8 +638,12 @@ function levelDesc:getDirtyStateImage(customer, settings)
 end
 
 
--- Once the level's objects stand: the second table takes its vase, the counter its bags.
+-- Once the level's objects stand: the second table takes its vase, the counter its bags, and the
+-- child sits still.
 function levelDesc:onLevelInitialized()
+	if mirel then
+		mirel:onLevelInitialized()
+	end
 	local forTwo = self:getObject("table2")
 	if forTwo then
 		forTwo:cpp_onLevelInitialized()
@@ -622,6 +653,13 @@ function levelDesc:onLevelInitialized()
 		if desk then
 			desk:onLevelInitialized()
 		end
+	end
+end
+
+-- The shift has started: the child starts playing at her place.
+function levelDesc:onShiftStartEnd()
+	if mirel then
+		mirel:onShiftStartEnd()
 	end
 end
 
