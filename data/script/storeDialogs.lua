@@ -17,3 +17,41 @@ local function card(class, titleName, titleKey, colour)
 end
 dialogs.shift_start = card("DialogShiftStart", "level_starts", "TEXT_STORE_OPENS", "day_done")
 dialogs.shift_close = card("DialogShiftClose", "level_closed", "TEXT_STORE_CLOSES", "day_try_again")
+
+-- The settings, on the score card: full screen and hints (a click on a caption works its switch),
+-- the music and effects sliders whose green fill follows the knob, the three difficulties, the
+-- credits, OK, cancel and close. The fills are drawn inside their sliders, from the track's corner.
+local function caption(name, x, y, text, scale)
+	return { class = "Label", name = name, font = "title", anchor = "center", x = x, y = y, textScale = scale or 1.6,
+		text = text }
+end
+local function toggle(name, x, y, group)
+	return { class = "Switch", name = name, image = "difficulty:players", group = group, anchor = "center", x = x, y = y,
+		clickSound = "SOUND_CHECKBOX_ON", soundSection = "default" }
+end
+local function volume(name, y)
+	return { class = "Slider", name = name, image = "bar_track:scoredialog", x = 260, y = y,
+		button = "scroll_knob:calendar" }
+end
+local function fill(name)
+	return { class = "Sprite", name = name, image = "bar:scoredialog", x = 0, y = 0 }
+end
+local function pressButton(name, x, y, text)
+	return { class = "Button", name = name, image = "small_button:selection_scene", anchor = "center", x = x, y = y,
+		clickSound = "SOUND_BUTTON", soundSection = "default",
+		label = { class = "Label", font = "title", text = text, scale = 2 } }
+end
+dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoCenter = true, components = {
+	caption(nil, 550, 80, "Settings", 2.4),
+	toggle("SWITCH_FULLSCREEN", 140, 190), caption("LABEL_FULLSCREEN", 360, 190, "Full screen"),
+	toggle("SWITCH_SHOWHINTS", 640, 190), caption("LABEL_SHOWHINTS", 830, 190, "Hints"),
+	caption(nil, 140, 330, "Music"), volume("SLIDER_MUSICVOL", 306), fill("YELLOW_BACK_1"),
+	caption(nil, 140, 450, "Effects"), volume("SLIDER_FXVOL", 426), fill("YELLOW_BACK_2"),
+	toggle("D0", 250, 580, 1), caption("LABEL_D0", 250, 660, "Relaxed"),
+	toggle("D1", 550, 580, 1), caption("LABEL_D1", 550, 660, "Normal"),
+	toggle("D2", 850, 580, 1), caption("LABEL_D2", 850, 660, "Busy"),
+	pressButton("button_credits", 550, 760, "Credits"),
+	pressButton("button_ok", 300, 850, "OK"),
+	pressButton("button_cancel", 800, 850, "Cancel"),
+	pressButton("close", 1040, 60, "X"),
+} }

@@ -9,6 +9,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/app/GameSettings.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/render/Clipping.h"
 #include "engine/render/Renderer.h"
@@ -35,6 +36,7 @@
 #include "engine/widgets/LabelInput.h"
 #include "engine/widgets/LabelLetters.h"
 #include "platform/window/VirtualKeys.h"
+#include "engine/widgets/Slider.h"
 #include "engine/widgets/Switch.h"
 #include "engine/widgets/Tooltip.h"
 #include "platform/window/WindowEvent.h"
@@ -57,6 +59,7 @@
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
 #include "game/dialogs/DialogPlayerSelect.h"
+#include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/feedback/EventBar.h"
 #include "game/progress/EndLevelInfo.h"
@@ -1258,6 +1261,107 @@ Pixel pixelAt(const GameNode& node, float dx, float dy)
 {
     const PointF at = node.getScreenLocation();
     return {static_cast<int>((at.x + dx) / 2.0f), static_cast<int>((at.y + dy) / 2.0f)};
+}
+
+// The main menu's settings: the music slider moves the music in the mix and cancel puts it back,
+// writing nothing; OK with new volumes, hints off, the other window mode and the busiest difficulty
+// keeps them in "registry.lua" (beside the keys others keep there) and "players.dtt", the mix and
+// the window follow, and the next start starts that way.
+TEST_F(GameStartRun, TheMenusSettingsMoveTheMixAndOkKeepsThemForTheNextStart)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2, _difficulty = 1 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(20);
+    // The music alone: a second of mix lets the clicks and the dialogs' sounds end first.
+    const auto loudestMix = [this] {
+        std::vector<int16_t> mix(2 * 4410);
+        int peak = 0;
+        for (int block = 0; block < 10; ++block) {
+            app->getSoundManager()->update(0);
+            audio::pull(mix.data(), 4410);
+        }
+        for (int16_t v : mix)
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    const auto fileBytes = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const fs::path registry = fs::path(getSavedDataDir().str()) / "registry.lua";
+    const std::string registryBefore = fileBytes(registry);
+    std::string deviceId;
+    {
+        LuaState reader;
+        reader.getNxfTable();
+        ASSERT_TRUE(loadLuaDataAs(&reader, registryBefore, "nxf.registry"));
+        deviceId = reader.getNxfTable()["registry"]["uniqueDeviceId"].toString().str();
+    }
+    ASSERT_FALSE(deviceId.empty());
+    const int fullMusic = loudestMix();
+    ASSERT_GT(fullMusic, 1000);
+    const bool wasFullscreen = app->getGameWindow()->isFullscreen();
+
+    const auto openSettings = [this] {
+        auto* opener = app->getGameTree()->findChild<Button>("button_settings");
+        EXPECT_NE(opener, nullptr);
+        if (opener)
+            click(pixelAt(*opener, 0.0f, 0.0f));
+        frames(10);
+        return dynamic_cast<DialogSettings*>(app->getSceneManager()->getCurrentScene()->findDialog("settings").get());
+    };
+    DialogSettings* settings = openSettings();
+    ASSERT_NE(settings, nullptr) << logged;
+    auto* music = settings->findChild<Slider>("SLIDER_MUSICVOL");
+    ASSERT_NE(music, nullptr);
+    music->setValue(0.2f);
+    EXPECT_LT(loudestMix(), fullMusic / 2);
+    click(pixelAt(*settings->findChild<Button>("button_cancel"), 0.0f, 0.0f));
+    frames(10);
+    EXPECT_GT(loudestMix(), fullMusic / 2);
+    EXPECT_EQ(fileBytes(registry), registryBefore);
+
+    settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->findChild<Slider>("SLIDER_MUSICVOL")->setValue(0.3f);
+    settings->findChild<Slider>("SLIDER_FXVOL")->setValue(0.6f);
+    for (const char* name : {"SWITCH_SHOWHINTS", "SWITCH_FULLSCREEN", "D2"})
+        click(pixelAt(*settings->findChild<Switch>(name), 0.0f, 0.0f));
+    click(pixelAt(*settings->findChild<Button>("button_ok"), 0.0f, 0.0f));
+    frames(10);
+    EXPECT_EQ(app->getSceneManager()->getCurrentScene()->findDialog("settings"), nullptr);
+    const int quieter = loudestMix();
+    EXPECT_LT(quieter, fullMusic / 2);
+    EXPECT_GT(quieter, fullMusic / 10);
+    EXPECT_EQ(app->getGameWindow()->isFullscreen(), !wasFullscreen);
+    {
+        LuaState reader;
+        reader.getNxfTable();
+        ASSERT_TRUE(loadLuaDataAs(&reader, fileBytes(registry), "nxf.registry"));
+        const LuaVar stored = reader.getNxfTable()["registry"].toLuaVar();
+        EXPECT_FLOAT_EQ(stored["musicvolume"].toFloat(), 0.3f);
+        EXPECT_FLOAT_EQ(stored["soundvolume"].toFloat(), 0.6f);
+        EXPECT_TRUE(stored["usehints"].toLuaVar() == false);
+        EXPECT_TRUE(stored["fullscreen"].toLuaVar() == !wasFullscreen);
+        EXPECT_FALSE(stored["customcursors"].isNil());
+        EXPECT_TRUE(stored["uniqueDeviceId"] == deviceId.c_str());
+    }
+    {
+        LuaState reader;
+        ASSERT_TRUE(loadLuaDataAs(&reader, fileBytes(playerFile), "playerManager"));
+        EXPECT_EQ(reader.getGlobals()["playerManager"]["players"][1]["_difficulty"].toInt(), 2);
+    }
+
+    restart();
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    EXPECT_FLOAT_EQ(app->getSoundManager()->getMusicVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(app->getSoundManager()->getSoundVolume(), 0.6f);
+    EXPECT_FALSE(readUseHints(*app->getGameSettings()));
+    EXPECT_EQ(app->getGameWindow()->isFullscreen(), !wasFullscreen);
+    auto* chef = dynamic_cast<CorPlayer*>(app->getPlayerManager()->getCurrentPlayer().get());
+    ASSERT_NE(chef, nullptr);
+    EXPECT_EQ(chef->getDifficulty(), 2);
 }
 
 // A player at the third day with three stars on the first: the menu's play button leads to the
