@@ -532,8 +532,9 @@ TEST_F(HudTest, AStarCelebratesOncePerCrossingTheHighestFirst)
     // 0 to 350 at once: only the third star's event; every mark lights.
     level->getScore().set(350);
     level->updateStarProgress();
-    auto* banner = dynamic_cast<Sprite*>(top->getSibling());
-    ASSERT_NE(banner, nullptr);
+    // Held: the banner leaves the tree when it has folded away.
+    SmartPtr<Sprite> banner(dynamic_cast<Sprite*>(top->getSibling()));
+    ASSERT_TRUE(banner);
     EXPECT_EQ(banner->getImage(), image("star3_reached:gamescene"));
     EXPECT_FLOAT_EQ(banner->getFullColor().alpha, 0.0f);
     EXPECT_EQ(banner->getSibling(), level->getFadeLayer());
