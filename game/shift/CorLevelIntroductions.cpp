@@ -147,7 +147,6 @@ void CorLevel::onShiftStartEnd()
             introduce(*item, room + "_" + item->getName());
     }
 
-    const utf8string layoutId = luaTable["layoutId"].toString();
     NXVector<utf8string>& shownItems = player->getShownUpgradeAnimations();
     for (SpriteExt* item : items) {
         const LuaVar& table = item->getLuaTable();

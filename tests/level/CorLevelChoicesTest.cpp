@@ -306,4 +306,133 @@ TEST_F(ChoicesTest, TheForecastButtonOpensAndClosesTheChoicesSlidingOutOfIt)
     EXPECT_TRUE(level->choiceContinueButton->isEnabled());
 }
 
+// ---- choice cards --------------------------------------------------------------------------
+
+TEST_F(ChoicesTest, ASecondCardClosesTheFirstAndTheCoverFollowsTheCard)
+{
+    SmartPtr<CorLevel> level = choosing(1);
+    SmartPtr<Button> corner(new Button());
+    corner->setName("corner");
+    SmartPtr<Button> door(new Button());
+    door->setName("door");
+
+    level->showChoiceItem(corner.get());
+    SmartPtr<GameNode> first = level->openChoiceCard.lock();
+    auto* card = dynamic_cast<DialogChoiceItem*>(first.get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->getUpgradeGroup(), "corner");
+    run("closedCards = 0");
+    card->getLuaTable()["onClose"] = run("return function() closedCards = closedCards + 1 end");
+    level->showChoiceItem(door.get());
+    EXPECT_EQ(run("return closedCards").toInt(), 1);
+    EXPECT_EQ(dynamic_cast<DialogChoiceItem*>(level->openChoiceCard.lock().get())->getUpgradeGroup(), "door");
+    // Showing a card alone lays no cover.
+    EXPECT_EQ(level->choicesCover, nullptr);
+
+    struct Row {
+        const char* label;
+        bool coverBefore;
+        bool forecastButton;
+        bool coverWhileOpen;
+        bool proceedWhileOpen;
+    };
+    const Row rows[] = {
+        {"a fresh cover", false, true, true, false},
+        {"the dialog's cover", true, true, true, true},
+        {"no forecast button", false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        SmartPtr<CorLevel> shown = choosing(1);
+        Button* proceed = shown->choiceContinueButton.get();
+        proceed->setEnabled(true);
+        if (!row.forecastButton) {
+            shown->forecastButton->setObsolete(true);
+            shown->forecastButton.reset();
+        }
+        SmartPtr<Sprite> earlier;
+        if (row.coverBefore) {
+            earlier = SmartPtr<Sprite>(new Sprite());
+            shown->choicesCover = earlier;
+        }
+        shown->openChoice(corner.get());
+        EXPECT_EQ(shown->choicesCover != nullptr, row.coverWhileOpen);
+        if (row.coverBefore) {
+            EXPECT_EQ(shown->choicesCover, earlier);
+        }
+        EXPECT_EQ(proceed->isEnabled(), row.proceedWhileOpen);
+        if (shown->choicesCover && !row.coverBefore) {
+            EXPECT_EQ(shown->choicesCover->getSibling(), shown->forecastButton.get());
+        }
+        dynamic_cast<Dialog*>(shown->openChoiceCard.lock().get())->close();
+        EXPECT_EQ(shown->choicesCover, nullptr);
+        EXPECT_TRUE(proceed->isEnabled());
+        if (earlier) {
+            EXPECT_TRUE(earlier->isObsolete());
+        }
+    }
+}
+
+TEST_F(ChoicesTest, TheSecondDaysChoiceHintShowsOnceThePresentsAreOpened)
+{
+    run("choiceDesc = {kitchen = {{upgradeGroup = 'corner', shiftId = 1, choice1 = {characterId = 'cook'}}}}");
+    struct Row {
+        const char* label;
+        int episode, shift;
+        bool marked, allowed, byPlayer, shown;
+    };
+    const Row rows[] = {
+        {"the second day", 1, 2, false, true, true, true},
+        {"by default", 1, 2, false, true, false, false},
+        {"the third day", 1, 3, false, true, true, false},
+        {"another episode", 2, 2, false, true, true, false},
+        {"a present still open", 1, 2, true, true, true, false},
+        {"seen before", 1, 2, false, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        player->setEpisodeAndShift(row.episode, row.shift);
+        if (row.allowed)
+            player->removeNeverShowHint("ChoiceTutorial2_5");
+        else
+            player->setNeverShowHint("ChoiceTutorial2_5");
+        SmartPtr<CorLevel> level = choosing(1, "objects = {{class = 'SpriteExt', name = 'gift'}}");
+        level->findSpriteExt("gift")->setChoiceMark(row.marked);
+        level->selectChoice("corner", "a", "cook", row.byPlayer);
+        const SmartPtr<Dialog> hint = commandScene->findDialog("ChoiceTutorial2_5");
+        EXPECT_EQ(hint != nullptr, row.shown);
+        if (auto* bubble = dynamic_cast<DialogHint*>(hint.get())) {
+            EXPECT_EQ(bubble->getHintId(), "ChoiceTutorial2_5");
+            EXPECT_EQ(bubble->getFlags(), 3u);
+            EXPECT_FALSE(bubble->isModal());
+            EXPECT_TRUE(bubble->getDoDarkenBackground());
+            EXPECT_EQ(bubble->getHeaderLabel() ? bubble->getHeaderLabel()->getText() : utf8string("Tip"), "Tip");
+            commandScene->removeDialog(hint.get());
+        }
+        // The forecast follows the pick.
+        EXPECT_EQ(player->getUpgradeChoice("corner").upgrade, "a");
+    }
+}
+
+// ---- the shop ----------------------------------------------------------------------------------
+
+TEST_F(ChoicesTest, APurchaseUpdatesTheMoneyRebuildsTheShopAndIsRecorded)
+{
+    player->setMoney(100);
+    SmartPtr<CorLevel> level = makeShiftLevel();
+    ASSERT_EQ(level->shiftState, CorLevel::SHIFT_SHOP);
+    EXPECT_EQ(dynamic_cast<Label*>(level->shopMoneyLabel.get())->getText(), "100");
+    player->setMoney(12345);
+    level->showBoughtEffect("stove", "stove", "steel");
+    EXPECT_EQ(dynamic_cast<Label*>(level->shopMoneyLabel.get())->getText(), "12345");
+    EXPECT_EQ(events("ShopItemBought"), std::vector<std::string>({"stove-stove-steel"}));
+
+    SmartPtr<Button> focus(new Button());
+    focus->setName("stove");
+    level->openShopItem(focus.get());
+    auto* card = dynamic_cast<DialogShopItem*>(commandScene->findDialog("shop_item").get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->getUpgradeGroup(), "stove");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // floor, and customer types weighed by the choices the player made.
 #include "CorLevelFixture.h"
 
+#include "engine/modifiers/ModifierScale.h"
 #include "engine/widgets/Label.h"
 #include "game/restaurant/Chair.h"
 
@@ -293,6 +294,49 @@ TEST_F(CorLevelQueriesTest, TheForecastCountsTheChoicesThatBringEachType)
     EXPECT_EQ(shown("dancer"), "2");
     player->setUpgradeChoice("door", "c", "");
     EXPECT_EQ(level->countChosenCustomerType("dancer"), 1);
+}
+
+TEST_F(CorLevelQueriesTest, DeskAndCustomerSearchesWalkTheLiveTree)
+{
+    const SmartPtr<CorLevel> level = makeCorLevel(R"(return {class = 'CorLevel',
+        objects = {{class = 'Object', name = 'gone', children = {{class = 'Desk', name = 'hidden'},
+                                                                  {class = 'Customer', name = 'lost'}}},
+                   {class = 'Desk', name = 'outer', children = {{class = 'Counter', name = 'inner'}}},
+                   {class = 'Customer', name = 'alone'}, {class = 'Customer', name = 'guest'}}})");
+    level->findObject("gone")->setObsolete(true);
+    NXVector<Desk*> desks;
+    desks.push_back(nullptr);
+    EXPECT_EQ(Level::collectDesks(level->getGameLayer(), desks), 3);
+    EXPECT_EQ(desks[1]->getName(), "outer");
+    EXPECT_EQ(desks[2]->getName(), "inner");
+    NXVector<Desk*> none;
+    EXPECT_EQ(Level::collectDesks(nullptr, none), 0);
+    EXPECT_EQ(CorLevel::findCustomerInGroup(nullptr), nullptr);
+    EXPECT_EQ(CorLevel::findLeavingCustomer(nullptr), nullptr);
+
+    const SmartPtr<CustomerGroup> group(new CustomerGroup());
+    EXPECT_EQ(CorLevel::findCustomerInGroup(level->getGameLayer()), nullptr);
+    group->addCustomer(dynamic_cast<Customer*>(level->findObject("guest")));
+    group->addCustomer(dynamic_cast<Customer*>(level->findObject("lost")));
+    EXPECT_EQ(CorLevel::findCustomerInGroup(level->getGameLayer()), level->findObject("guest"));
+    EXPECT_EQ(CorLevel::findLeavingCustomer(level->getGameLayer()), nullptr);
+    group->setState("Leaving");
+    EXPECT_EQ(CorLevel::findLeavingCustomer(level->getGameLayer()), level->findObject("guest"));
+}
+
+TEST_F(CorLevelQueriesTest, AHorizontalScaleLeavesTheHeightAlone)
+{
+    SmartPtr<Sprite> banner(new Sprite());
+    banner->setScale({3.0f, 2.0f});
+    const CurvePair linear(curveLinear, curveLinear);
+    std::shared_ptr<ModifierScale> unfold = makeModifierScaleX(banner.get(), linear, 0.0f, 1.0f);
+    driver->tree().add(unfold);
+    driver->frame(200);
+    EXPECT_FLOAT_EQ(banner->getScale().x, 0.5f);
+    EXPECT_FLOAT_EQ(banner->getScale().y, 2.0f);
+    driver->frame(200);
+    EXPECT_FLOAT_EQ(banner->getScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(banner->getScale().y, 2.0f);
 }
 
 } // namespace
