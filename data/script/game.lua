@@ -88,6 +88,41 @@ scenes.game = { class = "SceneGame",
 	components = { captionedButton("calendar", 1840, 80, "Calendar") },
 }
 
+-- Between shifts the level shows one of two bars instead of the HUD: the shop's, while the player
+-- may buy upgrades ("shop_continue" goes on to the choices), and the choices', with the customer
+-- forecast the level builds into "choice_gui" ("choice_continue" starts the shift). The level sets
+-- the room's pictures and the day, and lays both out along the bottom or up the side.
+scenes.game.shopBar = { class = "Sprite", name = "SHOP_BAR",
+	children = {
+		-- The screen's top left corner in level space: what the shop mode shows stands in it.
+		{ class = "Sprite", name = "shop_mode" },
+		{ class = "Sprite", name = "shop_gui",
+			children = { { class = "Label", name = "shop_money", font = "title", scale = 1.5, text = "",
+				x = 1500, y = 50 } } },
+		{ class = "Sprite", name = "shop_text" },
+		{ class = "Button", name = "shop_continue", image = "button_play:default" },
+		hudText("EPISODE_SHOP_TEXT", "Day ", 1.2), hudText("EPISODE_SHOP_VALUE", ""),
+	} }
+scenes.game.choiceBar = { class = "Sprite", name = "CHOICE_BAR",
+	children = {
+		{ class = "Sprite", name = "choice_gui" },
+		{ class = "Button", name = "choice_continue", image = "button_play:default" },
+		hudText("EPISODE_CHOICE_TEXT", "Day ", 1.2), hudText("EPISODE_CHOICE_VALUE", ""),
+	} }
+
+-- The forecast button's list of the choices, a choice's card and the character a shift brings: the
+-- level opens them by these names.
+dialogs = dialogs or {}
+dialogs.choices = { class = "CorDialog", image = "choices_card:choice", doDarkenBackground = false,
+	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "The choices",
+		x = 40, y = 30 } } }
+dialogs.choice_item = { class = "CorDialog", image = "choices_card:choice", autoCenter = true,
+	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "A choice",
+		x = 40, y = 30 } } }
+dialogs.character_intro = { class = "CorDialog", image = "choices_card:choice", autoCenter = true,
+	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "New guests",
+		x = 40, y = 30 } } }
+
 -- The story's controls, unseen until a story shows them: the level sets their height, the blueprints
 -- the rest.
 blueprints = blueprints or {}

@@ -387,3 +387,15 @@ for _, name in ipairs({ "button_like", "button_continue_first" }) do
 	table.insert(resourceList, { class = "Image", id = name, sections = "credits", cols = 4,
 		file = "gfx/finale/" .. name .. ".png" })
 end
+
+-- Between shifts (tools/choiceimages): the customer forecast's box, the customer types' faces and
+-- the circle that counts them, the forecast button's pieces, the room's bar under the choices and
+-- the shop, the shop's title, the play buttons of both layouts and the choices list's card.
+for _, name in ipairs({ "forecast_box", "forecast_gardener", "forecast_dancer", "forecast_button_top",
+	"forecast_button_middle", "forecast_button_bottom", "diner_bar", "shoptitle_diner", "choices_card" }) do
+	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "choice" }
+end
+resourceList["gfx/choice/characters_circle.png"] = { class = "Image", id = "characters_circle", sections = "gamescene" }
+for _, name in ipairs({ "button_play", "button_playside" }) do
+	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "default" }
+end

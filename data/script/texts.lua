@@ -107,3 +107,8 @@ texts.TEXT_MONEY_1STAR_REACHED = "Target reached!"
 texts.TEXT_MONEY_2STAR_REACHED = "Expert!"
 texts.TEXT_MONEY_3STAR_REACHED = "Mega!"
 texts.TEXT_GOLDEN_HEART_REACHED = "Golden heart!"
+
+-- Between shifts and at a shift's start.
+texts.TEXT_FORECAST = "Forecast"
+texts.INTRO_SIGN = "New: the sign"
+texts.BIGGER_TRAY = "A bigger tray!"

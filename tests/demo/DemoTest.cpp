@@ -1936,6 +1936,140 @@ TEST_F(ParticleRun, TheUnlockPresentationsFairyDustDrawsAndLeavesWithItsSteps)
     EXPECT_TRUE(effectsBelow(*level->getTopLayer()).empty());
 }
 
+// ---- between shifts ----------------------------------------------------------------------------
+
+// A profile at the second day: the demo level waits in the shop with its bar; the shop's own
+// continue button leads to the choices, whose forecast shows the room's two guests where the bottom
+// layout puts them; the forecast button opens and closes the choices list; a pick counts in the
+// forecast; confirming starts the shift, whose start introduces the sign; the profile written at
+// the end remembers that it did.
+TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroducesTheSign)
+{
+    append("script/levels/demo_1.lua", "SKIP_CHOICES = nil");
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2, _money = 12345 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    LuaState* lua = app->getLuaState();
+    utf8string toGame("player:setCurrentLevel(1, 2, 1) nxf.createScene('game') nxf.gotoScene('game')");
+    lua->runString(toGame);
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    ASSERT_EQ(level->shiftState, CorLevel::SHIFT_SHOP);
+    auto* shopContinue = dynamic_cast<Button*>(level->shopContinueButton.get());
+    ASSERT_NE(shopContinue, nullptr) << logged;
+    EXPECT_TRUE(level->getShopLayer()->isVisible());
+    EXPECT_EQ(dynamic_cast<Label*>(level->shopMoneyLabel.get())->getText(), "12345");
+    EXPECT_FLOAT_EQ(shopContinue->getX(), 1854.0f);
+
+    // The program's own level class answers every name that needs no running shift.
+    utf8string calls(R"(answers = {}
+        local function note(name, f) local ok, value = pcall(f) answers[name] = ok and type(value) or 'error' end
+        for _, name in ipairs({'autoStartShift', 'customerGroups', 'inputEnabled', 'hasShiftFinished', 'score',
+            'addLevelTime', 'possibleProducts', 'cleaner', 'entertainer', 'counters', 'isShiftClosed', 'star1Score',
+            'star2Score', 'star3Score', 'endLevelDelay', 'shiftstateShiftFinished', 'shiftstateShiftFinishing',
+            'maxTableGroupSize', 'isGuiAtSide'}) do
+            note(name, function() return level[name] end)
+        end
+        note('getAllTablesEmpty', function() return level:getAllTablesEmpty('') end)
+        note('getCounterSpotsFree', function() return level:getCounterSpotsFree(false) end)
+        note('onProductsDelivered', function() return level:onProductsDelivered(1, 2, 3) end)
+        note('onInitialized', function() return level:onInitialized() end)
+        note('getRoom', function() return level:getRoom(0) end)
+        note('getTray', function() return level:getTray(level:getCharacter('hero')) end)
+        note('isValidProduct', function() return level:isValidProduct('#soup', true) end)
+        note('isValidProductStart', function() return level:isValidProductStart('#soup') end)
+        note('isValidProductOrStart', function() return level:isValidProductOrStart('#soup', false) end)
+        note('getProductIconId', function() return level:getProductIconId('#soup') end)
+        note('reevaluateCustomerTypesWeight', function() return level:reevaluateCustomerTypesWeight({}) end)
+        note('BM_incCombo2Person', function() return level:BM_incCombo2Person() end)
+        note('BM_onMessageDialogClicked', function() return level:BM_onMessageDialogClicked(nil) end)
+        note('BM_mouseScore', function() return level:BM_mouseScore(3.7) end)
+        note('incClockExclamation', function() level:incClockExclamation() return level:decClockExclamation() end)
+        local written = {autoStartShift = true, addLevelTime = true, inputAlwaysEnabled = false, endLevelDelay = 900,
+            maximumScore = 5000, playEndLevelSound = true, showGuiBarsAfterShiftFinish = false}
+        for name, value in pairs(written) do note('set ' .. name, function() level[name] = value end) end
+        local parts = {}
+        for name, kind in pairs(answers) do table.insert(parts, name .. '=' .. kind) end
+        table.sort(parts)
+        return table.concat(parts, ' '))");
+    const std::string answers = lua->runString(calls).toString().str();
+    EXPECT_EQ(answers.find("error"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("getRoom=table"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("endLevelDelay=number"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("possibleProducts=table"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("cleaner=table"), std::string::npos) << answers;
+    EXPECT_EQ(level->mouseScore, 3);
+    EXPECT_EQ(level->endLevelDelay, 900);
+    EXPECT_EQ(level->maximumScore, 5000);
+
+    // The button's click is the scene's command.
+    shopContinue->getCallback().call();
+    for (int i = 0; i < 200 && level->shiftState != CorLevel::SHIFT_CHOICES; ++i)
+        frames(1);
+    ASSERT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES) << logged;
+    ASSERT_EQ(level->forecastEntries.size(), 2);
+    EXPECT_FLOAT_EQ(level->forecastEntries[0]->getX(), 710.0f);
+    EXPECT_FLOAT_EQ(level->forecastEntries[1]->getX(), 950.0f);
+    EXPECT_FLOAT_EQ(level->forecastEntries[1]->getY(), 48.92f);
+    auto* forecast = dynamic_cast<Button*>(level->forecastButton.get());
+    ASSERT_NE(forecast, nullptr);
+    EXPECT_EQ(forecast->getName(), "choicesButton");
+    EXPECT_TRUE(forecast->isEnabled());
+    SceneManager* scenes = app->getSceneManager();
+    const SmartPtr<Scene> game = scenes->getCurrentScene();
+    forecast->getCallback().call();
+    frames(12);
+    ASSERT_NE(game->findDialog("choices"), nullptr) << logged;
+    EXPECT_NE(level->choicesCover, nullptr);
+    forecast->getCallback().call();
+    frames(12);
+    EXPECT_EQ(game->findDialog("choices"), nullptr);
+    EXPECT_EQ(level->choicesCover, nullptr);
+
+    auto count = [level](const char* type) {
+        GameNode* box = level->forecastBoxes[type].get();
+        auto* label = box ? dynamic_cast<Label*>(box->findChild("count", true)) : nullptr;
+        return label ? label->getText().str() : std::string("none");
+    };
+    EXPECT_EQ(count("gardener"), "0");
+    level->selectChoice("nook", "b", "gardener", true);
+    EXPECT_EQ(count("gardener"), "1");
+    EXPECT_EQ(count("dancer"), "0");
+    level->selectChoice("corner", "b", "dancer", true);
+    EXPECT_EQ(count("dancer"), "1");
+
+    game->handleCommand("choice_continue", nullptr);
+    const SmartPtr<Dialog> question = game->findDialog("TEXT_MAKE_CHOICE");
+    ASSERT_NE(question, nullptr) << logged;
+    question->findChild<Button>("BUTTON_YES")->getCallback().call();
+    for (int i = 0; i < 400 && !CorApp::getCurrentPlayer()->hasSeenIntroduction("diner_sign"); ++i)
+        frames(1);
+    EXPECT_TRUE(level->isShiftRunning()) << logged;
+    ASSERT_TRUE(CorApp::getCurrentPlayer()->hasSeenIntroduction("diner_sign")) << logged;
+    bool shown = false;
+    Level::walkBelow(level->getGuiLayer(), [&shown](GameNode* node) {
+        auto* label = dynamic_cast<Label*>(node);
+        shown = shown || (label && label->getText() == "New: the sign");
+        return false;
+    });
+    EXPECT_TRUE(shown);
+
+    app->shutdown();
+    app->finish();
+    app.reset();
+    LuaState reader;
+    std::ifstream file(playerFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));
+    const LuaVar seen = reader.getGlobals()["playerManager"]["players"][1]["seenIntroductionObjects"].toLuaVar();
+    bool saved = false;
+    for (const auto& entry : seen)
+        saved = saved || entry.value.toString() == "diner_sign";
+    EXPECT_TRUE(saved);
+}
+
 // ---- the kitchen pass -------------------------------------------------------------------------
 
 // The kitchen pass's order, shown in its balloon once the level knows its products: the frame

@@ -108,6 +108,8 @@ levelDesc = {
 	maxHearts = 3,
 	-- Its products are the "product" pictures of "level_icons".
 	resourceSection = "level",
+	-- The guests the forecast shows between shifts, by their share of the arrivals.
+	availableCustomerTypes = { { base = "gardener", weight = 60 }, { base = "dancer", weight = 40 } },
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
 		flags = flagsOf(plan) },
 	objects = {
@@ -123,7 +125,8 @@ levelDesc = {
 			{ class = "Object", baseAnimation = "stove", defaultSection = "level", x = 1536, y = 256,
 				upgradeGroup = "stove", upgradeChoice = "1", obstructs = { { 0, 0 } } },
 		} },
-		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128 },
+		-- The sign is new to a player who first sees it after the room's first shift.
+		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128, introductionTextId = "INTRO_SIGN" },
 		-- The ingredient buttons below the wall: the soup pot, which prepares its soup for the first
 		-- two seconds of the shift, then bread and cheese, which make a sandwich one after the other.
 		{ class = "DemoIngredient", name = "pot", image = "pot_button:level", x = 704, y = 768,
@@ -704,11 +707,13 @@ function levelDesc:preInitializeLevel()
 	end
 end
 
--- The diner's choices between shifts: the corner opens at the first shift. The game scene has no
--- choice bar to confirm them with yet, so they are made at once and the shift starts.
+-- The diner's choices between shifts: the corner opens at the first shift, the nook (which brings
+-- its guest without an object of its own) at the second. The demo makes them at once and the shift
+-- starts; a player of the game scene's choice bar makes them through the forecast.
 SKIP_CHOICES = true
 choiceDesc = {
 	diner = {
 		{ upgradeGroup = "corner", shiftId = 1, choice1 = { characterId = "gardener" }, choice2 = { characterId = "dancer" } },
+		{ upgradeGroup = "nook", shiftId = 2, choice1 = { characterId = "dancer" }, choice2 = { characterId = "gardener" } },
 	},
 }
