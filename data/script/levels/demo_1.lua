@@ -659,8 +659,10 @@ function levelDesc:onLevelInitialized()
 	end
 end
 
--- The shift has started: the child starts playing at her place.
+-- The shift has started: what is new in the room is introduced (the level's own step, under its
+-- second name), and the child starts playing at her place.
 function levelDesc:onShiftStartEnd()
+	self:OnShiftStartEnd()
 	if mirel then
 		mirel:onShiftStartEnd()
 	end
