@@ -399,3 +399,15 @@ resourceList["gfx/choice/characters_circle.png"] = { class = "Image", id = "char
 for _, name in ipairs({ "button_play", "button_playside" }) do
 	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "default" }
 end
+
+-- The shop (script/storeDialogs.lua): every room's backdrop is the score card, the items' pictures
+-- are the level's, and the stove's shop button is its steel look.
+table.insert(resourceList, { class = "Image", id = "stove_focus", sections = "level", file = "gfx/level/stove_steel.png" })
+for r = 1, 6 do
+	table.insert(resourceList, { class = "Image", id = "rest" .. r .. "_backdrop", sections = "shop2",
+		file = "gfx/dialogs/card.png" })
+end
+table.insert(resourceList, { class = "Image", id = "stove", sections = "shop2", file = "gfx/level/stove.png" })
+table.insert(resourceList, { class = "Image", id = "stove_1", sections = "shop2", file = "gfx/level/stove_steel.png" })
+table.insert(resourceList, { class = "Image", id = "cornerdeco", sections = "shop2", file = "gfx/level/plant.png" })
+table.insert(resourceList, { class = "Image", id = "cornerdeco_b_1", sections = "shop2", file = "gfx/level/jukebox.png" })

@@ -55,3 +55,35 @@ dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoC
 	pressButton("button_cancel", 800, 850, "Cancel"),
 	pressButton("close", 1040, 60, "X"),
 } }
+
+-- The shop's card of one upgrade group, over the room's shop backdrop: the item's title, picture,
+-- description and price, buy (only with the money for it) and close.
+dialogs.shop_item = { class = "DialogShopItem", autoCenter = true, components = {
+	{ class = "Sprite", name = "SPRITE_BG", x = 0, y = 0 },
+	caption("TEXT_HEADER", 550, 90, "", 2.4),
+	{ class = "Sprite", name = "SPRITE_ITEM", anchor = "center", x = 550, y = 300 },
+	{ class = "Label", name = "TEXT_DESC", font = "title", anchor = "top", x = 550, y = 420, textScale = 1.4,
+		maxWidth = 900, wrapStyle = "word", align = "center" },
+	caption("TEXT_BUY", 550, 640, "0", 2),
+	pressButton("BUTTON_BUY", 550, 780, "Buy"),
+	pressButton("BUTTON_CLOSE", 1040, 60, "X"),
+} }
+
+-- What the diner's shop sells: the stove's steel upgrade, and a corner decoration whose look
+-- follows the corner's choice (the gardener's plant or the dancer's jukebox).
+upgradeGroups = upgradeGroups or {}
+upgradeGroups.cornerdeco = "corner"
+shopDesc = shopDesc or {}
+shopDesc.diner = shopDesc.diner or {}
+table.insert(shopDesc.diner, { upgradeGroup = "stove", selection = "1", price = 300 })
+table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco", selection = "1", price = 150 })
+table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco_a", selection = "1" })
+table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco_b", selection = "1" })
+texts.SHOP_stove_1_TITLE = "Steel stove"
+texts.SHOP_stove_1_DESCRIPTION = "A shining steel stove for the diner's kitchen."
+texts.SHOP_cornerdeco_1_TITLE = "Corner lights"
+texts.SHOP_cornerdeco_1_DESCRIPTION = "Lights for the corner."
+texts.SHOP_cornerdeco_a_1_TITLE = "Flower pots"
+texts.SHOP_cornerdeco_a_1_DESCRIPTION = "More flowers beside the gardener's plant."
+texts.SHOP_cornerdeco_b_1_TITLE = "Dance floor"
+texts.SHOP_cornerdeco_b_1_DESCRIPTION = "A little dance floor before the jukebox."

@@ -25,6 +25,7 @@
 #include "game/dialogs/DialogPlayerSelect.h"
 #include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
+#include "game/dialogs/DialogShopItem.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
@@ -190,6 +191,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
     factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::DialogShiftStartFactory>());
     factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::DialogShiftCloseFactory>());
+    factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
     factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());

@@ -61,6 +61,7 @@
 #include "game/dialogs/DialogPlayerSelect.h"
 #include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
+#include "game/dialogs/DialogShopItem.h"
 #include "game/feedback/EventBar.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
@@ -1362,6 +1363,55 @@ TEST_F(GameStartRun, TheMenusSettingsMoveTheMixAndOkKeepsThemForTheNextStart)
     auto* chef = dynamic_cast<CorPlayer*>(app->getPlayerManager()->getCurrentPlayer().get());
     ASSERT_NE(chef, nullptr);
     EXPECT_EQ(chef->getDifficulty(), 2);
+}
+
+// At the second day the demo level waits in its shop: the stove's shop button opens its card over
+// the room's backdrop, whose buy takes the price and keeps the steel stove in "players.dtt".
+TEST_F(GameStartRun, TheStovesShopButtonSellsTheSteelStove)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2, _money = 1000 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    utf8string toGame("player:setCurrentLevel(1, 2, 1) nxf.createScene('game') nxf.gotoScene('game')");
+    app->getLuaState()->runString(toGame);
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    ASSERT_EQ(level->shiftState, CorLevel::SHIFT_SHOP);
+    Button* shopButton = nullptr;
+    const std::function<void(GameNode*)> find = [&](GameNode* node) {
+        for (GameNode* child = node->getFirstChild(); child && !shopButton; child = child->getSibling()) {
+            if (auto* button = dynamic_cast<Button*>(child); button && button->getName() == "stove")
+                shopButton = button;
+            find(child);
+        }
+    };
+    find(level);
+    ASSERT_NE(shopButton, nullptr) << logged;
+    click(pixelAt(*shopButton, 0.0f, 0.0f));
+    frames(10);
+    auto* card = dynamic_cast<DialogShopItem*>(app->getSceneManager()->getCurrentScene()->findDialog("shop_item").get());
+    ASSERT_NE(card, nullptr) << logged;
+    EXPECT_EQ(card->getUpgradeGroup(), "stove");
+    EXPECT_EQ(card->getPrice(), 300);
+    EXPECT_EQ(card->findChild<Label>("TEXT_HEADER")->getText(), "Steel stove");
+    auto* buy = card->findChild<Button>("BUTTON_BUY");
+    ASSERT_NE(buy, nullptr);
+    EXPECT_TRUE(buy->isEnabled());
+    click(pixelAt(*buy, 0.0f, 0.0f));
+    frames(10);
+    EXPECT_EQ(app->getSceneManager()->getCurrentScene()->findDialog("shop_item"), nullptr);
+    auto* chef = dynamic_cast<CorPlayer*>(app->getPlayerManager()->getCurrentPlayer().get());
+    ASSERT_NE(chef, nullptr);
+    EXPECT_EQ(chef->getMoney(), 700);
+    LuaState reader;
+    std::ifstream file(playerFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));
+    const LuaVar saved = reader.getGlobals()["playerManager"]["players"][1].toLuaVar();
+    EXPECT_EQ(saved["_money"].toInt(), 700);
+    EXPECT_EQ(saved["upgrades"]["stove"]["s"].toString(), "1");
 }
 
 // A player at the third day with three stars on the first: the menu's play button leads to the
