@@ -281,6 +281,8 @@ TEST_F(MirelTest, HerMoodRunsDownWhileSheCrawlsUntilSheCries)
     ASSERT_TRUE(child->getMoodCloud());
     playFor(1900);
     EXPECT_EQ(child->getMirelState(), "dropping mood while walking around");
+    // Shown for at least four fifths of the standing still: not yet faded out.
+    EXPECT_GT(child->getMoodCloud()->getFullColor().alpha, 0.2f);
     playFor(120);
     EXPECT_EQ(child->getMirelState(), "walking around");
     playFor(520);
@@ -347,6 +349,14 @@ TEST_F(MirelTest, HerMoodUsedUpAwayFromTheFloor)
 
 class MirelVisitTest : public MirelTest {
 protected:
+    void TearDown() override
+    {
+        // Nodes hold script tables: they go before the script state.
+        guests.reset();
+        table.reset();
+        MirelTest::TearDown();
+    }
+
     // The child at walk mood 3 facing a two-guest group at its table, her result list giving
     // result for that mood and the main guest's factor 3.
     SmartPtr<Mirel> visit(const char* groupState, int result, int walkMood = 3)
