@@ -62,6 +62,7 @@
 #include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogShopItem.h"
+#include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/EventBar.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
@@ -1412,6 +1413,60 @@ TEST_F(GameStartRun, TheStovesShopButtonSellsTheSteelStove)
     const LuaVar saved = reader.getGlobals()["playerManager"]["players"][1].toLuaVar();
     EXPECT_EQ(saved["_money"].toInt(), 700);
     EXPECT_EQ(saved["upgrades"]["stove"]["s"].toString(), "1");
+}
+
+// Closing the window from the main menu asks first: the question box shows over the menu, no keeps
+// the game running, yes ends it. A script's message dialog is the same box, with one button.
+TEST_F(GameStartRun, TheCloseButtonAsksTheQuitQuestionAndScriptsMakeTheSameBox)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(10);
+    const SmartPtr<Scene> menu = app->getSceneManager()->getCurrentScene();
+    const Frame before = look();
+    const auto closeWindow = [this] {
+        platform::WindowEvent event;
+        event.kind = platform::EventKind::Close;
+        app->getGameWindow()->windowProc(event);
+        frames(10);
+    };
+    // The middle of the window, where the question stands (the menu's strip scrolls elsewhere).
+    const auto changedPixels = [&before](const Frame& after) {
+        int changed = 0;
+        for (int y = before.height() / 2 - 60; y < before.height() / 2 + 60; y += 4)
+            for (int x = before.width() / 2 - 200; x < before.width() / 2 + 200; x += 4) {
+                const Rgb a = before.at(x, y), b = after.at(x, y);
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+            }
+        return changed;
+    };
+
+    closeWindow();
+    auto* question = dynamic_cast<DialogYesNo*>(menu->findDialog("CTEXT_QUESTION_QUIT").get());
+    ASSERT_NE(question, nullptr) << logged;
+    EXPECT_EQ(question->getMessageLabel()->getText(), "Close the restaurant and quit the game?");
+    const int asked = changedPixels(look());
+    EXPECT_GT(asked, 1000);
+    click(pixelAt(*question->getNoButton(), 0.0f, 0.0f));
+    frames(10);
+    EXPECT_TRUE(app->isRunning());
+    EXPECT_EQ(menu->findDialog("CTEXT_QUESTION_QUIT"), nullptr);
+    EXPECT_LT(changedPixels(look()), asked / 10);
+
+    app->getLuaGlobal("menu") = menu->getLuaTable();
+    utf8string code("result = menu:createMessageDialog{ 'TEXT_NOT_DONE_CHOICE' }");
+    app->getLuaState()->runString(code);
+    auto* message = dynamic_cast<DialogYesNo*>(menu->findDialog("TEXT_NOT_DONE_CHOICE").get());
+    ASSERT_NE(message, nullptr) << logged;
+    EXPECT_FALSE(message->getNoButton()->isVisible());
+    menu->removeDialogByName("TEXT_NOT_DONE_CHOICE");
+
+    closeWindow();
+    question = dynamic_cast<DialogYesNo*>(menu->findDialog("CTEXT_QUESTION_QUIT").get());
+    ASSERT_NE(question, nullptr);
+    click(pixelAt(*question->getYesButton(), 0.0f, 0.0f));
+    EXPECT_FALSE(app->isRunning());
 }
 
 // A player at the third day with three stars on the first: the menu's play button leads to the
