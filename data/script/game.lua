@@ -144,7 +144,8 @@ dialogFadeTime = 250
 -- without an entry play for 1, 2 and 3 points.
 storyStarScores = {
 	{
-		{ target = 500, expert = 1000, mega = 1200 },
+		-- The first day's shift brings the bell's tip and what its first guest pays.
+		{ target = 150, expert = 250, mega = 400 },
 		{ 800, 1400, 2000 },
 		{ target = 1200, expert = 2500, mega = 4000 },
 	},

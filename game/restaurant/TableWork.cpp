@@ -189,8 +189,7 @@ void Table::onWorkFinish(WorkTask* task)
         const SmartPtr<CustomerGroup> group(getGroup());
         if (group && group->beingEntertained) {
             group->setBeingEntertained(false);
-            const LuaVar table = group->getLuaTable();
-            table["finishBeingEntertained"].call(table);
+            group->finishBeingEntertained();
         }
         return;
     }

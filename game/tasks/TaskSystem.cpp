@@ -565,8 +565,10 @@ bool TaskSystem::hasSkippableAnimation() const
 
 bool TaskSystem::hasBlockingAnimation() const
 {
+    // A group's own "finished" only says it never holds its parent back; the animation blocks
+    // until it has ended for the task system.
     return std::any_of(m_animations.begin(), m_animations.end(), [](const std::shared_ptr<TasksAnimation>& animation) {
-        return animation->isExclusive() && !animation->isFinished();
+        return animation->isExclusive() && !hasEnded(*animation);
     });
 }
 

@@ -953,7 +953,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->getName(), "hero");
     EXPECT_EQ(hero->getLuaTable()["walkSpeed"].toInt(), 250);
-    EXPECT_EQ(app->getLuaState()->getGlobals()["animationsList"].toLuaVar().length(), 1);
+    EXPECT_EQ(app->getLuaState()->getGlobals()["animationsList"].toLuaVar().length(), 2);
 
     // The opening scene made by the task system's script played through: the hero walked two
     // cells to the right, turned to face the diner and waved, and is her own again.
@@ -1097,7 +1097,7 @@ TEST_F(GameStartRun, TheBellsTipShowsAtItsPlaceAndATrophyPanelOutlivesTheScene)
     }
     ASSERT_TRUE(rang()) << logged;
     // Credited when the floater is made; shown once it has popped up (120 ms) in the diner's middle.
-    EXPECT_EQ(level->getScore().target, 1234);
+    EXPECT_EQ(level->getScore().target, 100);
     for (int i = 0; i < 10; ++i)
         app->getTaskManager()->runTasks(20);
     EXPECT_TRUE(look().showsSomewhere(440, 270, 590, 320, kTipGold)) << logged;
@@ -1116,14 +1116,12 @@ TEST_F(GameStartRun, TheBellsTipShowsAtItsPlaceAndATrophyPanelOutlivesTheScene)
     EXPECT_FALSE(look().shows(250, 30, kTrophyPanel));
 }
 
-// The guests' happy look and a reserved group's clock, white and red.
+// The guests' happy look.
 const Rgb kGuestHappy{240, 190, 40};
-const Rgb kClockRed{255, 0, 0};
-const Rgb kClockWhite{255, 255, 255};
 
 // The demo level's triggers bring customer groups in at the door: one when the sign opens, which
-// makes for the free table at once, and a reserved pair with the bell, whose clock blinks red and
-// goes while the pair walks to its places at the lookout.
+// makes for the free table at once, and a reserved pair half a second after the bell, whose marker
+// on the HUD's clock blinks red and goes while the pair walks to its places at the lookout.
 TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
@@ -1155,29 +1153,46 @@ TEST_F(GameStartRun, CustomerGroupsComeInAtTheDoorWithTheTriggers)
     // Standing at the door (96, 1216 in level units) in the happy look.
     EXPECT_TRUE(look().shows(48, 576, kGuestHappy)) << logged;
 
-    // With the bell the reserved pair comes; its clock blinks red, then fades and is gone 1200 ms on.
+    // Half a second after the bell the reserved pair comes; its marker on the HUD's clock blinks
+    // red, then fades and is gone 1200 ms on.
     for (int i = 0; i < 200 && firedCount() < 2; ++i)
         app->getTaskManager()->runTasks(20);
     ASSERT_EQ(firedCount(), 2);
-    ASSERT_EQ(groups().size(), 2u);
-    CustomerGroup* reserved = groups()[1];
+    auto reservedGroup = [&groups]() -> CustomerGroup* {
+        for (CustomerGroup* group : groups())
+            if (group->hasReservation())
+                return group;
+        return nullptr;
+    };
+    for (int i = 0; i < 100 && !reservedGroup(); ++i)
+        app->getTaskManager()->runTasks(20);
+    CustomerGroup* reserved = reservedGroup();
+    ASSERT_NE(reserved, nullptr) << logged;
     EXPECT_EQ(reserved->getState(), "Lookout");
     EXPECT_EQ(reserved->getCustomers().size(), 2u);
-    EXPECT_TRUE(reserved->hasReservation());
+    ASSERT_NE(level->clockPointer, nullptr);
+    SmartPtr<GameNode> marker;
+    for (GameNode* node = level->clockPointer->getParent()->getFirstChild(); node; node = node->getSibling())
+        if (node->getTag() == 567345)
+            marker = SmartPtr<GameNode>(node);
+    ASSERT_TRUE(marker);
+    const PointF middle = marker->getScreenCenter();
+    const int mx = static_cast<int>(middle.x / 2.0f);
+    const int my = static_cast<int>(middle.y / 2.0f);
     bool red = false;
     bool white = false;
     for (int t = 0; t < 700; t += 20) {
         app->getTaskManager()->runTasks(20);
-        const Frame shown = look();
-        red = red || shown.shows(92, 556, kClockRed);
-        white = white || shown.shows(92, 556, kClockWhite);
+        const Rgb c = look().at(mx, my);
+        // The marker's blue, tinted red down to its red channel alone.
+        red = red || (c.r > 60 && c.g < 10 && c.b < 10);
+        white = white || c.b > 200;
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(white);
     for (int t = 700; t < 1300; t += 20)
         app->getTaskManager()->runTasks(20);
-    EXPECT_FALSE(look().shows(92, 556, kClockRed));
-    EXPECT_FALSE(look().shows(92, 556, kClockWhite));
+    EXPECT_EQ(marker->getParent(), nullptr);
     // The pair waits at the lookout, each guest at a place of one of its lines (drawn at random).
     EXPECT_EQ(reserved->getState(), "WaitingAtLookout");
     const Desk* lookout = level->findDesk("background");
@@ -1476,7 +1491,7 @@ TEST_F(GameStartRun, TheCloseButtonAsksTheQuitQuestionAndScriptsMakeTheSameBox)
 TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameScene)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3,"
-          " sh = { { { completedLevel = 3, highestScore = 1260, sua = true }, { completedLevel = 1, sua = true },"
+          " sh = { { { completedLevel = 3, highestScore = 420, sua = true }, { completedLevel = 1, sua = true },"
           " { sua = true } } } }");
     ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
     frames(5);
@@ -1557,14 +1572,14 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     frames(10);
 
     // The first day, played before: its card's bar runs past the third mark to the best score,
-    // 1,260: halfway from the day's 1,200 to a tenth beyond it.
+    // 420: halfway from the day's 400 to a tenth beyond it.
     calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
     ASSERT_NE(calendar, nullptr);
     click(pixelAt(*calendar->getDay(0)->getDaySwitch(), -30.0f, -20.0f));
     frames(6);
     auto* replayed = dynamic_cast<DialogLevelRestart*>(calendar->findDialog("restartlevel").get());
     ASSERT_NE(replayed, nullptr) << logged;
-    EXPECT_EQ(replayed->findChild<Label>("score")->getText(), "1260");
+    EXPECT_EQ(replayed->findChild<Label>("score")->getText(), "420");
     EXPECT_EQ(replayed->findChild<Label>("header")->getText(), "Restaurant 1, day 1 again");
     Sprite* bar = replayed->findChild<Sprite>("bar");
     ASSERT_NE(bar, nullptr);
@@ -2981,7 +2996,7 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     for (int i = 0; i < 600 && !fired(2); ++i)
         app->getTaskManager()->runTasks(20);
     ASSERT_TRUE(fired(2)) << logged;
-    EXPECT_EQ(level->getScore().target, 1234);
+    EXPECT_EQ(level->getScore().target, 100);
     const std::shared_ptr<Image> coinImage = app->getResourceManager()->getImage("coin_spin:icons");
     ASSERT_TRUE(coinImage);
     bool sawCoin = false;
@@ -2994,7 +3009,7 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
         }
     }
     EXPECT_TRUE(sawCoin);
-    EXPECT_EQ(level->getScore().value, 1234);
+    EXPECT_EQ(level->getScore().value, 100);
 }
 
 // ---- the child ------------------------------------------------------------------------------------

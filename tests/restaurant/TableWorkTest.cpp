@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 using namespace NX2;
@@ -93,7 +95,9 @@ TEST_F(TableWorkTest, EntertainingLastsTheTableTimeByTheEntertainersFactor)
         EXPECT_EQ(level->entertainerUsed, 0);
 
         SmartPtr<CustomerGroup> g = groupAt(table.get());
+        // The table gives the group its own reward, not whatever a script put in its slot.
         run("finished = 0 function g:finishBeingEntertained() finished = finished + 1 end");
+        const int32_t moodBefore = g->getMood();
         WorkTask* task = work(entertainer.get(), table.get());
         ASSERT_TRUE(table->onWorkStart(task));
         EXPECT_EQ(task->getDuration(), c.duration) << c.values;
@@ -102,7 +106,9 @@ TEST_F(TableWorkTest, EntertainingLastsTheTableTimeByTheEntertainersFactor)
         EXPECT_EQ(level->entertainerUsed, 1);
         table->onWorkFinish(task);
         EXPECT_FALSE(g->beingEntertained);
-        EXPECT_TRUE(check("return finished == 1"));
+        EXPECT_TRUE(check("return finished == 0"));
+        EXPECT_TRUE(g->getLuaTable()["hasBeenEntertained"].isTrue());
+        EXPECT_EQ(g->getMood(), std::min(moodBefore + 1, int32_t(CustomerGroup::MOOD_ECSTATIC)));
         tasks.clear();
     }
 }

@@ -85,6 +85,34 @@ TEST_F(TasksAnimationTest, AnExclusiveAnimationWaitsForTheWholeLevel)
     EXPECT_LT(at("finished all"), at("start errand"));
 }
 
+// What shows the skip button: an exclusive animation blocks the level from its making until it has
+// ended or was cancelled; one that is not exclusive never does.
+TEST_F(TasksAnimationTest, AnExclusiveAnimationBlocksTheLevelUntilItEnds)
+{
+    SmartPtr<TestActor> cook = actor("cook");
+    run("taskSystem:newAnimation({name = 'aside'}, {cook}):add({class = 'Task', name = 'nod', actor = cook, duration = 200})");
+    frame();
+    EXPECT_FALSE(system->hasBlockingAnimation());
+
+    run("taskSystem:newAnimation({name = 'story', exclusive = true}, {cook})"
+        ":add({class = 'Task', name = 'bow', actor = cook, duration = 50})");
+    EXPECT_TRUE(system->hasBlockingAnimation()) << "waiting to start";
+    for (int i = 0; i < 30 && !animation("story")->isStarted(); ++i)
+        frame();
+    ASSERT_TRUE(animation("story")->isStarted());
+    EXPECT_TRUE(system->hasBlockingAnimation()) << "running";
+    for (int i = 0; i < 30 && animation("story"); ++i)
+        frame();
+    EXPECT_EQ(animation("story"), nullptr);
+    EXPECT_FALSE(system->hasBlockingAnimation());
+
+    run("taskSystem:newAnimation({name = 'cut', exclusive = true}, {cook})"
+        ":add({class = 'Task', name = 'wave', actor = cook, duration = 500})");
+    EXPECT_TRUE(system->hasBlockingAnimation());
+    system->removeAnimation("cut");
+    EXPECT_FALSE(system->hasBlockingAnimation());
+}
+
 TEST_F(TasksAnimationTest, AnEmptyAnimationEndsInItsFirstTickAndNoticesComeOnce)
 {
     run("taskSystem:newAnimation({name = 'empty'}, {})");

@@ -179,7 +179,7 @@ levelDesc = {
 			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
 		-- A second table for two, with a vase on it that the table takes as its decoration.
 		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1344, decoration1 = "vase",
-			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 } },
+			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 }, clickable = true },
 		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1352,
 			characterPos = { 1104, 1372 }, workPos = { 1072, 1472 }, platePosition = { 112, 16 } },
 		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1352, direction = "left",
@@ -196,7 +196,7 @@ levelDesc = {
 		-- each walks back to its place.
 		{ class = "StationaryCharacter", name = "entertainer", baseAnimation = "entertainer", defaultSection = "level",
 			x = 1856, y = 1088, helperType = "entertainer", backToSpotDuration = 2500, workAnimation = "entertain",
-			entertainCycles = 2 },
+			entertainCycles = 2, clickable = true },
 		{ class = "StationaryCharacter", name = "cleaner", baseAnimation = "cleaner", defaultSection = "level",
 			x = 1856, y = 1344, helperType = "cleaner", backToSpotDuration = 2500, cleanCycles = 3 },
 		-- A guest who has had enough: at the bell an exit task walks him out through the door.
@@ -291,12 +291,17 @@ levelDesc = {
 	trigger = { class = "TriggerSystem", triggers = {
 		{ trigger = "open", delay = 1000 },
 		{ trigger = "bell", delay = { easy = 2000, hard = 1500 } },
+		-- With the bell a pair calls for a table: the level marks it on the HUD clock and brings the
+		-- pair in half a second later ("spawn"), after the clock's exclamation ("call").
+		{ trigger = "reservation", delay = 0, size = 2, timing = 500 },
 		{ trigger = "lastOrders", delay = 500 },
 	} },
 	values = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
 		-- Long enough for the heroine to fill her tray at the ingredient buttons.
 		closeDelay = 12000,
+		-- A reservation's exclamation pops on the clock this long before its guests come.
+		reservationExclamationTime = 300,
 		-- Customer groups: how long they wait at the lookout, read the menu and take to lose a heart.
 		lookoutDuration = 3000,
 		thinkTime = 1000,
@@ -387,7 +392,9 @@ end
 -- child of the level node; a reserved group's clock blinks red as it arrives and goes. Extra
 -- fields (a takeaway group's place and desk) go into the group's description.
 local function spawnGroup(self, positions, reserved, fields)
-	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3 }
+	-- Seated groups pay at the takeaway counter as they reach it.
+	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3,
+		checkoutDeskName = "desk", skipRegister = true }
 	for key, value in pairs(fields or {}) do
 		description[key] = value
 	end
@@ -395,7 +402,7 @@ local function spawnGroup(self, positions, reserved, fields)
 		description.customers[i] = { class = "DemoGuest", baseAnimation = "guest", defaultSection = "level",
 			x = position[1], y = position[2] }
 	end
-	if reserved then
+	if reserved and not description.clockSprite then
 		description.clockSprite = self.topLayer:newChild({ class = "Sprite", image = "reserved_clock:level",
 			x = 160, y = 1088 })
 	end
@@ -419,12 +426,31 @@ function levelDesc:onReservationCreated(size, marker, ringDuration)
 	marker.alpha = 1
 end
 
--- A seated group orders a soup; a takeaway group a tea.
+-- A seated group orders a soup and a sandwich, served together; a takeaway group a tea.
 function levelDesc:generateOrder(steps, size, group)
 	if group.groupKind == 0 then
 		return { "tea" }
 	end
-	return { "soup" }
+	return { "soup", "bread#cheese" }
+end
+
+-- The first seated group's order comes from the kitchen ready when the heroine stands idle with
+-- an empty tray: both products fly onto her tray as it is taken, so the first click on the table
+-- serves it whole. A busy heroine makes it herself at the buttons.
+local function handOverFirstOrder(self, order, group)
+	if self.firstOrderHandedOver or not self.groups or self.groups[1] ~= group or group.groupKind == 0 then
+		return
+	end
+	self.firstOrderHandedOver = true
+	local hero = self:getCharacter("hero")
+	local tray = hero and self:getTray(hero)
+	local pass = self:getObject("pass")
+	if not tray or type(order) ~= "table" or #tray.products > 0 or not taskSystem or taskSystem:hasAnyTaskFor(hero) then
+		return
+	end
+	for _, name in ipairs(order) do
+		tray:commitProduct(hero, "#" .. name, { x = 896, y = 1344 }, pass)
+	end
 end
 
 -- What became of the groups: each reservation kept or failed, each group counted once as it left.
@@ -456,7 +482,7 @@ local function placeLoveMoment(self)
 end
 
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
-function levelDesc:fireTrigger(name, entry)
+function levelDesc:fireTrigger(name, entry, ...)
 	-- A table turning dirty is no step of the time line.
 	if name == "tableDirty" then
 		self.dirtyTables = (self.dirtyTables or 0) + 1
@@ -470,6 +496,30 @@ function levelDesc:fireTrigger(name, entry)
 	if name == "orderGenerated" or name == "groupLeave" then
 		self.groupEvents = self.groupEvents or {}
 		table.insert(self.groupEvents, name)
+		if name == "orderGenerated" then
+			handOverFirstOrder(self, entry, select(1, ...))
+		end
+		return
+	end
+	-- A reservation: the level marks it and schedules its exclamation ("call") and its guests
+	-- ("spawn", reserved, with the HUD clock's marker as their clock).
+	if name == "reservation" or name == "call" or name == "spawn" then
+		self.reservationSteps = self.reservationSteps or {}
+		table.insert(self.reservationSteps, name)
+		if name == "reservation" then
+			self:handleTrigger(name, entry)
+		elseif name == "call" and type(entry.func) == "function" then
+			entry.func()
+		elseif name == "spawn" then
+			local positions = { { 96, 1344 }, { 192, 1344 }, { 288, 1344 } }
+			local guests = {}
+			for i = 1, math.min(entry.size or 1, #positions) do
+				guests[i] = positions[i]
+			end
+			self.groups = self.groups or {}
+			table.insert(self.groups, spawnGroup(self, guests, entry.hasReservation,
+				{ clockSprite = entry.clockSprite }))
+		end
 		return
 	end
 	self.fired = self.fired or {}
@@ -512,7 +562,7 @@ function levelDesc:fireTrigger(name, entry)
 		-- The bell brings a tip: its amount pops up in gold in the middle of the diner
 		-- and counts into the score at once; its coin jumps into the HUD's score, which then counts up.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
-		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 1234, fontColor = { gold, gold },
+		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 100, fontColor = { gold, gold },
 			coinJump = { image = "coin_spin:icons", tailEffect = "coin_trail", delay = 300,
 				setup = { minHeight = 150, maxHeight = 250, duration = 800, scaleUpDuration = 150,
 					scaleDownDuration = 200, startScale = 1, midScale = 2, endScale = 0.5, theFrameTime = 80 } } } })
@@ -526,10 +576,8 @@ function levelDesc:fireTrigger(name, entry)
 		if leaver and taskSystem then
 			taskSystem:addTask({ class = "ExitTask", actor = leaver })
 		end
-		-- A reserved pair arrives with the bell; no table is kept for it, so it waits at the lookout
-		-- and leaves angry.
-		self.groups = self.groups or {}
-		table.insert(self.groups, spawnGroup(self, { { 96, 1344 }, { 192, 1344 } }, true))
+		-- The reserved pair that calls with the bell finds no table kept for it: it waits at the
+		-- lookout and leaves angry.
 	elseif name == "lastOrders" then
 		-- Last orders: a takeaway guest comes for a tea at the counter's free line, and the cleaner
 		-- wipes the diner's table.
@@ -562,21 +610,44 @@ function tableClass:makeReservationWith(tray, product)
 	self.hasReservation = true
 end
 
+-- A click on a table sends the selected entertainer to its guests, else the heroine, who hands
+-- over what her tray holds of their order.
+function tableClass:onClick()
+	local hero = level and level:getCharacter("hero")
+	if not hero or not taskSystem then
+		return false
+	end
+	if entertainer and entertainer.selected and self.group then
+		entertainer.selected = false
+		sendHelper(entertainer, self)
+		return true
+	end
+	hero:cancelTasks()
+	taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = 300 })
+	return true
+end
+
 -- The floaters of a checkout and of a delivery: the money in gold, a choice tip in silver, the
 -- register's and the delivery's bonuses in green, each popping up and climbing over the guests.
 local gold = { r = 1, g = 0.85, b = 0.2 }
 local silver = { r = 0.85, g = 0.85, b = 0.9 }
 local green = { r = 0.4, g = 0.9, b = 0.4 }
+-- Each amount's coin jumps into the HUD's score, which counts it in as it lands: the HUD shows
+-- only what has arrived.
+local coinJump = { image = "coin_spin:icons", tailEffect = "coin_trail", delay = 300,
+	setup = { minHeight = 150, maxHeight = 250, duration = 800, scaleUpDuration = 150, scaleDownDuration = 200,
+		startScale = 1, midScale = 2, endScale = 0.5, theFrameTime = 80 } }
 checkoutSequence = {
 	ySpeed = 48, spacingBetweenFloatersY = 30,
-	checkout = { text = "+%s", fontColor = { gold, gold }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
-	checkoutChoiceTip = { text = "+%s", fontColor = { silver, silver }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
-	register = { text = "+%s", fontColor = { green, green }, scales = { { 0, 1.5 }, { 100, 2.5 } } },
+	checkout = { text = "+%s", fontColor = { gold, gold }, scales = { { 0, 1.5 }, { 100, 2.5 } }, coinJump = coinJump },
+	checkoutChoiceTip = { text = "+%s", fontColor = { silver, silver }, scales = { { 0, 1.5 }, { 100, 2.5 } },
+		coinJump = coinJump },
+	register = { text = "+%s", fontColor = { green, green }, scales = { { 0, 1.5 }, { 100, 2.5 } }, coinJump = coinJump },
 }
 deliverSequence = {
 	ySpeed = 48, spacingBetweenFloatersY = 30,
-	fullOrder = { text = "+%s", fontColor = { green, green } },
-	deliverCombo = { text = "+%s", fontColor = { green, green } },
+	fullOrder = { text = "+%s", fontColor = { green, green }, coinJump = coinJump },
+	deliverCombo = { text = "+%s", fontColor = { green, green }, coinJump = coinJump },
 }
 
 -- The value between two {value, result} entries of the list that embrace value, interpolated in
@@ -607,7 +678,8 @@ local function makeScene(system, name)
 			if not actor then
 				return nil
 			end
-			local scene = system:newAnimation({ name = name }, { actor })
+			-- An exclusive scene holds the level's other characters too, and may be skipped.
+			local scene = system:newAnimation({ name = name, exclusive = description.exclusive == true }, { actor })
 			local last
 			for _, step in ipairs(description.steps) do
 				local task = {}
@@ -687,6 +759,11 @@ function levelDesc:preInitializeLevel()
 			taskSystem:addTask({ class = "WalkToTask", actor = self, target = self.waitPosition })
 		end
 	end
+	-- A click on the entertainer picks him (or lets go); the next table clicked gets his act.
+	function entertainer:onClick()
+		self.selected = not self.selected
+		return true
+	end
 	-- The cleaner is always on duty: the heroine leaves the dirty tables to him.
 	function cleaner:isWorkActive()
 		return true
@@ -698,6 +775,11 @@ function levelDesc:preInitializeLevel()
 	function taskSystem:onAnimationStarted(scene) end
 	function taskSystem:onAnimationFinished(scene)
 		table.insert(self.played, scene.name)
+		-- The closing story over (played or skipped), the shift is done.
+		if scene.name == "postShift" and level then
+			level:endStory(true)
+			level:shiftPendingFinish()
+		end
 	end
 	function taskSystem:createAnimation(name, root, params)
 		-- The opening scene is asked for once the level knows its products, and so its icons: the
@@ -706,6 +788,16 @@ function levelDesc:preInitializeLevel()
 			level.gameLayer:getChild("pass"):updateOrderOverhead(false)
 		end
 		return makeScene(self, name)
+	end
+end
+
+-- The shift evaluated, the closing story plays; without a heroine to play it the shift is done at once.
+function levelDesc:createPostShiftAnimation()
+	local story = taskSystem and taskSystem:createAnimation("postShift")
+	if story then
+		self:startStory(true, true)
+	else
+		self:shiftPendingFinish()
 	end
 end
 

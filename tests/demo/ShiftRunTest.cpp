@@ -1,0 +1,471 @@
+// The demo shift played through the program on the built data folder: the groups' road from the
+// door to the till, serving through clicks on the window, the money it brings, and the HUD that
+// shows it. Frames are fixed 16 ms steps, so a slow machine sees the same shift.
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/Task.h"
+#include "engine/resources/Scrambler.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/script/LuaState.h"
+#include "engine/widgets/Label.h"
+#include "game/level/Layer.h"
+#include "game/orders/OrderBalloon.h"
+#include "game/orders/Tray.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/StationaryCharacter.h"
+#include "game/restaurant/Table.h"
+#include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
+#include "game/progress/CorPlayer.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/progress/EndLevelInfo.h"
+#include "engine/app/Formatting.h"
+#include "engine/widgets/Button.h"
+#include "engine/scene/Scene.h"
+#include "game/objects/Desk.h"
+#include "game/objects/Queue.h"
+#include "engine/app/FrameTasks.h"
+#include "platform/audio/Audio.h"
+#include "support/OffscreenRenderer.h"
+#include "support/ScriptedPlayer.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShiftApp : public CorApp {
+public:
+    ShiftApp(const fs::path& folder, int screenWidth) : m_folder(folder.string()), m_screenWidth(screenWidth)
+    {
+        setInstance(this);
+    }
+    ~ShiftApp() override { setInstance(nullptr); }
+
+protected:
+    utf8string getExecutableFolder() const override { return m_folder; }
+    void getScreenSize(int& width, int& height) const override
+    {
+        width = m_screenWidth;
+        height = m_screenWidth > 1400 ? 1080 : 1024;
+    }
+
+private:
+    utf8string m_folder;
+    int m_screenWidth;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+class ShiftRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "nx2shift-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        m_saved = fs::current_path();
+    }
+
+    void TearDown() override
+    {
+        player.reset();
+        if (app) {
+            app->shutdown();
+            app->finish();
+            app.reset();
+        }
+        if (!playerFile.empty())
+            fs::remove(playerFile);
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        fs::current_path(m_saved);
+        fs::remove_all(m_root);
+    }
+
+    void start(const std::string& profiles, int screenWidth = 1920)
+    {
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        app = std::make_unique<ShiftApp>(m_root, screenWidth);
+        app->setName("Restaurant");
+        playerFile = (fs::path(getSavedDataDir().str()) / "players.dtt").string();
+        fs::remove(playerFile);
+        if (!profiles.empty()) {
+            std::string text = "playerManager = { players = {" + profiles + "} }";
+            scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+            std::ofstream(playerFile, std::ios::binary) << text;
+        }
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        player = std::make_unique<NX2Test::ScriptedPlayer>(*app, [this] { frame(); });
+    }
+
+    void frame() { app->getTaskManager()->runTasks(16); }
+
+    // Drawing costs most of a frame on the software renderer: tests draw only the frames they look at.
+    void draw(bool on) { app->getRenderTask()->setEnabled(on); }
+
+    // Frames until the condition holds (at most limit); whether it did.
+    bool runUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            frame();
+        }
+        return done();
+    }
+
+    CorLevel* level() const { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+    // The level's customer groups, in the order they came.
+    std::vector<CustomerGroup*> groups() const
+    {
+        std::vector<CustomerGroup*> list;
+        for (GameNode* node = level() ? level()->getFirstChild() : nullptr; node; node = node->getSibling()) {
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                list.push_back(group);
+        }
+        return list;
+    }
+
+    // The first group once it orders with its soup and sandwich on the heroine's tray; none when
+    // that does not come.
+    SmartPtr<CustomerGroup> firstGroupOrdering()
+    {
+        if (!runUntil([this] { return !groups().empty(); }, 600))
+            return SmartPtr<CustomerGroup>();
+        const SmartPtr<CustomerGroup> first(groups()[0]);
+        const Tray* tray = level()->getTray(level()->getHero());
+        const bool ready = tray && runUntil([&] {
+            return first->getState() == CustomerGroup::STATE_ORDERING && tray->getProducts().size() == 2;
+        }, 600);
+        return ready ? first : SmartPtr<CustomerGroup>();
+    }
+
+    Rgb pixel(int x, int y) const
+    {
+        const NX2Test::BackBufferCopy back(*app->getRenderer());
+        const uint32_t p = back.at(x, y);
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+
+    std::unique_ptr<ShiftApp> app;
+    std::unique_ptr<NX2Test::ScriptedPlayer> player;
+    std::string logged;
+    std::string playerFile;
+    fs::path m_root;
+
+private:
+    fs::path m_saved;
+};
+
+const char* const kDayOne = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }";
+
+// Window colours: the order balloon's soup and the sandwich's cheese.
+const Rgb kSoup{230, 170, 40};
+const Rgb kCheese{250, 210, 60};
+
+::testing::AssertionResult near(Rgb actual, Rgb expected)
+{
+    if (std::abs(actual.r - expected.r) <= 3 && std::abs(actual.g - expected.g) <= 3 &&
+        std::abs(actual.b - expected.b) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << "), expected ("
+                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+// A script list of texts joined by spaces.
+std::string joined(const LuaVar& list)
+{
+    std::string text;
+    for (int i = 1; list.isTable() && i <= list.length(); ++i)
+        text += (i > 1 ? " " : "") + list.at(i).toString().str();
+    return text;
+}
+
+// The HUD clock's reservation markers (the level tags them).
+std::vector<GameNode*> reservationMarkers(const CorLevel& level)
+{
+    std::vector<GameNode*> found;
+    GameNode* holder = level.clockPointer ? level.clockPointer->getParent() : nullptr;
+    for (GameNode* node = holder ? holder->getFirstChild() : nullptr; node; node = node->getSibling())
+        if (node->getTag() == 567345)
+            found.push_back(node);
+    return found;
+}
+
+// Untouched by the player, the demo's groups take their roads: the first walks to the table for
+// two, sits, thinks under its think icon and shows its order (soup and sandwich) in a balloon over
+// the table; the reserved pair finds no table kept for it, waits at the lookout and leaves angry
+// once "lookoutDuration" has passed, lost once; the takeaway guest queues at the counter's line.
+TEST_F(ShiftRun, GroupsSitAndOrderWaitAtTheLookoutOrQueueAtTheCounter)
+{
+    start(kDayOne);
+    draw(false);
+    ASSERT_TRUE(runUntil([this] { return !groups().empty(); }, 600)) << logged;
+    CorLevel* shift = level();
+    SmartPtr<CustomerGroup> first(groups()[0]);
+    auto* forTwo = dynamic_cast<Table*>(shift->findObject("table2"));
+    ASSERT_TRUE(forTwo);
+    EXPECT_EQ(first->getTable(), forTwo);
+
+    // Seated: the guest in the first chair, thinking under the think icon.
+    ASSERT_TRUE(runUntil([&] { return first->getState() == CustomerGroup::STATE_THINKING; }, 600)) << logged;
+    const SmartPtr<Customer> guest(first->getMain());
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(forTwo->getChairOfOccupant(guest.get()), forTwo->getChairByIndex(0));
+    ASSERT_TRUE(forTwo->getOverhead());
+    EXPECT_EQ(dynamic_cast<OrderBalloon*>(forTwo->getOverhead().get()), nullptr) << "the think icon, no order yet";
+
+    // Ordering: the balloon over the table holds the soup and the sandwich, drawn there.
+    ASSERT_TRUE(runUntil([&] { return first->getState() == CustomerGroup::STATE_ORDERING; }, 200));
+    auto* balloon = dynamic_cast<OrderBalloon*>(forTwo->getOverhead().get());
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_EQ(balloon->getSlotSprites().size(), 2u);
+    // Once it has popped up.
+    draw(true);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    // The middles of its two icons show the soup and the sandwich's cheese.
+    const Rgb icons[] = {kSoup, kCheese};
+    for (int i = 0; i < 2; ++i) {
+        const PointF middle = balloon->getSlotSprites()[i]->getScreenCenter();
+        const NX2Test::ScriptedPlayer::Pixel at = player->pixelOf(middle.x, middle.y);
+        EXPECT_TRUE(near(pixel(at.x, at.y), icons[i])) << i;
+    }
+    draw(false);
+
+    // The reserved pair at the lookout.
+    SmartPtr<CustomerGroup> pair;
+    ASSERT_TRUE(runUntil([&] {
+        for (CustomerGroup* group : groups())
+            if (group->hasReservation())
+                pair = SmartPtr<CustomerGroup>(group);
+        return static_cast<bool>(pair);
+    }, 600)) << logged;
+    ASSERT_TRUE(runUntil([&] { return pair->getState() == CustomerGroup::STATE_WAITING_AT_LOOKOUT; }, 300));
+    const int lostBefore = shift->groupsLost;
+    // The lookout's patience, to the frame: the wait's clock stood within a frame of it the frame before.
+    int waited = 0;
+    ASSERT_TRUE(runUntil([&] {
+        if (pair->getState() == CustomerGroup::STATE_LEAVING)
+            return true;
+        waited = pair->getStateTimer().getTime();
+        return false;
+    }, 400));
+    EXPECT_GE(waited, 3000 - 16);
+    EXPECT_LT(waited, 3000);
+    EXPECT_EQ(pair->getMood(), CustomerGroup::MOOD_ANGRY);
+    EXPECT_EQ(shift->groupsLost, lostBefore + 1);
+    EXPECT_EQ(shift->getLuaTable()["reservationsFailed"].toLuaVar().toInt(), 1);
+    const int lostAtLeave = shift->groupsLost;
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_EQ(shift->groupsLost, lostAtLeave) << "counted once";
+    EXPECT_EQ(shift->getLuaTable()["reservationsFailed"].toLuaVar().toInt(), 1);
+
+    // The takeaway guest came at last orders and stands in a line of the counter's queue.
+    SmartPtr<CustomerGroup> takeaway;
+    ASSERT_TRUE(runUntil([&] {
+        for (CustomerGroup* group : groups())
+            if (group->getGroupKind() == CustomerGroup::GROUP_COUNTER)
+                takeaway = SmartPtr<CustomerGroup>(group);
+        return static_cast<bool>(takeaway) && (takeaway->getState() == CustomerGroup::STATE_THINKING ||
+                            takeaway->getState() == CustomerGroup::STATE_ORDERING);
+    }, 600)) << logged;
+    const Customer* queued = takeaway->getMain();
+    ASSERT_TRUE(queued && queued->getQueueSpot());
+    const Desk* counter = shift->findDesk("desk");
+    ASSERT_TRUE(counter && counter->getQueue());
+    EXPECT_GE(counter->getQueue()->lineIndexOf(queued->getQueueSpot()->getPosition().get()), 0);
+    const PointF at = queued->getQueueSpot()->getPosition()->getTarget().getPosition();
+    EXPECT_EQ(queued->getX(), at.x);
+    EXPECT_EQ(queued->getY(), at.y);
+}
+
+// The first seated group's soup and sandwich come onto the heroine's tray as it orders. A click on
+// the entertainer, then on the table, sends him to its guest: when his act ends the group's mood is
+// one up. A click on the table then sends the heroine, who hands over both products at once (the
+// full order's bonus); the guest eats, pays at the counter as it reaches it and leaves served. The
+// score grows by the bonus, then by the money and the tip of the group's mood.
+TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
+{
+    start(kDayOne);
+    draw(false);
+    const SmartPtr<CustomerGroup> first = firstGroupOrdering();
+    ASSERT_TRUE(first) << logged;
+    CorLevel* shift = level();
+    Tray* tray = shift->getTray(shift->getHero());
+    EXPECT_EQ(tray->getProducts()[0]->getName(), "#soup");
+    EXPECT_EQ(tray->getProducts()[1]->getName(), "#bread#cheese");
+
+    // The entertainer's act.
+    auto* entertainer = dynamic_cast<StationaryCharacter*>(shift->findCharacter("entertainer"));
+    ASSERT_NE(entertainer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return entertainer->getRunningTasks().empty(); }, 300));
+    ASSERT_TRUE(player->clickMiddleOf("entertainer"));
+    EXPECT_TRUE(entertainer->isSelected()) << logged;
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    EXPECT_FALSE(entertainer->isSelected());
+    int before = first->getMood();
+    bool rose = false;
+    ASSERT_TRUE(runUntil([&] {
+        if (first->getLuaTable()["hasBeenEntertained"].isTrue())
+            return true;
+        before = first->getMood();
+        return false;
+    }, 400)) << logged;
+    rose = first->getMood() == std::min(before + 1, int(CustomerGroup::MOOD_ECSTATIC));
+    EXPECT_TRUE(rose) << before << " -> " << first->getMood();
+    EXPECT_EQ(shift->entertainerUsed, 1);
+
+    // Served whole at one click.
+    const int scoreBefore = shift->getScore().target;
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    ASSERT_TRUE(runUntil([&] { return first->getState() != CustomerGroup::STATE_ORDERING; }, 400)) << logged;
+    EXPECT_TRUE(tray->getProducts().empty() || tray->getProducts().size() == 2) << "both or none";
+    EXPECT_EQ(shift->fullOrderAtOnce, 1);
+    const int bonus = shift->getScore().target - scoreBefore;
+    EXPECT_EQ(bonus, 20) << "the full order's bonus";
+
+    // Eats, pays as it reaches the counter and leaves served.
+    int moodAtPay = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (first->getState() == CustomerGroup::STATE_PAYING_ANIMATION && moodAtPay < 0)
+            moodAtPay = first->getMood();
+        return first->getState() == CustomerGroup::STATE_LEAVING;
+    }, 1200)) << logged;
+    ASSERT_GE(moodAtPay, CustomerGroup::MOOD_NORMAL);
+    EXPECT_EQ(shift->groupsServed, 1);
+    EXPECT_EQ(shift->groupsPaid, 1);
+    // Two products at the mood's price, and the tip ("tip" and the mood's own) times the table's 1.5.
+    const int perProduct[] = {5, 8, 10, 12, 15};
+    const int moodTip[] = {0, 0, 1, 2, 4};
+    const int money = 2 * perProduct[moodAtPay] + static_cast<int>((3 + moodTip[moodAtPay]) * 1.5);
+    EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money);
+}
+
+// The demo's "reservation" trigger goes through the level's script to the level: the level marks
+// the reservation on the HUD's clock (shown at once, by the script's hook) without a longer
+// shift, schedules the clock's exclamation ("call") and the reserved guests ("spawn"), and the
+// script brings the pair in with the marker as their clock; their arrival takes the exclamation
+// away again.
+TEST_F(ShiftRun, TheReservationTriggerMarksTheClockAndBringsItsPairThroughTheLevel)
+{
+    start(kDayOne);
+    draw(false);
+    auto steps = [this] { return level() ? joined(level()->getLuaTable()["reservationSteps"].toLuaVar()) : ""; };
+    ASSERT_TRUE(runUntil([&] { return !steps().empty(); }, 600)) << logged;
+    CorLevel* shift = level();
+    EXPECT_EQ(steps(), "reservation");
+    const float reservedAt = shift->elapsedTime;
+    EXPECT_NEAR(reservedAt, 3000.0f, 16.0f);
+    // The guests come 500 ms on, with the last orders: the shift is no longer.
+    EXPECT_EQ(shift->levelDuration, static_cast<int>(reservedAt) + 500 + 12000);
+    const std::vector<GameNode*> markers = reservationMarkers(*shift);
+    ASSERT_EQ(markers.size(), 1u);
+    const SmartPtr<GameNode> marker(markers[0]);
+    EXPECT_FLOAT_EQ(dynamic_cast<Sprite*>(marker.get())->getFullColor().alpha, 1.0f);
+    EXPECT_EQ(shift->clockExclamationCount, 0);
+
+    ASSERT_TRUE(runUntil([&] { return steps() == "reservation call"; }, 100));
+    // The exclamation 300 ms before the guests.
+    EXPECT_NEAR(shift->elapsedTime, reservedAt + 200.0f, 16.0f);
+    EXPECT_EQ(shift->clockExclamationCount, 1);
+    ASSERT_TRUE(runUntil([&] { return steps() == "reservation call spawn"; }, 40));
+    EXPECT_NEAR(shift->elapsedTime, reservedAt + 500.0f, 16.0f);
+    SmartPtr<CustomerGroup> pair;
+    for (CustomerGroup* group : groups())
+        if (group->hasReservation())
+            pair = SmartPtr<CustomerGroup>(group);
+    ASSERT_TRUE(pair) << logged;
+    EXPECT_EQ(pair->getCustomers().size(), 2u);
+    EXPECT_EQ(shift->clockExclamationCount, 0);
+    // The marker is the pair's clock: it blinks and goes.
+    ASSERT_TRUE(runUntil([&] { return marker->getParent() == nullptr; }, 100));
+}
+
+// The HUD's score label and first star mark follow the shown score as the first group's money
+// counts in: the label reads the shown score in every frame, and the mark lights in the frame the
+// shown score reaches the day's first goal, not before.
+TEST_F(ShiftRun, TheScoreLabelAndTheFirstMarkFollowTheShownScore)
+{
+    start(kDayOne);
+    draw(false);
+    const SmartPtr<CustomerGroup> first = firstGroupOrdering();
+    ASSERT_TRUE(first) << logged;
+    CorLevel* shift = level();
+    EXPECT_EQ(shift->star1Score, 150);
+    ASSERT_TRUE(shift->scoreValue && shift->starIndicators[0]);
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    // The label and the marks are written in the level's tick, before the frame's counting: each
+    // frame shows the score as the frame before left it.
+    bool unlit = false;
+    bool lit = false;
+    int before = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (before >= 0) {
+            EXPECT_EQ(shift->scoreValue->getText(), toGroupedString(before, ",")) << before;
+            EXPECT_EQ(shift->starIndicators[0]->getFrame(), before >= shift->star1Score ? 1 : 0) << before;
+        }
+        const bool reached = before >= shift->star1Score;
+        unlit = unlit || !reached;
+        lit = lit || reached;
+        const bool settled = first->getState() == CustomerGroup::STATE_LEAVING && before == shift->getScore().target;
+        before = shift->getScore().value;
+        return settled;
+    }, 1500)) << logged << " shown " << shift->getScore().value << " of " << shift->getScore().target;
+    EXPECT_TRUE(unlit);
+    EXPECT_TRUE(lit);
+    EXPECT_EQ(shift->starIndicators[1]->getFrame(), 0);
+}
+
+// Nobody served: the shift closes at its time, the last guests go, and the closing story plays with
+// the skip button shown. A click on it skips the story: the shift is over, lost (the bell's tip is
+// short of the first goal), and the score screen shows no star; the day is not won.
+TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
+{
+    start(kDayOne);
+    draw(false);
+    ASSERT_TRUE(runUntil([this] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 3000)) << logged;
+    CorLevel* shift = level();
+    EXPECT_EQ(shift->groupsServed, 0);
+    EXPECT_GT(shift->groupsLost, 0);
+    EXPECT_LT(shift->getScore().target, shift->star1Score);
+    ASSERT_TRUE(shift->skipButton);
+    ASSERT_TRUE(runUntil([&] { return shift->skipButton->isEnabled(); }, 100)) << logged;
+    EXPECT_TRUE(shift->isStoryPaused());
+    ASSERT_TRUE(runUntil([&] { return shift->skipButton->getFullColor().alpha >= 1.0f; }, 100));
+    const PointF middle = shift->skipButton->getScreenCenter();
+    player->click(player->pixelOf(middle.x, middle.y));
+    ASSERT_TRUE(runUntil([&] { return level() == nullptr || level()->shiftState == CorLevel::SHIFT_FINISHED; }, 60))
+        << logged;
+    const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(scene->hasDialog("levelDone")) << logged;
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->won);
+    EXPECT_EQ(result->stars, 0);
+}
+
+} // namespace
