@@ -306,6 +306,40 @@ TEST_F(ChoicesTest, TheForecastButtonOpensAndClosesTheChoicesSlidingOutOfIt)
     EXPECT_TRUE(level->choiceContinueButton->isEnabled());
 }
 
+TEST_F(ChoicesTest, OnlySkipChoicesExactlyTrueMakesTheChoicesAtOnce)
+{
+    run(R"(choiceDesc = {kitchen = {
+            {upgradeGroup = 'corner', shiftId = 1, choice1 = {characterId = 'gardener'}},
+            {upgradeGroup = 'door', shiftId = 2, choice1 = {characterId = 'dancer'}},
+            {upgradeGroup = 'shelf', shiftId = 2, choice1 = {characterId = 'cook'}},
+            {upgradeGroup = 'later', shiftId = 5, choice1 = {characterId = 'cook'}}}})");
+    struct Row {
+        const char* value;
+        bool skipped;
+    };
+    for (const Row& row : {Row{"true", true}, Row{"1", false}, Row{"'true'", false}}) {
+        SCOPED_TRACE(row.value);
+        run((std::string("SKIP_CHOICES = ") + row.value).c_str());
+        player = std::make_shared<CorPlayer>("Ann");
+        player->setEpisodeAndShift(1, 2);
+        players->setCurrentPlayer(player);
+        SmartPtr<CorLevel> level = makeShiftLevel(types(3));
+        level->preChoices();
+        if (row.skipped) {
+            EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
+            for (const char* group : {"corner", "door", "shelf"})
+                EXPECT_EQ(player->getUpgradeSelection(group), "a") << group;
+            EXPECT_EQ(player->getUpgradeSelection("later"), "");
+            EXPECT_TRUE(level->forecastEntries.empty());
+            EXPECT_EQ(commandScene->findDialog("ChoiceTutorial2_5"), nullptr);
+        } else {
+            EXPECT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES);
+            EXPECT_EQ(level->forecastEntries.size(), 3);
+            EXPECT_TRUE(player->getPendingUpgradeChoices().empty());
+        }
+    }
+}
+
 // ---- choice cards --------------------------------------------------------------------------
 
 TEST_F(ChoicesTest, ASecondCardClosesTheFirstAndTheCoverFollowsTheCard)
