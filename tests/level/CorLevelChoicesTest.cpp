@@ -3,6 +3,7 @@
 #include "ShiftFixture.h"
 
 #include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/widgets/AnchorPoint.h"
 #include "engine/widgets/Button.h"
@@ -153,7 +154,13 @@ TEST_F(ChoicesTest, TheBarsKeepTheirNodesAndShowTheDayAndTheMoneyUngrouped)
 TEST_F(ChoicesTest, AMissingBarNodeSkipsItsStepsWithALogLine)
 {
     commandScene->getLuaTable()["shopBar"] = run("return {class = 'Sprite', name = 'shopbar'}");
+    std::string logged;
+    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
     SmartPtr<CorLevel> level = makeShiftLevel();
+    setLogHook(nullptr);
+    EXPECT_NE(logged.find("the shop bar lacks EPISODE_SHOP_VALUE, shop_gui, shop_text, shop_continue, shop_money"),
+              std::string::npos)
+        << logged;
     EXPECT_EQ(level->shopMoneyLabel, nullptr);
     EXPECT_EQ(level->shopContinueButton, nullptr);
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_SHOP);
