@@ -389,10 +389,8 @@ void CorLevel::placeForecast(bool atSide)
     }
     // The boxes are drawn over the button.
     for (const SmartPtr<GameNode>& entry : forecastEntries) {
-        if (GameNode* parent = entry ? entry->getParent() : nullptr) {
-            GameTree::remove(entry.get());
+        if (GameNode* parent = entry ? entry->getParent() : nullptr)
             GameTree::addChild(parent, entry.get());
-        }
     }
 }
 
@@ -463,7 +461,6 @@ void CorLevel::toggleChoicesDialog()
     GameNode* holder = button->getParent();
     const Point_t<float> screen = dialog->getScreenLocation();
     const Point_t<float> origin = holder->getScreenLocation();
-    GameTree::remove(dialog.get());
     GameTree::insertBefore(button, dialog.get());
     dialog->setLocation(screen.x - origin.x, screen.y - origin.y);
     const float accumulated = GameTree::getAccumulatedScaleX(dialog.get());
