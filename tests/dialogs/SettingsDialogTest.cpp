@@ -45,6 +45,11 @@ dialogs.settings = { class = "DialogSettings", components = {
     { class = "Button", name = "close" }, { class = "Button", name = "button_credits" },
 } }
 dialogs.credits = { class = "Dialog" }
+-- Without the full-screen switch and the difficulties.
+dialogs.settings_plain = { class = "DialogSettings", components = {
+    switch("SWITCH_SHOWHINTS"), slider("SLIDER_MUSICVOL", 300), slider("SLIDER_FXVOL", 500),
+    { class = "Button", name = "button_ok" },
+} }
 )";
 
 class SettingsDialogTest : public DialogTest {
@@ -261,4 +266,22 @@ TEST_F(SettingsDialogTest, EachShowPausesTheLevelOnceAndTheRemovalGivesItBack)
     frames(2, 16);
     EXPECT_EQ(level->getPauseCount(), 1);
     Level::destroy(level);
+}
+
+// A layout without the full-screen switch keeps the window's mode on OK; without a current player
+// no difficulty is checked or kept, and the player file is not written.
+TEST_F(SettingsDialogTest, WithoutTheSwitchOrAPlayerOkKeepsTheModeAndNoDifficulty)
+{
+    app->getGameWindow()->setFullscreen(true);
+    app->getPlayerManager()->setCurrentPlayer(nullptr);
+    const auto playerFile = std::filesystem::path(saved) / "players.dtt";
+    std::filesystem::remove(playerFile);
+    dialog = make<DialogSettings>("settings_plain");
+    ASSERT_NE(dialog, nullptr);
+    scene->openDialog(SmartPtr<Dialog>(dialog.get()));
+    frames(1, 16);
+    click(dialog->findChild<Button>("button_ok"));
+    EXPECT_TRUE(app->getGameWindow()->isFullscreen());
+    EXPECT_TRUE(readFullscreen(settings()));
+    EXPECT_FALSE(std::filesystem::exists(playerFile));
 }
