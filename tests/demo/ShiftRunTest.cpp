@@ -31,14 +31,21 @@
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
 #include "support/ScriptedPlayer.h"
+#include "support/DemoShift.h"
+#include "platform/os/Clock.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +54,31 @@ using namespace NX2;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The run's time: it moves only when the test's thread steps a frame or sleeps. Helper threads
+// (the telemetry uploader, the audio output) sleep for real and leave it alone, so their timing
+// cannot reach the shift.
+class FrameClock : public os::Clock {
+public:
+    explicit FrameClock(uint64_t start) : m_now(start), m_owner(std::this_thread::get_id()) { os::setClock(this); }
+    ~FrameClock() override { os::setClock(nullptr); }
+
+    uint64_t nowMs() override { return m_now; }
+    void sleepMs(uint64_t ms) override
+    {
+        if (std::this_thread::get_id() == m_owner)
+            m_now += ms;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(ms, 5)));
+    }
+    void advance(uint64_t ms) { m_now += ms; }
+
+private:
+    std::atomic<uint64_t> m_now;
+    std::thread::id m_owner;
+};
+
+const char* const kDayOne = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }";
 
 class ShiftApp : public CorApp {
 public:
@@ -86,14 +118,7 @@ protected:
 
     void TearDown() override
     {
-        player.reset();
-        if (app) {
-            app->shutdown();
-            app->finish();
-            app.reset();
-        }
-        if (!playerFile.empty())
-            fs::remove(playerFile);
+        stop();
         audio::setOutputMaker(nullptr);
         setLogHook({});
         fs::current_path(m_saved);
@@ -116,6 +141,56 @@ protected:
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         player = std::make_unique<NX2Test::ScriptedPlayer>(*app, [this] { frame(); });
+    }
+
+    // The application's generator takes its seed from the application script, not from the clock
+    // at the moment start-up reaches it.
+    void seedTheRun()
+    {
+        const fs::path script = m_root / "script/Application.lua";
+        std::ifstream in(script);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string entry = "{ name = \"Random\" }";
+        const size_t at = text.find(entry);
+        if (at == std::string::npos)
+            return;
+        text.replace(at, entry.size(), "{ name = \"Random\", seed = { value = 20261215 } }");
+        std::ofstream(script) << text;
+    }
+
+    // The program ended as a player ends it; its player list gone.
+    void stop()
+    {
+        player.reset();
+        if (app) {
+            app->shutdown();
+            app->finish();
+            app.reset();
+        }
+        if (!playerFile.empty())
+            fs::remove(playerFile);
+    }
+
+    // The demo's first day played by the scripted player, headless, at fixed 16 ms steps of a
+    // fake clock that also seeds the run; the run's hash (0 when it did not reach the score screen).
+    uint64_t hashOfOneRun()
+    {
+        seedTheRun();
+        FrameClock clock(5000);
+        start(kDayOne);
+        if (!app)
+            return 0;
+        draw(false);
+        NX2Test::DemoShift shift(*app, [this, &clock] {
+            clock.advance(16);
+            frame();
+        });
+        const bool done = shift.play();
+        const int served = level() ? level()->groupsServed : -1;
+        stop();
+        EXPECT_TRUE(done) << logged;
+        EXPECT_GE(served, 1);
+        return done ? shift.hash() : 0;
     }
 
     void frame() { app->getTaskManager()->runTasks(16); }
@@ -177,8 +252,6 @@ protected:
 private:
     fs::path m_saved;
 };
-
-const char* const kDayOne = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }";
 
 // Window colours: the order balloon's soup and the sandwich's cheese.
 const Rgb kSoup{230, 170, 40};
@@ -466,6 +539,58 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->won);
     EXPECT_EQ(result->stars, 0);
+}
+
+// The hash of one fixed-step run in a fresh process (this program again, asked for that one run);
+// with unseeded, the run's think time is drawn from a source the run does not seed. 0 on failure.
+uint64_t freshRunHash(const fs::path& folder, int run, bool unseeded)
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path out = folder / ("fresh_hash" + std::to_string(run) + ".txt");
+    const std::string command = std::string(unseeded ? "NX2_SHIFT_UNSEEDED=1 " : "") + "NX2_SHIFT_HASH_FILE='" +
+                                out.string() + "' '" + self.string() +
+                                "' --gtest_filter=ShiftRun.OneRunsHashForAFreshProcess >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return 0;
+    std::ifstream in(out);
+    uint64_t hash = 0;
+    in >> hash;
+    return hash;
+}
+
+// The same fixed-step run gives the same hash of everything that came of it in two fresh processes.
+TEST_F(ShiftRun, AFixedStepShiftGivesTheSameHashInFreshProcesses)
+{
+    const uint64_t first = freshRunHash(m_root, 0, false);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(freshRunHash(m_root, 1, false), first);
+}
+
+// The fresh processes' half of the tests here; it does nothing unless asked for its file.
+TEST_F(ShiftRun, OneRunsHashForAFreshProcess)
+{
+    const char* file = std::getenv("NX2_SHIFT_HASH_FILE");
+    if (!file)
+        GTEST_SKIP() << "run by the hash tests in processes of their own";
+    // The C library's generator seeded from the processor clock.
+    if (std::getenv("NX2_SHIFT_UNSEEDED"))
+        std::ofstream(m_root / "script/levels/demo_1.lua", std::ios::app)
+            << "\nmath.randomseed(os.time() + math.floor(os.clock() * 1000000))\n"
+               "levelDesc.values.thinkTime = 1000 + math.random(0, 999)\n";
+    const uint64_t hash = hashOfOneRun();
+    std::ofstream(file) << hash;
+}
+
+// The hash sees what a draw from a source the run does not seed changes: the demo's think time
+// drawn that way differs between two fresh processes, and so does the hash.
+TEST_F(ShiftRun, ADrawFromAnUnseededSourceBreaksTheHash)
+{
+    std::vector<uint64_t> hashes = {freshRunHash(m_root, 0, true), freshRunHash(m_root, 1, true)};
+    // Two draws alike (one chance in a thousand) get a third.
+    if (hashes[0] == hashes[1])
+        hashes.push_back(freshRunHash(m_root, 2, true));
+    ASSERT_NE(hashes.front(), 0u);
+    EXPECT_NE(hashes.front(), hashes.back());
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// The demo's first day played through by the scripted player (tests/support/DemoShift.h) on the
+// built data folder, headless: the program's own frame tasks at fixed 16 ms steps with the render
+// task switched off and the sound going to the silent output. Each run starts the program afresh
+// (not timed), plays from the splash to the score screen (timed) and reports simulated time over
+// wall time. One run goes untimed first; then five timed runs give min, median and max.
+//
+// The bench fails when a run does not reach the score screen or serves nobody.
+//
+// Goal: the median at least 200 times faster than real time.
+#include "BenchApp.h"
+
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/app/Task.h"
+#include "engine/resources/Scrambler.h"
+#include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
+#include "platform/audio/Audio.h"
+#include "support/DemoShift.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace NX2;
+using WallClock = std::chrono::steady_clock;
+
+constexpr int FRAME_MS = 16;
+constexpr int TIMED_RUNS = 5;
+
+class ShiftApp : public CorApp {
+public:
+    ShiftApp() { setInstance(this); }
+    ~ShiftApp() override { setInstance(nullptr); }
+
+protected:
+    // The built data folder next to the bench's own.
+    utf8string getExecutableFolder() const override { return NX2::getExecutableFolder() + "/../data"; }
+    void getScreenSize(int& width, int& height) const override
+    {
+        width = 1920;
+        height = 1080;
+    }
+};
+
+struct Run {
+    double simulatedOverWall = 0.0;
+    int frames = 0;
+    int served = 0;
+    bool finished = false;
+};
+
+// One run from a fresh start with a first-day profile; false when the program did not start.
+bool playOnce(Run& run)
+{
+    audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+    ShiftApp app;
+    app.setName("Restaurant");
+    const std::filesystem::path players = std::filesystem::path(getSavedDataDir().str()) / "players.dtt";
+    std::filesystem::create_directories(players.parent_path());
+    std::string text = "playerManager = { players = { { class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, "
+                       "_unlockedShift = 1 } } }";
+    scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+    std::ofstream(players, std::ios::binary) << text;
+    app.init();
+    if (!app.isRunning() || !app.getTaskManager()) {
+        app.finish();
+        audio::setOutputMaker(nullptr);
+        return false;
+    }
+    if (app.getRenderTask())
+        app.getRenderTask()->setEnabled(false);
+    NX2Test::DemoShift shift(app, [&app] { app.getTaskManager()->runTasks(FRAME_MS); });
+    const auto start = WallClock::now();
+    run.finished = shift.play();
+    const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
+    run.frames = shift.frames();
+    const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
+    run.served = level ? level->groupsServed : 0;
+    run.simulatedOverWall = run.frames * FRAME_MS / 1000.0 / seconds;
+    app.shutdown();
+    app.finish();
+    audio::setOutputMaker(nullptr);
+    return true;
+}
+
+void BM_ShiftSim(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Run warmUp;
+        if (!playOnce(warmUp)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        std::vector<double> ratios;
+        Run last;
+        for (int i = 0; i < TIMED_RUNS; ++i) {
+            Run run;
+            playOnce(run);
+            if (!run.finished || run.served < 1) {
+                state.SkipWithError("the shift did not reach the score screen with a served group");
+                return;
+            }
+            ratios.push_back(run.simulatedOverWall);
+            last = run;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["frames"] = last.frames;
+        state.counters["groups_served"] = last.served;
+        state.counters["simulated_over_wall_min"] = ratios.front();
+        state.counters["simulated_over_wall_median"] = ratios[TIMED_RUNS / 2];
+        state.counters["simulated_over_wall_max"] = ratios.back();
+        state.counters["goal_200x_met"] = ratios[TIMED_RUNS / 2] >= 200.0 ? 1 : 0;
+    }
+}
+BENCHMARK(BM_ShiftSim)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return NX2Bench::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The demo's first day played to its end by the scripted player, for tests and the benchmark: it
+// waits for the first group to order, sends the entertainer to its table, then the heroine with
+// the order the kitchen handed her, lets the shift run to its closing story and skips that. It
+// decides only from what the running program shows (states, tray, skip button) and acts only
+// through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
+// level's counters and, every 25 frames and at the end, every game-layer object's place and state.
+
+#include "engine/app/Application.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Button.h"
+#include "game/level/Layer.h"
+#include "game/objects/Character.h"
+#include "game/orders/Tray.h"
+#include "game/progress/CorPlayer.h"
+#include "game/progress/EndLevelInfo.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
+#include "support/ScriptedPlayer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace NX2Test {
+
+class DemoShift {
+public:
+    DemoShift(NX2::Application& app, std::function<void()> frame)
+        : m_app(app), m_frame(std::move(frame)), m_player(app, [this] { step(); })
+    {
+    }
+
+    // Plays until the score screen is up (at most frameLimit frames); whether it got there.
+    bool play(int frameLimit = 4000)
+    {
+        bool entertained = false;
+        bool served = false;
+        bool skipped = false;
+        for (m_frames = 0; m_frames < frameLimit;) {
+            CorLevel* level = currentLevel();
+            if (level && level->shiftState == CorLevel::SHIFT_FINISHED)
+                break;
+            if (level && !served) {
+                if (NX2::SmartPtr<CustomerGroup> first = firstGroup(*level);
+                    first && first->getState() == CustomerGroup::STATE_ORDERING && trayCount(*level) == 2) {
+                    if (!entertained) {
+                        entertained = true;
+                        m_player.clickMiddleOf("entertainer");
+                        m_player.clickNode("table2", 64.0f, 40.0f);
+                    } else if (first->getLuaTable()["hasBeenEntertained"].isTrue()) {
+                        served = true;
+                        m_player.clickNode("table2", 64.0f, 40.0f);
+                    }
+                }
+            }
+            if (level && !skipped && level->shiftState == CorLevel::SHIFT_FINISHING && level->skipButton &&
+                level->skipButton->isEnabled() && level->skipButton->getFullColor().alpha >= 1.0f) {
+                skipped = true;
+                const NX2::PointF middle = level->skipButton->getScreenCenter();
+                m_player.click(m_player.pixelOf(middle.x, middle.y));
+                continue;
+            }
+            step();
+        }
+        mixState();
+        const NX2::SmartPtr<NX2::Scene> scene =
+            m_app.getSceneManager() ? m_app.getSceneManager()->getCurrentScene() : NX2::SmartPtr<NX2::Scene>();
+        return scene && scene->hasDialog("levelDone");
+    }
+
+    uint64_t hash() const { return m_hash; }
+    int frames() const { return m_frames; }
+    ScriptedPlayer& player() { return m_player; }
+
+private:
+    static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+    static NX2::SmartPtr<CustomerGroup> firstGroup(CorLevel& level)
+    {
+        for (NX2::GameNode* node = level.getFirstChild(); node; node = node->getSibling())
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                return NX2::SmartPtr<CustomerGroup>(group);
+        return NX2::SmartPtr<CustomerGroup>();
+    }
+
+    static int trayCount(CorLevel& level)
+    {
+        const Tray* tray = level.getHero() ? level.getTray(level.getHero()) : nullptr;
+        return tray ? static_cast<int>(tray->getProducts().size()) : -1;
+    }
+
+    void step()
+    {
+        m_frame();
+        ++m_frames;
+        if (m_frames % 25 == 0)
+            mixState();
+    }
+
+    void mix(const std::string& text)
+    {
+
+        // FNV-1a, 64 bits.
+        for (const unsigned char c : text) {
+            m_hash ^= c;
+            m_hash *= 1099511628211ull;
+        }
+        m_hash ^= 0xFF;
+        m_hash *= 1099511628211ull;
+    }
+
+    void mixNodes(NX2::GameNode* node)
+    {
+        char line[160];
+        for (; node; node = node->getSibling()) {
+            std::snprintf(line, sizeof line, "%s %.3f %.3f", node->getName().c_str(), node->getX(), node->getY());
+            mix(line);
+            if (const auto* character = dynamic_cast<const Character*>(node))
+                mix(character->getState().str());
+            mixNodes(node->getFirstChild());
+        }
+    }
+
+    void mixState()
+    {
+        char line[400];
+        if (CorLevel* level = currentLevel()) {
+            std::snprintf(line, sizeof line, "t %.3f state %d score %d/%d served %d lost %d paid %d full %d chains %d "
+                                             "entertained %d never %d mood %d",
+                          level->elapsedTime, level->shiftState, level->getScore().target, level->getScore().value,
+                          level->groupsServed, level->groupsLost, level->groupsPaid, level->fullOrderAtOnce,
+                          level->customerChains, level->entertainerUsed, level->moodNeverDropped,
+                          level->servedMoodPoints);
+            mix(line);
+            for (NX2::GameNode* node = level->getFirstChild(); node; node = node->getSibling())
+                if (const auto* group = dynamic_cast<const CustomerGroup*>(node))
+                    mix(group->getState().str() + " " + std::to_string(group->getMood()));
+            if (level->getGameLayer())
+                mixNodes(level->getGameLayer()->getFirstChild());
+        }
+        if (const CorPlayer* profile = CorApp::getCurrentPlayer()) {
+            mix("money " + std::to_string(profile->getMoney()));
+            if (const auto& record = profile->getEndLevelInfo()) {
+                std::snprintf(line, sizeof line, "record %d %d %d score %d stars %d won %d before %d served %d lost %d",
+                              record->episode, record->shift, record->level, record->score, record->stars,
+                              record->won ? 1 : 0, record->moneyBefore, record->groupsServed, record->groupsLost);
+                mix(line);
+            }
+        }
+    }
+
+    NX2::Application& m_app;
+    std::function<void()> m_frame;
+    ScriptedPlayer m_player;
+    uint64_t m_hash = 14695981039346656037ull;
+    int m_frames = 0;
+};
+
+} // namespace NX2Test
