@@ -1,8 +1,9 @@
 // The demo's first day played through by the scripted player (tests/support/DemoShift.h) on the
 // built data folder, headless: the program's own frame tasks at fixed 16 ms steps with the render
 // task switched off and the sound going to the silent output. Each run starts the program afresh
-// (not timed), plays from the splash to the score screen (timed) and reports simulated time over
-// wall time. One run goes untimed first; then five timed runs give min, median and max.
+// and plays from the splash to the score screen; the frames from the level's first to the score
+// screen are timed, and the run reports their simulated time over wall time. One run goes untimed
+// first; then five timed runs give min, median and max.
 //
 // The bench fails when a run does not reach the score screen or serves nobody.
 //
@@ -79,11 +80,22 @@ bool playOnce(Run& run)
     }
     if (app.getRenderTask())
         app.getRenderTask()->setEnabled(false);
-    NX2Test::DemoShift shift(app, [&app] { app.getTaskManager()->runTasks(FRAME_MS); });
-    const auto start = WallClock::now();
+    // Timed from the first frame with the level to the score screen: the menus and the level's
+    // loading before it are start-up, not the shift.
+    WallClock::time_point start;
+    int framesBefore = -1;
+    int frames = 0;
+    NX2Test::DemoShift shift(app, [&] {
+        if (framesBefore < 0 && Level::getLevelPtr()) {
+            framesBefore = frames;
+            start = WallClock::now();
+        }
+        app.getTaskManager()->runTasks(FRAME_MS);
+        ++frames;
+    });
     run.finished = shift.play();
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
-    run.frames = shift.frames();
+    run.frames = framesBefore < 0 ? 0 : frames - framesBefore;
     const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
     run.served = level ? level->groupsServed : 0;
     run.simulatedOverWall = run.frames * FRAME_MS / 1000.0 / seconds;
@@ -106,7 +118,7 @@ void BM_ShiftSim(benchmark::State& state)
         for (int i = 0; i < TIMED_RUNS; ++i) {
             Run run;
             playOnce(run);
-            if (!run.finished || run.served < 1) {
+            if (!run.finished || run.served < 1 || run.frames <= 0) {
                 state.SkipWithError("the shift did not reach the score screen with a served group");
                 return;
             }

@@ -22,6 +22,8 @@
 #include "game/progress/CorPlayer.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/progress/EndLevelInfo.h"
+#include "game/progress/ShiftStatistics.h"
+#include "engine/widgets/Dialog.h"
 #include "engine/app/Formatting.h"
 #include "engine/widgets/Button.h"
 #include "engine/scene/Scene.h"
@@ -591,6 +593,61 @@ TEST_F(ShiftRun, ADrawFromAnUnseededSourceBreaksTheHash)
         hashes.push_back(freshRunHash(m_root, 2, true));
     ASSERT_NE(hashes.front(), 0u);
     EXPECT_NE(hashes.front(), hashes.back());
+}
+
+// The first day won through clicks alone: the score screen shows one star, its continue button
+// leads to the calendar, the second day is open, the first star's money is in the bank, and the
+// program started again finds the day's record and the money in the players file.
+TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
+{
+    start(kDayOne);
+    draw(false);
+    NX2Test::DemoShift shift(*app, [this] { frame(); });
+    ASSERT_TRUE(shift.play()) << logged;
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->won);
+    EXPECT_EQ(result->stars, 1);
+    EXPECT_GE(result->score, result->star1Score);
+    EXPECT_LT(result->score, result->star2Score);
+    const int score = result->score;
+    {
+        // Held only while the score screen is up: the scene must not outlive the program.
+        const SmartPtr<Dialog> done = app->getSceneManager()->getCurrentScene()->findDialog("levelDone");
+        ASSERT_TRUE(done);
+        Button* next = done->findChild<Button>("replay");
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(runUntil([&] { return next->isEnabled() && next->getFullColor().alpha >= 1.0f; }, 300));
+        for (int i = 0; i < 60; ++i)
+            frame();
+        const PointF middle = next->getScreenCenter();
+        player->click(player->pixelOf(middle.x, middle.y));
+    }
+    ASSERT_TRUE(runUntil([this] {
+        const SmartPtr<Scene> shown = app->getSceneManager()->getCurrentScene();
+        return shown && shown->getName() == "calendar";
+    }, 600)) << logged;
+    auto check = [score](const char* when) {
+        CorPlayer* profile = CorApp::getCurrentPlayer();
+        ASSERT_NE(profile, nullptr) << when;
+        EXPECT_GE(profile->getUnlockedShift(), 2) << when;
+        EXPECT_EQ(profile->getMoney(), 100) << when;
+        const ShiftStatistics* day = profile->getShiftStatistics(1, 1);
+        ASSERT_NE(day, nullptr) << when;
+        EXPECT_EQ(day->highestScore, score) << when;
+    };
+    check("after the shift");
+
+    // Started again on the same saved data.
+    player.reset();
+    app->shutdown();
+    app->finish();
+    app.reset();
+    app = std::make_unique<ShiftApp>(m_root, 1920);
+    app->setName("Restaurant");
+    app->init();
+    ASSERT_TRUE(app->isRunning()) << logged;
+    check("after a restart");
 }
 
 } // namespace
