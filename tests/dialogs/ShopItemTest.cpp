@@ -112,9 +112,12 @@ protected:
     void TearDown() override
     {
         card = nullptr;
-        SmartPtr<Level> gone(level.get());
-        level = nullptr;
-        Level::destroy(gone);
+        {
+            // Gone before the program that holds its script state.
+            SmartPtr<Level> gone(level.get());
+            level = nullptr;
+            Level::destroy(gone);
+        }
         DialogTest::TearDown();
     }
 
