@@ -411,3 +411,8 @@ table.insert(resourceList, { class = "Image", id = "stove", sections = "shop2", 
 table.insert(resourceList, { class = "Image", id = "stove_1", sections = "shop2", file = "gfx/level/stove_steel.png" })
 table.insert(resourceList, { class = "Image", id = "cornerdeco", sections = "shop2", file = "gfx/level/plant.png" })
 table.insert(resourceList, { class = "Image", id = "cornerdeco_b_1", sections = "shop2", file = "gfx/level/jukebox.png" })
+-- The level event's parcel and its cursor (tools/finaleimages).
+table.insert(resourceList, { class = "Image", id = "event_parcel", sections = "event",
+	file = "gfx/finale/event_parcel.png" })
+table.insert(resourceList, { class = "Image", id = "event_cursor", sections = "event", cols = 4,
+	file = "gfx/finale/event_cursor.png" })

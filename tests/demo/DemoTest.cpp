@@ -44,6 +44,7 @@
 #include "platform/audio/Audio.h"
 #include "support/OffscreenRenderer.h"
 #include "game/objects/Object.h"
+#include "game/level/Event.h"
 #include "game/level/Layer.h"
 #include "game/objects/Area.h"
 #include "game/objects/Character.h"
@@ -55,6 +56,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
+#include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DialogHelp.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
@@ -64,6 +66,7 @@
 #include "game/dialogs/DialogShopItem.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/EventBar.h"
+#include "game/feedback/EventObject.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/Chair.h"
 #include "game/restaurant/Counter.h"
@@ -91,6 +94,7 @@
 #include "game/tasks/TaskSystem.h"
 #include "game/tasks/WorkTask.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -1016,9 +1020,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // guest; the first group's guest sits under its chair), the espresso station, two dining tables
     // and their three chairs (the diner sits under hers, the vase stands on the second table), the
     // belt and its three dishes, the counter's two bags (hidden until served), the lookout desk, the
-    // three ingredient buttons, the two staff, and the child with her playpen and can of speed; the
-    // guest who walks out at the bell has gone.
-    EXPECT_EQ(names.size(), 38u);
+    // three ingredient buttons, the two staff, the child with her playpen and can of speed, and the
+    // event's parcel; the guest who walks out at the bell has gone.
+    EXPECT_EQ(names.size(), 39u);
 
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
@@ -3145,6 +3149,123 @@ TEST_F(GameStartRun, TheMenusHelpShowsItsFirstPageAndASwipeTheSecond)
     frames(20);
     EXPECT_EQ(swipe->getActiveItem(), 1);
     EXPECT_TRUE(look().shows(sky.x, sky.y, sky2)) << "the second page where the first was";
+}
+
+// The desktop's pointer moved over a window pixel, as the player moves it: the window hears the
+// move and every frame's hover reads the pointer there.
+void movePointer(Pixel p)
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_WarpMouseInWindow(window, p.x, p.y);
+}
+
+// While the shift is played, the pointer over the level event's parcel becomes the event's
+// magnifying glass and the desktop's pointer goes; moved away, the pointer comes back. Three clicks
+// on the parcel complete the event, and from then on the parcel leaves the pointer alone.
+TEST_F(GameStartRun, TheEventsParcelShowsItsOwnPointerWhileHovered)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(40);
+    auto* game = dynamic_cast<SceneGame*>(app->getSceneManager()->getCurrentScene().get());
+    ASSERT_NE(game, nullptr);
+    CorLevel* level = game->getLevel();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->isPlaying()) << logged;
+    auto* parcel = dynamic_cast<EventObject*>(level->findObject("parcel"));
+    ASSERT_NE(parcel, nullptr) << logged;
+    Sprite* glass = parcel->getCustomCursor().get();
+    ASSERT_NE(glass, nullptr);
+    const Rgb lens{200, 230, 250};
+    const Pixel over = pixelAt(*parcel, 0.0f, 0.0f);
+    const Pixel away{100, 100};
+    EXPECT_FALSE(look().shows(over.x, over.y, lens));
+
+    movePointer(over);
+    frames(2);
+    EXPECT_TRUE(glass->isVisible());
+    EXPECT_EQ(app->getGameWindow()->getCurrentCursorId(), CURSOR_NONE);
+    EXPECT_TRUE(look().shows(over.x, over.y, lens)) << "the glass's lens at the pointer";
+
+    movePointer(away);
+    frames(2);
+    EXPECT_FALSE(glass->isVisible());
+    EXPECT_NE(app->getGameWindow()->getCurrentCursorId(), CURSOR_NONE);
+    EXPECT_FALSE(look().shows(over.x, over.y, lens));
+
+    for (int i = 0; i < 3; ++i) {
+        movePointer(over);
+        click(over);
+    }
+    EXPECT_EQ(parcel->getStepsDone(), 3);
+    EXPECT_TRUE(level->getEvent()->getLuaTable()["completed"].toLuaVar().isTrue()) << logged;
+    frames(2);
+    EXPECT_FALSE(glass->isVisible());
+    EXPECT_NE(app->getGameWindow()->getCurrentCursorId(), CURSOR_NONE);
+}
+
+// A profile at the fifth restaurant's last day plays its short shift; its end opens the finale's
+// credits over the scene, which roll to their end panel; like opens its link, and continue loads the
+// end scene in the game scene, marked as the finale.
+TEST_F(GameStartRun, TheStorysLastShiftEndsInTheFinaleWhoseContinueLoadsTheEndScene)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 10 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    CorPlayer* player = CorApp::getCurrentPlayer();
+    ASSERT_NE(player, nullptr);
+    player->setCurrentLevel(5, 10, 1);
+    SceneManager* scenes = app->getSceneManager();
+    scenes->setPendingScene(scenes->createSceneByName("game", utf8string()));
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    auto* game = dynamic_cast<SceneGame*>(scenes->getCurrentScene().get());
+    ASSERT_NE(game, nullptr);
+    // The short shift opens, rings and closes; its guests would keep it open until served, so its
+    // own last steps run here as its orderly end runs them: the evaluation (the points of a served
+    // order make it a won day), then the end, which the scene answers.
+    frames(100);
+    const SmartPtr<CorLevel> level(game->getLevel());
+    ASSERT_NE(level, nullptr);
+    level->addScore(50);
+    level->finishShift();
+    ASSERT_NE(player->getEndLevelInfo(), nullptr);
+    EXPECT_EQ(player->getEndLevelInfo()->episode, 5);
+    EXPECT_TRUE(player->getEndLevelInfo()->won);
+    level->onShiftFinishEnd();
+    SmartPtr<DialogCredits> credits(dynamic_cast<DialogCredits*>(game->findDialog("credits").get()));
+    ASSERT_NE(credits, nullptr) << logged;
+    EXPECT_TRUE(credits->getIsFinale());
+    EXPECT_FALSE(game->finaleRunning);
+    for (int i = 0; i < 400 && !credits->hasEnded(); ++i)
+        app->getTaskManager()->runTasks(250);
+    ASSERT_TRUE(credits->hasEnded());
+    frames(20);
+    auto* frame = credits->findChild<Sprite>("kader");
+    ASSERT_NE(frame, nullptr);
+    const Pixel inside = pixelAt(*frame, -450.0f, -250.0f);
+    EXPECT_TRUE(look().shows(inside.x, inside.y, {250, 240, 215})) << "the end frame";
+
+    std::vector<std::string> launched;
+    setLaunchHook([&launched](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    auto* like = credits->findChild<Button>("button_like");
+    auto* next = credits->findChild<Button>("button_continue");
+    ASSERT_NE(like, nullptr);
+    ASSERT_NE(next, nullptr);
+    click(pixelAt(*like, 0.0f, 0.0f));
+    setLaunchHook(nullptr);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].rfind("https://www.example.com/like?ac=like&", 0), 0u) << launched[0];
+
+    click(pixelAt(*next, 0.0f, 0.0f));
+    frames(5);
+    EXPECT_TRUE(game->finaleRunning);
+    ASSERT_NE(game->getLevel(), nullptr) << logged;
+    EXPECT_NE(game->getLevel()->findChild("the_end", true), nullptr);
+    EXPECT_EQ(player->getLevelScriptPath(), "script/levels/endscene_1.lua");
+    EXPECT_FALSE(game->hasDialog("credits"));
 }
 
 } // namespace

@@ -811,3 +811,28 @@ choiceDesc = {
 		{ upgradeGroup = "nook", shiftId = 2, choice1 = { characterId = "dancer" }, choice2 = { characterId = "gardener" } },
 	},
 }
+
+-- The level event's parcel: an event object that, hovered while the shift is played, shows a
+-- magnifying glass in place of the pointer (its hot spot the lens's middle). Three clicks on it
+-- complete the event; from then on it no longer answers the pointer.
+levelDesc.eventDesc.customCursor = { image = "event_cursor:event", x = 24, y = 24, mousePointer = "none" }
+table.insert(levelDesc.objects, { class = "EventObject", name = "parcel", image = "event_parcel:event",
+	anchor = "center", x = 1350, y = 480, numSteps = 3 })
+local releaseOnTheFloor = levelDesc.eventDesc.onMouseUp
+levelDesc.eventDesc.onMouseUp = function(self, x, y)
+	local parcel = level and level:getObject("parcel")
+	if parcel and not self.completed and parcel:isInside(x, y) then
+		parcel.stepsDone = parcel.stepsDone + 1
+		self.completed = parcel.stepsDone >= parcel.numSteps
+		return true
+	end
+	return releaseOnTheFloor(self, x, y)
+end
+local objectsInitialized = levelDesc.onLevelInitialized
+function levelDesc:onLevelInitialized()
+	objectsInitialized(self)
+	local parcel = self:getObject("parcel")
+	if parcel then
+		parcel:onLevelInitialized()
+	end
+end

@@ -1,12 +1,11 @@
--- The end scene after the finale's credits: the diner's floor with a closing line, for a few
--- seconds; then the calendar.
+-- The end scene after the finale's credits: the diner's floor with the game's sign in the middle,
+-- for a few seconds; then the calendar.
 levelDesc = {
 	class = "CorLevel",
 	image = "floor:level",
 	isGamePlayLevel = false,
 	objects = {
-		{ class = "Label", name = "the_end", font = "title", scale = 4, anchor = "center", x = 1024, y = 700,
-			text = "The End" },
+		{ class = "SpriteExt", name = "the_end", image = "credits_logo:credits", x = 724, y = 600 },
 	},
 	trigger = { class = "TriggerSystem", triggers = {
 		{ trigger = "finalAnimEnd", delay = 6000 },
