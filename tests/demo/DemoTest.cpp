@@ -3221,25 +3221,35 @@ TEST_F(GameStartRun, TheStorysLastShiftEndsInTheFinaleWhoseContinueLoadsTheEndSc
     auto* game = dynamic_cast<SceneGame*>(scenes->getCurrentScene().get());
     ASSERT_NE(game, nullptr);
     // The short shift opens, rings and closes; its guests would keep it open until served, so its
-    // own last steps run here as its orderly end runs them: the evaluation (the points of a served
-    // order make it a won day), then the end, which the scene answers.
+    // evaluation runs here as its orderly end runs it (the points of a served order make it a won
+    // day). The level's own closing story then ends the shift, and the scene opens the finale's
+    // credits, once.
     frames(100);
     const SmartPtr<CorLevel> level(game->getLevel());
     ASSERT_NE(level, nullptr);
     level->addScore(50);
     level->finishShift();
+    auto creditsShown = [game] {
+        std::vector<DialogCredits*> shown;
+        for (const SmartPtr<Dialog>& dialog : game->getDialogs())
+            if (auto* credits = dynamic_cast<DialogCredits*>(dialog.get()))
+                shown.push_back(credits);
+        return shown;
+    };
+    for (int i = 0; i < 2000 && creditsShown().empty(); ++i)
+        app->getTaskManager()->runTasks(50);
+    ASSERT_EQ(creditsShown().size(), 1u) << logged;
     ASSERT_NE(player->getEndLevelInfo(), nullptr);
     EXPECT_EQ(player->getEndLevelInfo()->episode, 5);
     EXPECT_TRUE(player->getEndLevelInfo()->won);
-    level->onShiftFinishEnd();
-    SmartPtr<DialogCredits> credits(dynamic_cast<DialogCredits*>(game->findDialog("credits").get()));
-    ASSERT_NE(credits, nullptr) << logged;
+    SmartPtr<DialogCredits> credits(creditsShown()[0]);
     EXPECT_TRUE(credits->getIsFinale());
     EXPECT_FALSE(game->finaleRunning);
     for (int i = 0; i < 400 && !credits->hasEnded(); ++i)
         app->getTaskManager()->runTasks(250);
     ASSERT_TRUE(credits->hasEnded());
     frames(20);
+    EXPECT_EQ(creditsShown().size(), 1u);
     auto* frame = credits->findChild<Sprite>("kader");
     ASSERT_NE(frame, nullptr);
     const Pixel inside = pixelAt(*frame, -450.0f, -250.0f);
@@ -3254,8 +3264,11 @@ TEST_F(GameStartRun, TheStorysLastShiftEndsInTheFinaleWhoseContinueLoadsTheEndSc
     auto* next = credits->findChild<Button>("button_continue");
     ASSERT_NE(like, nullptr);
     ASSERT_NE(next, nullptr);
+    // Like opens its link and gives continue its plain picture.
+    EXPECT_NE(next->getImage(), app->getResourceManager()->getImage("button_continue:default"));
     click(pixelAt(*like, 0.0f, 0.0f));
     setLaunchHook(nullptr);
+    EXPECT_EQ(next->getImage(), app->getResourceManager()->getImage("button_continue:default"));
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].rfind("https://www.example.com/like?ac=like&", 0), 0u) << launched[0];
 
