@@ -2142,7 +2142,7 @@ TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroduc
     EXPECT_EQ(forecast->getName(), "choicesButton");
     EXPECT_TRUE(forecast->isEnabled());
     SceneManager* scenes = app->getSceneManager();
-    const SmartPtr<Scene> game = scenes->getCurrentScene();
+    SmartPtr<Scene> game = scenes->getCurrentScene();
     forecast->getCallback().call();
     frames(12);
     ASSERT_NE(game->findDialog("choices"), nullptr) << logged;
@@ -2165,7 +2165,7 @@ TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroduc
     EXPECT_EQ(count("dancer"), "1");
 
     game->handleCommand("choice_continue", nullptr);
-    const SmartPtr<Dialog> question = game->findDialog("TEXT_MAKE_CHOICE");
+    SmartPtr<Dialog> question = game->findDialog("TEXT_MAKE_CHOICE");
     ASSERT_NE(question, nullptr) << logged;
     question->findChild<Button>("BUTTON_YES")->getCallback().call();
     for (int i = 0; i < 400 && !CorApp::getCurrentPlayer()->hasSeenIntroduction("diner_sign"); ++i)
@@ -2180,6 +2180,9 @@ TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroduc
     });
     EXPECT_TRUE(shown);
 
+    // What the test holds of the scene goes before the program and its script state.
+    question.reset();
+    game.reset();
     app->shutdown();
     app->finish();
     app.reset();
