@@ -791,6 +791,9 @@ bool SpriteExt::def_isInside(float x, float y) const
     if (bounds.width <= 0.0f || bounds.height <= 0.0f)
         return false;
     const Point_t<float> local = toLocal(x, y);
+    // A point that is no number (a transform that cannot be turned back) hits nothing.
+    if (!std::isfinite(local.x) || !std::isfinite(local.y))
+        return false;
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
     if (!frame)
         return false;

@@ -6,6 +6,8 @@
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/modifiers/ModifierGroup.h"
 
+#include <limits>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -318,6 +320,9 @@ TEST_F(SpriteExtTest, HitTestAndPriority)
     EXPECT_FALSE(plain->isInside(0, 20));
     EXPECT_FALSE(plain->isInside(-0.5f + -1.0f, 0));
     EXPECT_FALSE(plain->isLuaIsInsideEnabled());
+    // A point that is no number hits nothing (it is not turned into a pixel index).
+    EXPECT_FALSE(plain->isInside(std::nanf(""), 0));
+    EXPECT_FALSE(plain->isInside(0, std::numeric_limits<float>::infinity()));
     run("t.isInside = function() return false end");
     EXPECT_TRUE(plain->isInside(0, 0));
     run("getClass('SpriteExt').isInside = nil");
