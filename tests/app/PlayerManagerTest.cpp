@@ -278,6 +278,8 @@ TEST_F(PlayerManagerTest, UnreadableFileIsSetAsideAndKept)
     EXPECT_EQ(file()["players"][1]["_name"].toString(), "Ann");
 }
 
+// The id's draws come from the generator the game plays with: only a computer's first start makes
+// them, so a seeded run there draws 16 numbers more than the same run on a later start.
 TEST_F(PlayerManagerTest, DeviceIdIsMadeOnceFromTheApplicationGenerator)
 {
     setRandom(nullptr);
@@ -296,7 +298,18 @@ TEST_F(PlayerManagerTest, DeviceIdIsMadeOnceFromTheApplicationGenerator)
     setRandom(std::make_shared<Random>(1));
     auto later = start();
     EXPECT_EQ(later->getUniqueDeviceId(), id);
+    EXPECT_EQ(getRandom()->state(), Random(1).state()) << "a later start draws nothing";
     EXPECT_EQ(readBack("registry.lua", "nxf.registry")["uniqueDeviceId"].toString(), id);
+
+    // A first start on a seeded generator: exactly the id's 16 draws.
+    std::filesystem::remove(path("registry.lua"));
+    lua()->getNxfTable()["registry"].setNil();
+    setRandom(std::make_shared<Random>(1));
+    auto first = start();
+    Random expected(1);
+    for (int i = 0; i < 16; ++i)
+        expected.nextInt(0, 36);
+    EXPECT_EQ(getRandom()->state(), expected.state());
     setRandom(nullptr);
 }
 

@@ -127,13 +127,19 @@ protected:
         fs::remove_all(m_root);
     }
 
-    void start(const std::string& profiles, int screenWidth = 1920)
+    // freshInstall: the saved-data folder emptied first, as on a computer the game never ran on.
+    void start(const std::string& profiles, int screenWidth = 1920, bool freshInstall = false)
     {
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<ShiftApp>(m_root, screenWidth);
         app->setName("Restaurant");
-        playerFile = (fs::path(getSavedDataDir().str()) / "players.dtt").string();
+        const fs::path saved(getSavedDataDir().str());
+        std::error_code ignored;
+        if (freshInstall)
+            for (const fs::directory_entry& entry : fs::directory_iterator(saved, ignored))
+                fs::remove_all(entry.path());
+        playerFile = (saved / "players.dtt").string();
         fs::remove(playerFile);
         if (!profiles.empty()) {
             std::string text = "playerManager = { players = {" + profiles + "} }";
@@ -175,11 +181,13 @@ protected:
 
     // The demo's first day played by the scripted player, headless, at fixed 16 ms steps of a
     // fake clock that also seeds the run; the run's hash (0 when it did not reach the score screen).
+    // Every run starts on a fresh installation: a first start draws the device id from the seeded
+    // generator, a later one does not, and the shift's draws would shift by those 16.
     uint64_t hashOfOneRun()
     {
         seedTheRun();
         FrameClock clock(5000);
-        start(kDayOne);
+        start(kDayOne, 1920, true);
         if (!app)
             return 0;
         draw(false);
@@ -560,12 +568,14 @@ uint64_t freshRunHash(const fs::path& folder, int run, bool unseeded)
     return hash;
 }
 
-// The same fixed-step run gives the same hash of everything that came of it in two fresh processes.
-TEST_F(ShiftRun, AFixedStepShiftGivesTheSameHashInFreshProcesses)
+// The same fixed-step run gives the same hash of everything that came of it twice in this process
+// and in a fresh one: nothing the first run leaves in the program's memory reaches the second.
+TEST_F(ShiftRun, AFixedStepShiftGivesTheSameHashTwiceInOneProcessAndInAFreshOne)
 {
-    const uint64_t first = freshRunHash(m_root, 0, false);
+    const uint64_t first = hashOfOneRun();
     ASSERT_NE(first, 0u);
-    EXPECT_EQ(freshRunHash(m_root, 1, false), first);
+    EXPECT_EQ(hashOfOneRun(), first);
+    EXPECT_EQ(freshRunHash(m_root, 0, false), first);
 }
 
 // The fresh processes' half of the tests here; it does nothing unless asked for its file.
