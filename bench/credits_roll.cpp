@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,6 +152,12 @@ void BM_CreditsRoll(benchmark::State& state)
     state.counters["roll_to_shown"] = shownMedian > 0.0 ? rollMedian / shownMedian : 0.0;
     state.counters["shown_labels"] = shownLabels;
     state.counters["roll_labels_drawn"] = rollDrawnAtEnd;
+    if (shownMedian > 0.0 && rollMedian / shownMedian > 1.5) {
+        const std::string figures = "roll_to_shown " + std::to_string(rollMedian / shownMedian) +
+                                    " is over its bound of 1.5 (roll " + std::to_string(rollMedian) + " ms, shown " +
+                                    std::to_string(shownMedian) + " ms)";
+        state.SkipWithError(figures.c_str());
+    }
     app.shutdown();
     app.finish();
 }

@@ -27,7 +27,9 @@
 #include "game/shell/SelectionScene.h"
 #include "game/tasks/TaskSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace NX2;
@@ -228,6 +230,7 @@ Label* DialogCredits::makeLabel(const utf8string& key, float x, float y, int anc
 void DialogCredits::layout()
 {
     CorDialog::layout();
+    spansMeasured = false;
     const PointF screen = screenSize();
     if (!dynamic_cast<SelectionScene*>(currentScene().get())) {
         const PointF size = getSize();
@@ -286,6 +289,49 @@ void DialogCredits::cullLabels()
     // Every label hangs in the scroll area: one walk up the tree serves them all.
     Matrix3x3 toScreen;
     area->getLocalToGlobalMatrix(toScreen, nullptr, true);
+    if (!spansMeasured || labelSpans.size() != labelList.size()) {
+        spansUsable = measureSpans();
+        spansMeasured = true;
+        // The first search after measuring sets every label.
+        shownFirst = 0;
+        shownEnd = labelList.size();
+    }
+    // The search holds while the area's height on screen grows with its own and nothing of its
+    // width leans into it; a turned or mirrored roll is culled label by label.
+    if (!spansUsable || toScreen.m10 != 0.0f || !(toScreen.m11 > 0.0f)) {
+        cullEveryLabel(toScreen);
+        shownFirst = 0;
+        shownEnd = labelList.size();
+        return;
+    }
+    const float topEdge = (-CULL_MARGIN - toScreen.m12) / toScreen.m11;
+    const float bottomEdge = (screenSize().y + CULL_MARGIN - toScreen.m12) / toScreen.m11;
+    const auto firstBelow = std::upper_bound(labelSpans.begin(), labelSpans.end(), topEdge,
+                                             [](float edge, const Span& span) { return edge < span.reach; });
+    const auto firstPast = std::lower_bound(labelSpans.begin(), labelSpans.end(), bottomEdge,
+                                            [](const Span& span, float edge) { return span.top < edge; });
+    const size_t first = size_t(firstBelow - labelSpans.begin());
+    const size_t end = std::max(first, size_t(firstPast - labelSpans.begin()));
+    // Lines that were shown and have left, then the lines now in reach.
+    for (size_t i = shownFirst; i < shownEnd; ++i) {
+        if (i < first || i >= end) {
+            labelList[i]->setVisible(false);
+            labelList[i]->setSuspended(true);
+        }
+    }
+    for (size_t i = first; i < end; ++i) {
+        const bool onScreen = labelSpans[i].bottom > topEdge && labelSpans[i].top < bottomEdge;
+        labelList[i]->setVisible(onScreen);
+        // A plain label's tick does nothing: the frame's walk need not visit the lines off screen.
+        labelList[i]->setSuspended(!onScreen);
+    }
+    shownFirst = first;
+    shownEnd = end;
+}
+
+void DialogCredits::cullEveryLabel(const Matrix3x3& toScreen)
+{
+    Sprite* area = labelsPanel->getScrollArea();
     const float bottomEdge = screenSize().y + CULL_MARGIN;
     for (const SmartPtr<Label>& label : labelList) {
         float top = 0.0f;
@@ -305,9 +351,32 @@ void DialogCredits::cullLabels()
         }
         const bool onScreen = bottom > -CULL_MARGIN && top < bottomEdge;
         label->setVisible(onScreen);
-        // A plain label's tick does nothing: the frame's walk need not visit the lines off screen.
         label->setSuspended(!onScreen);
     }
+}
+
+bool DialogCredits::measureSpans()
+{
+    labelSpans.clear();
+    labelSpans.reserve(labelList.size());
+    Sprite* area = labelsPanel->getScrollArea();
+    float reach = -std::numeric_limits<float>::infinity();
+    for (const SmartPtr<Label>& label : labelList) {
+        if (label->getParent() != area)
+            return false;
+        const Box_t<float> box = label->getBoundsIn(Matrix3x3::IDENTITY);
+        Span span{label->getY(), label->getY(), 0.0f};
+        if (!box.isEmpty()) {
+            span.top = box.top;
+            span.bottom = box.bottom;
+        }
+        if (!labelSpans.empty() && span.top < labelSpans.back().top)
+            return false;
+        reach = std::max(reach, span.bottom);
+        span.reach = reach;
+        labelSpans.push_back(span);
+    }
+    return true;
 }
 
 bool DialogCredits::onMouseLeftUp(MouseMessageData* /*mouse*/)

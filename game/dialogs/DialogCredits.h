@@ -70,6 +70,11 @@ private:
     NX2::Label* makeLabel(const NX2::utf8string& key, float x, float y, int anchor, bool centred, float maxWidth,
                           const NX2::LuaVar& setup);
     void cullLabels();
+    // Every label against the screen, each through its own bounds.
+    void cullEveryLabel(const NX2::Matrix3x3& toScreen);
+    // Fills the labels' spans in the scroll area; false where a label hangs elsewhere or the
+    // column does not run downwards, so that no search over it holds.
+    bool measureSpans();
     bool isAtEnd() const;
     // Once: input off for the column, then closing (plain) or the end panel (finale).
     void endStep();
@@ -79,6 +84,19 @@ private:
     NX2::SmartPtr<NX2::ScrollPanel> labelsPanel;
     std::vector<NX2::SmartPtr<NX2::Label>> labelList;
     NX2::SmartPtr<NX2::Sprite> endPanel;
+    // Each label's top and bottom in the scroll area, and the lowest bottom reached by the labels
+    // up to it: the column runs downwards, so the lines on screen are found by searching these.
+    struct Span {
+        float top;
+        float bottom;
+        float reach;
+    };
+    std::vector<Span> labelSpans;
+    bool spansMeasured = false;
+    bool spansUsable = false;
+    // The labels from shownFirst up to shownEnd may be shown; every other one is hidden.
+    size_t shownFirst = 0;
+    size_t shownEnd = 0;
     int noClickDelay = 0;
     int startDelay = 0;
     int endDelay = 0;

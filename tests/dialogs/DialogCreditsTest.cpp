@@ -295,6 +295,55 @@ TEST_F(DialogCreditsTest, LabelsOffTheScreenAreHidden)
     EXPECT_FALSE(labels[0]->isVisible());
 }
 
+// A long roll found by searching its column shows exactly the lines each label's own bounds put on
+// the screen, at every place the roll passes, back up again (a drag), turned, and after a line was
+// moved above the others (the search gives way to the walk over every label).
+TEST_F(DialogCreditsTest, TheShownLinesAreTheLinesOnTheScreenWhereverTheRollStands)
+{
+    openGame("dialogs.credits.startSpacing = 0 "
+             "for i = 0, 9 do texts['TEXT_CREDITS' .. i] = 'Department of long names ' .. i "
+             "for j = 0, 19 do texts['TEXT_CREDITS' .. i .. '_' .. j] = 'Name ' .. j end end");
+    DialogCredits* shown = show();
+    ASSERT_NE(shown, nullptr);
+    const auto& labels = shown->getLabels();
+    ASSERT_GT(labels.size(), 200u);
+    Sprite* area = shown->getLabelsPanel()->getScrollArea();
+    const float screenHeight = app->getGameWindow()->getUnitHeight();
+    auto expectOnlyTheLinesOnScreen = [&](const char* where) {
+        SCOPED_TRACE(where);
+        Matrix3x3 toScreen;
+        area->getLocalToGlobalMatrix(toScreen, nullptr, true);
+        int mismatches = 0;
+        int onScreen = 0;
+        for (const SmartPtr<Label>& label : labels) {
+            const Box_t<float> box = label->getBoundsIn(toScreen);
+            const bool expected = box.bottom > -10.0f && box.top < screenHeight + 10.0f;
+            onScreen += expected;
+            mismatches += label->isVisible() != expected || label->isSuspended() == expected;
+        }
+        EXPECT_GT(onScreen, 0);
+        EXPECT_EQ(mismatches, 0);
+    };
+    const float start = area->getY();
+    for (const float y : {0.0f, -700.0f, -2500.0f, -2512.5f, -6000.0f, -9000.0f, -3000.0f, -10.0f}) {
+        area->setY(start + y);
+        shown->tick(0);
+        expectOnlyTheLinesOnScreen(std::to_string(y).c_str());
+    }
+    area->setRotation(0.3f);
+    area->setY(start - 4000.0f);
+    shown->tick(0);
+    expectOnlyTheLinesOnScreen("turned");
+    area->setRotation(0.0f);
+    shown->tick(0);
+    expectOnlyTheLinesOnScreen("straight again");
+    labels[150]->setY(labels[10]->getY());
+    shown->layout();
+    area->setY(screenHeight * 0.5f - labels[10]->getY());
+    shown->tick(0);
+    expectOnlyTheLinesOnScreen("a line moved out of the column's order");
+}
+
 // The plain roll: a click closes it unless its click delay is positive; with an end delay it closes
 // that long after reaching its end; with none it stays at its end until clicked away, unless nothing
 // else could end it (a click delay), when it closes on reaching its end.
