@@ -82,9 +82,12 @@ public:
     // "dialogs" lacks opens nothing and says so in the log.
     static NX2::SmartPtr<NX2::Dialog> openNamed(NX2::Scene* scene, const NX2::utf8string& name);
 
+protected:
+    // Both input flags off; the dialog forgets its pressed state.
+    void switchInputOff();
+
 private:
     NX2::GameNode* bindHandler(const NX2::utf8string& name, std::function<void()> call);
-    void switchInputOff();
 
     bool m_playShowHideSound = true;
     bool m_doDarkenBackground = true;
