@@ -46,7 +46,29 @@ menuButton.scale = 0.35
 -- left side (the pictures of that form are named "side_").
 scenes = scenes or {}
 scenes.game = { class = "SceneGame",
-	guiHud = { class = "Sprite", name = "HUD" },
+	guiHud = { class = "Sprite", name = "HUD",
+		children = {
+			-- The level event's progress ("eventBar" to the level's script): description and values
+			-- above a trough that fills in green, split into spaces; hidden until the script shows it.
+			-- It hangs in the HUD, whose units are the window's over the level's scale, at the top
+			-- middle of the screen, where it stays whether the bar lies along the bottom or up the side.
+			{ class = "EventBar", name = "EVENTBAR", x = 800, y = 24,
+				eventBarEmptyId = "event_bar_empty:eventbar", eventBarClosedId = "event_bar_closed:eventbar",
+				eventBarBorderLeftId = "event_border_left:eventbar", eventBarBorderRightId = "event_border_right:eventbar",
+				eventSpaceId = "event_space:eventbar", eventBarStretchId = "event_bar_stretch:eventbar",
+				markersPos = { x = 0, y = 56 },
+				labelX1 = 48, labelY1 = 30, labelX2 = 200, labelY2 = 8, valuesX1 = 64, valuesX2 = 200,
+				children = {
+					{ class = "Sprite", name = "EVENT_ICON", image = "event_icon:eventbar", x = 0, y = 4 },
+					{ class = "Label", name = "EVENT_TEXT", font = "title", scale = 1.5, text = "",
+						colorCompleted0 = -16711936, colorCompleted1 = -16711936, scaleCompleted = 1.5 },
+					{ class = "Label", name = "EVENT_VALUE", font = "title", scale = 1.5, text = "" },
+					{ class = "Sprite", name = "EVENT_BAR_EMPTY", image = "event_bar_empty:eventbar", x = 0, y = 56 },
+					{ class = "Sprite", name = "EVENT_BAR", image = "event_bar_fill:eventbar", x = 0, y = 56 },
+					{ class = "Sprite", name = "checkmark", image = "checkmark:eventbar", anchor = "center",
+						x = 430, y = 70, visible = false },
+				} },
+		} },
 	guiBar = { class = "Sprite", name = "GUI_BAR", image = "gui_bar:gamescene",
 		children = {
 			-- Its name is the scene's command: the in-game menu. Small, beside the tray.
@@ -64,25 +86,6 @@ scenes.game = { class = "SceneGame",
 			{ class = "Sprite", name = "heart", image = "heart:gamescene", anchor = "center" },
 			-- The heroine's tray: the level finds it by name and makes it its default tray.
 			{ class = "Tray", name = "TRAY" },
-			-- The level event's progress ("eventBar" to the level's script): description and values
-			-- above a trough that fills in green, split into spaces; hidden until the script shows it.
-			-- It stands right of the tray along the bottom.
-			{ class = "EventBar", name = "EVENTBAR", x = 440, y = -150,
-				eventBarEmptyId = "event_bar_empty:eventbar", eventBarClosedId = "event_bar_closed:eventbar",
-				eventBarBorderLeftId = "event_border_left:eventbar", eventBarBorderRightId = "event_border_right:eventbar",
-				eventSpaceId = "event_space:eventbar", eventBarStretchId = "event_bar_stretch:eventbar",
-				markersPos = { x = 0, y = 56 },
-				labelX1 = 48, labelY1 = 30, labelX2 = 200, labelY2 = 8, valuesX1 = 64, valuesX2 = 200,
-				children = {
-					{ class = "Sprite", name = "EVENT_ICON", image = "event_icon:eventbar", x = 0, y = 4 },
-					{ class = "Label", name = "EVENT_TEXT", font = "title", scale = 1.5, text = "",
-						colorCompleted0 = -16711936, colorCompleted1 = -16711936, scaleCompleted = 1.5 },
-					{ class = "Label", name = "EVENT_VALUE", font = "title", scale = 1.5, text = "" },
-					{ class = "Sprite", name = "EVENT_BAR_EMPTY", image = "event_bar_empty:eventbar", x = 0, y = 56 },
-					{ class = "Sprite", name = "EVENT_BAR", image = "event_bar_fill:eventbar", x = 0, y = 56 },
-					{ class = "Sprite", name = "checkmark", image = "checkmark:eventbar", anchor = "center",
-						x = 430, y = 70, visible = false },
-				} },
 		} },
 	-- Its name is the scene's command: back to the calendar.
 	components = { captionedButton("calendar", 1840, 80, "Calendar") },

@@ -680,6 +680,11 @@ protected:
         app->setName("Restaurant");
         playerFile = (fs::path(getSavedDataDir().str()) / "players.dtt").string();
         fs::remove(playerFile);
+        if (!registry.empty()) {
+            std::string text = registry;
+            scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+            std::ofstream(fs::path(getSavedDataDir().str()) / "registry.lua", std::ios::binary) << text;
+        }
         if (!profiles.empty()) {
             std::string text = "playerManager = { players = {" + profiles + "} }";
             scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
@@ -773,6 +778,8 @@ protected:
 
     std::unique_ptr<DemoApp> app;
     std::string playerFile;
+    // When set, the settings the program starts with (the saved registry's text).
+    std::string registry;
 };
 
 // Window pixels (the window is 1024 x 768, the game 2048 x 1536 units): the emblem's middle, the
@@ -3017,6 +3024,95 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     }
     EXPECT_TRUE(sawCoin);
     EXPECT_EQ(level->getScore().value, 100);
+}
+
+// The HUD's GUI bar (tools/hudimages) on a 4:3 and on a 16:9 window: along the bottom with the tray
+// in it, or up the left side in its side form; the event bar stands on the screen in both.
+const Rgb kGuiBarBlue{30, 40, 90};
+
+TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixteenToNine)
+{
+    struct Case {
+        int width, height;
+        bool side;
+    };
+    const fs::path script = m_root / "script" / "Application.lua";
+    std::string original;
+    {
+        std::ifstream in(script, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string windowEntry = "width = 1024, height = 768";
+    ASSERT_NE(original.find(windowEntry), std::string::npos);
+    for (const Case c : {Case{1024, 768, false}, Case{1280, 720, true}}) {
+        SCOPED_TRACE(c.width);
+        std::string text = original;
+        text.replace(text.find(windowEntry), windowEntry.size(),
+                     "width = " + std::to_string(c.width) + ", height = " + std::to_string(c.height));
+        std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+        // In a window of that size, not on the whole screen.
+        registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
+        start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+        CorLevel* level = nullptr;
+        auto fired = [&level]() {
+            const LuaVar list = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
+            return list.isTable() && list.length() >= 1;
+        };
+        for (int i = 0; i < 600 && !fired(); ++i) {
+            app->getTaskManager()->runTasks(20);
+            level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        }
+        ASSERT_TRUE(fired()) << logged;
+        app->getTaskManager()->runTasks(20);
+        EXPECT_EQ(level->isGuiAtSide, c.side) << app->getGameWindow()->getUnitWidth() << " x " << app->getGameWindow()->getUnitHeight();
+        const Frame shown = look();
+        ASSERT_EQ(shown.width(), c.width);
+        ASSERT_EQ(shown.height(), c.height);
+        // The share of bar-blue pixels along the window's left column and its bottom row.
+        auto blueShare = [&shown](int x0, int y0, int dx, int dy, int count) {
+            int blue = 0;
+            for (int i = 0; i < count; ++i)
+                blue += shown.shows(x0 + i * dx, y0 + i * dy, kGuiBarBlue) ? 1 : 0;
+            return float(blue) / float(count);
+        };
+        const float leftColumn = blueShare(8, 0, 0, 1, c.height);
+        const float bottomRow = blueShare(0, c.height - 8, 1, 0, c.width);
+        if (c.side) {
+            EXPECT_GT(leftColumn, 0.5f);
+            EXPECT_LT(bottomRow, 0.2f);
+        } else {
+            EXPECT_GT(bottomRow, 0.5f);
+            EXPECT_LT(leftColumn, 0.2f);
+        }
+        // The tray in the bar, upright at the side; the event bar whole on the screen.
+        Sprite* bar = level->getGuiBar();
+        Tray* tray = level->getTray(nullptr);
+        ASSERT_TRUE(bar && tray);
+        const PointF pixelsPerUnit(float(c.width) / app->getGameWindow()->getUnitWidth(),
+                                   float(c.height) / app->getGameWindow()->getUnitHeight());
+        const PointF trayMiddle = tray->toGlobal(tray->getSize().x * 0.5f, tray->getSize().y * 0.5f);
+        const PointF barTopLeft = bar->toGlobal(0.0f, 0.0f);
+        const PointF barBottomRight = bar->toGlobal(bar->getSize().x, bar->getSize().y);
+        EXPECT_GT(trayMiddle.x, barTopLeft.x);
+        EXPECT_LT(trayMiddle.x, barBottomRight.x);
+        EXPECT_GT(trayMiddle.y, barTopLeft.y);
+        EXPECT_LT(trayMiddle.y, barBottomRight.y);
+        auto* eventBar = dynamic_cast<EventBar*>(level->findChild("EVENTBAR", true));
+        ASSERT_NE(eventBar, nullptr);
+        const Sprite* fill = eventBar->getFillBar();
+        ASSERT_NE(fill, nullptr);
+        for (const auto& [x, colour] : {std::pair{25.0f, kEventFill}, std::pair{175.0f, kEventTrough}}) {
+            const PointF at = fill->toGlobal(x, 20.0f);
+            const int px = int(at.x * pixelsPerUnit.x);
+            const int py = int(at.y * pixelsPerUnit.y);
+            ASSERT_TRUE(px >= 0 && px < c.width && py >= 0 && py < c.height) << px << ", " << py;
+            EXPECT_TRUE(shown.shows(px, py, colour)) << x;
+        }
+        app->shutdown();
+        app->finish();
+        app.reset();
+        fs::remove(fs::path(getSavedDataDir().str()) / "registry.lua");
+    }
 }
 
 // ---- the child ------------------------------------------------------------------------------------
