@@ -66,6 +66,7 @@ dialogs.ingame_menu = { class = "DialogMenu", image = "card:scoredialog", x = 47
 	button("BUTTON_HELP", 550, 520, "Help"),
 	button("BUTTON_CALENDAR", 330, 720, "Calendar"),
 	button("BUTTON_RETRY", 770, 720, "Retry"),
+	button("button_cast", 550, 832, "Family"),
 } }
 
 -- A difficulty switch with its caption (a click on the caption clicks the switch); the three are

@@ -416,3 +416,33 @@ table.insert(resourceList, { class = "Image", id = "event_parcel", sections = "e
 	file = "gfx/finale/event_parcel.png" })
 table.insert(resourceList, { class = "Image", id = "event_cursor", sections = "event", cols = 4,
 	file = "gfx/finale/event_cursor.png" })
+
+-- The family tree, the bonus menu and the more-games book (tools/bonusimages): the album, its pages
+-- and medallions, the twelve people's portraits (named by their numbers in "characterintro"), the
+-- bonus menu's card, tabs, strip divider, concept pictures and wallpaper thumbnails, and the book's
+-- five looks with its five games' pictures and logos.
+resourceList["script/bonus.lua"] = { class = "Lua" }
+for _, name in ipairs({ "stamboom_card", "stamboom_page", "extrava_card", "concept_divider", "wallpaper_1",
+	"wallpaper_2", "wallpaper_3" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "bonus", file = "gfx/bonus/" .. name .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "stamboom_person", sections = "bonus", cols = 4,
+	file = "gfx/bonus/stamboom_person.png" })
+table.insert(resourceList, { class = "Image", id = "extrava_tab", sections = "bonus", cols = 8,
+	file = "gfx/bonus/extrava_tab.png" })
+for n = 0, 11 do
+	table.insert(resourceList, { class = "Image", id = tostring(n), sections = "characterintro",
+		file = "gfx/bonus/person" .. n .. ".png" })
+end
+for _, name in ipairs({ "concept_back", "concept_1", "concept_2", "concept_3" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "extrava", file = "gfx/bonus/" .. name .. ".png" })
+end
+for n = 1, 5 do
+	table.insert(resourceList, { class = "Image", id = "background_" .. n, sections = "upsell",
+		file = "gfx/bonus/background_" .. n .. ".png" })
+end
+for id = 6, 10 do
+	for _, name in ipairs({ "c" .. id, "c" .. id .. "_logo" }) do
+		table.insert(resourceList, { class = "Image", id = name, sections = "upsell", file = "gfx/bonus/" .. name .. ".png" })
+	end
+end

@@ -13,6 +13,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneTransition.h"
 
 #include <cmath>
 #include <limits>
@@ -124,6 +125,20 @@ SmartPtr<Dialog> CorDialog::openNamed(Scene* scene, const utf8string& name)
     }
     scene->openDialog(dialog);
     return dialog;
+}
+
+void CorDialog::startScene(const char* sceneName, const char* transition, const std::function<void()>& prepare)
+{
+    SceneManager* manager = applicationSceneManager();
+    if (!manager)
+        return;
+    manager->setTransition(transition);
+    if (prepare)
+        prepare();
+    const SmartPtr<Scene> next = manager->createSceneByName(sceneName, utf8string());
+    if (!next)
+        log(utf8string("No scene \"") + sceneName + "\" could be made to go to\n");
+    manager->setPendingScene(next);
 }
 
 void CorDialog::onShown()

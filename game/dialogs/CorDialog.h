@@ -81,14 +81,20 @@ public:
     // The dialog of that description made in the scene and opened there; a name the script table
     // "dialogs" lacks opens nothing and says so in the log.
     static NX2::SmartPtr<NX2::Dialog> openNamed(NX2::Scene* scene, const NX2::utf8string& name);
+    // Installs the transition, runs prepare, then makes a new scene of that description the pending
+    // one (none when it cannot be made); the change, and with it the end of the dialog, comes at
+    // the scene manager's next update.
+    static void startScene(const char* sceneName, const char* transition,
+                           const std::function<void()>& prepare = nullptr);
 
 protected:
+    // The first node of that name below the dialog, its main callback now the call while this
+    // dialog lives; null, binding nothing, when there is none.
+    NX2::GameNode* bindHandler(const NX2::utf8string& name, std::function<void()> call);
     // Both input flags off; the dialog forgets its pressed state.
     void switchInputOff();
 
 private:
-    NX2::GameNode* bindHandler(const NX2::utf8string& name, std::function<void()> call);
-
     bool m_playShowHideSound = true;
     bool m_doDarkenBackground = true;
     std::shared_ptr<NX2::Modifier> m_showHideAnimation;

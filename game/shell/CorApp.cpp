@@ -16,6 +16,7 @@
 #include "engine/widgets/Button.h"
 #include "game/dialogs/CorDialog.h"
 #include "game/dialogs/DialogCredits.h"
+#include "game/dialogs/DialogExtrava.h"
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogHelp.h"
 #include "game/dialogs/DialogHint.h"
@@ -26,6 +27,7 @@
 #include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogShopItem.h"
+#include "game/dialogs/DialogStamboom.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
@@ -194,6 +196,8 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
+    factory->registerFactory("DialogStamboom", std::make_shared<DialogStamboom::DialogStamboomFactory>());
+    factory->registerFactory("DialogStamboomItem", std::make_shared<DialogStamboomItem::DialogStamboomItemFactory>());
     factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
@@ -258,6 +262,7 @@ void CorApp::registerFactories()
     factory->registerFactory("EventObject", std::make_shared<EventObject::EventObjectFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
+    factory->registerFactory("DialogExtrava", std::make_shared<DialogExtrava::DialogExtravaFactory>());
 }
 
 void CorApp::registerEngineNatives()

@@ -57,6 +57,7 @@
 #include "game/progress/CorTrophyManager.h"
 #include "game/dialogs/DayCards.h"
 #include "game/dialogs/DialogCredits.h"
+#include "game/dialogs/DialogExtrava.h"
 #include "game/dialogs/DialogHelp.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogLevelDone.h"
@@ -64,6 +65,7 @@
 #include "game/dialogs/DialogSettings.h"
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogShopItem.h"
+#include "game/dialogs/DialogStamboom.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/EventObject.h"
@@ -97,6 +99,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -2685,6 +2688,115 @@ TEST_F(ShellRun, TheScrapbooksCountNewLoveMomentsAndZoomIntoABookAndOut)
     ASSERT_NE(close, nullptr);
     click(pixelAt(*close, 0.0f, 0.0f));
     EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
+}
+
+const Rgb kConcept1{210, 120, 60};
+const Rgb kConcept2{60, 170, 170};
+const Rgb kPortrait9{195, 110, 120};
+
+// The main menu's extras open the bonus menu; its concept tab shows the first concept picture on
+// the strip, a drag to the left the second; the wallpaper tab's first install hands the
+// picture in the data folder to the desktop; back closes the menu and the main menu answers again.
+TEST_F(ShellRun, TheBonusMenuShowsConceptArtInstallsAWallpaperAndGoesBack)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    Scene* menu = current();
+    auto* extras = menu->findChild<Button>("button_extra");
+    ASSERT_NE(extras, nullptr);
+    click(pixelAt(*extras, 0.0f, 0.0f));
+    frames(5);
+    auto* bonus = dynamic_cast<DialogExtrava*>(menu->findDialog("extrava_menu").get());
+    ASSERT_NE(bonus, nullptr) << logged;
+    EXPECT_FALSE(bonus->findChild("BUTTON_PLAY_BONUS", true)->isVisible());
+    frames(10);
+
+    click(pixelAt(*bonus->findChild("LABEL_CONCEPT", true), 0.0f, 0.0f));
+    // The pages were added without placing the row: it glides to the first over 600 ms.
+    frames(20);
+    SwipeSprite* strip = bonus->getConceptSwipe();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->getItems().size(), 3u);
+    auto* first = dynamic_cast<Sprite*>(strip->getItems()[0]->getFirstChild()->getFirstChild());
+    ASSERT_NE(first, nullptr);
+    const Pixel middle = pixelAt(*first, 490.0f, 310.0f);
+    EXPECT_TRUE(look().shows(middle.x, middle.y, kConcept1)) << logged;
+
+    mouse(platform::EventKind::MouseMove, middle.x, middle.y);
+    frames(1);
+    mouse(platform::EventKind::MouseDown, middle.x, middle.y);
+    frames(1);
+    // Half a page and more (the pages lie 1700 units apart) in a few frames, then the glide.
+    for (int step = 1; step <= 10; ++step) {
+        mouse(platform::EventKind::MouseMove, middle.x - 50 * step, middle.y);
+        frames(1);
+    }
+    mouse(platform::EventKind::MouseUp, middle.x - 500, middle.y);
+    frames(20);
+    EXPECT_EQ(strip->getActiveItem(), 1);
+    EXPECT_TRUE(look().shows(middle.x, middle.y, kConcept2)) << "the second picture where the first was";
+
+    std::vector<std::vector<std::string>> launched;
+    setLaunchHook([&launched](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    click(pixelAt(*bonus->findChild("BUTTON_WALLPAPER", true), 0.0f, 0.0f));
+    frames(2);
+    click(pixelAt(*bonus->findChild("BUTTON_WALL1_INSTALL", true), 0.0f, 0.0f));
+    setLaunchHook(nullptr);
+    const std::string picture = normalizePath(getCurrentDirectory()).str() + "/wallpaper/extrava1.bmp";
+    const auto named = std::count_if(launched.begin(), launched.end(), [&picture](const auto& argv) {
+        return argv.size() > 3 && argv[3] == "picture-uri" && argv.back() == "file://" + picture;
+    });
+    EXPECT_EQ(named, 1) << picture;
+
+    auto* play = menu->findChild<Button>("play_button");
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->isEnabled());
+    click(pixelAt(*bonus->findChild("button_back", true), 0.0f, 0.0f));
+    frames(20);
+    EXPECT_FALSE(menu->findDialog("extrava_menu"));
+    EXPECT_TRUE(play->isEnabled());
+    click({kPlayX, kPlayY});
+    EXPECT_TRUE(runUntilShown("calendar", 200)) << logged;
+}
+
+// The scrapbooks' family tree: its tenth person's medallion opens the page with the portrait, and
+// the portrait replays the story's first chapter in the game scene.
+TEST_F(ShellRun, TheFamilyTreesPortraitReplaysTheStorysFirstChapter)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    toCalendar();
+    auto* button = current()->findChild<Button>("lovemoments");
+    ASSERT_NE(button, nullptr);
+    click(pixelAt(*button, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("scrapbooks", 200)) << logged;
+    Scene* books = current();
+    frames(2);
+    click(pixelAt(*books->findChild<Button>("cast"), 130.0f, 170.0f));
+    frames(30);
+    auto* tree = dynamic_cast<DialogStamboom*>(books->findDialog("stamboom").get());
+    ASSERT_NE(tree, nullptr) << logged;
+    click(pixelAt(*tree->findChild<Button>("button9"), 0.0f, 0.0f));
+    frames(10);
+    DialogStamboomItem* page = nullptr;
+    for (const SmartPtr<Dialog>& dialog : books->getDialogs())
+        if (auto* found = dynamic_cast<DialogStamboomItem*>(dialog.get()))
+            page = found;
+    ASSERT_NE(page, nullptr) << logged;
+    EXPECT_EQ(page->getIndex(), 9);
+    auto* frame = page->findChild<Button>("stamboom_frame");
+    const Pixel portrait = pixelAt(*frame, 210.0f, 260.0f);
+    EXPECT_TRUE(look().shows(portrait.x, portrait.y, kPortrait9)) << logged;
+
+    click(portrait);
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(3);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getLevelScriptPath(), "script/levels/jungle_1.lua");
+    ASSERT_NE(Level::getLevelPtr(), nullptr) << logged;
+    EXPECT_NE(Level::getLevelPtr()->findChild("jungle_tale", true), nullptr);
 }
 
 // The demo level's window on the street: its layers move from one frame to the next, cover the
