@@ -259,6 +259,7 @@ public:
     void setLuaIsInsideEnabled(bool enabled) { m_luaIsInsideEnabled = enabled; }
     const NX2::utf8string& getDefaultSection() const { return m_defaultSection; }
     void setDefaultSection(const NX2::utf8string& section) { m_defaultSection = section; }
+    void setDefaultFrameTime(int32_t ms) { m_defaultAnimationEntry.frameTime = ms; }
     const NX2::utf8string& getIntroductionTextId() const { return m_introductionTextId; }
     // "none" stands for no text.
     void setIntroductionTextId(const NX2::utf8string& id);

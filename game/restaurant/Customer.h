@@ -59,7 +59,7 @@ public:
     bool hasExit() const { return m_exit.x != NO_EXIT; }
 
     bool showCustomerMoodAppearance = true;
-    bool hintMark = false;
+    bool noMoreOrderHints = false;
     int32_t lovesMirelFactor = 3;
 
 private:

@@ -11,6 +11,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaState.h"
 #include "game/feedback/Effects.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Animation.h"
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
@@ -707,6 +708,9 @@ void CustomerGroup::enterLeaving()
 
 void CustomerGroup::giveUpDirtyTable()
 {
+    const Level* level = Level::getLevelPtr();
+    if (Hints* hints = level ? level->getHints() : nullptr)
+        hints->addHintDialog("DirtyTables", getTable(), 319, 8);
     giveUp();
 }
 

@@ -719,11 +719,12 @@ TEST_F(HudTest, TheResendHintPointsAtTheHeartOnlyWhenNoHeartIsInFlight)
     level->onHeartFloaterArrived();
     EXPECT_TRUE(hints->getPendingDialogs().empty());
     level->onHeartFloaterArrived();
-    ASSERT_EQ(hints->getPendingDialogs().count("KalvoResend"), 1u);
-    const PendingHintDialog& hint = hints->getPendingDialogs().at("KalvoResend");
-    EXPECT_EQ(hint.flags, 387);
-    EXPECT_EQ(hint.corner, 8);
-    EXPECT_EQ(hint.target.lock().get(), level->heart.get());
+    ASSERT_EQ(hints->getPendingDialogs().size(), 1u);
+    const HintDialogDescription* hint = hints->findPendingDialog("KalvoResend");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->flags, 387);
+    EXPECT_EQ(hint->corner, 8);
+    EXPECT_EQ(hint->target.lock().get(), level->heart.get());
 
     // Not once the limit is won, nor for a player done with the hint.
     SmartPtr<CorLevel> full = hudLevel("maxHearts = 1");

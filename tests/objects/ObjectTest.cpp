@@ -439,18 +439,12 @@ TEST_F(ObjectTest, PositionLockClaimsOneCell)
     EXPECT_EQ(Level::getCurrentGrid()->nodeAt(0, 0).lockCount, 0);
 }
 
-TEST_F(ObjectTest, WorkNotifiesTheHintsAndCountsQueuedWork)
+// The hints' side of work starting is held by the hint tests.
+TEST_F(ObjectTest, WorkCountsQueuedWork)
 {
-    run("function hints:successfulSequence(name) table.insert(log, name) end");
     SmartPtr<Object> fridge = object("fridge", "notifyObjectId = 'crate'");
     SmartPtr<Object> crate = object("crate");
-    crate->setMaxStock(5);
-    crate->setStock(5);
     EXPECT_TRUE(check("return fridge:onWorkStart(nil) == true"));
-    EXPECT_TRUE(logLines().empty());
-    run("function crate:onDisplayStockChange() end crate:decStock({1, true})");
-    EXPECT_TRUE(check("return fridge:cpp_onWorkStart(nil)"));
-    EXPECT_EQ(logLines(), std::vector<std::string>{"Stockfridge"});
 
     // A worker busy with another task still counts for its queued work.
     SmartPtr<test::TestActor> cook = actor("cook");
