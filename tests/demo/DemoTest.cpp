@@ -1925,7 +1925,8 @@ protected:
     // shows; the level.
     CorLevel* startDemoLevel()
     {
-        start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+        // Hints off: the first shift's choice tips would pause the level these runs watch.
+        start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1, _showHints = false }");
         for (int i = 0; i < 600 && !Level::getLevelPtr(); ++i)
             app->getTaskManager()->runTasks(20);
         // Its animations run once the scene is in and active.
