@@ -118,8 +118,8 @@ void BM_ShiftSim(benchmark::State& state)
         for (int i = 0; i < TIMED_RUNS; ++i) {
             Run run;
             playOnce(run);
-            if (!run.finished || run.served < 1 || run.frames <= 0) {
-                state.SkipWithError("the shift did not reach the score screen with a served group");
+            if (!run.finished || run.served < 3 || run.frames <= 0) {
+                state.SkipWithError("the shift did not reach the score screen with three groups served");
                 return;
             }
             ratios.push_back(run.simulatedOverWall);

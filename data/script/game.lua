@@ -25,6 +25,12 @@ for episode = 1, 6 do
 end
 -- The fifth restaurant's last day is short: its end is the story's, with the finale's credits.
 shifts[5][10] = { levels = { { "script/levels/lastshift_1.lua" } } }
+-- The first restaurant's first three days play the demo level's variants: the guests who come in
+-- at the door one after the other (the next as the one before goes) and how long the shift stays
+-- open after its last trigger. Each day brings more guests in less time; later days play the third.
+shifts[1][1].demo = { walkIns = 3, closeDelay = 30000 }
+shifts[1][2].demo = { walkIns = 4, closeDelay = 28000 }
+shifts[1][3].demo = { walkIns = 5, closeDelay = 26000 }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)
@@ -147,10 +153,11 @@ dialogFadeTime = 250
 -- without an entry play for 1, 2 and 3 points.
 storyStarScores = {
 	{
-		-- The first day's shift brings the bell's tip and what its first guest pays.
-		{ target = 150, expert = 250, mega = 400 },
-		{ 800, 1400, 2000 },
-		{ target = 1200, expert = 2500, mega = 4000 },
+		-- The first day: the bell's tip and what its first guest pays reach the first goal; the
+		-- later days' goals grow with their guests.
+		{ target = 150, expert = 300, mega = 400 },
+		{ 200, 350, 500 },
+		{ target = 250, expert = 400, mega = 550 },
 	},
 }
 -- The money each star brings the first time it is reached in a day.

@@ -947,8 +947,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(fired.at(1).toString(), "open");
     EXPECT_EQ(fired.at(2).toString(), "bell");
     EXPECT_EQ(fired.at(3).toString(), "lastOrders");
-    // Twelve seconds after the last trigger.
-    EXPECT_EQ(level->levelDuration, 15500);
+    // The first day's thirty seconds after the last trigger.
+    EXPECT_EQ(level->levelDuration, 33500);
     // The level plays its own music.
     EXPECT_EQ(app->getSoundManager()->getMusic(), app->getResourceManager()->getStream("MUSIC_GAME:music"));
 
@@ -1061,7 +1061,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // The shift clock on the bar: its hand has turned with level time.
     EXPECT_TRUE(shown.shows(kClockX - 10, kClockY + 10, kClockFace));
     ASSERT_NE(level->clockPointer, nullptr);
-    EXPECT_NEAR(level->clockPointer->getRotation(), level->elapsedTime / 15500.0f * 6.2831855f, 1e-3f);
+    EXPECT_NEAR(level->clockPointer->getRotation(), level->elapsedTime / 33500.0f * 6.2831855f, 1e-3f);
     // The corner's choice was made at once (the scene has no choice bar to confirm it with yet):
     // the first alternative stands in place of the present.
     EXPECT_FALSE(shown.shows(209, 465, kPresent));
@@ -1554,8 +1554,8 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     EXPECT_EQ(card->episode, 1);
     EXPECT_EQ(card->shift, 3);
     EXPECT_EQ(card->findChild<Label>("header")->getText(), "Restaurant 1, day 3");
-    EXPECT_EQ(card->findChild<Label>("star2")->getText(), "2,500");
-    EXPECT_EQ(card->findChild<Label>("star3")->getText(), "4,000");
+    EXPECT_EQ(card->findChild<Label>("star2")->getText(), "400");
+    EXPECT_EQ(card->findChild<Label>("star3")->getText(), "550");
     const Rgb darkened = look().at(beside.x, beside.y);
     EXPECT_NEAR(darkened.r, before.r / 2, 4) << before << " " << darkened;
     EXPECT_NEAR(darkened.g, before.g / 2, 4);

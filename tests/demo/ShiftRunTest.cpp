@@ -199,7 +199,7 @@ protected:
         const int served = level() ? level()->groupsServed : -1;
         stop();
         EXPECT_TRUE(done) << logged;
-        EXPECT_GE(served, 1);
+        EXPECT_GE(served, 3);
         return done ? shift.hash() : 0;
     }
 
@@ -463,7 +463,7 @@ TEST_F(ShiftRun, TheReservationTriggerMarksTheClockAndBringsItsPairThroughTheLev
     const float reservedAt = shift->elapsedTime;
     EXPECT_NEAR(reservedAt, 3000.0f, 16.0f);
     // The guests come 500 ms on, with the last orders: the shift is no longer.
-    EXPECT_EQ(shift->levelDuration, static_cast<int>(reservedAt) + 500 + 12000);
+    EXPECT_EQ(shift->levelDuration, static_cast<int>(reservedAt) + 500 + 30000);
     const std::vector<GameNode*> markers = reservationMarkers(*shift);
     ASSERT_EQ(markers.size(), 1u);
     const SmartPtr<GameNode> marker(markers[0]);

@@ -1,7 +1,8 @@
 #pragma once
-// The demo's first day played to its end by the scripted player, for tests and the benchmark: it
-// waits for the first group to order, sends the entertainer to its table, then the heroine with
-// the order the kitchen handed her, lets the shift run to its closing story and skips that. It
+// A demo day played to its end by the scripted player, for tests and the benchmark: it waits for
+// the first group to order, sends the entertainer to its table, then the heroine with the order
+// the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
+// and serves them to each guest that orders; it lets the shift run to its closing story and skips that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
 // through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
 // level's counters and, every 25 frames and at the end, every game-layer object's place and state.
@@ -12,18 +13,22 @@
 #include "engine/widgets/Button.h"
 #include "game/level/Layer.h"
 #include "game/objects/Character.h"
+#include "game/orders/IngredientButton.h"
 #include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/Table.h"
 #include "game/shell/CorApp.h"
 #include "game/shift/CorLevel.h"
+#include "game/tasks/TaskSystem.h"
 #include "support/ScriptedPlayer.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace NX2Test {
 
@@ -35,28 +40,15 @@ public:
     }
 
     // Plays until the score screen is up (at most frameLimit frames); whether it got there.
-    bool play(int frameLimit = 4000)
+    bool play(int frameLimit = 6000)
     {
-        bool entertained = false;
-        bool served = false;
         bool skipped = false;
         for (m_frames = 0; m_frames < frameLimit;) {
             CorLevel* level = currentLevel();
             if (level && level->shiftState == CorLevel::SHIFT_FINISHED)
                 break;
-            if (level && !served) {
-                if (NX2::SmartPtr<CustomerGroup> first = firstGroup(*level);
-                    first && first->getState() == CustomerGroup::STATE_ORDERING && trayCount(*level) == 2) {
-                    if (!entertained) {
-                        entertained = true;
-                        m_player.clickMiddleOf("entertainer");
-                        m_player.clickNode("table2", 64.0f, 40.0f);
-                    } else if (first->getLuaTable()["hasBeenEntertained"].isTrue()) {
-                        served = true;
-                        m_player.clickNode("table2", 64.0f, 40.0f);
-                    }
-                }
-            }
+            if (level && level->shiftState == CorLevel::SHIFT_RUNNING && serve(*level))
+                continue;
             if (level && !skipped && level->shiftState == CorLevel::SHIFT_FINISHING && level->skipButton &&
                 level->skipButton->isEnabled() && level->skipButton->getFullColor().alpha >= 1.0f) {
                 skipped = true;
@@ -74,23 +66,96 @@ public:
 
     uint64_t hash() const { return m_hash; }
     int frames() const { return m_frames; }
+    // The groups served a whole order by the player.
+    int served() const { return m_served; }
     ScriptedPlayer& player() { return m_player; }
 
 private:
     static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
 
-    static NX2::SmartPtr<CustomerGroup> firstGroup(CorLevel& level)
+    // The seated groups that came in at the door, in the order they came.
+    static std::vector<CustomerGroup*> seatedGroups(CorLevel& level)
     {
+        std::vector<CustomerGroup*> list;
         for (NX2::GameNode* node = level.getFirstChild(); node; node = node->getSibling())
             if (auto* group = dynamic_cast<CustomerGroup*>(node))
-                return NX2::SmartPtr<CustomerGroup>(group);
-        return NX2::SmartPtr<CustomerGroup>();
+                if (group->getGroupKind() == CustomerGroup::GROUP_TABLE && !group->hasReservation())
+                    list.push_back(group);
+        return list;
     }
 
-    static int trayCount(CorLevel& level)
+    static bool holds(const Tray& tray, const char* product)
     {
-        const Tray* tray = level.getHero() ? level.getTray(level.getHero()) : nullptr;
-        return tray ? static_cast<int>(tray->getProducts().size()) : -1;
+        for (const auto& held : tray.getProducts())
+            if (held->getName() == product)
+                return true;
+        return false;
+    }
+
+    // One move of the player when the heroine stands idle; whether it made one. The first group's
+    // order comes ready onto her tray: the entertainer plays for it first, then she serves it. After
+    // that she makes the next soup and sandwich at the buttons at once, and serves them to the
+    // next group that orders.
+    bool serve(CorLevel& level)
+    {
+        Character* hero = level.getHero();
+        const Tray* tray = hero ? level.getTray(hero) : nullptr;
+        TaskSystem* tasks = Level::getCurrentTaskSystem();
+        if (!tray || !tasks || hero->getCurrentTask() || tasks->hasAnyTaskFor(hero))
+            return false;
+        const std::vector<CustomerGroup*> groups = seatedGroups(level);
+        if (m_served == 0) {
+            CustomerGroup* first = groups.empty() ? nullptr : groups.front();
+            if (!first || first->getState() != CustomerGroup::STATE_ORDERING || tray->getProducts().size() != 2)
+                return false;
+            // The entertainer is picked only while he stands idle: a pick while he walks back to
+            // his place is lost. His act over (or never come), she serves.
+            if (!m_entertained) {
+                Character* entertainer = level.findCharacter("entertainer");
+                if (!entertainer || entertainer->getCurrentTask() || tasks->hasAnyTaskFor(entertainer))
+                    return false;
+                m_entertained = true;
+                m_entertainedAt = m_frames;
+                m_player.clickMiddleOf("entertainer");
+                return clickTableOf(*first);
+            }
+            if (!first->getLuaTable()["hasBeenEntertained"].isTrue() && m_frames < m_entertainedAt + 300)
+                return false;
+            return serveAt(*first);
+        }
+        // Her tray kept ready for the next guest.
+        if (!holds(*tray, "#soup"))
+            return clickButton("pot");
+        if (!holds(*tray, "#bread#cheese")) {
+            if (!clickButton(m_breadTaken ? "cheese" : "bread"))
+                return false;
+            m_breadTaken = !m_breadTaken;
+            return true;
+        }
+        for (CustomerGroup* group : groups)
+            if (group->getState() == CustomerGroup::STATE_ORDERING && group->getTable())
+                return serveAt(*group);
+        return false;
+    }
+
+    bool clickTableOf(CustomerGroup& group)
+    {
+        return m_player.clickNode(group.getTable()->getName().c_str(), 64.0f, 40.0f);
+    }
+
+    bool serveAt(CustomerGroup& group)
+    {
+        ++m_served;
+        return clickTableOf(group);
+    }
+
+    // A click on an ingredient button that gives its product now; none while it prepares.
+    bool clickButton(const char* name)
+    {
+        auto* button = dynamic_cast<IngredientButton*>(m_player.find(name));
+        if (!button || button->getState() != IngredientButton::AVAILABLE)
+            return false;
+        return m_player.clickMiddleOf(name);
     }
 
     void step()
@@ -158,6 +223,10 @@ private:
     ScriptedPlayer m_player;
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
+    int m_served = 0;
+    bool m_entertained = false;
+    int m_entertainedAt = 0;
+    bool m_breadTaken = false;
 };
 
 } // namespace NX2Test

@@ -4,9 +4,10 @@
 -- The heroine takes soup from the pot and makes a sandwich of bread and cheese at the ingredient
 -- buttons below the wall, and hands both to the kitchen pass.
 -- The trigger line opens the sign (closed red, open green) after one second, rings the
--- bell two seconds later and calls last orders half a second after that; the shift closes twelve
--- seconds after the last trigger; the bell's tip rises as a score floater. Once the sign opens the guest queues at the desk; clicks on the
--- bare floor walk the hero there. The end-to-end test samples the pixels where this description
+-- bell two seconds later and calls last orders half a second after that; the shift closes the
+-- day's delay after the last trigger (thirty seconds on the first day); the bell's tip rises as a
+-- score floater. Once the sign opens the guest queues at the desk and the day's walk-in guests
+-- come to the table for two one after the other; clicks on the bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
 
 -- The floor plan: "#" is a wall cell, anything else floor.
@@ -46,6 +47,19 @@ end
 
 -- Difficulty entries may be tables by level of play; the demo plays "easy".
 local playLevel = "easy"
+
+-- The day's variant from the story's table (script/game.lua): how many guests come in at the door
+-- one after the other and how long the shift stays open after its last trigger. A day that names
+-- none plays the first restaurant's third.
+local variant = { walkIns = 3, closeDelay = 30000 }
+do
+	local days = shifts and player and shifts[player.episode]
+	local day = days and days[player.shift]
+	local named = day and day.demo or (shifts and shifts[1] and shifts[1][3] and shifts[1][3].demo)
+	for key, value in pairs(named or {}) do
+		variant[key] = value
+	end
+end
 
 -- The ingredient buttons' class. A click while the button's product is available sends the heroine
 -- there; her work opens or fills the compound balloon when it starts, and when it finishes commits
@@ -129,12 +143,14 @@ levelDesc = {
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128, introductionTextId = "INTRO_SIGN" },
 		-- The ingredient buttons below the wall: the soup pot, which prepares its soup for the first
 		-- two seconds of the shift, then bread and cheese, which make a sandwich one after the other.
+		-- The heroine works each where she takes from it, below it.
 		{ class = "DemoIngredient", name = "pot", image = "pot_button:level", x = 704, y = 768,
-			ingredient = "#soup", prepareDuration = 2000, init = function(self) self.state = "prepare" end },
+			workPos = { 752, 960 }, ingredient = "#soup", prepareDuration = 2000,
+			init = function(self) self.state = "prepare" end },
 		{ class = "DemoIngredient", name = "bread", image = "bread_button:level", x = 832, y = 768,
-			ingredient = "#bread" },
+			workPos = { 880, 960 }, ingredient = "#bread" },
 		{ class = "DemoIngredient", name = "cheese", image = "cheese_button:level", x = 960, y = 768,
-			ingredient = "#cheese" },
+			workPos = { 1008, 960 }, ingredient = "#cheese" },
 		-- The kitchen pass holds an order from the start, shown in its balloon two products a row.
 		-- A click on it sends the heroine there; her work hands the pass what her tray holds of the
 		-- order and shows what is still wanted.
@@ -298,8 +314,8 @@ levelDesc = {
 	} },
 	values = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
-		-- Long enough for the heroine to fill her tray at the ingredient buttons.
-		closeDelay = 12000,
+		-- Long enough for the heroine to serve the day's guests one after the other.
+		closeDelay = variant.closeDelay,
 		-- A reservation's exclamation pops on the clock this long before its guests come.
 		reservationExclamationTime = 300,
 		-- Customer groups: how long they wait at the lookout, read the menu and take to lose a heart.
@@ -413,6 +429,21 @@ local function spawnGroup(self, positions, reserved, fields)
 	return group
 end
 
+-- The day's next guest comes in at the door, while the day has one left; the guests that come so
+-- are the level's "walk-ins".
+local function comeInAtTheDoor(self)
+	self.walkIns = self.walkIns or 0
+	if self.walkIns >= variant.walkIns then
+		return
+	end
+	self.walkIns = self.walkIns + 1
+	local group = spawnGroup(self, { { 96, 1216 } }, false)
+	if group then
+		group.walkIn = true
+		table.insert(self.groups, group)
+	end
+end
+
 -- The HUD's celebrations (a star reached, the golden heart) rise as a text over what they celebrate;
 -- such a floater credits nothing.
 function levelDesc:createFloater(kind, event, key, x, y)
@@ -483,11 +514,6 @@ end
 
 -- Every trigger is noted with the level time it fired at; "open" turns the sign to its open frame.
 function levelDesc:fireTrigger(name, entry, ...)
-	-- A table turning dirty is no step of the time line.
-	if name == "tableDirty" then
-		self.dirtyTables = (self.dirtyTables or 0) + 1
-		return
-	end
 	if name == "cleanTableStart" then
 		self.cleanings = (self.cleanings or 0) + 1
 		return
@@ -498,6 +524,16 @@ function levelDesc:fireTrigger(name, entry, ...)
 		table.insert(self.groupEvents, name)
 		if name == "orderGenerated" then
 			handOverFirstOrder(self, entry, select(1, ...))
+		elseif entry and entry.walkIn and self.elapsedTime < self.levelDuration then
+			comeInAtTheDoor(self)
+		end
+		return
+	end
+	-- The cleaner wipes every table the guests leave dirty.
+	if name == "tableDirty" then
+		self.dirtyTables = (self.dirtyTables or 0) + 1
+		if cleaner and entry and entry.usedInGameplay and taskSystem then
+			sendHelper(cleaner, entry)
 		end
 		return
 	end
@@ -538,8 +574,9 @@ function levelDesc:fireTrigger(name, entry, ...)
 			guest:playSample("SOUND_CUSTOMER_HAPPY:sound")
 			greet(guest)
 		end
-		-- The first guests come in at the door.
-		self.groups = { spawnGroup(self, { { 96, 1216 } }, false) }
+		-- The first guest comes in at the door; the day's others follow one by one.
+		self.groups = {}
+		comeInAtTheDoor(self)
 		-- The event bar counts the guests served towards eight, shown at once.
 		if eventBar then
 			eventBar.description = "EVENT_DEMO"
