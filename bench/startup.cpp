@@ -2,13 +2,18 @@
 // the program after NX2_DEMO_FRAMES=1 frames), against a bare SDL and OpenGL program that opens
 // a window of the same size, clears it, presents once and exits (bench/startup/floor.cpp). Runs
 // of the two alternate, so that a busy machine slows both alike. Every start is a first one for
-// the player (no saved settings) on a machine that ran the game before (the GL driver's shader
-// cache kept). Reports min / median / max, the ratio of the medians and the peak memory of each;
+// the player (no saved profile) on a machine that ran the game before (the GL driver's shader
+// cache kept), whose settings hold only the window mode: a window, as the floor opens. A first
+// start with no settings at all goes full screen; on a display without a window manager SDL then
+// waits about 100 ms for an answer that never comes, on the way in and again on the way out,
+// which would measure the display rather than the program. Reports min / median / max, the ratio of the medians and the peak memory of each;
 // a run that fails, or a game that never got as far as saving its settings on the way out,
 // fails the benchmark. Beside the wall times it reports the processor time each run used (all
 // its threads): on a machine shared with other work that figure moves far less than the wall
 // time does.
 #include <benchmark/benchmark.h>
+
+#include "engine/resources/Scrambler.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,29 @@ Run launch(const char* program, const std::string& folder, const std::string& ho
     return run;
 }
 
+// The settings file the game wrote below home on its way out; empty when it wrote none.
+fs::path findSettings(const std::string& home)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(home, ignored)) {
+        if (entry.path().filename() == "registry.lua")
+            return entry.path();
+    }
+    return {};
+}
+
+// Settings in the game's saved form that choose a window, written where the game reads them.
+bool writeWindowedSettings(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    std::string text = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
+    NX2::scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -90,6 +119,12 @@ void BM_Startup(benchmark::State& state)
         launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
         launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
     }
+    // Where the game keeps its settings, as its own warm-up starts wrote them.
+    const fs::path settings = findSettings(home);
+    if (settings.empty()) {
+        state.SkipWithError("the game's warm-up starts saved no settings");
+        return;
+    }
 
     std::vector<double> game, floor, gameMiB, floorMiB, gameCpu, floorCpu;
     bool failed = false;
@@ -101,6 +136,10 @@ void BM_Startup(benchmark::State& state)
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(home, ignored))
             fs::remove_all(entry.path(), ignored);
+        if (!writeWindowedSettings(settings)) {
+            state.SkipWithError("the settings could not be written");
+            break;
+        }
         if (round++ % 2 == 0) {
             bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
             ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
@@ -108,8 +147,10 @@ void BM_Startup(benchmark::State& state)
             ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
             bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
         }
-        // The game saves its settings on the way out: a start that got nowhere saves nothing.
-        const bool wroteSomething = fs::recursive_directory_iterator(home, ignored) != fs::recursive_directory_iterator();
+        // The game saves its player list on the way out: a start that got nowhere saves nothing.
+        bool wroteSomething = false;
+        for (const auto& entry : fs::recursive_directory_iterator(home, ignored))
+            wroteSomething = wroteSomething || (entry.is_regular_file() && entry.path() != settings);
         saved = saved && wroteSomething;
         failed = failed || !ours.ok || !bare.ok;
         game.push_back(ours.ms);
