@@ -120,17 +120,67 @@ scenes.game.choiceBar = { class = "Sprite", name = "CHOICE_BAR",
 	} }
 
 -- The forecast button's list of the choices, a choice's card and the character a shift brings: the
--- level opens them by these names.
+-- level opens them by these names. The list's rows go into "scroll", whose bar its script adds;
+-- the tutorial's arrow stands under "arrowNode".
 dialogs = dialogs or {}
-dialogs.choices = { class = "CorDialog", image = "choices_card:choice", doDarkenBackground = false,
-	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "The choices",
-		x = 40, y = 30 } } }
-dialogs.choice_item = { class = "CorDialog", image = "choices_card:choice", autoCenter = true,
-	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "A choice",
-		x = 40, y = 30 } } }
-dialogs.character_intro = { class = "CorDialog", image = "choices_card:choice", autoCenter = true,
-	children = { { class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, text = "New guests",
-		x = 40, y = 30 } } }
+dialogs.choices = { class = "DialogChoices", image = "choices_list:choice", doDarkenBackground = false,
+	components = {
+		{ class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, textId = "TEXT_CHOICES_HEADER",
+			x = 40, y = 24 },
+		{ class = "ScrollPanel", name = "scroll", x = 20, y = 100, width = 1790, height = 680 },
+		captionedButton("BUTTON_CLOSE", 1700, 55, "Close"),
+		{ class = "Sprite", name = "arrowNode" },
+	} }
+local choicesClass = getClass("DialogChoices")
+function choicesClass:addScrollBar()
+	local scroll = self:getChild("scroll")
+	if not scroll then
+		return
+	end
+	local bar = scroll:newChild({ class = "Slider", name = "scrollBar", vertical = true, draw = "color",
+		color = { r = 0.55, g = 0.45, b = 0.35 }, width = 24, height = 680 })
+	bar.button = "knob:default"
+	scroll.verticalScroll = bar
+	scroll.width = 1790
+end
+
+-- A choice's card: A on the left, B on the right, each option's background the switch to click.
+local function choiceOption(letter, x)
+	return { class = "Switch", name = "SPRITE_BG_" .. letter, image = "choice_option:choice", x = x, y = 180,
+		children = {
+			{ class = "Sprite", name = "SPRITE_CHARACTER_" .. letter, image = "gardener:choice", anchor = "bottom",
+				x = 700, y = 560 },
+			{ class = "Sprite", name = "SPRITE_ITEM_" .. letter, anchor = "center", x = 180, y = 160, children = {
+				{ class = "Sprite", name = "SPRITE_COIN_" .. letter, image = "silvercoin2:icons", anchor = "center",
+					x = 60, y = 70, visible = false } } },
+			{ class = "Label", name = "TEXT_PRODUCT_" .. letter, font = "title", anchor = "center", x = 180, y = 300 },
+			{ class = "Label", name = "TEXT_HEADER_" .. letter, font = "title", scale = 1.3, x = 360, y = 60 },
+			{ class = "Label", name = "TEXT_DESC_" .. letter, font = "title", x = 360, y = 140, maxWidth = 300,
+				wrapStyle = "word" },
+			{ class = "Sprite", name = "SPRITE_BABY_" .. letter, image = "babyaffect:choice", x = 360, y = 420 },
+			{ class = "Sprite", name = "SPRITE_MIREL_" .. letter, image = "mirel:choice", x = 480, y = 420 },
+		} }
+end
+dialogs.choice_item = { class = "DialogChoiceItem", image = "choice_item_card:choice", autoCenter = true,
+	components = {
+		{ class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, textId = "TEXT_CHOICE_HEADER",
+			x = 60, y = 50 },
+		captionedButton("close", 1760, 70, "Close"),
+		choiceOption("A", 50), choiceOption("B", 970),
+	} }
+dialogs.character_intro = { class = "DialogCharacterIntro", image = "character_intro_card:choice",
+	autoCenter = true, components = {
+		{ class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, textId = "TEXT_INTRO_HEADER",
+			x = 60, y = 40 },
+		{ class = "Label", name = "explain_header", font = "title", scale = 1.3, x = 420, y = 160 },
+		{ class = "Label", name = "explain_message", font = "title", x = 420, y = 260, maxWidth = 600,
+			wrapStyle = "word" },
+		{ class = "Sprite", name = "explain_character", image = "gardener:choice", x = 100, y = 160 },
+		{ class = "Sprite", name = "mirel_icon", image = "babyaffect:choice", x = 420, y = 480 },
+		{ class = "Sprite", name = "mirel", image = "mirel:choice", x = 540, y = 480 },
+		captionedButton("BUTTON_CLOSE", 960, 70, "Close"),
+		{ class = "Button", name = "button_play", image = "button_play:default", x = 460, y = 600 },
+	} }
 
 -- The story's controls, unseen until a story shows them: the level sets their height, the blueprints
 -- the rest.

@@ -395,6 +395,24 @@ for _, name in ipairs({ "forecast_box", "forecast_gardener", "forecast_dancer", 
 	"forecast_button_middle", "forecast_button_bottom", "diner_bar", "shoptitle_diner", "choices_card" }) do
 	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "choice" }
 end
+-- The choices list, the choice card and the introduction of a customer type: their cards and
+-- boxes, the lock of a later choice, the child-mood frames (fond, fine, cool), the types' portraits,
+-- the options' icons of the diner and the coin on the option chosen.
+for _, name in ipairs({ "choices_list", "overview_box", "choice_item_card", "character_intro_card",
+	"present_big_lock", "gardener", "dancer", "poet" }) do
+	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "choice" }
+end
+resourceList["gfx/choice/choice_option.png"] = { class = "Image", id = "choice_option", sections = "choice", cols = 2 }
+for _, name in ipairs({ "mirel", "babyaffect" }) do
+	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "choice", cols = 3 }
+end
+for _, group in ipairs({ "corner", "nook", "lamp" }) do
+	for _, letter in ipairs({ "a", "b" }) do
+		local name = group .. "_" .. letter
+		resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "diner_icons" }
+	end
+end
+table.insert(resourceList, { class = "Image", id = "silvercoin2", sections = "icons", file = "gfx/money/silvercoin.png" })
 resourceList["gfx/choice/characters_circle.png"] = { class = "Image", id = "characters_circle", sections = "gamescene" }
 for _, name in ipairs({ "button_play", "button_playside" }) do
 	resourceList["gfx/choice/" .. name .. ".png"] = { class = "Image", id = name, sections = "default" }

@@ -351,8 +351,19 @@ void ScrollPanel::attachScroll(SmartPtr<Slider>& field, const SmartPtr<Slider>& 
 
 // ---- input -------------------------------------------------------------------------------------
 
+void ScrollPanel::setScrollingEnabled(bool enabled)
+{
+    m_scrollingEnabled = enabled;
+    for (Slider* bar : {m_horizontalScroll.get(), m_verticalScroll.get()})
+        if (bar)
+            bar->setEnabled(enabled);
+}
+
 bool ScrollPanel::onMouseWheel(ScrollMessageData* scroll)
 {
+    // The wheel reaches the step buttons by their script handler, past their disabled state.
+    if (!m_scrollingEnabled)
+        return false;
     const SmartPtr<GameNode> keep = getWeakRef().lock();
     if (const SmartPtr<Slider> bar = m_horizontalScroll) {
         if (Button* step = scroll->x < 0.0f ? bar->getDecreaseButton() : bar->getIncreaseButton())

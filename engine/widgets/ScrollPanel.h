@@ -79,7 +79,8 @@ public:
     bool getScrollLockX() const { return m_scrollLockX; }
     bool getScrollLockY() const { return m_scrollLockY; }
     // Off: drags, the wheel, flings and the spring move nothing. Native code only.
-    void setScrollingEnabled(bool enabled) { m_scrollingEnabled = enabled; }
+    // Dragging and both scroll bars with their buttons.
+    void setScrollingEnabled(bool enabled);
     bool isScrollingEnabled() const { return m_scrollingEnabled; }
     void setScrollTickDistance(float distance) { m_scrollTickDistance = distance; }
     float getScrollTickDistance() const { return m_scrollTickDistance; }

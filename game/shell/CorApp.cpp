@@ -28,6 +28,9 @@
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogShopItem.h"
 #include "game/dialogs/DialogStamboom.h"
+#include "game/dialogs/DialogCharacterIntro.h"
+#include "game/dialogs/DialogChoiceItem.h"
+#include "game/dialogs/DialogChoices.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
@@ -194,6 +197,10 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::DialogShiftStartFactory>());
     factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::DialogShiftCloseFactory>());
     factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
+    factory->registerFactory("DialogChoices", std::make_shared<DialogChoices::DialogChoicesFactory>());
+    factory->registerFactory("DialogChoiceItem", std::make_shared<DialogChoiceItem::DialogChoiceItemFactory>());
+    factory->registerFactory("DialogCharacterIntro",
+                             std::make_shared<DialogCharacterIntro::DialogCharacterIntroFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
     factory->registerFactory("DialogStamboom", std::make_shared<DialogStamboom::DialogStamboomFactory>());

@@ -2208,6 +2208,86 @@ TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroduc
     EXPECT_TRUE(saved);
 }
 
+// A profile at the second day with the choices left to the player: at the choices stage the
+// dancer's introduction shows her portrait and its play button closes it; the forecast button
+// opens the list, whose first box makes the corner's "a" pending; the corner's plant then opens
+// the choice card, whose B records "b", and the level shows the jukebox in the plant's place.
+TEST_F(GameStartRun, TheChoicesStageIntroducesTheDancerAndTheListAndCardRecordPicks)
+{
+    append("script/levels/demo_1.lua", "SKIP_CHOICES = nil");
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, _episodeId = 1,"
+          " _shiftId = 2, _money = 10 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    utf8string toGame("player:setCurrentLevel(1, 2, 1) nxf.createScene('game') nxf.gotoScene('game')");
+    app->getLuaState()->runString(toGame);
+    ASSERT_TRUE(runUntilShown("game", 300)) << logged;
+    frames(5);
+    auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr) << logged;
+    ASSERT_NE(level->shopContinueButton, nullptr);
+    level->shopContinueButton->getCallback().call();
+    for (int i = 0; i < 200 && level->shiftState != CorLevel::SHIFT_CHOICES; ++i)
+        frames(1);
+    ASSERT_EQ(level->shiftState, CorLevel::SHIFT_CHOICES) << logged;
+    SmartPtr<Scene> game = app->getSceneManager()->getCurrentScene();
+
+    frames(10);
+    SmartPtr<Dialog> intro = game->findDialog("character_intro");
+    ASSERT_NE(intro, nullptr) << logged;
+    auto* portrait = intro->findChild<Sprite>("explain_character");
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->getImage(), app->getResourceManager()->getImage("dancer:choice"));
+    EXPECT_EQ(intro->findChild<Label>("explain_header")->getText(), "The dancer");
+    EXPECT_EQ(intro->findChild<Sprite>("mirel")->getFrame(), 1);
+    const Pixel face = pixelAt(*portrait, 100.0f, 130.0f);
+    EXPECT_TRUE(look().shows(face.x, face.y, Rgb{210, 90, 150}));
+    click(pixelAt(*intro->findChild<Button>("button_play"), 90.0f, 55.0f));
+    frames(10);
+    EXPECT_EQ(game->findDialog("character_intro"), nullptr) << logged;
+
+    auto* forecast = dynamic_cast<Button*>(level->forecastButton.get());
+    ASSERT_NE(forecast, nullptr);
+    forecast->getCallback().call();
+    frames(12);
+    SmartPtr<Dialog> list = game->findDialog("choices");
+    ASSERT_NE(list, nullptr) << logged;
+    EXPECT_NE(list->findChild("2"), nullptr);
+    EXPECT_FALSE(list->findChild<Button>("4")->isEnabled());
+    list->findChild<Switch>("0")->getCallback().call();
+    CorPlayer* player = CorApp::getCurrentPlayer();
+    ASSERT_TRUE(player->hasUpgradeChoice("corner"));
+    EXPECT_EQ(player->getUpgradeChoice("corner").upgrade, "a");
+    forecast->getCallback().call();
+    frames(12);
+    EXPECT_EQ(game->findDialog("choices"), nullptr);
+
+    NXVector<SpriteExt*> corner;
+    level->collectGameLayerUpgradeGroup(corner, "corner");
+    SpriteExt* plant = nullptr;
+    SpriteExt* jukebox = nullptr;
+    for (SpriteExt* object : corner)
+        (object->getLuaTable()["upgradeChoice"] == "a" ? plant : jukebox) = object;
+    ASSERT_TRUE(plant && jukebox);
+    auto* chosen = dynamic_cast<Button*>(plant->findChild("corner"));
+    ASSERT_NE(chosen, nullptr);
+    chosen->getCallback().call();
+    frames(10);
+    SmartPtr<Dialog> card = game->findDialog("choice_item");
+    ASSERT_NE(card, nullptr) << logged;
+    EXPECT_EQ(card->findChild<Label>("TEXT_PRODUCT_B")->getText(), "DANCE CORNER");
+    card->findChild<Switch>("SPRITE_BG_B")->getCallback().call();
+    frames(10);
+    EXPECT_EQ(game->findDialog("choice_item"), nullptr);
+    EXPECT_EQ(player->getUpgradeChoice("corner").upgrade, "b");
+    EXPECT_FLOAT_EQ(jukebox->getFullColor().alpha, 1.0f);
+    EXPECT_FLOAT_EQ(plant->getFullColor().alpha, 0.0f);
+
+    intro.reset();
+    list.reset();
+    card.reset();
+    game.reset();
+}
+
 // ---- the kitchen pass -------------------------------------------------------------------------
 
 // The kitchen pass's order, shown in its balloon once the level knows its products: the frame

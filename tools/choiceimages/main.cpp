@@ -1,8 +1,10 @@
 // Writes the pictures of the time between shifts as flat colours with a darker rim, so that a test
 // can tell each one by its colour in the frame: the customer forecast's box, the two customer types'
 // faces and the circle that counts them, the three pieces of the forecast button, the room's bar
-// under the choices and the shop, the shop's title, the play buttons of both layouts and the
-// choices list's card. Everything is computed, so every build writes the same bytes.
+// under the choices and the shop, the shop's title, the play buttons of both layouts, the choices
+// list with its boxes, the choice card with its options, the character introduction's card, the
+// lock of a later choice, the child-mood frames, the customer types' portraits and the options'
+// icons. Everything is computed, so every build writes the same bytes.
 #include "../common/Picture.h"
 
 #include <cmath>
@@ -55,6 +57,36 @@ Picture playButton(int w, int h)
     return picture;
 }
 
+// A strip of frames side by side, one colour a frame.
+Picture frames(int w, int h, const std::vector<Rgba>& fills)
+{
+    Picture picture(w * static_cast<int>(fills.size()), h);
+    for (size_t f = 0; f < fills.size(); ++f) {
+        const Picture frame = solid(w, h, fills[f], 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.at(static_cast<int>(f) * w + x, y) = frame.pixels[static_cast<size_t>(y) * w + x];
+    }
+    return picture;
+}
+
+// A padlock: a dark body under an open arch.
+Picture lock(int size)
+{
+    Picture picture(size, size);
+    const Rgba metal{90, 90, 110, 255};
+    const float cx = size * 0.5f, cy = size * 0.45f, r = size * 0.28f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            const bool arch = y < cy && d <= r && d >= r - size * 0.08f;
+            const bool body = y >= cy && y < size * 0.9f && x >= size * 0.18f && x < size * 0.82f;
+            if (arch || body)
+                picture.at(x, y) = metal;
+        }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +106,27 @@ int main(int argc, char** argv)
         {"button_play", playButton(180, 110)},
         {"button_playside", playButton(150, 150)},
         {"choices_card", solid(620, 420, paper, 10)},
+        // The choices list, its boxes and the choice card's option backgrounds (plain, then chosen).
+        {"choices_list", solid(1820, 800, paper, 10)},
+        {"overview_box", solid(880, 290, {250, 220, 170, 255}, 8)},
+        {"choice_option", frames(880, 620, {{250, 220, 170, 255}, {250, 200, 90, 255}})},
+        {"choice_item_card", solid(1900, 860, paper, 12)},
+        {"character_intro_card", solid(1100, 760, paper, 12)},
+        {"present_big_lock", lock(200)},
+        // How a customer type likes the heroine's child: fond, fine, cool.
+        {"mirel", frames(90, 90, {{240, 120, 160, 255}, {240, 200, 90, 255}, {120, 140, 200, 255}})},
+        {"babyaffect", frames(90, 90, {{250, 90, 120, 255}, {230, 210, 120, 255}, {140, 150, 170, 255}})},
+        // The customer types' portraits.
+        {"gardener", solid(200, 260, {70, 160, 70, 255}, 8)},
+        {"dancer", solid(200, 260, {210, 90, 150, 255}, 8)},
+        {"poet", solid(200, 260, {90, 110, 200, 255}, 8)},
+        // The options' icons of the diner's choices.
+        {"corner_a", disc(200, {80, 170, 90, 255}, 8)},
+        {"corner_b", disc(200, {200, 80, 140, 255}, 8)},
+        {"nook_a", disc(200, {200, 150, 60, 255}, 8)},
+        {"nook_b", disc(200, {60, 150, 200, 255}, 8)},
+        {"lamp_a", disc(200, {240, 220, 80, 255}, 8)},
+        {"lamp_b", disc(200, {160, 90, 200, 255}, 8)},
     };
     return tools::writePictures(argc, argv, pictures);
 }

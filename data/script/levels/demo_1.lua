@@ -838,16 +838,23 @@ function levelDesc:createPostShiftAnimation()
 	end
 end
 
--- The diner's choices between shifts: the corner opens at the first shift, the nook (which brings
--- its guest without an object of its own) at the second. The demo makes them at once and the shift
--- starts; a player of the game scene's choice bar makes them through the forecast.
+-- The diner's choices between shifts: the corner opens at the first shift, the nook and the lamp
+-- (which bring their guests without objects of their own) at the second and the third. The demo
+-- makes them at once and the shift starts; a player of the game scene's choice bar makes them
+-- through the forecast, where the dancer is introduced.
 SKIP_CHOICES = true
 choiceDesc = {
 	diner = {
 		{ upgradeGroup = "corner", shiftId = 1, choice1 = { characterId = "gardener" }, choice2 = { characterId = "dancer" } },
 		{ upgradeGroup = "nook", shiftId = 2, choice1 = { characterId = "dancer" }, choice2 = { characterId = "gardener" } },
+		{ upgradeGroup = "lamp", shiftId = 3, choice1 = { characterId = "poet" }, choice2 = { characterId = "gardener" } },
 	},
 }
+-- How each guest type likes the heroine's child (below 3 cool, 3 fine, above fond); only the
+-- choices read them, the demo's guests take no type.
+levelDesc.characterTypes = { gardener = { lovesMirelFactor = 2 }, dancer = { lovesMirelFactor = 3 },
+	poet = { lovesMirelFactor = 5 } }
+levelDesc.characterToIntroduce = "dancer"
 
 -- The level event's parcel: an event object that, hovered while the shift is played, shows a
 -- magnifying glass in place of the pointer (its hot spot the lens's middle). Three clicks on it
