@@ -1320,7 +1320,7 @@ Result GlDevice::setCursorProperties(int hotX, int hotY, Surface* image)
     cursorInfo_.height = source->height();
     cursorInfo_.hotX = hotX;
     cursorInfo_.hotY = hotY;
-    cursorInfo_.pixels = source->pixels();
+    cursorInfo_.pixels.assign(source->pixels().begin(), source->pixels().end());
 
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, source->width(), source->height(), 32,
                                                           SDL_PIXELFORMAT_ARGB8888);

@@ -51,6 +51,36 @@ private:
 int bytesPerPixel(Format format);
 bool isColourFormat(Format format);
 
+// Pixels that start zero without a pass of zero writes: the storage comes from calloc, whose large
+// blocks are fresh pages the system hands out zeroed, and growing the buffer leaves new elements as
+// that storage gives them. Meant for buffers sized once when made.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t count)
+    {
+        void* made = std::calloc(count, sizeof(T));
+        if (!made)
+            throw std::bad_alloc();
+        return static_cast<T*>(made);
+    }
+    void deallocate(T* pointer, size_t) noexcept { std::free(pointer); }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(at)) U;
+        else
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+    friend bool operator!=(const ZeroedAllocator&, const ZeroedAllocator&) { return false; }
+};
+using PixelBuffer = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
+
 // A surface: standalone (back buffer, offscreen plain) or one level of a texture, whose count it shares.
 class GlSurface final : public Surface, public GlObject {
 public:
@@ -71,7 +101,7 @@ public:
     bool isRenderTarget() const { return (usage_ & UsageRenderTarget) || backBuffer_; }
     bool isBackBuffer() const { return backBuffer_; }
     bool hasPixels() const { return !pixels_.empty(); }
-    std::vector<uint32_t>& pixels() { return pixels_; }
+    PixelBuffer& pixels() { return pixels_; }
     GLuint glTexture() const;
     int level() const { return level_; }
     GlTexture* container() const { return container_; }
@@ -79,8 +109,9 @@ public:
     void attachDepth(GLuint renderbuffer);
     void hold() override;
     void drop() override;
-    void uploadPixels();   // the CPU copy into the GL storage
-    void readPixels(std::vector<uint32_t>& out);  // the GL storage into `out`
+    // The CPU copy into the GL storage; makes the storage from it when `allocate`.
+    void uploadPixels(bool allocate);
+    void readPixels(PixelBuffer& out);  // the GL storage into `out`
     bool isLocked() const { return locked_; }
 
 private:
@@ -90,7 +121,7 @@ private:
     Format format_;
     uint32_t usage_;
     bool backBuffer_;
-    std::vector<uint32_t> pixels_;  // managed and system memory keep their pixels here
+    PixelBuffer pixels_;  // managed and system memory keep their pixels here
     GLuint ownTexture_ = 0;         // standalone default-pool storage
     GLuint fbo_ = 0;
     bool locked_ = false;
@@ -128,6 +159,9 @@ private:
     Format format_;
     GLuint texture_ = 0;
     bool resident_ = true;
+    // A managed texture's GL storage is made by its first upload, from its pixels, rather than
+    // made empty (and cleared by the driver) and then filled.
+    bool storageMade_ = true;
     std::vector<std::unique_ptr<GlSurface>> levels_;
 };
 

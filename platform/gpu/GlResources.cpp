@@ -108,7 +108,7 @@ GlSurface::GlSurface(GlDevice* device, GlTexture* container, int level, int widt
         if (!container)
             ownTexture_ = makeGlTexture(device->glState(), width, height, 1, format);
     } else {
-        pixels_.assign(static_cast<size_t>(width) * height, 0);
+        pixels_.resize(static_cast<size_t>(width) * height);
     }
 }
 
@@ -208,7 +208,7 @@ void GlSurface::attachDepth(GLuint renderbuffer)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
 }
 
-void GlSurface::uploadPixels()
+void GlSurface::uploadPixels(bool allocate)
 {
     const GLuint texture = glTexture();
     if (!texture || pixels_.empty())
@@ -216,10 +216,14 @@ void GlSurface::uploadPixels()
     device_->glState().textureForUpdate(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, level_, 0, 0, width_, height_, pixelFormat, pixelType, pixels_.data());
+    if (allocate)
+        glTexImage2D(GL_TEXTURE_2D, level_, internalFormat(format_), width_, height_, 0, pixelFormat, pixelType,
+                     pixels_.data());
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, level_, 0, 0, width_, height_, pixelFormat, pixelType, pixels_.data());
 }
 
-void GlSurface::readPixels(std::vector<uint32_t>& out)
+void GlSurface::readPixels(PixelBuffer& out)
 {
     out.resize(static_cast<size_t>(width_) * height_);
     if (!pixels_.empty()) {
@@ -237,8 +241,16 @@ void GlSurface::readPixels(std::vector<uint32_t>& out)
 GlTexture::GlTexture(GlDevice* device, int width, int height, int levels, uint32_t usage, Format format, Pool pool)
     : GlObject(device, pool, true, 1), width_(width), height_(height), usage_(usage), format_(format)
 {
-    if (pool != Pool::SystemMem)
+    if (pool == Pool::Managed) {
+        // Its storage comes with the first upload, which every use of the texture makes first.
+        glGenTextures(1, &texture_);
+        device->glState().textureForUpdate(texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        storageMade_ = false;
+        resident_ = false;
+    } else if (pool != Pool::SystemMem) {
         texture_ = makeGlTexture(device->glState(), width, height, levels, format);
+    }
     for (int level = 0; level < levels; ++level) {
         // Levels of a GL-backed texture point at its storage; managed and system levels also keep pixels.
         auto surface = std::make_unique<GlSurface>(device, this, level, std::max(1, width >> level),
@@ -303,7 +315,8 @@ void GlTexture::makeResident()
     if (resident_)
         return;
     for (auto& level : levels_)
-        level->uploadPixels();
+        level->uploadPixels(!storageMade_);
+    storageMade_ = true;
     resident_ = true;
 }
 

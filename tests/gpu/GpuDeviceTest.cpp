@@ -247,6 +247,54 @@ TEST_F(GpuDevice, SurfaceAndTextureUpdatesCarryPixels)
     EXPECT_EQ(read(level.get())[63], 0x7F7F7F7Fu);
 }
 
+// A managed texture holds zeros until written, whether or not it was ever locked: drawn unwritten it
+// leaves the target as it was (transparent black), drawn after a write it shows the write, and a
+// second write between draws reaches the next draw; a mipmapped one draws from its written level.
+TEST_F(GpuDevice, ManagedTexturesDrawZerosUntilWrittenAndEveryWriteAfter)
+{
+    engineStates();
+    project(64, 64);
+    device->setTextureStageState(0, StageState::ColorOp, OpModulate);
+    device->setTextureStageState(0, StageState::ColorArg1, ArgTexture);
+    device->setTextureStageState(0, StageState::AlphaArg1, ArgTexture);
+    device->clear(ClearTarget, 0xFF405060, 1.0f);
+    Ref<Texture> unwritten;
+    ASSERT_EQ(device->createTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, unwritten.out()), Result::Ok);
+    LockedRect locked;
+    ASSERT_EQ(unwritten->lockRect(0, locked, nullptr, LockReadOnly), Result::Ok);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[15], 0u);
+    unwritten->unlockRect(0);
+    device->setTexture(0, unwritten.get());
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+    EXPECT_TRUE(near(readBackBuffer()[8 * 64 + 8], 0xFF405060, 0));
+
+    for (const uint32_t colour : {0xFF00FF00u, 0xFFFF0000u}) {
+        ASSERT_EQ(unwritten->lockRect(0, locked, nullptr, 0), Result::Ok);
+        for (int i = 0; i < 16; ++i)
+            static_cast<uint32_t*>(locked.bits)[i] = colour;
+        unwritten->unlockRect(0);
+        device->setTexture(0, unwritten.get());
+        quad(0, 0, 16, 16, 0xFFFFFFFF);
+        ASSERT_EQ(flush(), Result::Ok);
+        EXPECT_TRUE(near(readBackBuffer()[8 * 64 + 8], colour, 0)) << std::hex << colour;
+    }
+
+    Ref<Texture> mipmapped;
+    ASSERT_EQ(device->createTexture(4, 4, 3, 0, Format::A8R8G8B8, Pool::Managed, mipmapped.out()), Result::Ok);
+    for (int level = 0; level < 3; ++level) {
+        ASSERT_EQ(mipmapped->lockRect(level, locked, nullptr, 0), Result::Ok);
+        const int side = 4 >> level;
+        for (int i = 0; i < side * side; ++i)
+            static_cast<uint32_t*>(locked.bits)[i] = 0xFF0000FF;
+        mipmapped->unlockRect(level);
+    }
+    device->setTexture(0, mipmapped.get());
+    quad(20, 20, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+    EXPECT_TRUE(near(readBackBuffer()[28 * 64 + 28], 0xFF0000FF, 0));
+}
+
 TEST_F(GpuDevice, IndicesOutsideTheBufferOrDeclaredRangeAreRefused)
 {
     quad(0, 0, 8, 8, 0xFFFFFFFF);
