@@ -108,3 +108,20 @@ dialogs.extrava_menu = { class = "DialogExtrava", image = "extrava_card:bonus", 
 			dotsImage = "help_dots:help", dotsY = 680, dotsSpacing = 40, divider = "concept_divider:bonus" },
 		captionedButton("button_back", "small_button:selection_scene", 900, 1150, "Back"),
 	} }
+
+-- The scrapbooks' first book: more games of ours, one a page (c6 to c10), each with its picture,
+-- logo, a few words and a play button that opens the game's page at the address below.
+upsellURL = "https://www.example.com/moregames"
+texts.UPSELL_c6 = "Seaside Bakery: bread, buns and gulls from dawn to noon. Keep the ovens busy and the line short."
+texts.UPSELL_c7 = "Night Train Diner: serve the passengers before their stop comes up."
+texts.UPSELL_c8 = "Garden Café: grow the salad you serve, and keep the snails away from it."
+texts.UPSELL_c9 = "Mountain Lodge: hot soup for cold skiers, and a fire that must not go out."
+texts.UPSELL_c10 = "Harbour Fish Bar: the catch comes in at six; the crowd at seven."
+dialogs.upsell = { class = "DialogUpsell", components = {
+	{ class = "Sprite", name = "book", image = "background_1:upsell", x = 75, y = 100 },
+	{ class = "Button", name = "prev", image = "help_arrow_left:help", anchor = "center", x = 160, y = 1440,
+		clickSound = "SOUND_BUTTON", soundSection = "default" },
+	{ class = "Button", name = "next", image = "help_arrow_right:help", anchor = "center", x = 1888, y = 1440,
+		clickSound = "SOUND_BUTTON", soundSection = "default" },
+	captionedButton("back", "small_button:selection_scene", 1024, 1440, "Back"),
+} }

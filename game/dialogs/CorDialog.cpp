@@ -108,6 +108,13 @@ void CorDialog::playSound(const char* key)
         sound->play(false, 1.0f, 0.0f, 1.0f);
 }
 
+std::shared_ptr<Image> CorDialog::imageOf(const utf8string& key)
+{
+    Application* app = Application::getInstance();
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    return resources ? resources->getImage(key) : nullptr;
+}
+
 SmartPtr<Scene> CorDialog::currentScene()
 {
     SceneManager* manager = applicationSceneManager();

@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace NX2 {
+class Image;
 class Modifier;
 class Scene;
 } // namespace NX2
@@ -76,6 +77,8 @@ public:
     static int fadeTime();
     // Plays a sound resource once at full volume; nothing when it is missing.
     static void playSound(const char* key);
+    // The image of that key; empty when there is none.
+    static std::shared_ptr<NX2::Image> imageOf(const NX2::utf8string& key);
     // The scene manager's current scene (the one being entered while a transition runs).
     static NX2::SmartPtr<NX2::Scene> currentScene();
     // The dialog of that description made in the scene and opened there; a name the script table

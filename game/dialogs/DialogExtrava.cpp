@@ -5,7 +5,6 @@
 #include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
-#include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
@@ -37,18 +36,6 @@ const Wallpaper kWallpapers[] = {
     {"BUTTON_WALL2_INSTALL", "extrava2.bmp"},
     {"BUTTON_WALL3_INSTALL", "extrava3.bmp"},
 };
-
-ResourceManager* resources()
-{
-    Application* app = Application::getInstance();
-    return app ? app->getResourceManager() : nullptr;
-}
-
-std::shared_ptr<Image> imageOf(const utf8string& key)
-{
-    ResourceManager* res = resources();
-    return res ? res->getImage(key) : nullptr;
-}
 
 // The tab's layout id, read from the switch's script table each time it is chosen.
 utf8string layoutIdOf(const GameNode* node)

@@ -3,7 +3,6 @@
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
-#include "engine/resources/ResourceManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/DataManager.h"
 #include "engine/widgets/Button.h"
@@ -93,12 +92,11 @@ void DialogStamboomItem::onShown()
     fadeIn();
     const utf8string n = NX2::toString(index);
     Application* app = Application::getInstance();
-    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
     DataManager* data = app ? app->getDataManager() : nullptr;
 
     auto* frame = findChild<Button>("stamboom_frame");
     if (frame)
-        frame->setImage(resources ? resources->getImage(n + ":characterintro") : nullptr);
+        frame->setImage(imageOf(n + ":characterintro"));
     else
         log("Family tree: page " + n + " has no picture \"stamboom_frame\"\n");
     const std::pair<const char*, const char*> labels[] = {{"stamboom_header", "STAMBOOM_HEADER_"},

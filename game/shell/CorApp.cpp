@@ -31,6 +31,7 @@
 #include "game/dialogs/DialogCharacterIntro.h"
 #include "game/dialogs/DialogChoiceItem.h"
 #include "game/dialogs/DialogChoices.h"
+#include "game/dialogs/DialogUpsell.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
@@ -188,6 +189,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
     factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
     factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
+    factory->registerFactory("DialogUpsell", std::make_shared<DialogUpsell::DialogUpsellFactory>());
     factory->registerFactory("DialogHint", std::make_shared<DialogHint::DialogHintFactory>());
     factory->registerFactory("DialogMenu", std::make_shared<DialogMenu::DialogMenuFactory>());
     factory->registerFactory("DialogNameInput", std::make_shared<DialogNameInput::DialogNameInputFactory>());

@@ -66,6 +66,7 @@
 #include "game/dialogs/DialogShiftCards.h"
 #include "game/dialogs/DialogShopItem.h"
 #include "game/dialogs/DialogStamboom.h"
+#include "game/dialogs/DialogUpsell.h"
 #include "game/dialogs/DialogYesNo.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/EventObject.h"
@@ -2733,8 +2734,11 @@ TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
     }
 }
 
-// Two love moments found and not viewed: the album's badge counts them; a book's click zooms the
-// shelf in and, with no dialog to show, back out; close returns to the calendar.
+const Rgb kGameC6{220, 90, 60};
+
+// Two love moments found and not viewed: the album's badge counts them; the games book's click
+// zooms the shelf in and opens the book on its first game, whose play button opens the game's
+// link; back closes the book and the shelf zooms back out; close returns to the calendar.
 TEST_F(ShellRun, TheScrapbooksCountNewLoveMomentsAndZoomIntoABookAndOut)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hslmuic = true,"
@@ -2760,7 +2764,32 @@ TEST_F(ShellRun, TheScrapbooksCountNewLoveMomentsAndZoomIntoABookAndOut)
     frames(20);
     const Frame zoomed = look();
     EXPECT_GT(changedPixels(resting, zoomed, 100, 50, 900, 600), 1000);
-    frames(25);
+
+    // The zoom ends in the games book, which opens at once on its first game.
+    frames(50);
+    auto* games = dynamic_cast<DialogUpsell*>(books->findDialog("upsell").get());
+    ASSERT_NE(games, nullptr) << logged;
+    EXPECT_EQ(games->getCurrentPage(), 1);
+    ASSERT_NE(games->getPageContent(), nullptr);
+    auto* picture = games->getPageContent()->findChild<Sprite>("c6");
+    ASSERT_NE(picture, nullptr);
+    const Pixel middle = pixelAt(*picture, 450.0f, 280.0f);
+    EXPECT_TRUE(look().shows(middle.x, middle.y, kGameC6)) << logged;
+    std::vector<std::string> launched;
+    setLaunchHook([&launched](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    click(pixelAt(*games->getPageContent()->getLastChild(), 90.0f, 55.0f));
+    setLaunchHook(nullptr);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].rfind("https://www.example.com/moregames?ac=up&", 0), 0u) << launched[0];
+    EXPECT_NE(launched[0].find("&id=c6&"), std::string::npos) << launched[0];
+
+    // Back closes the book with its flip; the book gone, the shelf zooms back out.
+    click(pixelAt(*games->getBackButton(), 0.0f, 0.0f));
+    frames(50);
+    EXPECT_FALSE(books->findDialog("upsell"));
     const Frame back = look();
     EXPECT_LT(changedPixels(resting, back, 100, 50, 900, 600), 50);
     EXPECT_TRUE(book->isEnabled());
