@@ -4,6 +4,7 @@
 // the child-mood frames of all three dialogs, and the introduction's texts and buttons.
 #include "DialogFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
@@ -75,6 +76,8 @@ for _, letter in ipairs({ "A", "B" }) do
     for _, node in ipairs(side(letter)) do table.insert(card, node) end
 end
 dialogs.choice_item = { class = "DialogChoiceItem", components = card }
+dialogs.bare_choices = { class = "DialogChoices" }
+dialogs.bare_item = { class = "DialogChoiceItem" }
 dialogs.character_intro = { class = "DialogCharacterIntro", components = {
     { class = "Label", name = "explain_header", text = "as laid out" }, { class = "Label", name = "explain_message" },
     { class = "Sprite", name = "explain_character" },
@@ -139,7 +142,7 @@ protected:
         list = nullptr;
         card = nullptr;
         button = nullptr;
-        {
+        if (level) {
             SmartPtr<Level> gone(level.get());
             level = nullptr;
             Level::destroy(gone);
@@ -379,6 +382,40 @@ TEST_F(ChoiceDialogsTest, ClosingSlidesBackToTheChoicesButtonAndOnlyThenLetsItAn
         EXPECT_TRUE(button->isSelfInputActive());
         EXPECT_TRUE(button->isChildrenInputActive());
     }
+}
+
+TEST_F(ChoiceDialogsTest, MissingNodesAreContentErrorsAndAListWithoutItsLevelLeavesAtOnce)
+{
+    std::string logged;
+    setLogHook([&logged](const utf8string& message) { logged += message.str(); });
+    list = make<DialogChoices>("bare_choices");
+    scene->openDialog(SmartPtr<Dialog>(list.get()));
+    frames(1, 16);
+    EXPECT_NE(logged.find("\"choices\" lacks scroll, BUTTON_CLOSE"), std::string::npos) << logged;
+    // A coin the click cannot find is named too.
+    list->onChoiceClicked(true, "gardener", "corner");
+    EXPECT_NE(logged.find("lacks corner_coin_a, corner_coin_b"), std::string::npos) << logged;
+    ASSERT_EQ(level->picks.size(), 1u);
+
+    at(1, 1);
+    card = make<DialogChoiceItem>("bare_item");
+    card->setUpgradeGroup("corner");
+    scene->openDialog(SmartPtr<Dialog>(card.get()));
+    frames(1, 16);
+    EXPECT_NE(logged.find("\"choice_item\" lacks close, TEXT_HEADER_A"), std::string::npos) << logged;
+    setLogHook(nullptr);
+
+    {
+        SmartPtr<Level> gone(level.get());
+        level = nullptr;
+        Level::destroy(gone);
+    }
+    run("closes = 0");
+    list->getCallback() = run("result = function() closes = closes + 1 end");
+    list->close();
+    EXPECT_EQ(run("result = closes").toInt(), 1);
+    frames(1, 16);
+    EXPECT_EQ(scene->findDialog("bare_choices"), nullptr);
 }
 
 // ---- the card ------------------------------------------------------------------------------------
