@@ -9,7 +9,9 @@
 #include "engine/widgets/Switch.h"
 #include "game/dialogs/ChoiceLook.h"
 #include "game/dialogs/DialogHint.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Level.h"
+#include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 
 using namespace NX2;
@@ -169,6 +171,10 @@ void DialogChoiceItem::runTutorialStep()
         if (!first && player)
             player->removeNeverShowHint(SECOND_TIP);
         const char* tipId = first ? FIRST_TIP : SECOND_TIP;
+        // The card keeps no hold on its arrow: clicks find it by name.
+        if (optionB)
+            Hints::createHintArrow(first ? FIRST_ARROW : SECOND_ARROW, Hints::ARROW_DOWN, optionB,
+                                   PointF{-230.0f, -150.0f}, true);
         const SmartPtr<Scene> scene = currentScene();
         const SmartPtr<Dialog> made = scene ? scene->createDialog("hint") : SmartPtr<Dialog>();
         if (auto* tip = dynamic_cast<DialogHint*>(made.get())) {
@@ -232,6 +238,7 @@ void DialogChoiceItem::onChoiceClicked(bool isA, const utf8string& characterId)
                 tip->close();
     };
     if (m_tutorialStep == 1) {
+        Hints::removeHintArrow(findChild<Sprite>(FIRST_ARROW), false);
         closeTip(FIRST_TIP);
         if (isA) {
             m_tutorialStep = 2;
@@ -240,6 +247,7 @@ void DialogChoiceItem::onChoiceClicked(bool isA, const utf8string& characterId)
         }
     } else if (m_tutorialStep == 2) {
         m_tutorialStep = 3;
+        Hints::removeHintArrow(findChild<Sprite>(SECOND_ARROW), false);
         closeTip(SECOND_TIP);
     }
 

@@ -15,7 +15,9 @@
 #include "engine/widgets/ScrollPanel.h"
 #include "engine/widgets/Switch.h"
 #include "game/dialogs/ChoiceLook.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Level.h"
+#include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 
 using namespace NX2;
@@ -156,6 +158,10 @@ void DialogChoices::onShown()
     if (player && player->getCurrentShift() > 1 && player->mayShowHint(TUTORIAL_ARROW) && first &&
         first->isEnabled()) {
         player->setNeverShowHint(TUTORIAL_ARROW);
+        const SmartPtr<SpriteExt> arrow = Hints::createHintArrow(TUTORIAL_ARROW, Hints::ARROW_DOWN, first,
+                                                                 PointF{-first->getBounds().width, 0.0f}, true);
+        if (GameNode* holder = missing.need(findChild("arrowNode"), "arrowNode"); holder && arrow)
+            GameTree::reparent(holder, arrow.get(), false);
         setInputEnabled(false);
     }
 }
@@ -278,6 +284,7 @@ void DialogChoices::onChoiceClicked(bool isA, const utf8string& characterId, con
             missing.note(coinName.c_str());
     }
     setInputEnabled(true);
+    Hints::removeHintArrow(findChild<Sprite>(TUTORIAL_ARROW), false);
     if (Level* level = Level::getLevelPtr())
         level->selectChoice(group, letter, characterId, true);
 }
@@ -299,6 +306,7 @@ void DialogChoices::close()
     const SmartPtr<GameNode> keep = getWeakRef().lock();
     setSelfInputActive(false);
     setChildrenInputActive(false);
+    Hints::removeHintArrow(findChild<Sprite>(TUTORIAL_ARROW), false);
 
     Sprite* button = choicesButton();
     Level* level = Level::getLevelPtr();

@@ -2211,7 +2211,8 @@ TEST_F(GameStartRun, TheShopLeadsToTheForecastWhosePicksCountAndTheShiftIntroduc
 
 // A profile at the second day with the choices left to the player: at the choices stage the
 // dancer's introduction shows her portrait and its play button closes it; the forecast button
-// opens the list, whose first box makes the corner's "a" pending; the corner's plant then opens
+// opens the list with its tutorial arrow, whose first box alone answers and makes the corner's
+// "a" pending, which takes the arrow away and brings the rest back; the corner's plant then opens
 // the choice card, whose B records "b", and the level shows the jukebox in the plant's place.
 TEST_F(GameStartRun, TheChoicesStageIntroducesTheDancerAndTheListAndCardRecordPicks)
 {
@@ -2254,10 +2255,14 @@ TEST_F(GameStartRun, TheChoicesStageIntroducesTheDancerAndTheListAndCardRecordPi
     ASSERT_NE(list, nullptr) << logged;
     EXPECT_NE(list->findChild("2"), nullptr);
     EXPECT_FALSE(list->findChild<Button>("4")->isEnabled());
+    EXPECT_NE(list->findChild("arrowNode")->findChild("ChoiceTutorialArrow2-1"), nullptr);
+    EXPECT_FALSE(list->findChild<Button>("BUTTON_CLOSE")->isEnabled());
     list->findChild<Switch>("0")->getCallback().call();
     CorPlayer* player = CorApp::getCurrentPlayer();
     ASSERT_TRUE(player->hasUpgradeChoice("corner"));
     EXPECT_EQ(player->getUpgradeChoice("corner").upgrade, "a");
+    EXPECT_EQ(list->findChild("ChoiceTutorialArrow2-1"), nullptr);
+    EXPECT_TRUE(list->findChild<Button>("BUTTON_CLOSE")->isEnabled());
     forecast->getCallback().call();
     frames(12);
     EXPECT_EQ(game->findDialog("choices"), nullptr);

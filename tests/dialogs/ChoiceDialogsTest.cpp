@@ -314,6 +314,8 @@ TEST_F(ChoiceDialogsTest, AfterTheFirstShiftOnlyTheFirstBoxAnswersUntilItIsClick
     auto* close = list->findChild<Button>("BUTTON_CLOSE");
     auto* scroll = list->findChild<ScrollPanel>("scroll");
     EXPECT_FALSE(player()->mayShowHint(DialogChoices::TUTORIAL_ARROW));
+    GameNode* arrowNode = list->findChild("arrowNode");
+    ASSERT_NE(arrowNode->findChild(DialogChoices::TUTORIAL_ARROW), nullptr);
     EXPECT_FALSE(close->isEnabled());
     EXPECT_FALSE(scroll->isScrollingEnabled());
     EXPECT_FALSE(box(*list, "1")->isSelfInputActive());
@@ -326,6 +328,7 @@ TEST_F(ChoiceDialogsTest, AfterTheFirstShiftOnlyTheFirstBoxAnswersUntilItIsClick
     clickAt(150.0f, 70.0f);
     ASSERT_EQ(level->picks.size(), 1u);
     EXPECT_EQ(level->picks[0].selection, "a");
+    EXPECT_EQ(list->findChild(DialogChoices::TUTORIAL_ARROW), nullptr);
     EXPECT_TRUE(close->isEnabled());
     EXPECT_TRUE(scroll->isScrollingEnabled());
     EXPECT_TRUE(box(*list, "1")->isSelfInputActive());
@@ -334,10 +337,12 @@ TEST_F(ChoiceDialogsTest, AfterTheFirstShiftOnlyTheFirstBoxAnswersUntilItIsClick
     list->setObsolete(true);
     openList();
     EXPECT_TRUE(list->findChild<Button>("BUTTON_CLOSE")->isEnabled());
+    EXPECT_EQ(list->findChild(DialogChoices::TUTORIAL_ARROW), nullptr);
     player()->removeNeverShowHint(DialogChoices::TUTORIAL_ARROW);
     at(1, 1);
     openList();
     EXPECT_TRUE(list->findChild<Button>("BUTTON_CLOSE")->isEnabled());
+    EXPECT_EQ(list->findChild(DialogChoices::TUTORIAL_ARROW), nullptr);
     EXPECT_TRUE(player()->mayShowHint(DialogChoices::TUTORIAL_ARROW));
 }
 
@@ -430,6 +435,9 @@ TEST_F(ChoiceDialogsTest, TheFirstCardLeadsToBAndAClickOnBRecordsAndCloses)
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(dynamic_cast<DialogHint*>(tip.get())->getTextLabel()->getText(), "Take B");
     EXPECT_FALSE(player()->mayShowHint(DialogChoiceItem::FIRST_TIP));
+    GameNode* arrow = card->findChild(DialogChoiceItem::FIRST_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->getParent(), box(*card, "SPRITE_BG_B")->getParent());
     EXPECT_FLOAT_EQ(tip->getX(), 2048.0f / 2 - 1000.0f);
     EXPECT_FLOAT_EQ(tip->getY(), 991.0f);
     card->layout();
@@ -445,6 +453,7 @@ TEST_F(ChoiceDialogsTest, TheFirstCardLeadsToBAndAClickOnBRecordsAndCloses)
     frames(3, 16);
     EXPECT_EQ(scene->findDialog("choice_item"), nullptr);
     EXPECT_EQ(scene->findDialog(DialogChoiceItem::FIRST_TIP), nullptr);
+    EXPECT_EQ(card->findChild(DialogChoiceItem::FIRST_ARROW), nullptr);
 }
 
 TEST_F(ChoiceDialogsTest, AClickOnAInTheTutorialBringsTheSecondTipAndLocksA)
@@ -464,6 +473,8 @@ TEST_F(ChoiceDialogsTest, AClickOnAInTheTutorialBringsTheSecondTipAndLocksA)
         EXPECT_EQ(card->getTutorialStep(), 2);
         frames(2, 16);
         EXPECT_EQ(scene->findDialog(DialogChoiceItem::FIRST_TIP), nullptr);
+        EXPECT_EQ(card->findChild(DialogChoiceItem::FIRST_ARROW), nullptr);
+        EXPECT_NE(card->findChild(DialogChoiceItem::SECOND_ARROW), nullptr);
         const SmartPtr<Dialog> second = scene->findDialog(DialogChoiceItem::SECOND_TIP);
         ASSERT_NE(second, nullptr) << firstSeen;
         EXPECT_FLOAT_EQ(second->getX(), 24.0f);
@@ -474,6 +485,7 @@ TEST_F(ChoiceDialogsTest, AClickOnAInTheTutorialBringsTheSecondTipAndLocksA)
 
         box(*card, "SPRITE_BG_B")->getCallback().call();
         EXPECT_EQ(card->getTutorialStep(), 3);
+        EXPECT_EQ(card->findChild(DialogChoiceItem::SECOND_ARROW), nullptr);
         EXPECT_FALSE(coinShown(*card, "SPRITE_COIN_A"));
         ASSERT_EQ(level->picks.size(), 1u);
         EXPECT_EQ(level->picks[0].selection, "b");
