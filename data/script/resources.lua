@@ -261,6 +261,28 @@ resourceList["gfx/shell/book_scrap.png"] = { class = "Image", id = "book_scrap",
 resourceList["gfx/shell/book_love.png"] = { class = "Image", id = "book_love", sections = "scrapbooks", cols = 4 }
 resourceList["gfx/shell/book_cast.png"] = { class = "Image", id = "book_cast", sections = "scrapbooks", cols = 4 }
 resourceList["script/scrapbooks.lua"] = { class = "Lua" }
+-- The episode card and the love-moment album (tools/albumimages, tools/soundgen): the book's five
+-- pictures, the photos and captions after the first, the empty frame, the first moment's story
+-- card and sticker, the intro note, the titles and their ribbon; the jingle and the page turn.
+for _, name in ipairs({ "background_1", "background_2", "background_3", "background_4", "background_5",
+	"lovemoment_empty", "lovemoment1_story", "lovemoment1_decal", "lovemoments_intro" }) do
+	table.insert(resourceList, { class = "Image", id = name, sections = "lovemoments", file = "gfx/album/" .. name .. ".png" })
+end
+for n = 2, 18 do
+	for _, suffix in ipairs({ "", "_text" }) do
+		table.insert(resourceList, { class = "Image", id = "lovemoment" .. n .. suffix, sections = "lovemoments",
+			file = "gfx/album/lovemoment" .. n .. suffix .. ".png" })
+	end
+end
+for n = 1, 6 do
+	table.insert(resourceList, { class = "Image", id = "episode_title" .. n, sections = "gamescene",
+		file = "gfx/album/episode_title" .. n .. ".png" })
+end
+table.insert(resourceList, { class = "Image", id = "episode_back", sections = "gamescene", file = "gfx/album/episode_back.png" })
+for _, name in ipairs({ "episode_start", "flip_photo_album_page" }) do
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+end
+resourceList["script/album.lua"] = { class = "Lua" }
 -- The demo level's parallax window (script/parallax/demo.lua).
 resourceList["gfx/shell/parallax_sky.png"] = { class = "Image", id = "parallax_sky", sections = "level" }
 resourceList["gfx/shell/parallax_hills.png"] = { class = "Image", id = "parallax_hills", sections = "level" }

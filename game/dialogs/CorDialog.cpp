@@ -4,6 +4,7 @@
 #include "engine/app/CheatManager.h"
 #include "engine/app/Log.h"
 #include "engine/media/Sound.h"
+#include "engine/media/SoundManager.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierFraction.h"
@@ -98,6 +99,15 @@ int CorDialog::fadeTime()
     if (!(ms > 0.0))
         return 0;
     return ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+}
+
+std::shared_ptr<Modifier> CorDialog::musicVolumeStep(float level, int32_t ms)
+{
+    return makeModifierFunction([level, ms]() {
+        Application* app = Application::getInstance();
+        if (SoundManager* sound = app ? app->getSoundManager() : nullptr)
+            sound->setStreamVolumeTimed(level, ms);
+    });
 }
 
 void CorDialog::playSound(const char* key)

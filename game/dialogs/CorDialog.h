@@ -73,6 +73,9 @@ public:
     void setDoDarkenBackground(bool darken) { m_doDarkenBackground = darken; }
     const std::shared_ptr<NX2::Modifier>& getShowHideAnimation() const { return m_showHideAnimation; }
 
+    // A step that sets the music's volume over ms. It has no client: it runs on after the dialog
+    // that made it has gone, and reaches the music through the application of the moment.
+    static std::shared_ptr<NX2::Modifier> musicVolumeStep(float level, int32_t ms);
     // The script global dialogFadeTime in whole milliseconds; 0 when it is no number.
     static int fadeTime();
     // Plays a sound resource once at full volume; nothing when it is missing.

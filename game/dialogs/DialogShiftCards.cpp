@@ -29,17 +29,6 @@ constexpr int START_DELAY_MS = 300;
 constexpr int BACKDROP_END_MS = 2450;
 constexpr int REMOVAL_DELAY_MS = 300;
 
-// Music steps have no client: they run on after the card has gone and reach the music through
-// the application of the moment.
-std::shared_ptr<Modifier> musicTo(float level, int32_t ms)
-{
-    return makeModifierFunction([level, ms]() {
-        Application* app = Application::getInstance();
-        if (SoundManager* sound = app ? app->getSoundManager() : nullptr)
-            sound->setStreamVolumeTimed(level, ms);
-    });
-}
-
 SmartPtr<Sprite> cardSprite(const Dialog& card, const char* name)
 {
     SmartPtr<Sprite> sprite(card.findChild<Sprite>(name));
@@ -113,10 +102,10 @@ void DialogShiftStart::onShown()
         return;
     const std::shared_ptr<Modifier> start = group->add(ModifierDelay::makeShared(START_DELAY_MS));
 
-    start->add(musicTo(0.0f, 200))
+    start->add(musicVolumeStep(0.0f, 200))
         ->add(makeModifierSound("SOUND_STORE_OPENS:sound", 1.0f, 0.0f, 1.0f, 0))
         ->add(ModifierDelay::makeShared(3300))
-        ->add(musicTo(1.0f, 1500));
+        ->add(musicVolumeStep(1.0f, 1500));
     animateBackdrop(start, back.get())->add(makeModifierMemberCall(this, &DialogShiftStart::removeOnce));
     animateTitle(start, title.get(), 300);
 }
@@ -162,9 +151,9 @@ void DialogShiftClose::onShown()
     if (group) {
         const std::shared_ptr<Modifier> start = group->add(ModifierDelay::makeShared(START_DELAY_MS));
         start->add(makeModifierSound(findSound("SOUND_STORE_CLOSES:sound"), 1.0f, 0.0f, 1.0f, 0))
-            ->add(musicTo(0.2f, 1000))
+            ->add(musicVolumeStep(0.2f, 1000))
             ->add(ModifierDelay::makeShared(2500))
-            ->add(musicTo(1.0f, 1500));
+            ->add(musicVolumeStep(1.0f, 1500));
         animateBackdrop(start, back.get())->add(makeModifierMemberCall(this, &Dialog::removeFromScene));
         animateTitle(start, title.get(), 200);
     }

@@ -485,6 +485,13 @@ int CorPlayer::countLoveMomentsLeft() const
     return int(std::count(m_loveMomentStates.begin(), m_loveMomentStates.end(), 0));
 }
 
+void CorPlayer::markLoveMomentsViewed()
+{
+    for (int32_t& state : m_loveMomentStates)
+        if (state == 0)
+            state = 1;
+}
+
 bool CorPlayer::updateLoveMomentCount()
 {
     const int found = int(std::count_if(m_loveMomentStates.begin(), m_loveMomentStates.end(),

@@ -139,6 +139,8 @@ public:
     int getLoveMomentState(int loveMoment) const;
     // The love moments found and not yet viewed.
     int countLoveMomentsLeft() const;
+    // Every love moment found and not yet viewed counts as viewed from now on.
+    void markLoveMomentsViewed();
     // Takes the number of love moments found as the new reference; true when it grew.
     bool updateLoveMomentCount();
     int getLoveMomentReference() const { return m_lmss; }

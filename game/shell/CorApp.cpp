@@ -33,6 +33,8 @@
 #include "game/dialogs/DialogChoices.h"
 #include "game/dialogs/DialogUpsell.h"
 #include "game/dialogs/DialogYesNo.h"
+#include "game/dialogs/EpisodeDialog.h"
+#include "game/dialogs/LoveMomentDialog.h"
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/Hints.h"
@@ -198,6 +200,7 @@ void CorApp::registerFactories()
     factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
     factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::DialogShiftStartFactory>());
     factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::DialogShiftCloseFactory>());
+    factory->registerFactory("EpisodeDialog", std::make_shared<EpisodeDialog::EpisodeDialogFactory>());
     factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
     factory->registerFactory("DialogChoices", std::make_shared<DialogChoices::DialogChoicesFactory>());
     factory->registerFactory("DialogChoiceItem", std::make_shared<DialogChoiceItem::DialogChoiceItemFactory>());
@@ -268,6 +271,7 @@ void CorApp::registerFactories()
     // Listed twice in the game's class list: the second factory replaces the first.
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("LoveMoment", std::make_shared<LoveMoment::LoveMomentFactory>());
+    factory->registerFactory("LoveMomentDialog", std::make_shared<LoveMomentDialog::LoveMomentDialogFactory>());
     factory->registerFactory("EventObject", std::make_shared<EventObject::EventObjectFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());

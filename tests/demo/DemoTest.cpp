@@ -68,6 +68,8 @@
 #include "game/dialogs/DialogStamboom.h"
 #include "game/dialogs/DialogUpsell.h"
 #include "game/dialogs/DialogYesNo.h"
+#include "game/dialogs/EpisodeDialog.h"
+#include "game/dialogs/LoveMomentDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/feedback/EventObject.h"
 #include "game/progress/EndLevelInfo.h"
@@ -106,6 +108,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -677,6 +680,10 @@ protected:
     // program's folder is the data copy unless given.
     void start(const std::string& profiles, const fs::path& programFolder = fs::path())
     {
+        // The episode card holds the level's input back for its first seconds; runs about the
+        // shift itself go without it.
+        if (!episodeCard)
+            append("script/album.lua", "dialogs.episode = nil");
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<DemoApp>(programFolder.empty() ? m_root : programFolder);
@@ -784,6 +791,7 @@ protected:
     std::string playerFile;
     // When set, the settings the program starts with (the saved registry's text).
     std::string registry;
+    bool episodeCard = false;
 };
 
 // Window pixels (the window is 1024 x 768, the game 2048 x 1536 units): the emblem's middle, the
@@ -3605,6 +3613,129 @@ TEST_F(GameStartRun, TheStorysLastShiftEndsInTheFinaleWhoseContinueLoadsTheEndSc
     EXPECT_NE(game->getLevel()->findChild("the_end", true), nullptr);
     EXPECT_EQ(player->getLevelScriptPath(), "script/levels/endscene_1.lua");
     EXPECT_FALSE(game->hasDialog("credits"));
+}
+
+// ---- the episode card and the love-moment album ------------------------------------------------
+
+const Rgb kTitleGold{245, 200, 70};
+const Rgb kPhotoPrint{250, 248, 240};
+
+// The window pixel of a point of the node, wherever its ancestors have put and scaled it.
+Pixel drawnAt(const GameNode& node, float x, float y)
+{
+    const PointF at = node.localToGlobal(x, y);
+    return {static_cast<int>(at.x / 2.0f), static_cast<int>(at.y / 2.0f)};
+}
+
+// The first day of the first restaurant opens with its card: the fairy trail reveals the title
+// from its left edge to its right, and a few seconds later the card has gone.
+TEST_F(GameStartRun, TheDemoShiftOpensWithTheEpisodeCardWhoseTitleIsRevealedLeftToRight)
+{
+    episodeCard = true;
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    SmartPtr<Dialog> card;
+    SmartPtr<Scene> scene;
+    for (int i = 0; i < 600 && !card; ++i) {
+        app->getTaskManager()->runTasks(20);
+        scene = app->getSceneManager()->getCurrentScene();
+        card = scene ? scene->findDialog("episode") : SmartPtr<Dialog>();
+    }
+    ASSERT_NE(dynamic_cast<EpisodeDialog*>(card.get()), nullptr) << logged;
+    const SmartPtr<Sprite> title(card->findChild<Sprite>("title"));
+    ASSERT_NE(title, nullptr);
+    const float width = title->getSize().x;
+    const auto shownAt = [&](float share) {
+        const Frame now = look();
+        const Pixel p = drawnAt(*title, width * share, 30.0f);
+        return now.shows(p.x, p.y, kTitleGold);
+    };
+    const auto runFor = [this](int ms) {
+        for (int t = 0; t < ms; t += 20)
+            app->getTaskManager()->runTasks(20);
+    };
+    runFor(1060);
+    EXPECT_TRUE(shownAt(0.2f)) << logged;
+    EXPECT_FALSE(shownAt(0.8f));
+    runFor(900);
+    EXPECT_TRUE(shownAt(0.2f));
+    EXPECT_TRUE(shownAt(0.8f));
+    // It starts with the scene, a little after it was made.
+    runFor(3000);
+    EXPECT_EQ(scene->findDialog("episode"), nullptr);
+    EXPECT_FALSE(shownAt(0.2f));
+}
+
+// Love moment 1 found and not yet seen: the love book's zoom opens the album on its page, where
+// the photo appears after its flash; a drag to the right turns a page; back closes the album, the
+// shelf zooms back and the books take clicks again; the player file keeps the photo seen.
+TEST_F(ShellRun, TheLoveBookOpensTheAlbumOnTheNewPhotoWhichAppearsAfterItsFlash)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hslmuic = true,"
+          " lmss = 1, love = { 0 } }");
+    toCalendar();
+    auto* button = current()->findChild<Button>("lovemoments");
+    ASSERT_NE(button, nullptr);
+    click(pixelAt(*button, 0.0f, 0.0f));
+    ASSERT_TRUE(runUntilShown("scrapbooks", 200)) << logged;
+    auto* books = dynamic_cast<SceneScrapBooks*>(current());
+    ASSERT_NE(books, nullptr);
+    frames(2);
+    auto* loveBook = books->findChild<Button>("loveBook");
+    ASSERT_NE(loveBook, nullptr);
+    click(pixelAt(*loveBook, 130.0f, 170.0f));
+    SmartPtr<LoveMomentDialog> album;
+    for (int i = 0; i < 60 && !album; ++i) {
+        frames(1);
+        album = SmartPtr<LoveMomentDialog>(dynamic_cast<LoveMomentDialog*>(books->findDialog("love_moments").get()));
+    }
+    ASSERT_NE(album, nullptr) << logged;
+    EXPECT_EQ(album->getCurrentPage(), 2);
+    const SmartPtr<Button> photo(album->getPageContent()->findChild<Button>("lovemoment1"));
+    ASSERT_NE(photo, nullptr);
+    bool flashFirst = false;
+    for (int i = 0; i < 80 && photo->getFullColor().alpha < 1.0f; ++i) {
+        frames(1);
+        for (GameNode* node = album->getPageContent()->getFirstChild(); node; node = node->getSibling())
+            flashFirst |= dynamic_cast<ParticleEffect*>(node) != nullptr && photo->getFullColor().alpha == 0.0f;
+    }
+    EXPECT_TRUE(flashFirst);
+    EXPECT_FLOAT_EQ(photo->getFullColor().alpha, 1.0f);
+    frames(10);
+    const Pixel print = drawnAt(*photo, 260.0f, 560.0f);
+    EXPECT_TRUE(look().shows(print.x, print.y, kPhotoPrint));
+
+    // Dragged 400 units to the right below the photos.
+    mouse(platform::EventKind::MouseMove, 400, 550);
+    frames(1);
+    mouse(platform::EventKind::MouseDown, 400, 550);
+    frames(1);
+    mouse(platform::EventKind::MouseMove, 600, 550);
+    frames(1);
+    mouse(platform::EventKind::MouseUp, 600, 550);
+    frames(1);
+    EXPECT_EQ(album->getCurrentPage(), 3);
+    frames(30);
+
+    click(pixelAt(*album->getBackButton(), 0.0f, 0.0f));
+    for (int i = 0; i < 60 && books->findDialog("love_moments"); ++i)
+        frames(1);
+    EXPECT_EQ(books->findDialog("love_moments"), nullptr);
+    EXPECT_FALSE(loveBook->isEnabled());
+    frames(25);
+    EXPECT_TRUE(loveBook->isEnabled());
+    click(pixelAt(*loveBook, 130.0f, 170.0f));
+    EXPECT_FALSE(loveBook->isEnabled());
+
+    album = nullptr;
+    app->shutdown();
+    app->finish();
+    app.reset();
+    std::ifstream file(playerFile, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    scrambleBuffer(saved.data(), static_cast<int64_t>(saved.size()));
+    std::smatch state;
+    ASSERT_TRUE(std::regex_search(saved, state, std::regex(R"(love\s*=\s*\{\s*(\[1\]\s*=\s*)?(-?\d+))"))) << saved;
+    EXPECT_EQ(state[2].str(), "1");
 }
 
 } // namespace

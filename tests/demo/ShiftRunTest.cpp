@@ -130,6 +130,8 @@ protected:
     // freshInstall: the saved-data folder emptied first, as on a computer the game never ran on.
     void start(const std::string& profiles, int screenWidth = 1920, bool freshInstall = false)
     {
+        // The episode card holds the level's input back for its first seconds: these runs go without it.
+        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\n";
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<ShiftApp>(m_root, screenWidth);

@@ -181,6 +181,9 @@ int main(int argc, char** argv)
         {"for_memories_sparkles_loop", pad({A5 * 2, C6 * 2, E5 * 4}, 2, 0.12)},
         {"for_memories_photoflash", noise(260, 0.6, 0.6, 12)},
         {"trophy_unlocked", notes({G5, C6, E5 * 2, G5 * 2}, 110, 5)},
+        // The episode card's jingle and the album's page turning over.
+        {"episode_start", notes({C5, G5, E5 * 2, C6, G5 * 2}, 180, 3)},
+        {"flip_photo_album_page", noise(220, 0.15, 0.5, 14)},
     };
     for (const auto& [name, signal] : effects)
         if (!write(sfx + "/" + name + ".ogg", toPcm(signal), 1))
