@@ -36,6 +36,11 @@
 #include "support/DemoShift.h"
 #include "platform/os/Clock.h"
 #include "support/TestPaths.h"
+#include "game/shell/CalendarScene.h"
+#include "game/shell/DaySprite.h"
+#include "engine/widgets/Switch.h"
+#include "game/tasks/WorkTask.h"
+#include "platform/window/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,7 @@ private:
 
 struct Rgb {
     int r, g, b;
+    bool operator==(const Rgb&) const = default;
 };
 
 class ShiftRun : public ::testing::Test {
@@ -660,6 +666,361 @@ TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
     app->init();
     ASSERT_TRUE(app->isRunning()) << logged;
     check("after a restart");
+}
+
+// The pictures the on-screen checks look for: the heroine's body (tools/levelimages), a star under a
+// calendar day, a day button's face (plain, and checked for the current day) and a lock's body.
+const Rgb kHero{220, 60, 120};
+const Rgb kStarGold{255, 212, 40};
+const Rgb kDayFace{250, 236, 200};
+const Rgb kDayFaceChecked{250, 170, 60};
+const Rgb kLockBody{120, 110, 90};
+
+// A program run's own hand and frames: every frame moves the fixed-step clock 16 ms.
+struct Steps {
+    std::function<void()> frame;
+
+    void operator()(int n) const
+    {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+    bool until(const std::function<bool()>& done, int limit) const
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            frame();
+        return done();
+    }
+};
+
+// The scene shown now, by name: "" when none, or while a transition to it runs (it takes no input
+// until then).
+std::string sceneName(Application& app)
+{
+    const SceneManager* manager = app.getSceneManager();
+    const SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
+    if (!scene || scene != manager->getCurrentSceneOrTransition())
+        return std::string();
+    return scene->getName().str();
+}
+
+// The window pixel of a point given from a node's place (its anchor), in game units.
+NX2Test::ScriptedPlayer::Pixel besidePlace(const NX2Test::ScriptedPlayer& hand, const GameNode& node, float dx, float dy)
+{
+    const PointF at = node.getScreenLocation();
+    return hand.pixelOf(at.x + dx, at.y + dy);
+}
+
+// The calendar's first days as the player sees them: day 1's stars, day 2's open button, day 3's lock.
+void expectFirstDayWonOnTheCalendar(ShiftRun& run, CalendarScene& calendar, NX2Test::ScriptedPlayer& hand,
+                                    const std::function<Rgb(int, int)>& pixel)
+{
+    ASSERT_TRUE(calendar.getDay(0) && calendar.getDay(0)->getDaySwitch());
+    const NX2Test::ScriptedPlayer::Pixel stars = besidePlace(hand, *calendar.getDay(0)->getDaySwitch(), 0.0f, 72.0f);
+    EXPECT_TRUE(near(pixel(stars.x, stars.y), kStarGold)) << "day 1's star";
+    DaySprite* second = calendar.getDay(1);
+    ASSERT_TRUE(second && second->getDaySwitch()) << "day 2 open";
+    EXPECT_EQ(second->getLockButton(), nullptr);
+    const NX2Test::ScriptedPlayer::Pixel face = besidePlace(hand, *second->getDaySwitch(), -30.0f, -20.0f);
+    const Rgb faceColour = pixel(face.x, face.y);
+    EXPECT_TRUE(near(faceColour, kDayFace) || near(faceColour, kDayFaceChecked)) << "day 2's button";
+    const NX2Test::ScriptedPlayer::Pixel noStars = besidePlace(hand, *second->getDaySwitch(), 0.0f, 72.0f);
+    EXPECT_FALSE(near(pixel(noStars.x, noStars.y), kStarGold)) << "no star under day 2";
+    DaySprite* third = calendar.getDay(2);
+    ASSERT_TRUE(third && third->getLockButton()) << "day 3 locked";
+    const NX2Test::ScriptedPlayer::Pixel body = besidePlace(hand, *third->getLockButton(), -20.0f, 30.0f);
+    EXPECT_TRUE(near(pixel(body.x, body.y), kLockBody)) << "day 3's lock";
+    (void)run;
+}
+
+// A first start played through the window alone, at fixed 16 ms steps: the name typed into the
+// first start's question, the game scene's calendar button, the first day's start card and its
+// play button, then the shift by clicks. The shift passes its states in order up to the end, makes
+// the soup and the sandwich, and every guest that sat is served, pays and leaves; on screen the
+// heroine works at the table she was sent to, a waiting guest's order balloon shows soup and
+// sandwich, and the HUD's score changes with the money. The score screen's continue leads to the
+// calendar with the first day's star and the second day open; started again, the program shows
+// the same from its menu's play button, and the players file kept the day and its star's money.
+TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFindsItOnTheNextStart)
+{
+    seedTheRun();
+    FrameClock clock(5000);
+    start("", 1920, true);
+    draw(false);
+    const Steps steps{[this, &clock] {
+        clock.advance(16);
+        frame();
+    }};
+    auto shown = [&](const char* name) { return steps.until([&] { return sceneName(*app) == name; }, 600); };
+    NX2Test::DemoShift shift(*app, steps.frame);
+    NX2Test::ScriptedPlayer& hand = shift.player();
+
+    // The name, typed; the first start then goes to the game scene.
+    ASSERT_TRUE(steps.until([&] {
+        const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+        return scene && scene->findDialog("new_player");
+    }, 600)) << logged;
+    // Once it has faded in (it takes no keys before).
+    steps(30);
+    hand.type(U"Chef");
+    hand.press(platform::vk::Return);
+    ASSERT_TRUE(shown("game")) << logged;
+    ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Chef");
+    steps(5);
+
+    // The calendar, the first day's card, its play button.
+    ASSERT_TRUE(hand.clickMiddleOf("calendar"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(10);
+    {
+        auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+        ASSERT_TRUE(calendar && calendar->getDay(0) && calendar->getDay(0)->getDaySwitch());
+        hand.click(besidePlace(hand, *calendar->getDay(0)->getDaySwitch(), -30.0f, -20.0f));
+        ASSERT_TRUE(steps.until([&] { return static_cast<bool>(calendar->findDialog("startlevel")); }, 60)) << logged;
+        steps(30);
+        const SmartPtr<Dialog> card = calendar->findDialog("startlevel");
+        auto* play = card ? card->findChild<Button>("play") : nullptr;
+        ASSERT_NE(play, nullptr);
+        const PointF middle = play->getScreenCenter();
+        hand.click(hand.pixelOf(middle.x, middle.y));
+    }
+    ASSERT_TRUE(shown("game")) << logged;
+    ASSERT_TRUE(steps.until([this] { return level() != nullptr; }, 300)) << logged;
+
+    // The shift, watched as it is played.
+    std::vector<int> states;
+    std::vector<std::string> products;
+    SmartPtr<CustomerGroup> first;
+    bool heroAtTable = false;
+    bool balloonShown = false;
+    int orderingFor = 0;
+    std::vector<Rgb> scoreEarly;
+    std::vector<Rgb> scoreLate;
+    std::string earlyText;
+    auto scoreArea = [&](const CorLevel& running) {
+        std::vector<Rgb> area;
+        const PointF middle = running.scoreValue->getScreenCenter();
+        const NX2Test::ScriptedPlayer::Pixel at = hand.pixelOf(middle.x, middle.y);
+        for (int dy = -10; dy <= 10; dy += 2)
+            for (int dx = -40; dx <= 40; dx += 2)
+                area.push_back(pixel(at.x + dx, at.y + dy));
+        return area;
+    };
+    // One frame drawn, for a look at the back buffer.
+    auto drawn = [&] {
+        draw(true);
+        steps(1);
+        draw(false);
+    };
+    shift.watch([&](CorLevel& running) {
+        if (states.empty() || states.back() != running.shiftState)
+            states.push_back(running.shiftState);
+        if (running.shiftState != CorLevel::SHIFT_RUNNING)
+            return;
+        if (products.empty())
+            for (const auto& product : running.possibleProducts)
+                products.push_back(product.name.str());
+        const std::vector<CustomerGroup*> now = groups();
+        if (!first && !now.empty())
+            first = SmartPtr<CustomerGroup>(now.front());
+        // The heroine works at the table she was sent to, where it is worked (for a later guest: the
+        // first one's entertainer stands there for a while after his act).
+        Character* hero = running.getHero();
+        const auto* work = hero ? dynamic_cast<const WorkTask*>(hero->getCurrentTask().get()) : nullptr;
+        const auto* table = work ? dynamic_cast<const Table*>(work->getWorkObject()) : nullptr;
+        if (!heroAtTable && table && table->getGroup() && table->getGroup() != first.get()) {
+            drawn();
+            EXPECT_EQ(hero->getLocation(), table->getWorkPos());
+            const PointF middle = hero->getScreenCenter();
+            const NX2Test::ScriptedPlayer::Pixel at = hand.pixelOf(middle.x, middle.y);
+            bool seen = false;
+            for (int dy = -16; dy <= 16 && !seen; dy += 4)
+                for (int dx = -8; dx <= 8 && !seen; dx += 4)
+                    seen = near(pixel(at.x + dx, at.y + dy), kHero);
+            EXPECT_TRUE(seen) << "the heroine at " << table->getName().str();
+            heroAtTable = true;
+        }
+        // A later guest waits for the order its balloon shows.
+        for (CustomerGroup* group : now) {
+            if (balloonShown || group == first.get() || group->getGroupKind() != CustomerGroup::GROUP_TABLE ||
+                group->hasReservation())
+                continue;
+            if (group->getState() != CustomerGroup::STATE_ORDERING) {
+                orderingFor = 0;
+                continue;
+            }
+            auto* balloon = group->getTable() ? dynamic_cast<OrderBalloon*>(group->getTable()->getOverhead().get())
+                                              : nullptr;
+            if (++orderingFor < 20 || !balloon || balloon->getSlotSprites().size() != 2)
+                continue;
+            drawn();
+            const Rgb icons[] = {kSoup, kCheese};
+            for (int i = 0; i < 2; ++i) {
+                const PointF middle = balloon->getSlotSprites()[i]->getScreenCenter();
+                const NX2Test::ScriptedPlayer::Pixel at = hand.pixelOf(middle.x, middle.y);
+                EXPECT_TRUE(near(pixel(at.x, at.y), icons[i])) << i;
+            }
+            balloonShown = true;
+        }
+        // The HUD's score on screen: the bell's tip alone, then with the guests' money.
+        if (!running.scoreValue)
+            return;
+        const auto score = running.getScore();
+        if (scoreEarly.empty() && score.value == 100 && score.target == 100) {
+            drawn();
+            scoreEarly = scoreArea(running);
+            earlyText = running.scoreValue->getText().str();
+        } else if (scoreLate.empty() && score.value == score.target && score.value >= 200) {
+            drawn();
+            scoreLate = scoreArea(running);
+            EXPECT_NE(running.scoreValue->getText().str(), earlyText);
+        }
+    });
+    ASSERT_TRUE(shift.play()) << logged;
+
+    // The states in order up to the end.
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(std::is_sorted(states.begin(), states.end())) << ::testing::PrintToString(states);
+    EXPECT_NE(std::find(states.begin(), states.end(), int(CorLevel::SHIFT_RUNNING)), states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), int(CorLevel::SHIFT_FINISHING)), states.end());
+    EXPECT_EQ(states.back(), CorLevel::SHIFT_FINISHED);
+    EXPECT_NE(std::find(products.begin(), products.end(), "#soup"), products.end());
+    EXPECT_NE(std::find(products.begin(), products.end(), "#bread#cheese"), products.end());
+    // Every walk-in guest sat, was served, paid and left.
+    CorLevel* done = level();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->getLuaTable()["walkInsCome"].toLuaVar().toInt(), 3);
+    EXPECT_EQ(done->groupsServed, 3);
+    EXPECT_EQ(done->groupsPaid, 3);
+    EXPECT_EQ(shift.served(), 3);
+    EXPECT_TRUE(heroAtTable);
+    EXPECT_TRUE(balloonShown);
+    ASSERT_FALSE(scoreEarly.empty());
+    ASSERT_FALSE(scoreLate.empty());
+    EXPECT_NE(scoreEarly, scoreLate) << "the HUD shows the new score";
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_GT(result->score, 0);
+    EXPECT_EQ(result->stars, (result->score >= result->star1Score ? 1 : 0) +
+                                 (result->score >= result->star2Score ? 1 : 0) +
+                                 (result->score >= result->star3Score ? 1 : 0));
+    EXPECT_TRUE(result->won);
+    const int score = result->score;
+    const int stars = result->stars;
+    ASSERT_GE(stars, 1);
+
+    // Continue, to the calendar.
+    {
+        const SmartPtr<Dialog> screen = app->getSceneManager()->getCurrentScene()->findDialog("levelDone");
+        ASSERT_TRUE(screen);
+        Button* next = screen->findChild<Button>("replay");
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(steps.until([&] { return next->isEnabled() && next->getFullColor().alpha >= 1.0f; }, 300));
+        steps(60);
+        const PointF middle = next->getScreenCenter();
+        hand.click(hand.pixelOf(middle.x, middle.y));
+    }
+    ASSERT_TRUE(shown("calendar")) << logged;
+    draw(true);
+    steps(20);
+    auto pixelOf = [this](int x, int y) { return pixel(x, y); };
+    {
+        auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+        ASSERT_NE(calendar, nullptr);
+        SCOPED_TRACE("after the shift");
+        expectFirstDayWonOnTheCalendar(*this, *calendar, hand, pixelOf);
+    }
+
+    // Quit, and start again on the same saved data: the menu's play button leads to the calendar.
+    player.reset();
+    app->shutdown();
+    app->finish();
+    app.reset();
+    app = std::make_unique<ShiftApp>(m_root, 1920);
+    app->setName("Restaurant");
+    app->init();
+    ASSERT_TRUE(app->isRunning()) << logged;
+    NX2Test::ScriptedPlayer again(*app, steps.frame);
+    ASSERT_TRUE(shown("selection")) << logged;
+    steps(20);
+    ASSERT_TRUE(again.clickMiddleOf("play_button"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(20);
+    {
+        auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+        ASSERT_NE(calendar, nullptr);
+        SCOPED_TRACE("after a restart");
+        expectFirstDayWonOnTheCalendar(*this, *calendar, again, pixelOf);
+    }
+    CorPlayer* profile = CorApp::getCurrentPlayer();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->getName(), "Chef");
+    const int starMoney[] = {0, 100, 250, 500};
+    EXPECT_EQ(profile->getMoney(), starMoney[std::min(stars, 3)]);
+    const ShiftStatistics* day = profile->getShiftStatistics(1, 1);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->highestScore, score);
+}
+
+// The calendar's first three days play the demo level's three variants: each brings more walk-in
+// guests with less time after the last trigger, and goals to match.
+TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    draw(false);
+    const Steps steps{[this] { frame(); }};
+    auto shown = [&](const char* name) { return steps.until([&] { return sceneName(*app) == name; }, 600); };
+    ASSERT_TRUE(shown("selection")) << logged;
+    steps(20);
+    ASSERT_TRUE(player->clickMiddleOf("play_button"));
+    struct Day {
+        int walkIns;
+        int closeDelay;
+        int goals[3];
+    };
+    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 28000, {200, 350, 500}}, {5, 26000, {250, 400, 550}}};
+    for (int day = 1; day <= 3; ++day) {
+        SCOPED_TRACE(day);
+        ASSERT_TRUE(shown("calendar")) << logged;
+        steps(10);
+        {
+            auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+            ASSERT_TRUE(calendar && calendar->getDay(day - 1) && calendar->getDay(day - 1)->getDaySwitch());
+            player->click(besidePlace(*player, *calendar->getDay(day - 1)->getDaySwitch(), -30.0f, -20.0f));
+            SmartPtr<Dialog> card;
+            ASSERT_TRUE(steps.until([&] {
+                card = calendar->findDialog("startlevel");
+                if (!card)
+                    card = calendar->findDialog("restartlevel");
+                return static_cast<bool>(card);
+            }, 60)) << logged;
+            // Once it has faded in.
+            steps(30);
+            // The card shows the day's goals (a new day's card, or that of a day played before).
+            const Day& expected = days[day - 1];
+            for (int goal = 0; goal < 3; ++goal) {
+                const std::string number = std::to_string(goal + 1);
+                auto* shown = card->findChild<Label>(("star" + number).c_str());
+                if (!shown)
+                    shown = card->findChild<Label>((number + "star_value").c_str());
+                ASSERT_NE(shown, nullptr) << goal;
+                EXPECT_EQ(shown->getText(), std::to_string(expected.goals[goal])) << goal;
+            }
+            auto* play = card->findChild<Button>("play");
+            ASSERT_NE(play, nullptr);
+            const PointF middle = play->getScreenCenter();
+            card.reset();
+            player->click(player->pixelOf(middle.x, middle.y));
+        }
+        ASSERT_TRUE(shown("game")) << logged;
+        ASSERT_TRUE(steps.until([this] { return level() != nullptr; }, 300)) << logged;
+        const Day& expected = days[day - 1];
+        EXPECT_EQ(level()->getDifficultyValueInt("walkIns", 0, nullptr), expected.walkIns);
+        EXPECT_EQ(level()->getDifficultyValueInt("closeDelay", 0, nullptr), expected.closeDelay);
+        steps(5);
+        ASSERT_TRUE(player->clickMiddleOf("calendar"));
+    }
 }
 
 } // namespace

@@ -69,6 +69,8 @@ public:
     // The groups served a whole order by the player.
     int served() const { return m_served; }
     ScriptedPlayer& player() { return m_player; }
+    // Called with the level after every frame the shift steps, a click's frames too.
+    void watch(std::function<void(CorLevel&)> watcher) { m_watch = std::move(watcher); }
 
 private:
     static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
@@ -162,6 +164,8 @@ private:
     {
         m_frame();
         ++m_frames;
+        if (CorLevel* level = currentLevel(); level && m_watch)
+            m_watch(*level);
         if (m_frames % 25 == 0)
             mixState();
     }
@@ -221,6 +225,7 @@ private:
     NX2::Application& m_app;
     std::function<void()> m_frame;
     ScriptedPlayer m_player;
+    std::function<void(CorLevel&)> m_watch;
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
     int m_served = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // A player for tests and benchmarks that plays through the window only: it reads where things are
 // from the running program (a node's place on screen), turns game units into window pixels the way
-// the window's input turns them back, and hands the window mouse events. It never calls a game
+// the window's input turns them back, and hands the window mouse and keyboard events. It never calls a game
 // operation: what a click does is the program's business. The level may be replaced by any frame
 // (a trigger, "nextLevel"), so it looks nodes up again for every click instead of keeping them.
 
@@ -89,6 +89,30 @@ public:
         return true;
     }
 
+    // Typed as a keyboard does: a character a frame.
+    void type(const std::u32string& text)
+    {
+        for (const char32_t letter : text) {
+            NX2::platform::WindowEvent event;
+            event.kind = NX2::platform::EventKind::Character;
+            event.codePoint = static_cast<uint32_t>(letter);
+            deliver(event);
+            m_frame();
+        }
+    }
+
+    // A key pressed and let go, then a frame.
+    void press(uint32_t virtualKey)
+    {
+        for (const auto kind : {NX2::platform::EventKind::KeyDown, NX2::platform::EventKind::KeyUp}) {
+            NX2::platform::WindowEvent event;
+            event.kind = kind;
+            event.virtualKey = virtualKey;
+            deliver(event);
+        }
+        m_frame();
+    }
+
     // Every click made, in order: a run's click list.
     const std::vector<Pixel>& clicks() const { return m_clicks; }
 
@@ -101,6 +125,11 @@ private:
         event.heldButtons = kind == NX2::platform::EventKind::MouseDown ? uint32_t(NX2::platform::ButtonLeft) : 0u;
         event.x = p.x;
         event.y = p.y;
+        deliver(event);
+    }
+
+    void deliver(const NX2::platform::WindowEvent& event)
+    {
         if (NX2::GameWindow* window = m_app.getGameWindow())
             window->windowProc(event);
     }

@@ -193,9 +193,11 @@ levelDesc = {
 			onTableStateChanged = noteTableState, usedInGameplay = false },
 		{ class = "Chair", name = "table1_chair1", image = "chair:level", x = 1072, y = 840, characterPos = { 1104, 860 },
 			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
-		-- A second table for two, with a vase on it that the table takes as its decoration.
+		-- A second table for two, with a vase on it that the table takes as its decoration. Who
+		-- works at it (serving, entertaining, wiping) stands right of its second chair.
 		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1344, decoration1 = "vase",
-			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 }, clickable = true },
+			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 }, workPos = { 1420, 1340 },
+			clickable = true },
 		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1352,
 			characterPos = { 1104, 1372 }, workPos = { 1072, 1472 }, platePosition = { 112, 16 } },
 		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1352, direction = "left",
@@ -316,6 +318,7 @@ levelDesc = {
 		heroWalkSpeed = { easy = 250, hard = 320 },
 		-- Long enough for the heroine to serve the day's guests one after the other.
 		closeDelay = variant.closeDelay,
+		walkIns = variant.walkIns,
 		-- A reservation's exclamation pops on the clock this long before its guests come.
 		reservationExclamationTime = 300,
 		-- Customer groups: how long they wait at the lookout, read the menu and take to lose a heart.
@@ -432,11 +435,11 @@ end
 -- The day's next guest comes in at the door, while the day has one left; the guests that come so
 -- are the level's "walk-ins".
 local function comeInAtTheDoor(self)
-	self.walkIns = self.walkIns or 0
-	if self.walkIns >= variant.walkIns then
+	self.walkInsCome = self.walkInsCome or 0
+	if self.walkInsCome >= self:calcValue("walkIns") then
 		return
 	end
-	self.walkIns = self.walkIns + 1
+	self.walkInsCome = self.walkInsCome + 1
 	local group = spawnGroup(self, { { 96, 1216 } }, false)
 	if group then
 		group.walkIn = true
