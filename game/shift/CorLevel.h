@@ -486,4 +486,13 @@ private:
     void stepWaitingForStaff();
     void stepWaitingToFinish();
     void stepCharactersExiting();
+
+private:
+    // The level's "animationDescs" entry for the animation's name. Every animated sprite asks on
+    // each of its cycles, so the level's field is read again only once script code has run or a
+    // table was written since the last read (the table epoch).
+    NX2::LuaVar animationDescription(const Animation& animation) const;
+    mutable NX2::LuaVar animationDescs;
+    mutable uint64_t animationDescsEpoch = 0;
+    mutable bool animationDescsRead = false;
 };

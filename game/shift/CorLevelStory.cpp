@@ -10,6 +10,7 @@
 #include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/ClassLookup.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Button.h"
 #include "game/feedback/Effects.h"
@@ -154,27 +155,27 @@ float CorLevel::getClockStoryFade() const
     return showsClockStoryFade() ? getStoryFade() : 0.0f;
 }
 
-namespace {
-
-// The level table's "animationDescs" entry of the animation; nil when there is none.
-LuaVar animationDescription(const LuaVar& level, const Animation& animation)
+LuaVar CorLevel::animationDescription(const Animation& animation) const
 {
-    const LuaVar descriptions = level["animationDescs"].toLuaVar();
-    return descriptions.isTable() ? descriptions[animation.animationName].toLuaVar() : LuaVar();
+    if (!animationDescsRead || animationDescsEpoch != tableEpoch()) {
+        animationDescs = luaTable["animationDescs"].toLuaVar();
+        // Taken after the read: a look-up that ran script code answers as of its end.
+        animationDescsEpoch = tableEpoch();
+        animationDescsRead = true;
+    }
+    return animationDescs.isTable() ? animationDescs[animation.animationName].toLuaVar() : LuaVar();
 }
-
-} // namespace
 
 utf8string CorLevel::getAnimationSound(const Animation& animation) const
 {
-    const LuaVar entry = animationDescription(luaTable, animation);
+    const LuaVar entry = animationDescription(animation);
     const LuaVar sound = entry.isTable() ? entry["sound"].toLuaVar() : LuaVar();
     return sound.isString() ? sound.toString() : utf8string();
 }
 
 int32_t CorLevel::getAnimationHoldDuration(const Animation& animation) const
 {
-    const LuaVar entry = animationDescription(luaTable, animation);
+    const LuaVar entry = animationDescription(animation);
     if (!entry.isTable())
         return 0;
     const LuaVar hold = entry["holdCycleDuration"].toLuaVar();
@@ -191,7 +192,7 @@ int32_t CorLevel::getAnimationHoldDuration(const Animation& animation) const
 
 bool CorLevel::shouldPlayAnimationInStory(const Animation& animation) const
 {
-    const LuaVar entry = animationDescription(luaTable, animation);
+    const LuaVar entry = animationDescription(animation);
     return !entry.isTable() || !(entry["shouldPlayInStoryMode"].toLuaVar() == false);
 }
 

@@ -166,6 +166,26 @@ TEST_F(StoryTest, AnimationSettingsFromTheScript)
     }
 }
 
+// The settings follow the script's changes however it makes them: an entry changed in place, the
+// whole table replaced by a script or from the engine, removed.
+TEST_F(StoryTest, AnimationSettingsFollowEveryChangeOfTheScriptsTable)
+{
+    SmartPtr<CorLevel> level = makeShiftLevel("animationDescs = {pot = {holdCycleDuration = 10}}");
+    const Animation pot("pot", 0, -1, 0, false);
+    EXPECT_EQ(level->getAnimationHoldDuration(pot), 10);
+    run("level.animationDescs.pot.holdCycleDuration = 20");
+    EXPECT_EQ(level->getAnimationHoldDuration(pot), 20);
+    run("level.animationDescs = {pot = {holdCycleDuration = 30}}");
+    EXPECT_EQ(level->getAnimationHoldDuration(pot), 30);
+    LuaVar replaced = newLuaTable(level->getLuaTable().getState());
+    replaced["pot"] = newLuaTable(level->getLuaTable().getState());
+    replaced["pot"]["holdCycleDuration"] = 40;
+    level->getLuaTable()["animationDescs"] = replaced;
+    EXPECT_EQ(level->getAnimationHoldDuration(pot), 40);
+    run("level.animationDescs = nil");
+    EXPECT_EQ(level->getAnimationHoldDuration(pot), 0);
+}
+
 TEST_F(StoryTest, TheClockExclamationCountsItsOpeningsAndGoesBelowZero)
 {
     SmartPtr<CorLevel> level = startShift("");
