@@ -306,3 +306,51 @@ TEST_F(DialogExtravaTest, ClosingTellsTheCurrentSceneAfterTheFadeOutStarts)
     EXPECT_FALSE(scene->findDialog("extrava_menu"));
     EXPECT_EQ(listener->received.size(), 1u);
 }
+
+// A desktop that refuses the picture is noted in the log; nothing else changes.
+TEST_F(DialogExtravaTest, ARefusedWallpaperIsLogged)
+{
+    start();
+    write("wallpaper/extrava1.bmp", "BM");
+    setLaunchHook([](const std::vector<std::string>&) { return false; });
+    std::vector<std::string> logged;
+    openMenu();
+    setLogHook([&logged](const utf8string& line) { logged.push_back(line.str()); });
+    click("BUTTON_WALL1_INSTALL");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("wallpaper/extrava1.bmp"), std::string::npos) << logged[0];
+}
+
+// A layout without the strip, "INFO", a tab's switch or the installs logs what it lacks and works
+// on without them: no concept pages, and the tabs it has still switch; a switch without a layout
+// id hides the tab before.
+TEST_F(DialogExtravaTest, MissingLayoutPartsAreLoggedAndSkipped)
+{
+    start(R"(
+dialogs.bare_menu = { class = "DialogExtrava", nrConceptImages = 3, components = {
+    { class = "Switch", name = "BUTTON_BONUS_EPISODE", layoutId = "bonus" },
+    { class = "Switch", name = "BUTTON_CONCEPT", layoutId = "concept" },
+    { class = "Switch", name = "BUTTON_WALLPAPER" },
+    { class = "Sprite", name = "bonus", visible = false },
+    { class = "Sprite", name = "concept", visible = false },
+} }
+)");
+    std::vector<std::string> logged;
+    setLogHook([&logged](const utf8string& line) { logged.push_back(line.str()); });
+    menu = make<DialogExtrava>("bare_menu");
+    ASSERT_NE(menu, nullptr);
+    scene->openDialog(SmartPtr<Dialog>(menu.get()));
+    frames(1, 16);
+    EXPECT_EQ(menu->getConceptSwipe(), nullptr);
+    for (const char* part : {"concept_swipe", "LABEL_CONCEPT", "BUTTON_WALL1_INSTALL", "BUTTON_WALL3_INSTALL"})
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                                [part](const std::string& l) { return l.find(part) != std::string::npos; }))
+            << part;
+    EXPECT_TRUE(visible("bonus"));
+    click("BUTTON_CONCEPT");
+    EXPECT_TRUE(visible("concept"));
+    EXPECT_FALSE(visible("bonus"));
+    click("BUTTON_WALLPAPER");
+    EXPECT_FALSE(visible("concept"));
+    EXPECT_EQ(menu->getCurrentLayout().str(), "");
+}
