@@ -878,6 +878,8 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
         }
     });
     ASSERT_TRUE(shift.play()) << logged;
+    // The demo's script answers every hook the shift calls.
+    EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
 
     // The states in order up to the end.
     ASSERT_FALSE(states.empty());

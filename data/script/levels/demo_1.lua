@@ -280,6 +280,8 @@ levelDesc = {
 	-- The level event counts its ticks and the level time it has seen. A click on the bare floor
 	-- (a release nothing else took) sends the hero there.
 	eventDesc = { class = "Event",
+		-- Nothing to set up as the level is initialised: the belt starts with the first tick.
+		onInitialized = function(self) end,
 		onTick = function(self, ms)
 			self.ticks = (self.ticks or 0) + 1
 			self.time = (self.time or 0) + ms
@@ -649,6 +651,8 @@ local tableClass = getClass("Table")
 function tableClass:makeReservationWith(tray, product)
 	self.hasReservation = true
 end
+-- Guests sitting down need nothing more of the demo's tables.
+function tableClass:onCustomersBeSeated() end
 
 -- A click on a table sends the selected entertainer to its guests, else the heroine, who hands
 -- over what her tray holds of their order.
@@ -770,6 +774,9 @@ function levelDesc:onLevelInitialized()
 		end
 	end
 end
+
+-- The products the level can make need nothing more of the demo.
+function levelDesc:onProductsInitialized() end
 
 -- The shift has started: what is new in the room is introduced (the level's own step, under its
 -- second name), and the child starts playing at her place.
