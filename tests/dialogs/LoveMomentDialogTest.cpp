@@ -4,6 +4,7 @@
 #include "DialogFixture.h"
 
 #include "engine/app/Log.h"
+#include "engine/app/Message.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/modifiers/AnimTree.h"
@@ -235,9 +236,21 @@ TEST_F(LoveMomentDialogTest, WithoutNewPhotosTheAlbumOpensOnItsFirstPageOnlyForI
     scene = enter("shelf");
     LoveMomentDialog& opened = show("love_moments", dynamic_cast<SceneScrapBooks*>(scene.get()));
     EXPECT_EQ(opened.getCurrentPage(), 1);
-    // A drag up or down on the cover opens the album.
     opened.goToPage(0, AnimTree::addToCurrentScene(utf8string()));
     EXPECT_EQ(opened.getCurrentPage(), 0);
+
+    // A drag up or down on the cover opens the album again.
+    LoveMomentDialog& third = show();
+    runUntil(20);
+    ASSERT_EQ(third.getCurrentPage(), 0);
+    MouseMessageData press;
+    press.x = 500.0f;
+    press.y = 300.0f;
+    third.onMouseLeftDown(&press);
+    MouseMessageData up = press;
+    up.y += 100.0f;
+    EXPECT_FALSE(third.onMouseLeftUp(&up));
+    EXPECT_EQ(third.getCurrentPage(), 1);
 }
 
 TEST_F(LoveMomentDialogTest, PagesHoldTheirIntroSpritesOrTheirTwoMoments)

@@ -474,3 +474,23 @@ TEST_F(PageBookTest, ABookWithoutItsPartsLeavesWhenShownAndItsOpenerZoomsBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageBookTest, ABookOutlivingItsOpenerLeavesWithoutTellingIt)
+{
+    scene = enter("shelf");
+    TestBook& b = show();
+    b.setOpenerScene(dynamic_cast<SceneScrapBooks*>(scene.get()));
+    turnTo(1);
+    // The scene changes with the book still open, as a replay from the album does.
+    scene = enter("egg");
+    frames(2, 16);
+    EXPECT_EQ(b.getOpenerScene(), nullptr);
+    b.onBack();
+    frames(90, 16);
+    b.removeFromScene();
+    EXPECT_EQ(b.getCurrentPage(), 1);
+}
+
+} // namespace
