@@ -36,6 +36,28 @@ Shape heart(float cx, float cy, float size)
     };
 }
 
+// Paints only the box a shape lies in (with a pixel of margin): the pictures are large.
+void fillBox(Picture& picture, float left, float top, float right, float bottom, const Shape& shape, Rgba colour)
+{
+    tools::paint(picture, static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)) - 1,
+                 static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom)) + 1, shape, colour);
+}
+
+void rect(Picture& picture, float left, float top, float right, float bottom, float radius, Rgba colour)
+{
+    fillBox(picture, left, top, right, bottom, roundedRect(left, top, right, bottom, radius), colour);
+}
+
+void heartAt(Picture& picture, float cx, float cy, float size, Rgba colour)
+{
+    fillBox(picture, cx - 1.5f * size, cy - 1.5f * size, cx + 1.5f * size, cy + 1.5f * size, heart(cx, cy, size), colour);
+}
+
+void disc(Picture& picture, float cx, float cy, float r, Rgba colour)
+{
+    fillBox(picture, cx - r, cy - r, cx + r, cy + r, circle(cx, cy, r), colour);
+}
+
 // A quadrilateral given by its four corners in order.
 Shape quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3)
 {
@@ -57,19 +79,19 @@ void strokes(Picture& picture, float left, float top, float height, int count, f
     for (int i = 0; i < count; ++i) {
         const float x = left + static_cast<float>(i) * pitch;
         const float rise = static_cast<float>((i * 7 + seed * 3) % 5) * height * 0.08f;
-        fill(picture, roundedRect(x, top + rise, x + pitch * 0.75f, top + height, height * 0.2f), colour);
+        rect(picture, x, top + rise, x + pitch * 0.75f, top + height, height * 0.2f, colour);
     }
 }
 
 Picture cover()
 {
     Picture picture(800, 1000);
-    fill(picture, roundedRect(0, 0, 800, 1000, 30), scaled(kLeather, 0.7f));
-    fill(picture, roundedRect(12, 12, 788, 988, 24), kLeather);
-    fill(picture, roundedRect(60, 60, 740, 940, 16), kGold);
-    fill(picture, roundedRect(72, 72, 728, 928, 12), kLeather);
-    fill(picture, heart(400, 480, 150), kGold);
-    fill(picture, heart(400, 476, 130), kPink);
+    rect(picture, 0, 0, 800, 1000, 30, scaled(kLeather, 0.7f));
+    rect(picture, 12, 12, 788, 988, 24, kLeather);
+    rect(picture, 60, 60, 740, 940, 16, kGold);
+    rect(picture, 72, 72, 728, 928, 12, kLeather);
+    heartAt(picture, 400, 480, 150, kGold);
+    heartAt(picture, 400, 476, 130, kPink);
     return picture;
 }
 
@@ -80,27 +102,27 @@ Picture turning(int width, float open)
     const float w = static_cast<float>(width);
     const float spine = w * 0.5f - (1.0f - open) * w * 0.18f;
     // The right page block, then the left one as far as it shows.
-    fill(picture, roundedRect(spine, 10, w - 4, 490, 8), scaled(kPaper, 0.92f));
-    fill(picture, roundedRect(spine, 14, w - 10, 486, 6), kPaper);
+    rect(picture, spine, 10, w - 4, 490, 8, scaled(kPaper, 0.92f));
+    rect(picture, spine, 14, w - 10, 486, 6, kPaper);
     if (open > 0.5f)
-        fill(picture, roundedRect(4, 10, spine, 490, 8), kPaper);
+        rect(picture, 4, 10, spine, 490, 8, kPaper);
     // The cover leaning over the spine, shortened by its turn.
     const float reach = (1.0f - 2.0f * std::fabs(open - 0.5f)) * w * 0.15f + 6.0f;
     const float tip = open < 0.5f ? spine + (0.5f - open) * 2.0f * (w - spine) : spine - (open - 0.5f) * 2.0f * spine;
     fill(picture, quad(spine, 6, tip, 6 + reach * 0.3f, tip, 494 - reach * 0.3f, spine, 494), kLeather);
-    fill(picture, roundedRect(spine - 6, 0, spine + 6, 500, 4), scaled(kLeather, 0.6f));
+    rect(picture, spine - 6, 0, spine + 6, 500, 4, scaled(kLeather, 0.6f));
     return picture;
 }
 
 Picture openBook()
 {
     Picture picture(1600, 1000);
-    fill(picture, roundedRect(0, 0, 1600, 1000, 30), scaled(kLeather, 0.7f));
-    fill(picture, roundedRect(30, 24, 1570, 976, 16), kPaper);
+    rect(picture, 0, 0, 1600, 1000, 30, scaled(kLeather, 0.7f));
+    rect(picture, 30, 24, 1570, 976, 16, kPaper);
     for (int i = 0; i < 24; ++i) {
         const float shade = 0.75f + 0.25f * static_cast<float>(i) / 24.0f;
-        fill(picture, roundedRect(800 - 24 + i, 24, 800 - 23 + i, 976, 0), scaled(kPaper, shade));
-        fill(picture, roundedRect(800 + 23 - i, 24, 800 + 24 - i, 976, 0), scaled(kPaper, shade));
+        rect(picture, 800 - 24 + i, 24, 800 - 23 + i, 976, 0, scaled(kPaper, shade));
+        rect(picture, 800 + 23 - i, 24, 800 + 24 - i, 976, 0, scaled(kPaper, shade));
     }
     return picture;
 }
@@ -109,15 +131,15 @@ Picture openBook()
 Picture photo(int moment)
 {
     Picture picture(520, 600);
-    fill(picture, roundedRect(0, 0, 520, 600, 6), Rgba{250, 248, 240, 255});
+    rect(picture, 0, 0, 520, 600, 6, Rgba{250, 248, 240, 255});
     const float hue = static_cast<float>(moment) / 18.0f;
     const Rgba sky{static_cast<uint8_t>(120 + 120 * hue), static_cast<uint8_t>(200 - 100 * hue),
                    static_cast<uint8_t>(230 - 80 * hue), 255};
-    fill(picture, roundedRect(30, 30, 490, 400, 2), sky);
-    fill(picture, roundedRect(30, 300, 490, 400, 2), scaled(sky, 0.55f));
+    rect(picture, 30, 30, 490, 400, 2, sky);
+    rect(picture, 30, 300, 490, 400, 2, scaled(sky, 0.55f));
     const float wx = 80.0f + static_cast<float>((moment * 37) % 200);
-    fill(picture, roundedRect(wx, 70, wx + 160, 210, 8), Rgba{255, 235, 170, 255});
-    fill(picture, heart(260 + static_cast<float>((moment * 53) % 120) - 60.0f, 250, 40), kPink);
+    rect(picture, wx, 70, wx + 160, 210, 8, Rgba{255, 235, 170, 255});
+    heartAt(picture, 260 + static_cast<float>((moment * 53) % 120) - 60.0f, 250, 40, kPink);
     return picture;
 }
 
@@ -131,25 +153,25 @@ Picture caption(int moment)
 Picture emptyFrame()
 {
     Picture picture(520, 600);
-    fill(picture, roundedRect(0, 0, 520, 600, 10), Rgba{255, 255, 255, 110});
+    rect(picture, 0, 0, 520, 600, 10, Rgba{255, 255, 255, 110});
     for (int i = 0; i < 13; ++i) {
         const float t = static_cast<float>(i) * 40.0f;
-        fill(picture, roundedRect(20 + t, 12, 44 + t, 20, 3), kPink);
-        fill(picture, roundedRect(20 + t, 580, 44 + t, 588, 3), kPink);
+        rect(picture, 20 + t, 12, 44 + t, 20, 3, kPink);
+        rect(picture, 20 + t, 580, 44 + t, 588, 3, kPink);
     }
     for (int i = 0; i < 15; ++i) {
         const float t = static_cast<float>(i) * 40.0f;
-        fill(picture, roundedRect(12, 20 + t, 20, 44 + t, 3), kPink);
-        fill(picture, roundedRect(500, 20 + t, 508, 44 + t, 3), kPink);
+        rect(picture, 12, 20 + t, 20, 44 + t, 3, kPink);
+        rect(picture, 500, 20 + t, 508, 44 + t, 3, kPink);
     }
-    fill(picture, heart(260, 280, 60), Rgba{240, 90, 140, 120});
+    heartAt(picture, 260, 280, 60, Rgba{240, 90, 140, 120});
     return picture;
 }
 
 Picture storyCard()
 {
     Picture picture(360, 240);
-    fill(picture, roundedRect(0, 0, 360, 240, 12), Rgba{255, 250, 205, 255});
+    rect(picture, 0, 0, 360, 240, 12, Rgba{255, 250, 205, 255});
     for (int row = 0; row < 4; ++row)
         strokes(picture, 24, 30.0f + static_cast<float>(row) * 48.0f, 24, 6 - row % 2, 52, row, kInk);
     return picture;
@@ -158,16 +180,16 @@ Picture storyCard()
 Picture sticker()
 {
     Picture picture(160, 160);
-    fill(picture, circle(80, 80, 76), kWhite);
-    fill(picture, heart(80, 84, 52), kPink);
+    disc(picture, 80, 80, 76, kWhite);
+    heartAt(picture, 80, 84, 52, kPink);
     return picture;
 }
 
 Picture introNote()
 {
     Picture picture(700, 500);
-    fill(picture, roundedRect(0, 0, 700, 500, 20), Rgba{255, 240, 245, 255});
-    fill(picture, heart(350, 120, 70), kPink);
+    rect(picture, 0, 0, 700, 500, 20, Rgba{255, 240, 245, 255});
+    heartAt(picture, 350, 120, 70, kPink);
     for (int row = 0; row < 5; ++row)
         strokes(picture, 60, 230.0f + static_cast<float>(row) * 50.0f, 26, 10 - row % 3, 58, row + 2, kInk);
     return picture;
@@ -177,10 +199,10 @@ Picture introNote()
 Picture title(int episode)
 {
     Picture picture(1100, 260);
-    fill(picture, roundedRect(0, 0, 1100, 260, 60), scaled(kGold, 0.75f));
-    fill(picture, roundedRect(10, 10, 1090, 250, 52), kGold);
+    rect(picture, 0, 0, 1100, 260, 60, scaled(kGold, 0.75f));
+    rect(picture, 10, 10, 1090, 250, 52, kGold);
     for (int i = 0; i < episode; ++i)
-        fill(picture, heart(90.0f + static_cast<float>(i) * 60.0f, 70, 22), kLeather);
+        heartAt(picture, 90.0f + static_cast<float>(i) * 60.0f, 70, 22, kLeather);
     strokes(picture, 90, 130, 80, 8 + episode % 3, 100, episode, kLeather);
     return picture;
 }
@@ -188,8 +210,8 @@ Picture title(int episode)
 Picture ribbon()
 {
     Picture picture(1400, 420);
-    fill(picture, roundedRect(0, 0, 1400, 420, 120), Rgba{60, 20, 50, 230});
-    fill(picture, roundedRect(24, 24, 1376, 396, 100), Rgba{90, 30, 70, 230});
+    rect(picture, 0, 0, 1400, 420, 120, Rgba{60, 20, 50, 230});
+    rect(picture, 24, 24, 1376, 396, 100, Rgba{90, 30, 70, 230});
     return picture;
 }
 
