@@ -115,9 +115,10 @@ void CorLevel::initializeLevel()
     buildPossibleProducts();
 
     callMethod(luaTable, "onLevelInitialized");
+    // The event's hook is optional: an event without one has nothing to do here.
     const std::shared_ptr<Event> event = getEventPtr();
     if (event)
-        callMethod(event->getLuaTable(), "onInitialized");
+        callIfFunction(event->getLuaTable(), "onInitialized", event->getLuaTable());
 
     const LuaVar stocks = luaTable["initialStocks"].toLuaVar();
     if (stocks.isTrue()) {

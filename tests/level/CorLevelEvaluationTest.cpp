@@ -3,6 +3,7 @@
 // level's telemetry record.
 #include "ShiftFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,21 @@ TEST_F(EvaluationTest, InitialisationRunsTheScriptsHooksInOrderPastAFailingOne)
     run("log = {}");
     level->initializeLevel();
     EXPECT_EQ(logText(), "");
+}
+
+// An event may leave out its initialisation hook: the level's own hooks run and no script error is
+// reported for the missing one.
+TEST_F(EvaluationTest, AnEventWithoutItsInitialisationHookIsPassedOverQuietly)
+{
+    std::string logged;
+    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
+    SmartPtr<CorLevel> level = makeShiftLevel(R"(onLevelInitialized = function(self) note('level') end,
+        eventDesc = {class = 'Event'})");
+    level->preChoices();
+    level->initializeLevel();
+    setLogHook(nullptr);
+    EXPECT_EQ(logText(), "level");
+    EXPECT_EQ(logged.find("attempt to call"), std::string::npos) << logged;
 }
 
 TEST_F(EvaluationTest, TheShiftsResult)
