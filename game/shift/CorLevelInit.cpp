@@ -44,11 +44,6 @@ void callIfFunction(const LuaVar& table, const char* name, const LuaVar& argumen
         hook.call(argument);
 }
 
-// A method call whatever the field holds: a missing function is reported and the step goes on.
-void callMethod(const LuaVar& table, const char* name)
-{
-    table[name].toLuaVar().call(table);
-}
 
 } // namespace
 
@@ -114,8 +109,8 @@ void CorLevel::initializeLevel()
     layoutDeskQueues();
     buildPossibleProducts();
 
-    callMethod(luaTable, "onLevelInitialized");
-    // The event's hook is optional: an event without one has nothing to do here.
+    // The script's hooks are optional: a level or event without one has nothing to do here.
+    callIfFunction(luaTable, "onLevelInitialized", luaTable);
     const std::shared_ptr<Event> event = getEventPtr();
     if (event)
         callIfFunction(event->getLuaTable(), "onInitialized", event->getLuaTable());
@@ -134,7 +129,7 @@ void CorLevel::initializeLevel()
             marker->setVisible(shown);
     }
 
-    callMethod(luaTable, "onProductsInitialized");
+    callIfFunction(luaTable, "onProductsInitialized", luaTable);
     if (event) {
         const LuaVar eventTable = event->getLuaTable();
         const LuaVar hook = eventTable["onProductsInitialized"].toLuaVar();

@@ -108,19 +108,24 @@ TEST_F(EvaluationTest, InitialisationRunsTheScriptsHooksInOrderPastAFailingOne)
     EXPECT_EQ(logText(), "");
 }
 
-// An event may leave out its initialisation hook: the level's own hooks run and no script error is
-// reported for the missing one.
-TEST_F(EvaluationTest, AnEventWithoutItsInitialisationHookIsPassedOverQuietly)
+// A level and its event may leave out their initialisation hooks: the hooks present run and no
+// script error is reported for the missing ones.
+TEST_F(EvaluationTest, MissingInitialisationHooksArePassedOverQuietly)
 {
-    std::string logged;
-    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
-    SmartPtr<CorLevel> level = makeShiftLevel(R"(onLevelInitialized = function(self) note('level') end,
-        eventDesc = {class = 'Event'})");
-    level->preChoices();
-    level->initializeLevel();
-    setLogHook(nullptr);
-    EXPECT_EQ(logText(), "level");
-    EXPECT_EQ(logged.find("attempt to call"), std::string::npos) << logged;
+    for (const bool levelHook : {true, false}) {
+        SCOPED_TRACE(levelHook);
+        run("log = {}");
+        std::string logged;
+        setLogHook([&logged](const utf8string& line) { logged += line.str(); });
+        SmartPtr<CorLevel> level = makeShiftLevel(
+            std::string(levelHook ? "onLevelInitialized = function(self) note('level') end, " : "") +
+            "eventDesc = {class = 'Event'}");
+        level->preChoices();
+        level->initializeLevel();
+        setLogHook(nullptr);
+        EXPECT_EQ(logText(), levelHook ? "level" : "");
+        EXPECT_EQ(logged.find("attempt to call"), std::string::npos) << logged;
+    }
 }
 
 TEST_F(EvaluationTest, TheShiftsResult)
