@@ -58,10 +58,12 @@ bool noDialogOpen()
     return !scene || scene->getDialogs().empty();
 }
 
+// The layers of a product name. Orders and trays spell products with a "#" in front of every
+// layer ("#bread#cheese"); that first "#" separates nothing.
 std::vector<std::string> splitParts(const std::string& name)
 {
     std::vector<std::string> parts;
-    size_t start = 0;
+    size_t start = !name.empty() && name[0] == '#' ? 1 : 0;
     for (;;) {
         const size_t hash = name.find('#', start);
         parts.push_back(name.substr(start, hash == std::string::npos ? std::string::npos : hash - start));
@@ -198,7 +200,7 @@ bool Hints::runMirelTutorials()
     if (!mirel || !level->isPlaying())
         return false;
     const utf8string& state = mirel->getMirelState();
-    CustomerGroup* group = mirel->getVisitGroup();
+    CustomerGroup* group = mirel->getVisitedGroup();
     const Customer* main = group ? group->getMain() : nullptr;
     const int32_t loves = main ? main->lovesMirelFactor : 3;
     Table* table = group ? group->getTable() : nullptr;
@@ -313,9 +315,8 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
     const bool preparing = button->getState() == IngredientButton::PREPARE;
     if (preparing || ingredientNameOf(button).str().find('.') != std::string::npos)
         in.sources.push_back(SmartPtr<IngredientButton>(button));
+    // A button is in use from its first state until it becomes inactive, so both states here are.
     const Timer& timer = button->getStateTimer();
-    if (!timer.isActive())
-        return;
     const int32_t left = timer.getDuration() < 0 ? 0 : timer.getDuration() - timer.getTime();
     const char* key = preparing ? "preparingHintId" : left <= 500 ? "almostDecayHintId" : "firstUseHintId";
     utf8string id;
