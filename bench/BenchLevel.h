@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace NX2Bench {
 
@@ -35,6 +36,9 @@ public:
         getLuaState()->runString(library);
     }
     ~ScriptedApp() override { setInstance(nullptr); }
+
+    // A player list of the bench's own, for steps that read the current player.
+    void setPlayerManager(std::shared_ptr<NX2::PlayerManager> players) { m_playerManager = std::move(players); }
 };
 
 class BenchLevel {

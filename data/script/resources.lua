@@ -48,6 +48,9 @@ resourceList = {
 	["gfx/feedback/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
 	["gfx/feedback/money.png"] = { class = "Image", id = "money", sections = "choice" },
 	["gfx/feedback/trophy_side.png"] = { class = "Image", id = "trophy_side", sections = "trophy_scene" },
+	-- The tutorial's hint arrow: "VER" points down, "HOR" right, each bobbing over four frames.
+	["gfx/feedback/hint_arrow_ver.png"] = { class = "Image", id = "HINT_ARROW_VER", sections = "default", cols = 4 },
+	["gfx/feedback/hint_arrow_hor.png"] = { class = "Image", id = "HINT_ARROW_HOR", sections = "default", cols = 4 },
 	{ class = "Font", id = "font_iphone_big", file = "fonts/title.lua", sections = "default" },
 	["gfx/feedback/trophy_1_popup_dialog.png"] = { class = "Image", id = "trophy_1_popup_dialog", sections = "trophy_scene" },
 	["gfx/feedback/trophy_2_popup_dialog.png"] = { class = "Image", id = "trophy_2_popup_dialog", sections = "trophy_scene" },

@@ -131,4 +131,11 @@ texts.CHOICE_lamp_B_TITLE = "Garden lamp"
 texts.HINT_ChoiceTutorial5 = "Each option brings its own guests. Choose the dance corner!"
 texts.HINT_ChoiceTutorial6 = "The flower corner is fine, but take the dance corner this time."
 texts.INTRO_SIGN = "New: the sign"
+
+-- The tip bubble's headers (with and without its OK button) and the tips by hint id.
+texts.HINT_HEAD = "Tip"
+texts.HINT_HEAD2 = "Good to know"
+texts.HINT_DemoCounter = "The counter serves soup, tea and cake: click a table, then what its guests ordered."
+texts.HINT_DirtyTables = "Guests will not sit at a dirty table: send someone to clean it."
+texts.HINT_KalvoResend = "Hearts won from happy guests fill up here."
 texts.BIGGER_TRAY = "A bigger tray!"

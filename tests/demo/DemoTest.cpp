@@ -12,6 +12,7 @@
 #include "engine/app/GameSettings.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/render/Clipping.h"
+#include "engine/render/DialogPainter.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/d3d9/RendererD3D.h"
 #include "engine/app/InputHandler.h"
@@ -52,6 +53,7 @@
 #include "game/objects/Grid.h"
 #include "game/objects/Queue.h"
 #include "game/objects/SpriteExt.h"
+#include "game/feedback/Hints.h"
 #include "game/feedback/LoveMoment.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/CorTrophyManager.h"
@@ -3011,6 +3013,93 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     EXPECT_TRUE(heard);
     // Her brewing picture below the station's foot: units (1888, 480).
     EXPECT_TRUE(look().shows(944, 240, kHeroBrewing)) << logged;
+}
+
+// The demo shift's tutorial: after its wait an arrow bobs over the espresso station; a click on the
+// counter opens its tip beside it with the arrow corner towards it, and the level pauses until OK
+// closes it. The tip's id reaches the saved player file, and after a restart the counter's click
+// shows nothing.
+const Rgb kHintArrow{250, 170, 40};
+const Rgb kBubbleFill{255, 248, 225};
+
+TEST_F(GameStartRun, TheDemoShiftsTipOpensBesideTheCounterOnceAndItsArrowPointsAtTheStation)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+    const auto runUntilPlaying = [this](float ms) {
+        for (int i = 0; i < 2000; ++i) {
+            const Level* running = Level::getLevelPtr();
+            if (running && currentSceneName(*app) == "game" && running->elapsedTime >= ms)
+                break;
+            app->getTaskManager()->runTasks(20);
+        }
+        return dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    };
+    CorLevel* level = runUntilPlaying(3000.0f);
+    ASSERT_NE(level, nullptr) << logged;
+    Hints* hints = level->getHints();
+    ASSERT_NE(hints, nullptr);
+    const HintArrowDescription* arrow = hints->getCurrentArrow().get();
+    ASSERT_NE(arrow, nullptr) << logged;
+    EXPECT_EQ(arrow->id, "DemoEspresso");
+    ASSERT_TRUE(arrow->sprite);
+    frames(12);
+    // The arrow's shaft over the station's middle, its tip at the station's top.
+    Station* station = level->findStation("espresso");
+    ASSERT_NE(station, nullptr);
+    EXPECT_TRUE(look().showsSomewhere(pixelAt(*arrow->sprite, -12.0f, -60.0f).x, pixelAt(*arrow->sprite, -12.0f, -60.0f).y,
+                                      pixelAt(*arrow->sprite, 12.0f, -30.0f).x, pixelAt(*arrow->sprite, 12.0f, -30.0f).y,
+                                      kHintArrow));
+
+    Object* counter = level->findObject("counter");
+    ASSERT_NE(counter, nullptr);
+    click(pixelAt(*counter, 64.0f, 32.0f));
+    frames(2);
+    SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+    ASSERT_TRUE(scene);
+    auto* tip = dynamic_cast<DialogHint*>(scene->findDialog("DIALOG_HINT").get());
+    ASSERT_NE(tip, nullptr) << logged;
+    EXPECT_EQ(tip->getHintId(), "DemoCounter");
+    EXPECT_GT(level->getPauseCount(), 0);
+    const std::vector<utf8string>& border = tip->getPainter()->getImageNames();
+    EXPECT_EQ(std::count_if(border.begin(), border.end(),
+                            [](const utf8string& name) { return name.str().find("_ARROW") != std::string::npos; }),
+              1);
+    // Below and right of the counter's corner, the bubble's fill on screen.
+    const Pixel corner = pixelAt(*tip, 0.0f, 0.0f);
+    EXPECT_GE(corner.x, pixelAt(*counter, 0.0f, 0.0f).x);
+    // Once faded in, the level standing still meanwhile.
+    const float before = level->elapsedTime;
+    frames(10);
+    EXPECT_EQ(level->elapsedTime, before);
+    EXPECT_TRUE(look().showsSomewhere(corner.x, corner.y, corner.x + 100, corner.y + 60, kBubbleFill));
+
+    ASSERT_NE(tip->getOkButton(), nullptr);
+    click(pixelAt(*tip->getOkButton(), 0.0f, 0.0f));
+    frames(4);
+    EXPECT_EQ(scene->findDialog("DIALOG_HINT"), nullptr);
+    EXPECT_EQ(level->getPauseCount(), 0);
+    {
+        std::ifstream file(playerFile, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        LuaState reader;
+        ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));
+        const LuaVar done = reader.getGlobals()["playerManager"]["players"][1]["neverShowHints"].toLuaVar();
+        bool saved = false;
+        for (int i = 1; i <= done.length(); ++i)
+            saved = saved || done.at(i).toString() == "DemoCounter";
+        EXPECT_TRUE(saved);
+    }
+
+    // The scene goes with the program that made it.
+    scene.reset();
+    restart();
+    level = runUntilPlaying(3000.0f);
+    ASSERT_NE(level, nullptr) << logged;
+    counter = level->findObject("counter");
+    ASSERT_NE(counter, nullptr);
+    click(pixelAt(*counter, 64.0f, 32.0f));
+    frames(3);
+    EXPECT_EQ(app->getSceneManager()->getCurrentScene()->findDialog("DIALOG_HINT"), nullptr);
 }
 
 // ---- the restaurant's furniture in the demo level -----------------------------------------------

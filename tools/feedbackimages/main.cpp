@@ -2,7 +2,8 @@
 // that grows and turns), the big heart and the coin that fly up from guests, the trophy popup's
 // side panel and one picture per trophy (a cup on a coloured medallion, the trophy's number told
 // by pips), the HUD's event bar (its background, empty, closed and filled bars, the space borders,
-// an icon and the checkmark's four frames) and the spinning coin that floaters send into the HUD.
+// an icon and the checkmark's four frames), the spinning coin that floaters send into the HUD and
+// the tutorial's hint arrow, upright and sideways, bobbing towards its tip over four frames.
 // Everything is computed, nothing is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
 
@@ -44,6 +45,50 @@ Shape heart(float cx, float cy, float size)
         const float k = u * u + v * v - 1.0f;
         return k * k * k - u * u * v * v * v <= 0.0f;
     };
+}
+
+// An arrow whose tip touches the frame's bottom edge (down) or right edge (right), pulled back from
+// it by back units.
+Shape arrowShape(float x0, float w, float h, bool down, float back)
+{
+    return [=](float x, float y) {
+        // Along: 0 at the tail, length at the tip; across: distance from the middle line.
+        const float along = down ? y + back : (x - x0) + back;
+        const float across = down ? std::fabs(x - x0 - w * 0.5f) : std::fabs(y - h * 0.5f);
+        const float length = down ? h : w;
+        const float breadth = down ? w : h;
+        const float head = length * 0.45f;
+        if (along < back || along > length)
+            return false;
+        if (along > length - head)
+            return across <= (length - along) / head * breadth * 0.5f;
+        return across <= breadth * 0.18f;
+    };
+}
+
+Picture hintArrow(bool down)
+{
+    const int w = down ? 64 : 96, h = down ? 96 : 64;
+    Picture picture(4 * w, h);
+    for (int i = 0; i < 4; ++i) {
+        const float x0 = static_cast<float>(w * i);
+        const float back = 6.0f * static_cast<float>(i < 3 ? i : 1);
+        const auto frame = [=](const Shape& shape) {
+            return [=](float x, float y) { return x >= x0 && x < x0 + static_cast<float>(w) && shape(x, y); };
+        };
+        fill(picture, frame(arrowShape(x0, static_cast<float>(w), static_cast<float>(h), down, back)),
+             Rgba{120, 40, 10, 255});
+        // The lighter inside, one unit in from the outline, stopping short of the tip.
+        fill(picture, frame([=](float x, float y) {
+                 const float d = 3.0f;
+                 return arrowShape(x0, static_cast<float>(w), static_cast<float>(h), down, back)(x, y) &&
+                        arrowShape(x0, static_cast<float>(w), static_cast<float>(h), down, back)(x + (down ? d : 0.0f), y + (down ? 0.0f : d)) &&
+                        arrowShape(x0, static_cast<float>(w), static_cast<float>(h), down, back)(x - (down ? d : 0.0f), y - (down ? 0.0f : d)) &&
+                        arrowShape(x0, static_cast<float>(w), static_cast<float>(h), down, back)(x + (down ? 0.0f : d), y + (down ? d : 0.0f));
+             }),
+             Rgba{250, 170, 40, 255});
+    }
+    return picture;
 }
 
 Picture trophyPicture(int n)
@@ -108,6 +153,9 @@ int main(int argc, char** argv)
 
     for (int n = 1; n <= 20; ++n)
         save("trophy_" + std::to_string(n) + "_popup_dialog", trophyPicture(n));
+
+    save("hint_arrow_ver", hintArrow(true));
+    save("hint_arrow_hor", hintArrow(false));
 
     // The event bar: a wooden panel stretched behind it, a dark trough, a grey closed stub, a green
     // fill and the thin light borders that split it into spaces.

@@ -128,9 +128,14 @@ levelDesc = {
 		flags = flagsOf(plan) },
 	objects = {
 		-- The kitchen counter serves soup, tea and cake: the level's products.
+		-- A click on it queues its tip, beside it, once per player.
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
-			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } },
-			listPossibleIngredients = function(self) return { "soup", "tea", "cake" } end },
+			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } }, clickable = true,
+			listPossibleIngredients = function(self) return { "soup", "tea", "cake" } end,
+			onClick = function(self)
+				hints:placeDialog({ id = "DemoCounter", subject = self, target = self, showButton = true })
+				return true
+			end },
 		-- The stove shows its first upgrade (steel) once the player owns it, the plain one until then;
 		-- the upgrade also becomes the stove's "choice" appearance, which picks "stove_1".
 		{ name = "stove", objects = {
@@ -174,7 +179,11 @@ levelDesc = {
 		-- wears its "barista" look and brews ("hero_brew_barista"), and the level hears of it.
 		{ class = "Station", name = "espresso", image = "espresso:level", x = 1856, y = 320, clickable = true,
 			workPos = { 1888, 512 }, insideAppearance = "barista", stationAnimation = "brew",
+			-- The tutorial points at the station until the heroine has been sent to it once.
+			hintArrowId = "DemoEspresso", hintArrowDirection = "down",
+			needsHintArrow = function(self) return not self.used end,
 			addToStationTask = function(self)
+				self.used = true
 				local hero = level and level:getCharacter("hero")
 				if not hero or not taskSystem then
 					return false
