@@ -791,7 +791,9 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     // The shift, watched as it is played.
     std::vector<int> states;
     std::vector<std::string> products;
-    SmartPtr<CustomerGroup> first;
+    // Held weakly: no node may outlive the program's script state.
+    WeakRef<CustomerGroup> first;
+    bool seenFirst = false;
     bool heroAtTable = false;
     bool balloonShown = false;
     int orderingFor = 0;
@@ -822,14 +824,16 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
             for (const auto& product : running.possibleProducts)
                 products.push_back(product.name.str());
         const std::vector<CustomerGroup*> now = groups();
-        if (!first && !now.empty())
-            first = SmartPtr<CustomerGroup>(now.front());
+        if (!seenFirst && !now.empty()) {
+            seenFirst = true;
+            first.reset(now.front());
+        }
         // The heroine works at the table she was sent to, where it is worked (for a later guest: the
         // first one's entertainer stands there for a while after his act).
         Character* hero = running.getHero();
         const auto* work = hero ? dynamic_cast<const WorkTask*>(hero->getCurrentTask().get()) : nullptr;
         const auto* table = work ? dynamic_cast<const Table*>(work->getWorkObject()) : nullptr;
-        if (!heroAtTable && table && table->getGroup() && table->getGroup() != first.get()) {
+        if (!heroAtTable && table && table->getGroup() && table->getGroup() != first.peek()) {
             drawn();
             EXPECT_EQ(hero->getLocation(), table->getWorkPos());
             const PointF middle = hero->getScreenCenter();
@@ -843,7 +847,7 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
         }
         // A later guest waits for the order its balloon shows.
         for (CustomerGroup* group : now) {
-            if (balloonShown || group == first.get() || group->getGroupKind() != CustomerGroup::GROUP_TABLE ||
+            if (balloonShown || group == first.peek() || group->getGroupKind() != CustomerGroup::GROUP_TABLE ||
                 group->hasReservation())
                 continue;
             if (group->getState() != CustomerGroup::STATE_ORDERING) {
