@@ -487,13 +487,36 @@ bool LuaState::classLookup(int t)
 {
     lua_State* L = m_lua;
     const int key = lua_gettop(L);
+    if (m_absentEpoch != tableEpoch()) {
+        m_absentNames.clear();
+        m_absentEpoch = tableEpoch();
+    }
+    // Only names are remembered, by their text: a string's address may be reused once it is gone.
+    std::string_view name;
+    const void* cls = nullptr;
+    if (lua_type(L, key) == LUA_TSTRING && lua_getmetatable(L, t)) {
+        cls = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, key, &length);
+        name = std::string_view(text, length);
+        const auto known = m_absentNames.find(cls);
+        if (known != m_absentNames.end() && known->second.find(name) != known->second.end()) {
+            lua_pushnil(L);
+            lua_replace(L, key);
+            return true;
+        }
+    }
     for (const int ref : {m_indexKeyRef, m_classIndexKeyRef, m_gettersKeyRef, m_baseKeyRef})
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushnil(L);
     const int result = lua_gettop(L);
     const bool read = readClassFields(L, t, key + 1, &key, 1, result) == 1;
-    if (read)
+    if (read) {
+        if (cls && lua_isnil(L, result))
+            m_absentNames[cls].emplace(name);
         lua_replace(L, key);
+    }
     lua_settop(L, key);
     return read;
 }

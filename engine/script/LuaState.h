@@ -5,7 +5,12 @@
 #include "engine/app/utf8string.h"
 #include "engine/script/BaseObject.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct lua_State;
@@ -116,6 +121,16 @@ private:
     int m_classIndexKeyRef = -2;
     int m_gettersKeyRef = -2;
     int m_baseKeyRef = -2;
+    // Names the class look-up found in no class of a chain, by the class table (the owner's
+    // metatable), learned in the table epoch m_absentEpoch: objects of one class ask the same
+    // missing fields over and over, and each miss walks the whole chain. Kept only while the
+    // epoch stands still, so no script change and no engine write goes unseen.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<const void*, std::unordered_set<std::string, NameHash, std::equal_to<>>> m_absentNames;
+    uint64_t m_absentEpoch = 0;
 };
 
 // A new empty table in the given state.

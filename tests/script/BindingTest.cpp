@@ -113,6 +113,37 @@ TEST_F(BindingTest, NativeReadsAnswerAsScriptReads)
     }
 }
 
+// A field no class of the chain has reads as nil again and again, and the first change of the chain
+// shows at the next native read, whoever makes it: a script, the engine's writers, a raw write from
+// the engine, a getter added by a script; an object of another class is never answered from it.
+TEST_F(BindingTest, NativeReadsOfMissingFieldsSeeEveryChangeOfTheClassChain)
+{
+    run(R"(
+        local A, B = createClass('MissA'), createClass('MissB', 'MissA')
+        obj = setmetatable({}, B)
+        other = setmetatable({}, createClass('MissC', 'MissA'))
+        classA, classB = A, B)");
+    auto read = [this](const char* object, const char* key) {
+        const LuaVar value = global(object)[key].toLuaVar();
+        return value.isNil() ? std::string("nil") : value.toString().str();
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read("obj", "later"), "nil");
+    run("classA.later = 'by script'");
+    EXPECT_EQ(read("obj", "later"), "by script");
+    EXPECT_EQ(read("obj", "second"), "nil");
+    global("classB")["second"] = LuaVar(state.get(), "by the engine");
+    EXPECT_EQ(read("obj", "second"), "by the engine");
+    EXPECT_EQ(read("obj", "third"), "nil");
+    global("classA").rawSet("third", LuaVar(state.get(), "raw"));
+    EXPECT_EQ(read("obj", "third"), "raw");
+    EXPECT_EQ(read("other", "third"), "raw");
+    EXPECT_EQ(read("obj", "fourth"), "nil");
+    run("rawset(classB, '__getters', {fourth = function() return 'got' end})");
+    EXPECT_EQ(read("obj", "fourth"), "got");
+    EXPECT_EQ(read("other", "fourth"), "nil");
+}
+
 TEST_F(BindingTest, ParametersByPositionOrName)
 {
     auto probe = makeProbe();
