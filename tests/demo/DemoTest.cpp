@@ -741,6 +741,20 @@ protected:
 
     Frame look() { return Frame(*app->getRenderer()); }
 
+    // The current restaurant level once the demo script has fired at least count of its triggers
+    // (at most 600 frames of 20 ms); null when it never did.
+    CorLevel* runUntilTriggersFired(int count)
+    {
+        for (int i = 0; i < 600; ++i) {
+            auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+            const LuaVar list = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
+            if (list.isTable() && list.length() >= count)
+                return level;
+            app->getTaskManager()->runTasks(20);
+        }
+        return nullptr;
+    }
+
     void mouse(platform::EventKind kind, int x, int y) { app->getGameWindow()->windowProc(mouseEvent(kind, x, y)); }
 
     void key(platform::EventKind kind, uint32_t virtualKey, uint32_t character = 0)
@@ -3302,16 +3316,8 @@ const Rgb kEventTrough{40, 30, 25};
 TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheScore)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
-    CorLevel* level = nullptr;
-    auto fired = [&level](int count) {
-        const LuaVar list = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
-        return list.isTable() && list.length() >= count;
-    };
-    for (int i = 0; i < 600 && !fired(1); ++i) {
-        app->getTaskManager()->runTasks(20);
-        level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
-    }
-    ASSERT_TRUE(fired(1)) << logged;
+    CorLevel* level = runUntilTriggersFired(1);
+    ASSERT_NE(level, nullptr) << logged;
     app->getTaskManager()->runTasks(20);
     app->getTaskManager()->runTasks(20);
 
@@ -3331,9 +3337,7 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
         EXPECT_TRUE(shown.shows(static_cast<int>(at.x / 2.0f), static_cast<int>(at.y / 2.0f), colour)) << x;
     }
 
-    for (int i = 0; i < 600 && !fired(2); ++i)
-        app->getTaskManager()->runTasks(20);
-    ASSERT_TRUE(fired(2)) << logged;
+    ASSERT_NE(runUntilTriggersFired(2), nullptr) << logged;
     EXPECT_EQ(level->getScore().target, 100);
     const std::shared_ptr<Image> coinImage = app->getResourceManager()->getImage("coin_spin:icons");
     ASSERT_TRUE(coinImage);
@@ -3377,16 +3381,8 @@ TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixt
         // In a window of that size, not on the whole screen.
         registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
         start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
-        CorLevel* level = nullptr;
-        auto fired = [&level]() {
-            const LuaVar list = level ? level->getLuaTable()["fired"].toLuaVar() : LuaVar();
-            return list.isTable() && list.length() >= 1;
-        };
-        for (int i = 0; i < 600 && !fired(); ++i) {
-            app->getTaskManager()->runTasks(20);
-            level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
-        }
-        ASSERT_TRUE(fired()) << logged;
+        CorLevel* level = runUntilTriggersFired(1);
+        ASSERT_NE(level, nullptr) << logged;
         app->getTaskManager()->runTasks(20);
         EXPECT_EQ(level->isGuiAtSide, c.side) << app->getGameWindow()->getUnitWidth() << " x " << app->getGameWindow()->getUnitHeight();
         const Frame shown = look();
