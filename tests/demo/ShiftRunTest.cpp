@@ -34,6 +34,7 @@
 #include "support/OffscreenRenderer.h"
 #include "support/ScriptedPlayer.h"
 #include "support/DemoShift.h"
+#include "support/GameRun.h"
 #include "platform/os/Clock.h"
 #include "support/TestPaths.h"
 #include "game/shell/CalendarScene.h"
@@ -62,51 +63,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The run's time: it moves only when the test's thread steps a frame or sleeps. Helper threads
-// (the telemetry uploader, the audio output) sleep for real and leave it alone, so their timing
-// cannot reach the shift.
-class FrameClock : public os::Clock {
-public:
-    explicit FrameClock(uint64_t start) : m_now(start), m_owner(std::this_thread::get_id()) { os::setClock(this); }
-    ~FrameClock() override { os::setClock(nullptr); }
-
-    uint64_t nowMs() override { return m_now; }
-    void sleepMs(uint64_t ms) override
-    {
-        if (std::this_thread::get_id() == m_owner)
-            m_now += ms;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(ms, 5)));
-    }
-    void advance(uint64_t ms) { m_now += ms; }
-
-private:
-    std::atomic<uint64_t> m_now;
-    std::thread::id m_owner;
-};
+using NX2Test::FrameClock;
+using NX2Test::Steps;
+using NX2Test::sceneName;
 
 const char* const kDayOne = "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }";
 
-class ShiftApp : public CorApp {
-public:
-    ShiftApp(const fs::path& folder, int screenWidth) : m_folder(folder.string()), m_screenWidth(screenWidth)
-    {
-        setInstance(this);
-    }
-    ~ShiftApp() override { setInstance(nullptr); }
-
-protected:
-    utf8string getExecutableFolder() const override { return m_folder; }
-    void getScreenSize(int& width, int& height) const override
-    {
-        width = m_screenWidth;
-        height = m_screenWidth > 1400 ? 1080 : 1024;
-    }
-
-private:
-    utf8string m_folder;
-    int m_screenWidth;
-};
+using ShiftApp = NX2Test::GameProgram;
 
 struct Rgb {
     int r, g, b;
@@ -161,18 +124,7 @@ protected:
 
     // The application's generator takes its seed from the application script, not from the clock
     // at the moment start-up reaches it.
-    void seedTheRun()
-    {
-        const fs::path script = m_root / "script/Application.lua";
-        std::ifstream in(script);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string entry = "{ name = \"Random\" }";
-        const size_t at = text.find(entry);
-        if (at == std::string::npos)
-            return;
-        text.replace(at, entry.size(), "{ name = \"Random\", seed = { value = 20261215 } }");
-        std::ofstream(script) << text;
-    }
+    void seedTheRun() { NX2Test::seedTheGenerator(m_root, 20261215); }
 
     // The program ended as a player ends it; its player list gone.
     void stop()
@@ -675,34 +627,6 @@ const Rgb kStarGold{255, 212, 40};
 const Rgb kDayFace{250, 236, 200};
 const Rgb kDayFaceChecked{250, 170, 60};
 const Rgb kLockBody{120, 110, 90};
-
-// A program run's own hand and frames: every frame moves the fixed-step clock 16 ms.
-struct Steps {
-    std::function<void()> frame;
-
-    void operator()(int n) const
-    {
-        for (int i = 0; i < n; ++i)
-            frame();
-    }
-    bool until(const std::function<bool()>& done, int limit) const
-    {
-        for (int i = 0; i < limit && !done(); ++i)
-            frame();
-        return done();
-    }
-};
-
-// The scene shown now, by name: "" when none, or while a transition to it runs (it takes no input
-// until then).
-std::string sceneName(Application& app)
-{
-    const SceneManager* manager = app.getSceneManager();
-    const SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
-    if (!scene || scene != manager->getCurrentSceneOrTransition())
-        return std::string();
-    return scene->getName().str();
-}
 
 // The window pixel of a point given from a node's place (its anchor), in game units.
 NX2Test::ScriptedPlayer::Pixel besidePlace(const NX2Test::ScriptedPlayer& hand, const GameNode& node, float dx, float dy)
