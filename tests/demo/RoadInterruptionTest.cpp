@@ -1,0 +1,622 @@
+// The game's road as a player meets it when something breaks in: the window losing the focus in the
+// middle of a shift, the close button, a second player at the same computer, the program killed
+// outright, and what the ears get on the way. Everything goes through window input on the built
+// data folder at fixed 16 ms steps; the silent sound output is pulled for 16 ms of mix every frame,
+// so what is heard follows the game's clock.
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/PlayerManager.h"
+#include "engine/app/Task.h"
+#include "engine/media/Sound.h"
+#include "engine/media/SoundManager.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/Scrambler.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/script/LuaDataReader.h"
+#include "engine/script/LuaState.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
+#include "engine/widgets/Slider.h"
+#include "engine/widgets/Switch.h"
+#include "game/progress/CorPlayer.h"
+#include "game/progress/EndLevelInfo.h"
+#include "game/progress/ShiftStatistics.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/shell/CalendarScene.h"
+#include "game/shell/CorApp.h"
+#include "game/shell/DaySprite.h"
+#include "game/shift/CorLevel.h"
+#include "platform/audio/Audio.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowEvent.h"
+#include "support/DemoShift.h"
+#include "support/GameRun.h"
+#include "support/ScriptedPlayer.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+using NX2Test::sceneName;
+
+CorLevel* level() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+// The level's customer groups, in the order they came.
+std::vector<CustomerGroup*> groupsOf(CorLevel& shift)
+{
+    std::vector<CustomerGroup*> list;
+    for (GameNode* node = shift.getFirstChild(); node; node = node->getSibling())
+        if (auto* group = dynamic_cast<CustomerGroup*>(node))
+            list.push_back(group);
+    return list;
+}
+
+// Where a group stands and how far it is in what it does.
+struct GroupMark {
+    WeakRef<CustomerGroup> group;
+    utf8string state;
+    int stateTime = 0;
+    PointF at;
+};
+
+std::vector<GroupMark> markGroups(CorLevel& shift)
+{
+    std::vector<GroupMark> marks;
+    for (CustomerGroup* group : groupsOf(shift)) {
+        GroupMark mark;
+        mark.group.reset(group);
+        mark.state = group->getState();
+        mark.stateTime = group->getStateTimer().getTime();
+        if (const Customer* guest = group->getMain())
+            mark.at = guest->getLocation();
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+// The saved player of that name in a saved player list; nil when none.
+LuaVar playerIn(const LuaVar& players, const char* name)
+{
+    for (int i = 1; players.isTable() && i <= players.length(); ++i)
+        if (players.at(i)["_name"].toString() == name)
+            return players.at(i);
+    return LuaVar();
+}
+
+// What of a saved table another one lost or changed ("" when it holds it all), by the first key
+// path that differs.
+std::string lostFrom(const LuaVar& a, const LuaVar& b, const std::string& path = "")
+{
+    if (a.isTable() != b.isTable())
+        return path + ": a table on one side only";
+    if (!a.isTable())
+        return a.toString() == b.toString() && a.isNil() == b.isNil() ? std::string()
+                                                                       : path + ": " + a.toString().str() + " / " +
+                                                                             b.toString().str();
+    for (const auto& entry : a) {
+        const std::string key = path + "." + entry.key.toString().str();
+        // The two come from two script states: the key is looked up by its value.
+        const LuaVar other = entry.key.isNumber() ? b[entry.key.toInt()].toLuaVar() : b[entry.key.toString()].toLuaVar();
+        if (std::string found = lostFrom(entry.value, other, key); !found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+// The program itself, started as a child process in the data copy with the test's user folders,
+// its output in a file; its process id.
+pid_t startProgram(const fs::path& folder, const fs::path& output)
+{
+    const std::string program = NX2Test::binaryPath("/app/restaurant");
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (chdir(folder.c_str()) != 0)
+        _exit(126);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!std::freopen(output.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+        _exit(125);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Files a save left behind: a temporary file beside a saved file ("<name>.XXXXXX") or a copy set
+// aside as unreadable.
+std::vector<std::string> leftovers(const fs::path& folder)
+{
+    static const std::regex temporary(R"(.+\.[A-Za-z0-9]{6})");
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        const bool besideASavedFile = entry.path().stem().has_extension();
+        if ((besideASavedFile && std::regex_match(name, temporary)) || name.find(".unreadable") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
+class RoadRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "nx2road-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        // The program moves into its data folder, which goes with the test.
+        m_folder = fs::current_path();
+        // The episode card holds the level's input back for its first seconds: these runs go without it.
+        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\n";
+        NX2Test::seedTheGenerator(m_root, 20261215);
+    }
+
+    void TearDown() override
+    {
+        end();
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        std::error_code ignored;
+        fs::current_path(m_folder, ignored);
+        fs::remove_all(m_root, ignored);
+        if (!m_saved.empty())
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
+                fs::remove_all(entry.path(), ignored);
+    }
+
+    // The program started on the data copy. fresh: the saved-data folder emptied first, as on a
+    // computer the game never ran on; profiles: a player list to start with (Lua table bodies).
+    void start(bool fresh, const std::string& profiles = "")
+    {
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
+        app->setName("Restaurant");
+        m_saved = getSavedDataDir().str();
+        std::error_code ignored;
+        if (fresh)
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
+                fs::remove_all(entry.path(), ignored);
+        if (!profiles.empty()) {
+            std::string text = "playerManager = { players = {" + profiles + "} }";
+            scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+            std::ofstream(m_saved / "players.dtt", std::ios::binary) << text;
+        }
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        app->getRenderTask()->setEnabled(false);
+        hand = std::make_unique<NX2Test::ScriptedPlayer>(*app, [this] { step(); });
+    }
+
+    // What the program does after its main loop: save on the way out, then take itself down.
+    void end()
+    {
+        hand.reset();
+        if (app) {
+            app->shutdown();
+            app->finish();
+            app.reset();
+        }
+    }
+
+    // One frame of 16 ms, and 16 ms of the mix.
+    void step()
+    {
+        clock.advance(16);
+        app->getTaskManager()->runTasks(16);
+        if (!audio::isRunning())
+            return;
+        m_mixMs += 16 * audio::outputRate();
+        const int frames = static_cast<int>(m_mixMs / 1000);
+        m_mixMs %= 1000;
+        std::vector<int16_t> mix(2 * static_cast<size_t>(frames));
+        const int mixed = audio::pull(mix.data(), frames);
+        int loudest = 0;
+        for (int i = 0; i < 2 * mixed; ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(mix[size_t(i)])));
+        peaks.push_back(loudest);
+    }
+    void steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            step();
+    }
+    bool until(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            step();
+        return done();
+    }
+    // Until the scene of that name is shown and takes input.
+    bool shown(const char* name) { return until([&] { return sceneName(*app) == name; }, 600); }
+
+    SmartPtr<Dialog> dialog(const char* name) const
+    {
+        const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+        return scene ? scene->findDialog(name) : SmartPtr<Dialog>();
+    }
+
+    // A click on the middle of a button of an open dialog, once the dialog has faded in.
+    bool clickIn(const char* dialogName, const char* button)
+    {
+        if (!until([&] { return static_cast<bool>(dialog(dialogName)); }, 60))
+            return false;
+        steps(30);
+        const SmartPtr<Dialog> open = dialog(dialogName);
+        auto* target = open ? open->findChild<Button>(button) : nullptr;
+        if (!target)
+            return false;
+        const PointF middle = target->getScreenCenter();
+        hand->click(hand->pixelOf(middle.x, middle.y));
+        return true;
+    }
+
+    void windowEvent(platform::EventKind kind)
+    {
+        platform::WindowEvent event;
+        event.kind = kind;
+        app->getGameWindow()->windowProc(event);
+    }
+
+    // A first start: the name typed into the question; the program then goes to the first day.
+    void firstStart(const std::u32string& name)
+    {
+        ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("new_player")); }, 600)) << logged;
+        steps(30);
+        hand->type(name);
+        hand->press(platform::vk::Return);
+        ASSERT_TRUE(shown("game")) << logged;
+        ASSERT_TRUE(until([] { return level() != nullptr; }, 300)) << logged;
+    }
+
+    // The shift played to its score screen by the scripted player, who is told after every frame;
+    // its score, then the score screen's continue to the calendar.
+    int winTheShift(const std::function<void(CorLevel&)>& watch = {})
+    {
+        NX2Test::DemoShift shift(*app, [this] { step(); });
+        if (watch)
+            shift.watch(watch);
+        EXPECT_TRUE(shift.play()) << logged;
+        const std::shared_ptr<EndLevelInfo> result =
+            CorApp::getCurrentPlayer() ? CorApp::getCurrentPlayer()->getEndLevelInfo() : nullptr;
+        EXPECT_TRUE(result && result->won) << logged;
+        const SmartPtr<Dialog> screen = dialog("levelDone");
+        Button* next = screen ? screen->findChild<Button>("replay") : nullptr;
+        EXPECT_NE(next, nullptr);
+        if (!next)
+            return -1;
+        EXPECT_TRUE(until([&] { return next->isEnabled() && next->getFullColor().alpha >= 1.0f; }, 300));
+        steps(60);
+        const PointF middle = next->getScreenCenter();
+        hand->click(hand->pixelOf(middle.x, middle.y));
+        EXPECT_TRUE(shown("calendar")) << logged;
+        return result ? result->score : -1;
+    }
+
+    CalendarScene* calendar() const
+    {
+        return dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());
+    }
+
+    // On the calendar: the day's card, then its play button, to the day's shift.
+    void playDay(int day)
+    {
+        steps(10);
+        CalendarScene* shown = calendar();
+        ASSERT_TRUE(shown && shown->getDay(day - 1) && shown->getDay(day - 1)->getDaySwitch()) << logged;
+        const PointF at = shown->getDay(day - 1)->getDaySwitch()->getScreenLocation();
+        hand->click(hand->pixelOf(at.x - 30.0f, at.y - 20.0f));
+        const char* card = nullptr;
+        ASSERT_TRUE(until([&] {
+            card = dialog("startlevel") ? "startlevel" : dialog("restartlevel") ? "restartlevel" : nullptr;
+            return card != nullptr;
+        }, 60)) << logged;
+        ASSERT_TRUE(clickIn(card, "play")) << logged;
+        ASSERT_TRUE(this->shown("game")) << logged;
+        ASSERT_TRUE(until([] { return level() != nullptr; }, 300)) << logged;
+    }
+
+    // From the main menu: the selection's add button, the name typed; the new player is current.
+    void addPlayer(const std::u32string& name)
+    {
+        ASSERT_TRUE(hand->clickMiddleOf("button_changeplayer"));
+        ASSERT_TRUE(clickIn("player_select", "BUTTON_ADD")) << logged;
+        ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("new_player")); }, 60)) << logged;
+        steps(30);
+        hand->type(name);
+        hand->press(platform::vk::Return);
+        steps(30);
+    }
+
+    // The quit question, opened by the window's close button and answered.
+    void closeAndAnswer(const char* button)
+    {
+        windowEvent(platform::EventKind::Close);
+        step();
+        ASSERT_TRUE(clickIn("CTEXT_QUESTION_QUIT", button)) << logged;
+    }
+
+    // The saved player list as the program reads it.
+    LuaVar savedPlayers(LuaState& reader) const
+    {
+        EXPECT_TRUE(loadLuaDataAs(&reader, fileBytes(m_saved / "players.dtt"), "playerManager"));
+        return reader.getGlobals()["playerManager"]["players"].toLuaVar();
+    }
+
+    CorPlayer* profileNamed(const char* name) const
+    {
+        for (const auto& one : app->getPlayerManager()->getPlayers())
+            if (one && one->getName() == name)
+                return dynamic_cast<CorPlayer*>(one.get());
+        return nullptr;
+    }
+
+    NX2Test::FrameClock clock{5000};
+    std::unique_ptr<NX2Test::GameProgram> app;
+    std::unique_ptr<NX2Test::ScriptedPlayer> hand;
+    std::string logged;
+    // The loudest sample of each frame's 16 ms of mix.
+    std::vector<int> peaks;
+    fs::path m_root;
+    fs::path m_saved;
+
+private:
+    fs::path m_folder;
+    int64_t m_mixMs = 0;
+};
+
+// In the middle of the first day the window loses the focus: the in-game menu opens over the
+// paused shift, whose clock and guests stand still; its resume button gives the same shift back,
+// which goes on from where it stood. The close button's question pauses it too: no plays on. The
+// day is won all the same. On the second day the question's yes saves and quits; started again,
+// the program finds the player where the save left her.
+TEST_F(RoadRun, TheMenuAndTheQuitQuestionPauseTheSameShiftAndYesSavesWhereTheRestartContinues)
+{
+    start(true);
+    firstStart(U"Chef");
+    const CorLevel* dayOne = level();
+    bool interrupted = false;
+    const int score = winTheShift([&](CorLevel& shift) {
+        if (interrupted || shift.shiftState != CorLevel::SHIFT_RUNNING || groupsOf(shift).size() < 2)
+            return;
+        interrupted = true;
+        EXPECT_EQ(&shift, dayOne);
+        // Stands still: the same level, its clock and every group where it was.
+        const auto expectStill = [&](const char* while_, float time, const std::vector<GroupMark>& marks) {
+            SCOPED_TRACE(while_);
+            EXPECT_EQ(level(), &shift);
+            EXPECT_EQ(shift.elapsedTime, time);
+            ASSERT_EQ(groupsOf(shift).size(), marks.size());
+            for (const GroupMark& mark : marks) {
+                CustomerGroup* group = mark.group.peek();
+                ASSERT_NE(group, nullptr);
+                EXPECT_EQ(group->getState(), mark.state);
+                EXPECT_EQ(group->getStateTimer().getTime(), mark.stateTime);
+                if (const Customer* guest = group->getMain()) {
+                    EXPECT_EQ(guest->getLocation().x, mark.at.x);
+                    EXPECT_EQ(guest->getLocation().y, mark.at.y);
+                }
+            }
+        };
+        // Goes on from there: the same groups, their clocks on from where they stood.
+        const auto expectOn = [&](const char* after, float time, const std::vector<GroupMark>& marks, int frames) {
+            SCOPED_TRACE(after);
+            EXPECT_EQ(level(), &shift);
+            EXPECT_GT(shift.elapsedTime, time);
+            EXPECT_LE(shift.elapsedTime, time + 16.0f * static_cast<float>(frames));
+            int timed = 0;
+            for (const GroupMark& mark : marks) {
+                CustomerGroup* group = mark.group.peek();
+                ASSERT_NE(group, nullptr) << "a group gone";
+                if (group->getState() != mark.state)
+                    continue;
+                // A state's clock runs on from where it stood, not from 0; a walk goes on.
+                if (mark.stateTime > 0) {
+                    ++timed;
+                    EXPECT_GT(group->getStateTimer().getTime(), mark.stateTime) << mark.state.str();
+                }
+                if (mark.state.str().rfind("Walking", 0) == 0 && group->getMain()) {
+                    const PointF at = group->getMain()->getLocation();
+                    EXPECT_TRUE(at.x != mark.at.x || at.y != mark.at.y) << mark.state.str();
+                }
+            }
+            EXPECT_GT(timed, 0) << "no group in a timed state";
+        };
+
+        // The focus goes: the menu.
+        windowEvent(platform::EventKind::Deactivated);
+        step();
+        const float pausedAt = shift.elapsedTime;
+        const std::vector<GroupMark> marks = markGroups(shift);
+        steps(60);
+        expectStill("the window inactive", pausedAt, marks);
+        windowEvent(platform::EventKind::Activated);
+        ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("ingame_menu")); }, 10)) << logged;
+        steps(60);
+        expectStill("the menu open", pausedAt, marks);
+        ASSERT_TRUE(clickIn("ingame_menu", "BUTTON_RESUME")) << logged;
+        ASSERT_TRUE(until([&] { return !dialog("ingame_menu"); }, 60));
+        steps(30);
+        expectOn("resumed", pausedAt, marks, 40);
+
+        // The close button: the question pauses the shift; no plays on.
+        windowEvent(platform::EventKind::Close);
+        step();
+        ASSERT_TRUE(dialog("CTEXT_QUESTION_QUIT")) << logged;
+        const float askedAt = shift.elapsedTime;
+        const std::vector<GroupMark> asked = markGroups(shift);
+        steps(40);
+        expectStill("the quit question open", askedAt, asked);
+        ASSERT_TRUE(clickIn("CTEXT_QUESTION_QUIT", "BUTTON_NO")) << logged;
+        ASSERT_TRUE(until([&] { return !dialog("CTEXT_QUESTION_QUIT"); }, 60));
+        steps(30);
+        EXPECT_TRUE(app->isRunning());
+        expectOn("answered no", askedAt, asked, 40);
+    });
+    EXPECT_TRUE(interrupted);
+    ASSERT_GT(score, 0);
+
+    // The second day begun, then the close button's yes.
+    playDay(2);
+    ASSERT_TRUE(until([] { return level() && level()->shiftState >= CorLevel::SHIFT_SHOP; }, 300)) << logged;
+    steps(30);
+    closeAndAnswer("BUTTON_YES");
+    EXPECT_FALSE(app->isRunning());
+    end();
+    {
+        LuaState reader;
+        const LuaVar saved = savedPlayers(reader);
+        ASSERT_TRUE(saved.isTable());
+        const LuaVar chef = saved.at(1);
+        EXPECT_EQ(chef["_name"].toString(), "Chef");
+        EXPECT_EQ(chef["_unlockedShift"].toInt(), 2);
+        EXPECT_EQ(chef["_shiftId"].toInt(), 2);
+    }
+
+    // Started again: the menu's play leads to the calendar of a player whose second day is next.
+    start(false);
+    ASSERT_TRUE(shown("selection")) << logged;
+    CorPlayer* chef = CorApp::getCurrentPlayer();
+    ASSERT_NE(chef, nullptr);
+    EXPECT_EQ(chef->getName(), "Chef");
+    EXPECT_EQ(chef->getUnlockedShift(), 2);
+    EXPECT_EQ(chef->getCurrentShift(), 2);
+    ASSERT_NE(chef->getShiftStatistics(1, 1), nullptr);
+    EXPECT_EQ(chef->getShiftStatistics(1, 1)->highestScore, score);
+    steps(20);
+    ASSERT_TRUE(hand->clickMiddleOf("play_button"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(10);
+    ASSERT_NE(calendar()->getDay(1), nullptr);
+    EXPECT_NE(calendar()->getDay(1)->getDaySwitch(), nullptr) << "day 2 open";
+    EXPECT_NE(calendar()->getDay(2) ? calendar()->getDay(2)->getLockButton() : nullptr, nullptr) << "day 3 locked";
+    playDay(2);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getCurrentShift(), 2);
+}
+
+// A second player added at the main menu after the first won the first day: on her first day the
+// program goes from its splash straight to her shift. Killed outright in the middle of it, the
+// program loses nothing saved before the shift began (both players, the first one's day, the
+// settings) and leaves no temporary file; started again it reads them all and takes the second
+// player to her first day again.
+TEST_F(RoadRun, AProgramKilledInTheMiddleOfAShiftLosesNothingSavedBeforeAndLeavesNoTemporaryFile)
+{
+    start(true);
+    firstStart(U"Chef");
+    const int score = winTheShift();
+    ASSERT_GT(score, 0);
+    ASSERT_TRUE(hand->clickMiddleOf("mainmenu"));
+    ASSERT_TRUE(shown("selection")) << logged;
+    addPlayer(U"Dora");
+    ASSERT_EQ(CorApp::getCurrentPlayer()->getName(), "Dora");
+    closeAndAnswer("BUTTON_YES");
+    EXPECT_FALSE(app->isRunning());
+    end();
+    const std::string playersBefore = fileBytes(m_saved / "players.dtt");
+    const std::string settingsBefore = fileBytes(m_saved / "registry.lua");
+    ASSERT_FALSE(playersBefore.empty());
+    ASSERT_FALSE(settingsBefore.empty());
+
+    // The program on its own, told to say when the shift opens.
+    std::ofstream(m_root / "script/levels/demo_1.lua", std::ios::app)
+        << "\ndo\n\tlocal fire = levelDesc.fireTrigger\n"
+           "\tfunction levelDesc:fireTrigger(name, ...)\n"
+           "\t\tif name == 'open' then io.stderr:write('road: the shift is open\\n') io.stderr:flush() end\n"
+           "\t\treturn fire(self, name, ...)\n\tend\nend\n";
+    const fs::path output = m_root.string() + ".out";
+    const pid_t child = startProgram(m_root, output);
+    ASSERT_GT(child, 0);
+    bool open = false;
+    for (int waited = 0; waited < 2400 && !open; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        open = fileBytes(output).find("road: the shift is open") != std::string::npos;
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            break;
+    }
+    // Guests on their way in.
+    if (open)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string childLog = fileBytes(output);
+    fs::remove(output);
+    ASSERT_TRUE(open) << childLog;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ran until killed\n" << childLog;
+
+    // Nothing lost, nothing left beside the files.
+    EXPECT_EQ(leftovers(m_saved), std::vector<std::string>());
+    // The first player's whole record kept (the second one's shift may have saved hers since).
+    {
+        LuaState before, after;
+        ASSERT_TRUE(loadLuaDataAs(&before, playersBefore, "playerManager"));
+        const LuaVar players = savedPlayers(after);
+        ASSERT_TRUE(players.isTable());
+        EXPECT_EQ(players.length(), 2);
+        const LuaVar chef = playerIn(players, "Chef");
+        const LuaVar chefBefore = playerIn(before.getGlobals()["playerManager"]["players"].toLuaVar(), "Chef");
+        ASSERT_TRUE(chef.isTable());
+        EXPECT_EQ(lostFrom(chefBefore, chef), "");
+        EXPECT_TRUE(playerIn(players, "Dora").isTable());
+    }
+    {
+        LuaState before, after;
+        before.getNxfTable();
+        after.getNxfTable();
+        ASSERT_TRUE(loadLuaDataAs(&before, settingsBefore, "nxf.registry"));
+        ASSERT_TRUE(loadLuaDataAs(&after, fileBytes(m_saved / "registry.lua"), "nxf.registry"));
+        const LuaVar kept = after.getNxfTable()["registry"].toLuaVar();
+        EXPECT_EQ(kept["uniqueDeviceId"].toString(), before.getNxfTable()["registry"]["uniqueDeviceId"].toString());
+        EXPECT_EQ(kept["musicvolume"].toFloat(), before.getNxfTable()["registry"]["musicvolume"].toFloat());
+    }
+
+    // Started again: both players as they were, the second one back at her first day.
+    logged.clear();
+    start(false);
+    ASSERT_TRUE(shown("game")) << logged;
+    EXPECT_EQ(logged.find("cannot be read"), std::string::npos) << logged;
+    ASSERT_NE(CorApp::getCurrentPlayer(), nullptr);
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getName(), "Dora");
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getCurrentShift(), 1);
+    ASSERT_TRUE(until([] { return level() != nullptr; }, 300)) << logged;
+    CorPlayer* chef = profileNamed("Chef");
+    ASSERT_NE(chef, nullptr);
+    EXPECT_EQ(chef->getUnlockedShift(), 2);
+    ASSERT_NE(chef->getShiftStatistics(1, 1), nullptr);
+    EXPECT_EQ(chef->getShiftStatistics(1, 1)->highestScore, score);
+}
+
+} // namespace
