@@ -385,10 +385,11 @@ bool ImageLoader::prepare()
     if (ok && m_format != FormatPkm) {
         // A picture this size was accepted by the size limits; allocate its rows outside the
         // decoders' jump regions.
-        m_pixels.assign(m_rowBytes * size_t(m_height), 0);
+        // Every row is written by a decode that succeeds; a failed one drops the rows unread.
+        m_pixels = std::make_unique_for_overwrite<uint8_t[]>(m_rowBytes * size_t(m_height));
         m_rows.resize(size_t(m_height));
         for (int32_t y = 0; y < m_height; ++y)
-            m_rows[size_t(y)] = m_pixels.data() + size_t(y) * m_rowBytes;
+            m_rows[size_t(y)] = m_pixels.get() + size_t(y) * m_rowBytes;
         ok = m_pixelBytes == 1 || m_pixelBytes == 3 || m_pixelBytes == 4;
         if (ok)
             ok = m_format == FormatPng ? readPngRows() : readJpegRows();
@@ -437,19 +438,44 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
         return false;
     const int32_t rows = std::min(height, m_height);
     const int32_t cols = std::min({width, m_width, pitch / 4});
-    const bool alpha = m_alphaMask && !m_alphaMask->getData().empty();
+    const uint8_t* mask = m_alphaMask && !m_alphaMask->getData().empty() ? m_alphaMask->getData().data() : nullptr;
+    // Output is 0xAARRGGBB stored little-endian: B, G, R, A in memory. Each source layout has its
+    // own loop, so the common ones run without a per-pixel branch.
     for (int32_t y = 0; y < rows; ++y) {
-        auto* out = reinterpret_cast<uint8_t*>(bits + size_t(y) * size_t(pitch));
-        const uint8_t* row = m_rows[size_t(y)];
-        for (int32_t x = 0; x < cols; ++x) {
-            uint32_t word = pixelAt(row, x);
-            if (alpha)
-                word = (word & 0x00FFFFFFu) | uint32_t(m_alphaMask->getData()[size_t(y) * size_t(m_width) + size_t(x)]) << 24;
-            // 0xAARRGGBB stored little-endian: B, G, R, A in memory.
-            out[x * 4] = uint8_t(word);
-            out[x * 4 + 1] = uint8_t(word >> 8);
-            out[x * 4 + 2] = uint8_t(word >> 16);
-            out[x * 4 + 3] = uint8_t(word >> 24);
+        uint8_t* out = bits + size_t(y) * size_t(pitch);
+        const uint8_t* in = m_rows[size_t(y)];
+        switch (m_pixelBytes) {
+        case 4:
+            // A R G B in, B G R A out: each pixel's bytes reversed.
+            for (int32_t x = 0; x < cols; ++x) {
+                out[x * 4] = in[x * 4 + 3];
+                out[x * 4 + 1] = in[x * 4 + 2];
+                out[x * 4 + 2] = in[x * 4 + 1];
+                out[x * 4 + 3] = in[x * 4];
+            }
+            break;
+        case 3:
+            for (int32_t x = 0; x < cols; ++x) {
+                out[x * 4] = in[x * 3 + 2];
+                out[x * 4 + 1] = in[x * 3 + 1];
+                out[x * 4 + 2] = in[x * 3];
+                out[x * 4 + 3] = 0xFF;
+            }
+            break;
+        default:
+            for (int32_t x = 0; x < cols; ++x) {
+                const uint32_t word = pixelAt(in, x);
+                out[x * 4] = uint8_t(word);
+                out[x * 4 + 1] = uint8_t(word >> 8);
+                out[x * 4 + 2] = uint8_t(word >> 16);
+                out[x * 4 + 3] = uint8_t(word >> 24);
+            }
+            break;
+        }
+        if (mask) {
+            const uint8_t* alpha = mask + size_t(y) * size_t(m_width);
+            for (int32_t x = 0; x < cols; ++x)
+                out[x * 4 + 3] = alpha[x];
         }
     }
     return true;
@@ -493,8 +519,7 @@ void ImageLoader::close()
 {
     m_png.reset();
     m_jpeg.reset();
-    m_pixels.clear();
-    m_pixels.shrink_to_fit();
+    m_pixels.reset();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_alphaMask.reset();

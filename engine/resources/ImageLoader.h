@@ -89,7 +89,7 @@ private:
     int32_t m_height = 0;
     // The decoded picture: rows of m_rowBytes, m_pixelBytes per pixel (1 grey or palette index,
     // 3 R G B, 4 A R G B).
-    std::vector<uint8_t> m_pixels;
+    std::unique_ptr<uint8_t[]> m_pixels;
     std::vector<uint8_t*> m_rows;
     size_t m_rowBytes = 0;
     int32_t m_pixelBytes = 0;
