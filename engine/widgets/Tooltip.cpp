@@ -4,6 +4,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/Message.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Dialog.h"
@@ -94,10 +95,10 @@ void Tooltip::findTooltipNode(GameNode* node)
 {
     if (node->isObsolete() || !node->isVisible())
         return;
-    const bool isDialog = dynamic_cast<Dialog*>(node) != nullptr;
+    const bool isDialog = nodeCast<Dialog>(node) != nullptr;
     if (node->hasTooltip()) {
         if (node->isInside(m_mouseX, m_mouseY))
-            m_foundNode = WeakRef<Sprite>(dynamic_cast<Sprite*>(node));
+            m_foundNode = WeakRef<Sprite>(nodeCast<Sprite>(node));
         else if (isDialog)
             m_foundNode = WeakRef<Sprite>();
     } else if (isDialog) {

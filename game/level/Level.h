@@ -8,6 +8,7 @@
 
 #include "engine/app/NXVector.h"
 #include "engine/render/Geometry.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/RefCount.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/iInputListener.h"
@@ -296,7 +297,7 @@ public:
     static int32_t collectBelow(NX2::GameNode* node, NX2::NXVector<T*>& list, Accept&& accept)
     {
         walkBelow(node, [&](NX2::GameNode* candidate) {
-            if (T* match = dynamic_cast<T*>(candidate); match && accept(*match))
+            if (T* match = NX2::nodeCast<T>(candidate); match && accept(*match))
                 list.push_back(match);
             return false;
         });

@@ -1,5 +1,8 @@
 #include "SceneTestSupport.h"
 
+#include "engine/scene/NodeCast.h"
+#include "engine/scene/iInputListener.h"
+
 #include <gtest/gtest.h>
 
 using namespace NX2;
@@ -36,6 +39,9 @@ public:
         return true;
     }
 };
+
+// GameNode is not its first base, so a downcast to it moves the pointer.
+class ListeningNode : public iInputListener, public ScaledNode {};
 
 } // namespace
 
@@ -170,4 +176,21 @@ TEST(GameNode, TreeBoundsUniteTheChildrenInTheTargetSpace)
     EXPECT_EQ(a->getTreeBounds(true, &root), (Box_t<float>{0, 0, 15, 30}));
     SmartPtr<GameNode> lone = makeNode();
     EXPECT_TRUE(lone->getTreeBounds(false, nullptr).isEmpty());
+}
+
+// The per-type answers of the tree walks' downcast agree with dynamic_cast, on the first sight of a
+// type and on every later one, across a base that moves the pointer.
+TEST(GameNode, NodeCastAnswersAsDynamicCastForTypesSeenBefore)
+{
+    GameNode plain;
+    ScaledNode scaled;
+    ListeningNode listening;
+    GameNode* nodes[] = {&plain, &scaled, &listening, nullptr};
+    for (int round = 0; round < 2; ++round) {
+        for (GameNode* node : nodes) {
+            EXPECT_EQ(nodeCast<ScaledNode>(node), dynamic_cast<ScaledNode*>(node));
+            EXPECT_EQ(nodeCast<ListeningNode>(node), dynamic_cast<ListeningNode*>(node));
+        }
+    }
+    EXPECT_EQ(nodeCast<ListeningNode>(static_cast<GameNode*>(&listening)), &listening);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <typeinfo>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace NX2 {
+
+// A downcast for walks that test every node of a tree each frame. Whether a class derives from T
+// never changes, so the answer of dynamic_cast is kept per dynamic type and a node of a type seen
+// before costs a type look-up and a short scan instead of a walk of the class hierarchy (whose
+// type comparisons compare names). Meant for T reached from the node's class by plain (not
+// virtual) inheritance, where the static downcast lands where dynamic_cast would.
+template <class T, class Node>
+T* nodeCast(Node* node)
+{
+    static_assert(std::is_polymorphic_v<Node> && std::is_base_of_v<Node, T>);
+    if (!node)
+        return nullptr;
+    thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    const std::type_info* type = &typeid(*node);
+    for (const auto& [seen, derives] : known) {
+        if (seen == type)
+            return derives ? static_cast<T*>(node) : nullptr;
+    }
+    T* cast = dynamic_cast<T*>(node);
+    // An answer is kept only where the static downcast lands where the real one does.
+    if (!cast || cast == static_cast<T*>(node))
+        known.emplace_back(type, cast != nullptr);
+    return cast;
+}
+
+} // namespace NX2
