@@ -41,7 +41,8 @@ struct Run {
 };
 
 // Runs program in folder with the given user folders, the output thrown away.
-Run launch(const char* program, const std::string& folder, const std::string& home, const std::string& cache)
+Run launch(const char* program, const std::string& folder, const std::string& home, const std::string& cache,
+           const std::string& runtime)
 {
     Run run;
     const Clock::time_point start = Clock::now();
@@ -54,6 +55,7 @@ Run launch(const char* program, const std::string& folder, const std::string& ho
         for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             setenv(var, home.c_str(), 1);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("NX2_DEMO_FRAMES", "1", 1);
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout))
             (void)quiet;
@@ -109,15 +111,18 @@ void BM_Startup(benchmark::State& state)
     // before: the caches (the GL driver's compiled shaders) are kept from one start to the next.
     std::string home = (fs::temp_directory_path() / "nx2startup-XXXXXX").string();
     std::string cache = (fs::temp_directory_path() / "nx2startup-cache-XXXXXX").string();
-    if (!mkdtemp(home.data()) || !mkdtemp(cache.data())) {
+    // A runtime folder of its own: a copy of the game that runs elsewhere on the machine (a test)
+    // holds the one-copy lock of the user's, and a start would then hand over to it and end.
+    std::string runtime = (fs::temp_directory_path() / "nx2startup-run-XXXXXX").string();
+    if (!mkdtemp(home.data()) || !mkdtemp(cache.data()) || !mkdtemp(runtime.data())) {
         state.SkipWithError("no temporary folder");
         return;
     }
     // Starts that are not counted: the programs and their libraries come into the page cache,
     // the driver's caches fill.
     for (int warmUp = 0; warmUp < 2; ++warmUp) {
-        launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
-        launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
+        launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache, runtime);
+        launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache, runtime);
     }
     // Where the game keeps its settings, as its own warm-up starts wrote them.
     const fs::path settings = findSettings(home);
@@ -141,11 +146,11 @@ void BM_Startup(benchmark::State& state)
             break;
         }
         if (round++ % 2 == 0) {
-            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
-            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
+            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache, runtime);
+            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache, runtime);
         } else {
-            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache);
-            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache);
+            ours = launch(NX2_STARTUP_GAME, NX2_STARTUP_DATA, home, cache, runtime);
+            bare = launch(NX2_STARTUP_FLOOR, NX2_STARTUP_DATA, home, cache, runtime);
         }
         // The game saves its player list on the way out: a start that got nowhere saves nothing.
         bool wroteSomething = false;
@@ -163,6 +168,7 @@ void BM_Startup(benchmark::State& state)
     std::error_code ignored;
     fs::remove_all(home, ignored);
     fs::remove_all(cache, ignored);
+    fs::remove_all(runtime, ignored);
 
     const double ours = median(game);
     const double bare = median(floor);
