@@ -100,8 +100,13 @@ public:
 
     bool isRenderTarget() const { return (usage_ & UsageRenderTarget) || backBuffer_; }
     bool isBackBuffer() const { return backBuffer_; }
-    bool hasPixels() const { return !pixels_.empty(); }
-    PixelBuffer& pixels() { return pixels_; }
+    // A managed level's pixels live in GL once uploaded; asking for them reads them back.
+    bool hasPixels() const { return !pixels_.empty() || pixelsInGl_; }
+    PixelBuffer& pixels()
+    {
+        restorePixels();
+        return pixels_;
+    }
     GLuint glTexture() const;
     int level() const { return level_; }
     GlTexture* container() const { return container_; }
@@ -109,8 +114,12 @@ public:
     void attachDepth(GLuint renderbuffer);
     void hold() override;
     void drop() override;
-    // The CPU copy into the GL storage; makes the storage from it when `allocate`.
+    // The CPU copy into the GL storage; makes the storage from it when `allocate`. Nothing
+    // without a CPU copy: the storage already holds the pixels.
     void uploadPixels(bool allocate);
+    // Frees the CPU copy of an uploaded managed level; restorePixels() reads it back from GL.
+    void dropPixels();
+    void restorePixels();
     void readPixels(PixelBuffer& out);  // the GL storage into `out`
     bool isLocked() const { return locked_; }
 
@@ -121,7 +130,8 @@ private:
     Format format_;
     uint32_t usage_;
     bool backBuffer_;
-    PixelBuffer pixels_;  // managed and system memory keep their pixels here
+    PixelBuffer pixels_;  // system memory keeps its pixels here, a managed level until uploaded
+    bool pixelsInGl_ = false;
     GLuint ownTexture_ = 0;         // standalone default-pool storage
     GLuint fbo_ = 0;
     bool locked_ = false;
@@ -149,7 +159,8 @@ public:
     GLuint glTexture() const { return texture_; }
     GlSurface* level(int index) { return levels_[index].get(); }
     bool isLocked() const;
-    // Managed textures are re-uploaded from their CPU copy after eviction or a reset.
+    // Managed levels written since their last upload go up again after eviction or a reset; the
+    // others are kept by GL itself, which loses nothing in either.
     void evict() { resident_ = false; }
     void makeResident();
 

@@ -156,7 +156,7 @@ void GlSurface::drop()
 Result GlSurface::lockRect(LockedRect& out, const Rect* rect, uint32_t flags)
 {
     out = {};
-    if (pixels_.empty() || locked_)
+    if (!hasPixels() || locked_)
         return Result::InvalidCall;
     // Draws held back read the pixels as they were when drawn.
     device_->flushPending();
@@ -166,6 +166,7 @@ Result GlSurface::lockRect(LockedRect& out, const Rect* rect, uint32_t flags)
     const Rect r = rect ? *rect : whole;
     if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left >= r.right || r.top >= r.bottom)
         return Result::InvalidCall;
+    restorePixels();
     locked_ = true;
     lockWrites_ = !(flags & LockReadOnly) && !(flags & LockNoDirtyUpdate);
     out.pitch = width_ * 4;
@@ -223,8 +224,31 @@ void GlSurface::uploadPixels(bool allocate)
         glTexSubImage2D(GL_TEXTURE_2D, level_, 0, 0, width_, height_, pixelFormat, pixelType, pixels_.data());
 }
 
+void GlSurface::dropPixels()
+{
+    if (pool_ != Pool::Managed || locked_ || pixels_.empty())
+        return;
+    PixelBuffer().swap(pixels_);
+    pixelsInGl_ = true;
+}
+
+void GlSurface::restorePixels()
+{
+    if (!pixelsInGl_)
+        return;
+    device_->makeCurrent();
+    PixelBuffer read(static_cast<size_t>(width_) * height_);
+    device_->glState().textureForUpdate(glTexture());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, level_, pixelFormat, pixelType, read.data());
+    pixels_.swap(read);
+    pixelsInGl_ = false;
+}
+
 void GlSurface::readPixels(PixelBuffer& out)
 {
+    restorePixels();
     out.resize(static_cast<size_t>(width_) * height_);
     if (!pixels_.empty()) {
         out = pixels_;
@@ -318,6 +342,9 @@ void GlTexture::makeResident()
         level->uploadPixels(!storageMade_);
     storageMade_ = true;
     resident_ = true;
+    // GL holds the pictures now: a second copy of each would only double what a start needs.
+    for (auto& level : levels_)
+        level->dropPixels();
 }
 
 // ---- buffers ----

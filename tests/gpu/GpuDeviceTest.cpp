@@ -295,6 +295,62 @@ TEST_F(GpuDevice, ManagedTexturesDrawZerosUntilWrittenAndEveryWriteAfter)
     EXPECT_TRUE(near(readBackBuffer()[28 * 64 + 28], 0xFF0000FF, 0));
 }
 
+// Once drawn, a managed texture's pixels live only in GL: a lock reads them back, a write to part
+// of it reaches the next draw beside the untouched rest, an eviction loses nothing, and a cursor
+// can still be made from it.
+TEST_F(GpuDevice, ManagedTexturesReadTheirPicturesBackFromGlOnceUploaded)
+{
+    engineStates();
+    project(64, 64);
+    device->setTextureStageState(0, StageState::ColorOp, OpModulate);
+    device->setTextureStageState(0, StageState::ColorArg1, ArgTexture);
+    device->setTextureStageState(0, StageState::AlphaArg1, ArgTexture);
+    device->clear(ClearTarget, 0xFF000000, 1.0f);
+    Ref<Texture> picture;
+    ASSERT_EQ(device->createTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, picture.out()), Result::Ok);
+    LockedRect locked;
+    ASSERT_EQ(picture->lockRect(0, locked, nullptr, 0), Result::Ok);
+    for (int i = 0; i < 16; ++i)
+        static_cast<uint32_t*>(locked.bits)[i] = 0xFF102030u + static_cast<uint32_t>(i);
+    picture->unlockRect(0);
+    device->setTexture(0, picture.get());
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+
+    ASSERT_EQ(picture->lockRect(0, locked, nullptr, LockReadOnly), Result::Ok);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[i], 0xFF102030u + static_cast<uint32_t>(i)) << i;
+    picture->unlockRect(0);
+
+    // The right half turns green; the left half keeps its pixels.
+    const Rect right{2, 0, 4, 4};
+    ASSERT_EQ(picture->lockRect(0, locked, &right, 0), Result::Ok);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+            static_cast<uint32_t*>(locked.bits)[y * locked.pitch / 4 + x] = 0xFF00FF00u;
+    picture->unlockRect(0);
+    device->evictManagedResources();
+    device->setTexture(0, picture.get());
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+    const std::vector<uint32_t> shown = readBackBuffer();
+    EXPECT_TRUE(near(shown[1 * 64 + 1], 0xFF102030u, 0)) << std::hex << shown[1 * 64 + 1];
+    EXPECT_TRUE(near(shown[13 * 64 + 13], 0xFF00FF00u, 0)) << std::hex << shown[13 * 64 + 13];
+    device->evictManagedResources();
+    device->setTexture(0, picture.get());
+    quad(20, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+    EXPECT_TRUE(near(readBackBuffer()[13 * 64 + 33], 0xFF00FF00u, 0));
+
+    Ref<Surface> surface;
+    ASSERT_EQ(picture->getSurfaceLevel(0, surface.out()), Result::Ok);
+    ASSERT_EQ(device->setCursorProperties(1, 1, surface.get()), Result::Ok);
+    const CursorInfo cursor = device->cursor();
+    ASSERT_EQ(cursor.pixels.size(), 16u);
+    EXPECT_EQ(cursor.pixels[0], 0xFF102030u);
+    EXPECT_EQ(cursor.pixels[3], 0xFF00FF00u);
+}
+
 TEST_F(GpuDevice, IndicesOutsideTheBufferOrDeclaredRangeAreRefused)
 {
     quad(0, 0, 8, 8, 0xFFFFFFFF);
