@@ -202,6 +202,8 @@ void Application::run()
     init();
     if (m_running) {
         mainLoop();
+        // Nothing plays from here on: the sound device closes while the game saves and tears down.
+        SoundManager::silenceSoundLibrary();
         shutdown();
     }
     finish();

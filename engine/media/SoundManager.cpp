@@ -83,6 +83,11 @@ void SoundManager::shutdownSoundLibrary()
     audio::setReportHook(nullptr);
 }
 
+void SoundManager::silenceSoundLibrary()
+{
+    audio::beginShutdown();
+}
+
 bool SoundManager::initSoundLibrary()
 {
     audio::setFileCallbacks({soundFileOpen, soundFileClose, soundFileRead, soundFileSeek, soundFileTell});

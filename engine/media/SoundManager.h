@@ -30,6 +30,8 @@ public:
     static SoundManager* getInstance();
     // The application's last step: the layer stops after everything that holds sound is gone.
     static void shutdownSoundLibrary();
+    // The program is ending: sound stops now, and the device closes while the rest is torn down.
+    static void silenceSoundLibrary();
 
     void update(int elapsedMs) override;
     void onMessage(const Message& message) override;

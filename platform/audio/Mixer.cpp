@@ -230,6 +230,8 @@ public:
         // The mixer is gone: whatever is still open closes without its callbacks.
     }
 
+    void beginStop() { m_output->beginStop(); }
+
     // ---- caller side ----
 
     void drain()
@@ -983,6 +985,12 @@ void shutdown()
 {
     delete g_library;
     g_library = nullptr;
+}
+
+void beginShutdown()
+{
+    if (g_library)
+        g_library->beginStop();
 }
 
 bool isRunning() { return g_library != nullptr; }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace NX2::audio {
 
@@ -51,9 +52,22 @@ public:
 
     void stop() override
     {
+        if (m_closer.joinable())
+            m_closer.join();
         // Closing waits for a running callback, so the mixer is left alone afterwards.
         if (m_device != 0)
             SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+
+    void beginStop() override
+    {
+        if (m_device == 0)
+            return;
+        // Pausing waits for a running callback and calls none after it; closing then waits a
+        // further two buffers for the device to play out, which another thread can sit through.
+        SDL_PauseAudioDevice(m_device, 1);
+        m_closer = std::thread([device = m_device] { SDL_CloseAudioDevice(device); });
         m_device = 0;
     }
 
@@ -66,6 +80,7 @@ private:
 
     bool m_initialised = false;
     SDL_AudioDeviceID m_device = 0;
+    std::thread m_closer;
     Render m_render = nullptr;
     void* m_context = nullptr;
 };

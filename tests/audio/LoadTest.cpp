@@ -3,7 +3,10 @@
 #include "render/AllocationCounter.h"
 #include "support/SoundFixtures.h"
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace audio = NX2::audio;
 
@@ -101,6 +104,41 @@ TEST(AudioDeviceTest, StressEndsClean)
         if (step % 50 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    audio::shutdown();
+    EXPECT_FALSE(audio::isRunning());
+}
+
+// Once told the program ends, SDL's output stops calling the mix at once, even while its device
+// still closes in the background, and the mixer stays usable until it shuts down.
+TEST(AudioDeviceTest, BeginningToStopEndsTheCallsAtOnce)
+{
+    struct Calls {
+        std::atomic<int> count{0};
+    } calls;
+    const auto output = audio::makeSdlOutput();
+    ASSERT_GE(output->driverCount(), 1);
+    ASSERT_TRUE(output->start(
+        44100, [](int16_t*, int, void* context) { ++static_cast<Calls*>(context)->count; }, &calls));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calls.count == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(calls.count, 0);
+    output->beginStop();
+    const int stoppedAt = calls.count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // more than two of the device's buffers
+    EXPECT_EQ(calls.count, stoppedAt);
+    output->stop();
+    output->stop();
+
+    audio::setOutputMaker(nullptr);
+    ASSERT_TRUE(audio::init(44100, 8));
+    audio::setFileCallbacks(fixtures::memoryFileCallbacks());
+    audio::beginShutdown();
+    const auto effect = fixtures::wavFile(fixtures::sinePcm(2000, 1, 44100, 300.0), 1, 44100);
+    audio::Sample* sample = audio::loadSample(effect.data(), effect.size());
+    ASSERT_NE(sample, nullptr);
+    audio::play(sample);
+    audio::commit();
     audio::shutdown();
     EXPECT_FALSE(audio::isRunning());
 }
