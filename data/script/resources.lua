@@ -207,12 +207,21 @@ resourceList = {
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }
 
--- The balloon frame: nine pieces tiled around the body, and the tips below it.
+-- The balloon frame: nine pieces tiled around the body, and the tips below it. The blue frame
+-- fills an order balloon while its quick-service bonus lasts, its coin at the corner.
 for _, name in ipairs({ "topleft", "top", "topright", "left", "middle", "right", "bottomleft", "bottom",
 	"bottomright", "pointer1", "pointer2", "pointer3", "bubble" }) do
 	resourceList["gfx/orders/balloon_" .. name .. ".png"] = { class = "Image", id = "balloon_" .. name,
 		sections = "gamescene" }
 end
+for _, name in ipairs({ "topleft", "top", "topright", "left", "middle", "right", "bottomleft", "bottom",
+	"bottomright", "pointer1" }) do
+	resourceList["gfx/orders/balloon_" .. name .. "_blue.png"] = { class = "Image", id = "balloon_" .. name .. "_blue",
+		sections = "gamescene" }
+end
+resourceList["gfx/orders/product_coin.png"] = { class = "Image", id = "product_coin", sections = "icons" }
+-- The burst behind the name of something a level unlocks (tools/feedbackimages).
+resourceList["gfx/feedback/unlock_animaton.png"] = { class = "Image", id = "unlock_animaton", sections = "gamescene" }
 
 local function addSounds(section, names)
 	for _, name in ipairs(names) do
@@ -224,8 +233,11 @@ addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "C
 addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "CUSTOMER_ANGRY", "FOOD_TO_TRAY",
 	"FOOD_ON_TRAY", "HINT_OPEN", "HINT_CLOSE", "STORE_OPENS", "STORE_CLOSES", "LEVEL_WON", "LEVEL_FAILED",
 	"CLEANING_LOOP", "AMBIENCE" })
--- Taking a product off the tray.
-addSounds("sound", { "REMOVE_FROM_TRAY" })
+-- Taking a product off the tray; a shift's story beginning; a guest sitting down, done eating, or
+-- handed a takeaway order; and the clatter while guests eat.
+addSounds("sound", { "REMOVE_FROM_TRAY", "START_STORY", "CUSTOMER_SITS", "CUSTOMER_FINISH_EATING",
+	"SERVE_FOOD_TO_COUNTER_CUSTOMER" })
+resourceList["sfx/customer_eating_1_loop.ogg"] = { class = "Sound", id = "customer_eating_1_loop", sections = "sound" }
 -- The nine stock sounds, from a nearly empty object (1) to a full one (9), share the slider's tones.
 for k = 1, 9 do
 	table.insert(resourceList, { class = "Sound", id = "stock_sounds" .. k, sections = "sound",

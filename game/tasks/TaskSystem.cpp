@@ -542,8 +542,11 @@ std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const utf8string& na
 {
     if (!luaTable.isTable())
         return nullptr;
-    const LuaTableRef hook(luaTable, LuaVar(luaTable.getState(), "createAnimation"));
-    const LuaVar made = hook.toLuaVar().call(luaTable, name, root, parameters);
+    // A level without animations of its own (an end scene) has no hook to ask.
+    const LuaVar hook = LuaTableRef(luaTable, LuaVar(luaTable.getState(), "createAnimation")).toLuaVar();
+    if (!hook.isFunction())
+        return nullptr;
+    const LuaVar made = hook.call(luaTable, name, root, parameters);
     return std::dynamic_pointer_cast<TasksAnimation>(Modifier::fromTable(made));
 }
 

@@ -56,11 +56,7 @@ protected:
     void TearDown() override
     {
         hand.reset();
-        if (app) {
-            app->shutdown();
-            app->finish();
-            app.reset();
-        }
+        NX2Test::endProgram(app);
         audio::setOutputMaker(nullptr);
         setLogHook({});
         // The program made the data copy its current folder.
@@ -176,7 +172,11 @@ TEST_F(ReferencePictures, TheFirstStartsScreensMatchTheirPictures)
         Button* next = done->findChild<Button>("replay");
         ASSERT_NE(next, nullptr);
         ASSERT_TRUE(steps.until([&] { return next->isEnabled() && next->getFullColor().alpha >= 1.0f; }, 300));
-        steps(60);
+        // The heroine's picture comes last: it shrinks into place as it fades in.
+        const Sprite* heroine = done->findChild<Sprite>("liora");
+        ASSERT_NE(heroine, nullptr);
+        ASSERT_TRUE(steps.until([&] { return heroine->getScale().x == 1.0f && heroine->getFullColor().alpha >= 1.0f; }, 600));
+        steps(30);
         EXPECT_TRUE(matches("score"));
         const PointF middle = next->getScreenCenter();
         hand->click(hand->pixelOf(middle.x, middle.y));

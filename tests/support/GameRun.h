@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -69,6 +70,16 @@ private:
     NX2::utf8string m_folder;
     int m_screenWidth;
 };
+
+// The program ended as a player ends it, and gone.
+inline void endProgram(std::unique_ptr<GameProgram>& app)
+{
+    if (!app)
+        return;
+    app->shutdown();
+    app->finish();
+    app.reset();
+}
 
 // The application's generator of a data folder takes its seed from the application script, not
 // from the clock at the moment start-up reaches it.

@@ -294,6 +294,20 @@ TEST_F(TasksAnimationTest, TheAnimationTriggerAsksTheScriptsWhateverTheyAnswer)
     EXPECT_EQ(made, system->getAnimations().back());
 }
 
+// A level whose script makes no animations of its own (a short end scene) is asked for its
+// opening scene all the same: no animation, and no script error in the log.
+TEST_F(TasksAnimationTest, WithoutTheScriptsHookNoAnimationIsMadeAndNothingIsLogged)
+{
+    run("taskSystem.createAnimation = nil");
+    std::string logged;
+    setLogHook([&logged](const utf8string& message) { logged += message.str(); });
+    EXPECT_EQ(system->createAnimation("initScene", LuaVar(), LuaVar()), nullptr);
+    EXPECT_TRUE(run("return taskSystem:handleTrigger('animation', {name = 'x'})").toBool());
+    setLogHook({});
+    EXPECT_TRUE(system->getAnimations().empty());
+    EXPECT_EQ(logged, "");
+}
+
 TEST_F(TasksAnimationTest, TelemetryRecordsTheNewestAnimationAndTheLevelPlayed)
 {
     auto gatherer = std::make_shared<DataGatherer>(state);

@@ -1,8 +1,8 @@
 // Writes the pictures of the day cards and the score screen as PNG: the calendar pins of the days
 // (a pin in the restaurant's colour with one notch per day of the restaurant; the seventh day has
 // none, so its card shows the sixth's), the card, the score bar and its silver end, the star marks
-// (unlit, then the first, second and third star lit), the mouse (missed, found), the heading of a
-// lost day, the heroine's four pictures (from a shrug to a cheer) and the continue and replay
+// (unlit, then the first, second and third star lit), the mouse (missed, found), the headings of a
+// won and a lost day, the heroine's four pictures (from a shrug to a cheer) and the continue and replay
 // buttons (four state frames: normal, hovered, pressed, disabled). Everything is computed, nothing
 // is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,49 @@ Picture heroine(int mood)
     return picture;
 }
 
+// The headings' letters, five cells wide and seven high, row after row from the top ('#' set).
+struct Letter {
+    char c;
+    const char* rows[7];
+};
+const Letter kLetters[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+};
+
+// A heading in capitals, centred on the picture, each cell a square of the given size that meets
+// its neighbours; the shadow first, a few pixels down and right.
+void writeHeading(Picture& picture, const char* text, float cell, Rgba colour, Rgba shadow)
+{
+    const int count = static_cast<int>(std::string(text).size());
+    const float width = (count * 6 - 1) * cell;
+    const float left = (static_cast<float>(picture.width) - width) * 0.5f;
+    const float top = (static_cast<float>(picture.height) - 7 * cell) * 0.5f;
+    for (const auto& [offset, paintColour] : {std::pair{cell * 0.3f, shadow}, std::pair{0.0f, colour}})
+        for (int i = 0; i < count; ++i)
+            for (const Letter& letter : kLetters) {
+                if (letter.c != text[i])
+                    continue;
+                for (int row = 0; row < 7; ++row)
+                    for (int column = 0; column < 5; ++column)
+                        if (letter.rows[row][column] == '#') {
+                            const float x = left + (i * 6 + column) * cell + offset;
+                            const float y = top + row * cell + offset;
+                            fill(picture, roundedRect(x, y, x + cell + 1.0f, y + cell + 1.0f, 1.5f), paintColour);
+                        }
+            }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,10 +202,12 @@ int main(int argc, char** argv)
     Picture tryAgain(700, 120);
     fill(tryAgain, roundedRect(0, 0, 700, 120, 40), Rgba{170, 50, 50, 255});
     fill(tryAgain, roundedRect(12, 12, 688, 108, 30), Rgba{230, 100, 90, 255});
+    writeHeading(tryAgain, "TRY AGAIN", 9, Rgba{255, 250, 240, 255}, Rgba{120, 30, 30, 255});
     save("day_try_again", tryAgain);
     Picture done(700, 120);
     fill(done, roundedRect(0, 0, 700, 120, 40), Rgba{50, 130, 60, 255});
     fill(done, roundedRect(12, 12, 688, 108, 30), Rgba{110, 200, 110, 255});
+    writeHeading(done, "WELL DONE", 9, Rgba{255, 250, 240, 255}, Rgba{30, 100, 40, 255});
     save("day_done", done);
 
     for (int mood = 0; mood < 4; ++mood)

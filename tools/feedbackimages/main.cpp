@@ -3,7 +3,8 @@
 // side panel and one picture per trophy (a cup on a coloured medallion, the trophy's number told
 // by pips), the HUD's event bar (its background, empty, closed and filled bars, the space borders,
 // an icon and the checkmark's four frames), the spinning coin that floaters send into the HUD and
-// the tutorial's hint arrow, upright and sideways, bobbing towards its tip over four frames.
+// the tutorial's hint arrow, upright and sideways, bobbing towards its tip over four frames, and the
+// burst behind the name of something a level unlocks.
 // Everything is computed, nothing is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
 
@@ -211,5 +212,16 @@ int main(int argc, char** argv)
         fill(coin, ellipse(cx, 16, rx * 0.75f, 11), Rgba{250, 200, 50, 255});
     }
     save("coin_spin", coin);
+
+    // The burst behind the name of something a level unlocks: twelve rays round a bright middle.
+    Picture burst(320, 320);
+    fill(burst, [](float x, float y) {
+        const float dx = x - 160.0f, dy = y - 160.0f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float ray = std::pow(std::fabs(std::cos(6.0f * std::atan2(dy, dx))), 3.0f);
+        return r <= 70.0f + 86.0f * ray;
+    }, Rgba{255, 200, 60, 200});
+    fill(burst, circle(160, 160, 92), Rgba{255, 236, 150, 235});
+    save("unlock_animaton", burst);
     return ok ? 0 : 1;
 }

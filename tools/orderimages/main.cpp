@@ -1,6 +1,7 @@
 // Writes the balloon frame's pieces and tips, the cake's product picture, the kitchen pass, the
 // ingredient buttons (pot, bread, cheese: three looks each), the bread and cheese icons, the sandwich
-// they make and the plus sign of the compound balloon. The
+// they make and the plus sign of the compound balloon; the blue frame that fills an order balloon
+// while its quick-service bonus lasts, and that bonus's coin. The
 // frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
 // 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the
 // bottom row of the frame, so its top rows repeat the bottom edge and its point hangs below; the
@@ -20,13 +21,16 @@ using tools::Rgba;
 constexpr Rgba kBody{250, 246, 232, 255};
 constexpr Rgba kLine{60, 50, 40, 255};
 constexpr Rgba kClear{0, 0, 0, 0};
+// The frame that fills a balloon while its quick-service bonus lasts.
+constexpr Rgba kBlueBody{170, 214, 250, 255};
+constexpr Rgba kBlueLine{40, 90, 170, 255};
 constexpr int kCorner = 16;
 constexpr int kTile = 8;
 constexpr int kLineWidth = 3;
 
 // The whole frame of 2 corners and one tile each way, from which the pieces are cut: a rounded
 // rectangle whose outline runs kLineWidth pixels inside its edge.
-Rgba framePixel(int x, int y, int size)
+Rgba framePixel(int x, int y, int size, Rgba body = kBody, Rgba line = kLine)
 {
     const float px = x + 0.5f;
     const float py = y + 0.5f;
@@ -37,13 +41,13 @@ Rgba framePixel(int x, int y, int size)
         const float d = std::hypot(px - (px < r ? r : far), py - (py < r ? r : far));
         if (d > r)
             return kClear;
-        return d > r - kLineWidth ? kLine : kBody;
+        return d > r - kLineWidth ? line : body;
     }
     const bool nearEdge = px < kLineWidth || py < kLineWidth || px > size - kLineWidth || py > size - kLineWidth;
-    return nearEdge ? kLine : kBody;
+    return nearEdge ? line : body;
 }
 
-Picture piece(int column, int row)
+Picture piece(int column, int row, Rgba body = kBody, Rgba line = kLine)
 {
     const int size = 2 * kCorner + kTile;
     const int x0 = column == 0 ? 0 : column == 1 ? kCorner : kCorner + kTile;
@@ -53,13 +57,13 @@ Picture piece(int column, int row)
     Picture picture(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            picture.at(x, y) = framePixel(x0 + x, y0 + y, size);
+            picture.at(x, y) = framePixel(x0 + x, y0 + y, size, body, line);
     return picture;
 }
 
 // A point of the given length below the bottom edge: the edge's rows, opened where the point
 // leaves the body, then a triangle to its tip.
-Picture pointer(int width, int length)
+Picture pointer(int width, int length, Rgba body = kBody, Rgba line = kLine)
 {
     const int height = kCorner + length;
     Picture picture(width, height);
@@ -72,11 +76,11 @@ Picture pointer(int width, int length)
             const float top = static_cast<float>(kCorner - kLineWidth);
             const float half = py < top ? middle : middle * (height - py) / (height - top);
             const float off = std::abs(px - middle);
-            Rgba colour = y < kCorner - kLineWidth ? kBody : kClear;
+            Rgba colour = y < kCorner - kLineWidth ? body : kClear;
             if (off <= half)
-                colour = off > half - kLineWidth * 1.2f ? kLine : kBody;
+                colour = off > half - kLineWidth * 1.2f ? line : body;
             else if (y >= kCorner - kLineWidth && y < kCorner)
-                colour = kLine;
+                colour = line;
             picture.at(x, y) = colour;
         }
     return picture;
@@ -159,6 +163,23 @@ Picture sandwich()
     return picture;
 }
 
+// The quick-service bonus's gold coin: a rim, a face and a bright notch.
+Picture coin()
+{
+    Picture picture(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f);
+            Rgba colour = kClear;
+            if (d <= 15.0f)
+                colour = d > 12.0f ? Rgba{170, 120, 20, 255} : Rgba{250, 200, 50, 255};
+            if (d <= 12.0f && std::fabs(x + 0.5f - 16.0f) < 2.0f && std::fabs(y + 0.5f - 16.0f) < 7.0f)
+                colour = Rgba{255, 240, 160, 255};
+            picture.at(x, y) = colour;
+        }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +199,17 @@ int main(int argc, char** argv)
                                     {"balloon_pointer2", pointer(24, 20)},
                                     {"balloon_pointer3", pointer(24, 28)},
                                     {"balloon_bubble", bubble()},
+                                    {"balloon_topleft_blue", piece(0, 0, kBlueBody, kBlueLine)},
+                                    {"balloon_top_blue", piece(1, 0, kBlueBody, kBlueLine)},
+                                    {"balloon_topright_blue", piece(2, 0, kBlueBody, kBlueLine)},
+                                    {"balloon_left_blue", piece(0, 1, kBlueBody, kBlueLine)},
+                                    {"balloon_middle_blue", piece(1, 1, kBlueBody, kBlueLine)},
+                                    {"balloon_right_blue", piece(2, 1, kBlueBody, kBlueLine)},
+                                    {"balloon_bottomleft_blue", piece(0, 2, kBlueBody, kBlueLine)},
+                                    {"balloon_bottom_blue", piece(1, 2, kBlueBody, kBlueLine)},
+                                    {"balloon_bottomright_blue", piece(2, 2, kBlueBody, kBlueLine)},
+                                    {"balloon_pointer1_blue", pointer(24, 12, kBlueBody, kBlueLine)},
+                                    {"product_coin", coin()},
                                     {"cake", solid(64, 64, {240, 130, 180, 255})},
                                     {"pass", solid(256, 96, {170, 150, 120, 255})},
                                     {"icon_bread", solid(48, 48, {200, 150, 90, 255})},

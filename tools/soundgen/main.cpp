@@ -171,6 +171,13 @@ int main(int argc, char** argv)
         {"SOUND_CLEANING_LOOP", noise(1000, 0.08, 0.5, 0)},
         {"SOUND_AMBIENCE", pad({110.0, 164.75, 220.5, 277.25}, 4, 0.25)},
         {"SOUND_REMOVE_FROM_TRAY", tone(700, 350, 140, 10)},
+        // A shift's story begins; a guest sits down on a chair, eats (a quiet clatter that loops)
+        // and is done; a takeaway guest is handed the order.
+        {"SOUND_START_STORY", notes({G5, C6, E5 * 2}, 150, 5)},
+        {"SOUND_CUSTOMER_SITS", noise(110, 0.35, 0.3, 22)},
+        {"customer_eating_1_loop", noise(1200, 0.6, 0.12, 0)},
+        {"SOUND_CUSTOMER_FINISH_EATING", notes({E5, C5}, 100, 10)},
+        {"SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER", notes({C5, G5}, 90, 12)},
         // The score screen: a star reached (higher for each star) and the end of the count.
         {"end_scene_1star_reached_star", notes({E5, C6}, 90, 10)},
         {"end_scene_2star_reached_star", notes({G5, E5 * 2}, 90, 10)},

@@ -1,0 +1,92 @@
+// The demo content as the program finds it in the built data folder: every resource its lists name
+// loads, and the pictures and sounds the game's code asks for by a fixed name are among them (a
+// missing one is passed over in silence on the road: no picture, no sound).
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceObject.h"
+#include "platform/audio/Audio.h"
+#include "support/GameRun.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DemoContent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = fs::current_path();
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        // The content is only read: the built folder itself will do.
+        app = std::make_unique<NX2Test::GameProgram>(fs::path(NX2Test::binaryDir()) / "data", 1920);
+        app->setName("Restaurant");
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        ASSERT_NE(app->getResourceManager(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        NX2Test::endProgram(app);
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        fs::current_path(m_saved);
+    }
+
+    std::unique_ptr<NX2Test::GameProgram> app;
+    std::string logged;
+
+private:
+    fs::path m_saved;
+};
+
+TEST_F(DemoContent, EveryResourceTheListsNameLoads)
+{
+    ResourceManager& resources = *app->getResourceManager();
+    std::string failed;
+    size_t count = 0;
+    for (const auto& [sectionName, section] : resources.getSections())
+        for (const std::shared_ptr<ResourceObject>& resource : section->getResources()) {
+            ++count;
+            const utf8string key = resource->getId() + ":" + sectionName;
+            if (!resources.getLoadedResource(key))
+                failed += "  " + key.str() + " " + resource->getStatusText().str() + "\n";
+        }
+    EXPECT_GT(count, 300u);
+    EXPECT_TRUE(failed.empty()) << "resources that do not load:\n" << failed << logged;
+}
+
+// Names written into the game's code: the shift's story, a guest sitting down, eating, done and
+// served at the counter; an order balloon's quick-service fill and coin; what a level unlocks; the
+// score screen's headings and heroine; the tray of three.
+TEST_F(DemoContent, ThePicturesAndSoundsTheGameAsksForByNameAreThere)
+{
+    ResourceManager& resources = *app->getResourceManager();
+    const char* const sounds[] = {"SOUND_START_STORY:sound", "SOUND_CUSTOMER_SITS", "customer_eating_1_loop",
+                                  "SOUND_CUSTOMER_FINISH_EATING", "SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER:sound",
+                                  "SOUND_LEVEL_WON:sound", "SOUND_LEVEL_FAILED:sound"};
+    for (const char* name : sounds)
+        EXPECT_TRUE(resources.getSound(name)) << name;
+    const char* const pictures[] = {"product_coin:icons", "unlock_animaton:gamescene", "day_done:scoredialog",
+                                    "day_try_again:scoredialog", "liora1:scoredialog", "liora4:scoredialog",
+                                    "tray3:gamescene"};
+    for (const char* name : pictures)
+        EXPECT_TRUE(resources.getImage(name)) << name;
+    for (const char* piece : {"topleft", "top", "topright", "left", "middle", "right", "bottomleft", "bottom",
+                              "bottomright", "pointer1"}) {
+        const std::string name = std::string("balloon_") + piece + "_blue:gamescene";
+        EXPECT_TRUE(resources.getImage(name)) << name;
+    }
+}
+
+} // namespace
