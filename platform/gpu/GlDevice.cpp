@@ -348,6 +348,7 @@ void GlDevice::makeCurrent()
 void GlDevice::dropShadow()
 {
     state_.drop();
+    clipOrigin_ = 0;
     for (auto& forCombiner : programs_)
         for (GlProgram& made : forCombiner)
             made.drop();
@@ -431,6 +432,49 @@ GlProgram* GlDevice::program(int units, Combiner combiner)
     return &made;
 }
 
+bool GlDevice::windowHoldsBackBuffer(int width, int height)
+{
+    // The window's own framebuffer saves a texture of the window's size and a copy of it into
+    // the window every frame. It serves where it is the back buffer the caller asked for: of the
+    // same size, without alpha (which an X8 back buffer reads as 1), without a depth buffer of
+    // the device's own, and where GL can turn clip space upside down for it.
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    if (window_ == ownWindow_ || params_.backBufferFormat != Format::X8R8G8B8 || params_.autoDepthStencil ||
+        drawableWidth != width || drawableHeight != height || !clipControl())
+        return false;
+    state_.framebuffer(0);
+    GLint alphaBits = -1;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                          &alphaBits);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return alphaBits == 0;
+}
+
+bool GlDevice::clipControl()
+{
+    if (clipControl_ < 0) {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        clipControl_ = major > 4 || (major == 4 && minor >= 5) || SDL_GL_ExtensionSupported("GL_ARB_clip_control");
+    }
+    return clipControl_ > 0;
+}
+
+void GlDevice::clipOriginFor(const GlSurface& target)
+{
+    // Shaders place row 0 at the bottom of clip space, which is a texture's first row; in the
+    // window that row is the top one, so the window's clip space is turned upside down.
+    const GLenum origin = target.isInWindow() ? GL_UPPER_LEFT : GL_LOWER_LEFT;
+    if (clipOrigin_ == origin || (origin == GL_LOWER_LEFT && clipControl_ <= 0))
+        return;
+    clipOrigin_ = origin;
+    state_.sent();
+    glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
+}
+
 Result GlDevice::createBackBuffer()
 {
     int width = params_.backBufferWidth;
@@ -445,7 +489,7 @@ Result GlDevice::createBackBuffer()
     SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
 
     backBuffer_ = new GlSurface(this, nullptr, 0, width, height, params_.backBufferFormat, Pool::Default,
-                                UsageRenderTarget, true);
+                                UsageRenderTarget, true, windowHoldsBackBuffer(width, height));
     backBuffer_->hold();
     backBuffer_->framebuffer();
     if (params_.autoDepthStencil) {
@@ -459,7 +503,7 @@ Result GlDevice::createBackBuffer()
     rebind(renderTarget_, backBuffer_);
     viewport_ = {0, 0, width, height, 0.0f, 1.0f};
     // The content of a new back buffer is black, as a fresh swap chain shows.
-    clearColour(0);
+    clearColour(backBuffer_->isInWindow() ? 0xFF000000u : 0u);
     state_.enable(GlState::Scissor, false);
     state_.colourMaskAll();
     glClear(GL_COLOR_BUFFER_BIT);
@@ -594,6 +638,14 @@ Result GlDevice::present()
         return Result::DeviceLost;
     makeCurrent();
     flushPending();
+    if (backBuffer_->isInWindow()) {
+        // Drawn where it is shown.
+        unitOrphan_ = true;
+        SDL_GL_SwapWindow(window_);
+        ++counters_.presents;
+        reportGlErrors();
+        return Result::Ok;
+    }
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
     state_.enable(GlState::Scissor, false);
@@ -608,13 +660,18 @@ Result GlDevice::present()
                       bw == width && bh == height ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     ++counters_.presents;
+    reportGlErrors();
+    return Result::Ok;
+}
+
+void GlDevice::reportGlErrors()
+{
     // A GL error means this layer misused GL: say so once a frame rather than draw wrong silently.
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         std::fprintf(stderr, "gpu: OpenGL error 0x%x in the last frame\n", error);
         while (glGetError() != GL_NO_ERROR) {
         }
     }
-    return Result::Ok;
 }
 
 bool GlDevice::readWindow(std::vector<uint32_t>& pixels, int& width, int& height)
@@ -658,7 +715,7 @@ Result GlDevice::clear(uint32_t flags, uint32_t colour, float z)
     flushPending();
     renderTarget_->framebuffer();
     state_.enable(GlState::Scissor, true);
-    glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glScissor(viewport_.x, renderTarget_->glRow(viewport_.y, viewport_.height), viewport_.width, viewport_.height);
     GLbitfield mask = 0;
     if (flags & ClearTarget) {
         state_.colourMaskAll();
@@ -691,7 +748,7 @@ Result GlDevice::colorFill(Surface* surface, const Rect* rect, uint32_t colour)
     flushPending();
     target->framebuffer();
     state_.enable(GlState::Scissor, true);
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glScissor(r.left, target->glRow(r.top, r.bottom - r.top), r.right - r.left, r.bottom - r.top);
     state_.colourMaskAll();
     clearColour(colour);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -765,12 +822,35 @@ Result GlDevice::updateSurface(Surface* source, const Rect* sourceRect, Surface*
         return Result::Failed;
     makeCurrent();
     flushPending();
-    state_.textureForUpdate(to->glTexture());
+    const bool inWindow = to->isInWindow();
+    GLuint staging = 0;
+    if (inWindow)
+        glGenTextures(1, &staging);
+    state_.textureForUpdate(inWindow ? staging : to->glTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, from->width());
     const uint32_t* first = from->pixels().data() + static_cast<size_t>(r.top) * from->width() + r.left;
-    glTexSubImage2D(GL_TEXTURE_2D, to->level(), destX, destY, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+    if (inWindow)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, to->level(), destX, destY, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (inWindow) {
+        // The window's framebuffer is no texture: the pixels go through one, into rows that run bottom-up.
+        GLuint from = 0;
+        glGenFramebuffers(1, &from);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, staging, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        state_.forgetFramebuffer();
+        state_.enable(GlState::Scissor, false);
+        state_.colourMaskAll();
+        const int row = to->glRow(destY, h);
+        glBlitFramebuffer(0, 0, w, h, destX, row + h, destX + w, row, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glDeleteFramebuffers(1, &from);
+        state_.forgetTexture(staging);
+        glDeleteTextures(1, &staging);
+    }
     return Result::Ok;
 }
 
@@ -932,7 +1012,9 @@ void GlDevice::applyState(GlProgram& program, bool textured)
 {
     auto rs = [this](RenderState s) { return renderStates_[static_cast<size_t>(s)]; };
     renderTarget_->framebuffer();
-    state_.viewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    clipOriginFor(*renderTarget_);
+    state_.viewport(viewport_.x, renderTarget_->glRow(viewport_.y, viewport_.height), viewport_.width,
+                    viewport_.height);
     state_.depthRange(viewport_.minZ, viewport_.maxZ);
     state_.colourMaskAll();
     state_.enable(GlState::Scissor, false);

@@ -84,8 +84,9 @@ using PixelBuffer = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 // A surface: standalone (back buffer, offscreen plain) or one level of a texture, whose count it shares.
 class GlSurface final : public Surface, public GlObject {
 public:
+    // A back buffer `inWindow` is the window's own framebuffer rather than a texture of its own.
     GlSurface(GlDevice* device, GlTexture* container, int level, int width, int height, Format format, Pool pool,
-              uint32_t usage, bool backBuffer);
+              uint32_t usage, bool backBuffer, bool inWindow = false);
     ~GlSurface() override;
 
     int addRef() override;
@@ -100,6 +101,10 @@ public:
 
     bool isRenderTarget() const { return (usage_ & UsageRenderTarget) || backBuffer_; }
     bool isBackBuffer() const { return backBuffer_; }
+    // The window's framebuffer: GL's rows run bottom-up there, where every texture's run top-down.
+    bool isInWindow() const { return inWindow_; }
+    // The GL row of the band of `rows` rows whose top row is `top`.
+    int glRow(int top, int rows) const { return inWindow_ ? height_ - top - rows : top; }
     // A managed level's pixels live in GL once uploaded; asking for them reads them back.
     bool hasPixels() const { return !pixels_.empty() || pixelsInGl_; }
     PixelBuffer& pixels()
@@ -130,6 +135,7 @@ private:
     Format format_;
     uint32_t usage_;
     bool backBuffer_;
+    bool inWindow_;
     PixelBuffer pixels_;  // system memory keeps its pixels here, a managed level until uploaded
     bool pixelsInGl_ = false;
     GLuint ownTexture_ = 0;         // standalone default-pool storage
@@ -374,6 +380,12 @@ private:
     bool merges(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
                 GlTexture* texture) const;
     void dropShadow();
+    // Clip space maps to the window's bottom-up rows, or to a texture's top-down ones.
+    void clipOriginFor(const GlSurface& target);
+    bool clipControl();
+    // Whether the window's framebuffer can be a back buffer of this size.
+    bool windowHoldsBackBuffer(int width, int height);
+    void reportGlErrors();
     Result checkCreate(Pool pool, FaultOp op);
     template <typename Object>
     void rebind(Object*& slot, Object* value);
@@ -408,6 +420,9 @@ private:
     bool unitOrphan_ = true;
 
     GlSurface* backBuffer_ = nullptr;
+    // Whether GL can flip clip space for the window (glClipControl); unknown until asked.
+    int clipControl_ = -1;
+    GLenum clipOrigin_ = 0;
     GlSurface* renderTarget_ = nullptr;
     GlTexture* texture_ = nullptr;
     GlVertexBuffer* stream_ = nullptr;

@@ -99,13 +99,13 @@ void GlObject::drop()
 // ---- surfaces ----
 
 GlSurface::GlSurface(GlDevice* device, GlTexture* container, int level, int width, int height, Format format,
-                     Pool pool, uint32_t usage, bool backBuffer)
+                     Pool pool, uint32_t usage, bool backBuffer, bool inWindow)
     : GlObject(device, pool, !container && !backBuffer, container || backBuffer ? 0 : 1),
       container_(container), level_(level), width_(width), height_(height), format_(format), usage_(usage),
-      backBuffer_(backBuffer)
+      backBuffer_(backBuffer), inWindow_(inWindow)
 {
     if (pool == Pool::Default) {
-        if (!container)
+        if (!container && !inWindow)
             ownTexture_ = makeGlTexture(device->glState(), width, height, 1, format);
     } else {
         pixels_.resize(static_cast<size_t>(width) * height);
@@ -193,6 +193,10 @@ GLuint GlSurface::glTexture() const
 
 GLuint GlSurface::framebuffer()
 {
+    if (inWindow_) {
+        device_->glState().framebuffer(0);
+        return 0;
+    }
     if (!fbo_) {
         glGenFramebuffers(1, &fbo_);
         device_->glState().framebuffer(fbo_);
@@ -258,6 +262,12 @@ void GlSurface::readPixels(PixelBuffer& out)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width_, height_, pixelFormat, pixelType, out.data());
+    if (inWindow_) {
+        const size_t row = static_cast<size_t>(width_);
+        for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(out.begin() + static_cast<long>(top * row), out.begin() + static_cast<long>((top + 1) * row),
+                             out.begin() + static_cast<long>(bottom * row));
+    }
 }
 
 // ---- textures ----

@@ -42,7 +42,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options)
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        // No alpha: the window's framebuffer can then be a device's X8 back buffer, whose alpha reads as 1.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.openGL)

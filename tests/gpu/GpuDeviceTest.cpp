@@ -216,6 +216,60 @@ TEST_F(GpuDevice, ClearAndColorFillKeepToTheirAreas)
     EXPECT_EQ(current.get(), surface.get());
 }
 
+// A back buffer of the window's size is drawn in the window's own framebuffer, whose rows run
+// bottom-up; one of another size is a texture. Both show the same picture the same way up.
+TEST_F(GpuDevice, BackBuffersInTheWindowAndInATextureDrawAlike)
+{
+    for (const auto& [width, height] : {std::pair{64, 64}, std::pair{48, 40}}) {
+        SCOPED_TRACE(width);
+        makeDevice(width, height);
+        device->setRenderState(RenderState::Lighting, 0);
+        device->setTextureStageState(0, StageState::ColorOp, OpSelectArg1);
+        device->setTextureStageState(0, StageState::ColorArg1, ArgDiffuse);
+        device->clear(ClearTarget, 0x00000000, 1.0f);
+        quad(0, 0, 8, 4, 0xFFFF0000);
+        ASSERT_EQ(flush(), Result::Ok);
+        ASSERT_EQ(device->setViewport({10, 20, 6, 4, 0, 1}), Result::Ok);
+        ASSERT_EQ(device->clear(ClearTarget, 0xFFFFFFFF, 1.0f), Result::Ok);
+        project(6, 4);
+        quad(0, 0, 3, 1, 0xFF0000FF);
+        ASSERT_EQ(flush(), Result::Ok);
+        Ref<Surface> back;
+        ASSERT_EQ(device->getBackBuffer(back.out()), Result::Ok);
+        const Rect fill{30, 2, 34, 5};
+        ASSERT_EQ(device->colorFill(back.get(), &fill, 0xFF00FF00), Result::Ok);
+        Ref<Surface> system;
+        ASSERT_EQ(device->createOffscreenPlainSurface(2, 2, Format::X8R8G8B8, Pool::SystemMem, system.out()),
+                  Result::Ok);
+        LockedRect locked;
+        ASSERT_EQ(system->lockRect(locked, nullptr, 0), Result::Ok);
+        for (int i = 0; i < 4; ++i)
+            static_cast<uint32_t*>(locked.bits)[i] = 0x00102030u + static_cast<uint32_t>(i);
+        system->unlockRect();
+        ASSERT_EQ(device->updateSurface(system.get(), nullptr, back.get(), 40, 30), Result::Ok);
+
+        const std::vector<uint32_t> pixels = read(back.get());
+        const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; };
+        EXPECT_EQ(at(0, 0), 0xFFFF0000u);  // the top left, and alpha reads 1
+        EXPECT_EQ(at(7, 3), 0xFFFF0000u);
+        EXPECT_EQ(at(7, 4), 0xFF000000u);
+        EXPECT_EQ(at(0, height - 1), 0xFF000000u);
+        EXPECT_EQ(at(10, 20), 0xFF0000FFu);  // the viewport's own top left
+        EXPECT_EQ(at(12, 20), 0xFF0000FFu);
+        EXPECT_EQ(at(10, 21), 0xFFFFFFFFu);
+        EXPECT_EQ(at(15, 23), 0xFFFFFFFFu);
+        EXPECT_EQ(at(15, 24), 0xFF000000u);
+        EXPECT_EQ(at(30, 2), 0xFF00FF00u);
+        EXPECT_EQ(at(33, 4), 0xFF00FF00u);
+        EXPECT_EQ(at(33, 5), 0xFF000000u);
+        EXPECT_EQ(at(40, 30), 0xFF102030u);
+        EXPECT_EQ(at(41, 30), 0xFF102031u);
+        EXPECT_EQ(at(40, 31), 0xFF102032u);
+        EXPECT_EQ(at(39, 30), 0xFF000000u);
+        ASSERT_EQ(device->present(), Result::Ok);
+    }
+}
+
 TEST_F(GpuDevice, SurfaceAndTextureUpdatesCarryPixels)
 {
     Ref<Surface> system;
