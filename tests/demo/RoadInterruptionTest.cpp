@@ -22,6 +22,8 @@
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Switch.h"
+#include "game/dialogs/DialogPlayerSelect.h"
+#include "engine/widgets/Label.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/ShiftStatistics.h"
@@ -617,6 +619,110 @@ TEST_F(RoadRun, AProgramKilledInTheMiddleOfAShiftLosesNothingSavedBeforeAndLeave
     EXPECT_EQ(chef->getUnlockedShift(), 2);
     ASSERT_NE(chef->getShiftStatistics(1, 1), nullptr);
     EXPECT_EQ(chef->getShiftStatistics(1, 1)->highestScore, score);
+}
+
+// A second player made at the main menu's selection after the first won the first day: her calendar
+// is her own (the second day locked), and she plays the first day beside him, here without serving
+// anyone, so it is lost. Started again, the program has kept each one's record apart: his won day,
+// its money and the second day open; her lost day. Chosen again at the selection, he finds his
+// calendar as he left it.
+TEST_F(RoadRun, ASecondPlayerFromTheSelectionPlaysTheFirstDayBesideTheFirstAndEachKeepsHisOwnRecord)
+{
+    start(true);
+    firstStart(U"Chef");
+    const int chefScore = winTheShift();
+    ASSERT_GT(chefScore, 0);
+    const int chefMoney = CorApp::getCurrentPlayer()->getMoney();
+    EXPECT_GT(chefMoney, 0);
+    ASSERT_TRUE(hand->clickMiddleOf("mainmenu"));
+    ASSERT_TRUE(shown("selection")) << logged;
+    addPlayer(U"Dora");
+    ASSERT_EQ(CorApp::getCurrentPlayer()->getName(), "Dora");
+    EXPECT_EQ(CorApp::getCurrentPlayer()->getMoney(), 0);
+
+    // Her calendar: the first day only.
+    ASSERT_TRUE(hand->clickMiddleOf("play_button"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(10);
+    ASSERT_TRUE(calendar()->getDay(1));
+    EXPECT_NE(calendar()->getDay(1)->getLockButton(), nullptr) << "her second day locked";
+    playDay(1);
+
+    // Nobody served: the shift closes, its closing story is skipped, the day is lost.
+    ASSERT_TRUE(until([] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 4000)) << logged;
+    CorLevel* shift = level();
+    ASSERT_TRUE(shift->skipButton);
+    ASSERT_TRUE(until([&] { return shift->skipButton->isEnabled() && shift->skipButton->getFullColor().alpha >= 1.0f; },
+                      200));
+    const PointF skip = shift->skipButton->getScreenCenter();
+    hand->click(hand->pixelOf(skip.x, skip.y));
+    ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("levelDone")); }, 120)) << logged;
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->won);
+    const int doraMoney = CorApp::getCurrentPlayer()->getMoney();
+    steps(30);
+    closeAndAnswer("BUTTON_YES");
+    EXPECT_FALSE(app->isRunning());
+    end();
+
+    // Started again: she is on her first day, and the splash takes her there.
+    start(false);
+    ASSERT_TRUE(shown("game")) << logged;
+    ASSERT_EQ(CorApp::getCurrentPlayer()->getName(), "Dora");
+    // A lost run leaves the day's best score and finished count alone.
+    struct Kept {
+        const char* name;
+        int unlocked;
+        int money;
+        int best;
+        int finished;
+    };
+    for (const Kept& kept : {Kept{"Chef", 2, chefMoney, chefScore, 1}, Kept{"Dora", 1, doraMoney, -1, 0}}) {
+        SCOPED_TRACE(kept.name);
+        CorPlayer* profile = profileNamed(kept.name);
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->getUnlockedShift(), kept.unlocked);
+        EXPECT_EQ(profile->getMoney(), kept.money);
+        const ShiftStatistics* day = profile->getShiftStatistics(1, 1);
+        ASSERT_NE(day, nullptr);
+        EXPECT_EQ(day->highestScore, kept.best);
+        EXPECT_EQ(day->numTimesShiftFinished, kept.finished);
+    }
+
+    // Back to the menu through the calendar, his row chosen at the selection: his calendar.
+    ASSERT_TRUE(until([] { return level() != nullptr; }, 300)) << logged;
+    steps(5);
+    ASSERT_TRUE(hand->clickMiddleOf("calendar"));
+    if (until([&] { return static_cast<bool>(dialog("TEXT_GOTO_CALENDAR")); }, 20)) {
+        ASSERT_TRUE(clickIn("TEXT_GOTO_CALENDAR", "BUTTON_YES"));
+    }
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(10);
+    ASSERT_TRUE(hand->clickMiddleOf("mainmenu"));
+    ASSERT_TRUE(shown("selection")) << logged;
+    steps(10);
+    ASSERT_TRUE(hand->clickMiddleOf("button_changeplayer"));
+    ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("player_select")); }, 60)) << logged;
+    steps(30);
+    auto* selection = dynamic_cast<DialogPlayerSelect*>(dialog("player_select").get());
+    ASSERT_NE(selection, nullptr);
+    int row = -1;
+    for (int i = 0; i < 2; ++i)
+        if (selection->getNameLabel(i) && selection->getNameLabel(i)->getText() == "Chef")
+            row = i;
+    ASSERT_GE(row, 0);
+    const PointF name = selection->getNameLabel(row)->getScreenCenter();
+    hand->click(hand->pixelOf(name.x, name.y));
+    ASSERT_TRUE(clickIn("player_select", "BUTTON_OK")) << logged;
+    steps(20);
+    ASSERT_EQ(CorApp::getCurrentPlayer()->getName(), "Chef");
+    ASSERT_TRUE(hand->clickMiddleOf("play_button"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    steps(10);
+    ASSERT_TRUE(calendar()->getDay(1));
+    EXPECT_EQ(calendar()->getDay(1)->getLockButton(), nullptr) << "his second day open";
+    EXPECT_NE(calendar()->getDay(1)->getDaySwitch(), nullptr);
 }
 
 } // namespace
