@@ -29,9 +29,10 @@ local function toggle(name, x, y, group)
 	return { class = "Switch", name = name, image = "difficulty:players", group = group, anchor = "center", x = x, y = y,
 		clickSound = "SOUND_CHECKBOX_ON", soundSection = "default" }
 end
+-- The knob (40 x 40) travels the track (800 x 48) from end to end, its middle on the track's.
 local function volume(name, y)
 	return { class = "Slider", name = name, image = "bar_track:scoredialog", x = 260, y = y,
-		button = "scroll_knob:calendar" }
+		button = "scroll_knob:calendar", minX = 20, minY = 24, maxX = 780, maxY = 24 }
 end
 local function fill(name)
 	return { class = "Sprite", name = name, image = "bar:scoredialog", x = 0, y = 0 }

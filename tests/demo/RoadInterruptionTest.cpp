@@ -28,6 +28,7 @@
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/ShiftStatistics.h"
 #include "game/restaurant/Customer.h"
+#include "game/orders/Tray.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
@@ -251,6 +252,7 @@ protected:
             loudest = std::max(loudest, std::abs(static_cast<int>(mix[size_t(i)])));
         peaks.push_back(loudest);
     }
+
     void steps(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -723,6 +725,139 @@ TEST_F(RoadRun, ASecondPlayerFromTheSelectionPlaysTheFirstDayBesideTheFirstAndEa
     ASSERT_TRUE(calendar()->getDay(1));
     EXPECT_EQ(calendar()->getDay(1)->getLockButton(), nullptr) << "his second day open";
     EXPECT_NE(calendar()->getDay(1)->getDaySwitch(), nullptr);
+}
+
+// What the ears get: the menu's music in the main menu, the shift's own music once its opening card
+// has let it back up, and the effects of the shift, such as a group paying for what it was served.
+// In the middle of the shift the in-game menu's settings take the music down to 0 by its slider:
+// from then on the shift's music plays on unheard (the mix falls silent between the effects), while
+// every payment is still heard.
+TEST_F(RoadRun, TheMixCarriesTheMenusAndTheShiftsMusicAndTheEffectsAndMusicAtZeroSilencesOnlyTheMusic)
+{
+    start(true, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2 }");
+    SoundManager* sound = app->getSoundManager();
+    ResourceManager* resources = app->getResourceManager();
+    ASSERT_TRUE(sound && resources);
+    // The quietest of the frames since the given one.
+    const auto quietestSince = [this](size_t from) {
+        return from < peaks.size() ? *std::min_element(peaks.begin() + static_cast<long>(from), peaks.end()) : -1;
+    };
+    const auto musicPlays = [&](const char* key) {
+        const auto& music = sound->getMusic();
+        return music && music == resources->getStream(key) && audio::isPlaying(music->channel);
+    };
+
+    ASSERT_TRUE(shown("selection")) << logged;
+    steps(60);
+    size_t from = peaks.size();
+    steps(60);
+    EXPECT_TRUE(musicPlays("MUSIC_menu"));
+    EXPECT_GT(quietestSince(from), 300) << "the menu's music, every frame";
+
+    ASSERT_TRUE(hand->clickMiddleOf("play_button"));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    playDay(1);
+    ASSERT_TRUE(until([] { return level() && level()->shiftState == CorLevel::SHIFT_RUNNING; }, 600)) << logged;
+    // The opening card takes the music down while it shows, and back up after.
+    ASSERT_TRUE(until([&] { return !dialog("shift_start") && sound->getMusic() && sound->getMusic()->level >= 1.0f; },
+                      600));
+    EXPECT_TRUE(musicPlays("MUSIC_GAME"));
+    from = peaks.size();
+
+    bool changed = false;
+    size_t changedAt = 0;
+    size_t heardBefore = 0;
+    int paid = 0;
+    std::vector<size_t> payments;
+    winTheShift([&](CorLevel& shift) {
+        if (shift.groupsPaid != paid) {
+            paid = shift.groupsPaid;
+            if (changed)
+                payments.push_back(peaks.size());
+        }
+        if (changed || paid < 1 || shift.shiftState != CorLevel::SHIFT_RUNNING)
+            return;
+        changed = true;
+        // The shift's music all along, every frame.
+        heardBefore = peaks.size() - from;
+        EXPECT_GT(quietestSince(from), 0) << "the shift's music";
+        windowEvent(platform::EventKind::Deactivated);
+        step();
+        windowEvent(platform::EventKind::Activated);
+        ASSERT_TRUE(clickIn("ingame_menu", "BUTTON_SETTINGS")) << logged;
+        ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("settings")); }, 60)) << logged;
+        steps(30);
+        auto* music = dialog("settings")->findChild<Slider>("SLIDER_MUSICVOL");
+        ASSERT_TRUE(music && music->getButton());
+        const float effectsBefore = sound->getSoundVolume();
+        // The knob dragged past the track's left end.
+        const PointF knob = music->getButton()->getScreenCenter();
+        const NX2Test::ScriptedPlayer::Pixel at = hand->pixelOf(knob.x, knob.y);
+        hand->drag(at, {hand->pixelOf(*music, -40.0f, 0.0f).x, at.y});
+        EXPECT_EQ(music->getValue(), 0.0f);
+        EXPECT_EQ(sound->getMusicVolume(), 0.0f);
+        EXPECT_EQ(sound->getSoundVolume(), effectsBefore);
+        ASSERT_TRUE(clickIn("settings", "button_ok")) << logged;
+        ASSERT_TRUE(clickIn("ingame_menu", "BUTTON_RESUME")) << logged;
+        ASSERT_TRUE(until([&] { return !dialog("ingame_menu"); }, 60));
+        changedAt = peaks.size();
+    });
+    ASSERT_TRUE(changed);
+    EXPECT_GT(heardBefore, 200u);
+
+    // Music at 0: the shift's music plays on, unheard; the mix is silent wherever no effect sounds.
+    EXPECT_TRUE(musicPlays("MUSIC_GAME"));
+    const std::vector<int> after(peaks.begin() + static_cast<long>(changedAt), peaks.end());
+    const auto silent = std::count(after.begin(), after.end(), 0);
+    EXPECT_GT(silent, static_cast<long>(after.size() / 3)) << "of " << after.size() << " frames";
+    // Every payment still heard.
+    ASSERT_GE(payments.size(), 2u);
+    for (const size_t payment : payments) {
+        const auto end = peaks.begin() + static_cast<long>(std::min(payment + 20, peaks.size()));
+        EXPECT_GT(*std::max_element(peaks.begin() + static_cast<long>(payment), end), 1000) << "at frame " << payment;
+    }
+}
+
+// The settings' volume knobs under the mouse: each travels its whole track, from 0 at the left end
+// to 1 at the right, a press on the track puts it there, and the sound follows at once.
+TEST_F(RoadRun, TheSettingsVolumeKnobsTravelTheirTracksUnderTheMouse)
+{
+    start(true, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2 }");
+    ASSERT_TRUE(shown("selection")) << logged;
+    steps(20);
+    ASSERT_TRUE(hand->clickMiddleOf("button_settings"));
+    ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("settings")); }, 60)) << logged;
+    steps(30);
+    SoundManager* sound = app->getSoundManager();
+    struct Knob {
+        const char* slider;
+        std::function<float()> volume;
+    };
+    const Knob knobs[] = {{"SLIDER_MUSICVOL", [&] { return sound->getMusicVolume(); }},
+                          {"SLIDER_FXVOL", [&] { return sound->getSoundVolume(); }}};
+    for (const Knob& knob : knobs) {
+        SCOPED_TRACE(knob.slider);
+        auto* slider = dialog("settings")->findChild<Slider>(knob.slider);
+        ASSERT_TRUE(slider && slider->getButton() && slider->getThumbHolder());
+        const float width = slider->getSize().x;
+        const auto dragTo = [&](float x) {
+            const PointF middle = slider->getButton()->getScreenCenter();
+            const NX2Test::ScriptedPlayer::Pixel at = hand->pixelOf(middle.x, middle.y);
+            hand->drag(at, {hand->pixelOf(*slider, x, 0.0f).x, at.y});
+        };
+        dragTo(-40.0f);
+        EXPECT_EQ(slider->getValue(), 0.0f);
+        EXPECT_EQ(knob.volume(), 0.0f);
+        const float leftEnd = slider->getThumbHolder()->getX();
+        dragTo(width + 40.0f);
+        EXPECT_EQ(slider->getValue(), 1.0f);
+        EXPECT_EQ(knob.volume(), 1.0f);
+        const float rightEnd = slider->getThumbHolder()->getX();
+        EXPECT_GT(rightEnd - leftEnd, width * 0.9f) << "the knob crosses the track";
+        hand->click(hand->pixelOf(*slider, width / 2.0f, slider->getSize().y / 2.0f));
+        EXPECT_NEAR(slider->getValue(), 0.5f, 0.01f);
+        EXPECT_NEAR(knob.volume(), 0.5f, 0.01f);
+    }
 }
 
 } // namespace

@@ -68,6 +68,24 @@ public:
         m_clicks.push_back(p);
     }
 
+    // Pressed at one pixel, moved to the other and let go there, a frame after each, as a hand drags.
+    void drag(Pixel from, Pixel to)
+    {
+        send(NX2::platform::EventKind::MouseMove, from);
+        m_frame();
+        send(NX2::platform::EventKind::MouseDown, from);
+        m_frame();
+        NX2::platform::WindowEvent move;
+        move.kind = NX2::platform::EventKind::MouseMove;
+        move.heldButtons = uint32_t(NX2::platform::ButtonLeft);
+        move.x = to.x;
+        move.y = to.y;
+        deliver(move);
+        m_frame();
+        send(NX2::platform::EventKind::MouseUp, to);
+        m_frame();
+    }
+
     // A click on the node's point; false (and no click) when no node of that name is there now.
     bool clickNode(const char* name, float dx = 0.0f, float dy = 0.0f)
     {
