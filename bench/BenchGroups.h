@@ -21,8 +21,9 @@ namespace NX2Bench {
 
 class GroupLevel : public BenchLevel {
 public:
-    GroupLevel()
-        : BenchLevel([] {
+    // drawnBy: as for the bench level, a started program that draws the level.
+    explicit GroupLevel(NX2::Application* drawnBy = nullptr)
+        : BenchLevel(drawnBy, [] {
             NX2::ObjectFactory* factory = NX2::Application::getInstance()->getObjectFactory();
             factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
             factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());

@@ -2,12 +2,16 @@
 // What the level benchmarks share: an application without a window, current while it lives, with an
 // object factory and the engine's script class library from the build's data folder; and on it a
 // current level with its layers and task system under a tree of its own, ticked as the update task
-// ticks the tree.
+// ticks the tree. A drawn level stands instead in a started program's game tree, in place of its
+// scene, and its frame is the program's whole frame: the tree's tick, the modifiers, the render.
 
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/FrameTasks.h"
+#include "engine/app/Task.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/ObjectFactory.h"
 #include "game/level/Layer.h"
@@ -45,14 +49,44 @@ class BenchLevel {
 public:
     // The level is made once the application stands: a plain one unless a subclass wants its own.
     explicit BenchLevel(const std::function<Level*()>& makeLevel = [] { return new Level(); })
+        : BenchLevel(nullptr, makeLevel)
+    {
+    }
+
+    // drawnBy: a started program (its game tree, animations, renderer and tasks), null for the
+    // level's own application without a window.
+    BenchLevel(NX2::Application* drawnBy, const std::function<Level*()>& makeLevel)
+        : m_ownApp(drawnBy ? nullptr : std::make_unique<ScriptedApp>())
+        , m_app(drawnBy ? *drawnBy : *m_ownApp)
+        , m_drawn(drawnBy != nullptr)
     {
         NX2::ObjectFactory* factory = m_app.getObjectFactory();
         factory->registerSharedFactory("Timer", std::make_shared<Timer::TimerFactory>());
         factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
         factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
-        m_tree = NX2::SmartPtr<NX2::GameTree>(new NX2::GameTree(m_app.getLuaState()));
+        NX2::GameNode* parent = nullptr;
+        if (m_drawn) {
+            // The program's own nodes leave; the level stands in a scene of its own, current, so
+            // that its animations run as a played level's do.
+            m_tree = m_app.getGameTree();
+            NX2::SceneManager* scenes = m_app.getSceneManager();
+            for (NX2::GameNode* node = m_tree->getFirstChild(); node; node = node->getSibling()) {
+                if (node != scenes->getScenesNode())
+                    node->setObsolete(true);
+            }
+            NX2::GameTree::purgeObsolete(m_tree.get());
+            NX2::utf8string noTick("gameTree.onTick = nil");
+            m_app.getLuaState()->runString(noTick);
+            m_scene = scenes->addScene("bench level", NX2::SmartPtr<NX2::Scene>(new NX2::Scene(scenes)));
+            scenes->setPendingScene(m_scene);
+            scenes->update(0);
+            parent = m_scene.get();
+        } else {
+            m_tree = NX2::SmartPtr<NX2::GameTree>(new NX2::GameTree(m_app.getLuaState()));
+            parent = m_tree.get();
+        }
         m_level = NX2::SmartPtr<Level>(makeLevel());
-        m_tree->addChild(m_level.get());
+        parent->addChild(m_level.get());
         m_level->createLayers(Layer::COUNT);
         m_level->setGameLayer(m_level->getLayers()[Layer::GAME]);
         m_system = m_level->createTaskSystem().get();
@@ -76,6 +110,10 @@ public:
 
     void frame(int ms)
     {
+        if (m_drawn) {
+            m_app.getTaskManager()->runTasks(ms);
+            return;
+        }
         NX2::TaskTickUpdate::tickTree(m_tree.get(), ms);
         NX2::GameTree::purgeObsolete(m_tree.get());
     }
@@ -91,7 +129,10 @@ public:
     }
 
 protected:
-    ScriptedApp m_app;
+    std::unique_ptr<ScriptedApp> m_ownApp;
+    NX2::Application& m_app;
+    bool m_drawn;
+    NX2::SmartPtr<NX2::Scene> m_scene;
     NX2::SmartPtr<NX2::GameTree> m_tree;
     NX2::SmartPtr<Level> m_level;
     TaskSystem* m_system = nullptr;

@@ -1,10 +1,18 @@
-// The hint step on a busy floor: 300 level objects (10 tables with a group of 4 ordering at each,
-// so 40 customers with orders, ingredient buttons, a tray and plain objects), ticked headless at
-// 16 ms frames with the hint step running, against the same frames with the player's hints off
-// (the same gate the settings' switch closes). Reports both frame times, their ratio (held at 1.2
-// or less) and the hint step's time per level object.
+// The hint step on a busy floor: 300 level objects drawn in the bench's own window (10 tables with a
+// group of 4 ordering at each, so 40 customers with orders, 6 ingredient buttons, a tray, an
+// object asking for its arrow and plain objects), each frame the program's whole frame at 16 ms
+// (the tree's tick with the hint step, the modifiers, the render), against the same frames with
+// the "usehints" setting off. Rounds of frames alternate between the two, each ending with a read
+// of the back buffer so that the drawing is in its time; the best round of each counts.
+// Reported: both frame times, their ratio (held at 1.2 or less) and the hint step's time per level
+// object, from the frames and from the rules' walk alone (the thread's processor time, which a busy
+// machine disturbs far less than the frames' wall time). The bench fails when the floor is not what it claims (objects, customers, orders, drawn
+// pictures) or the hint step did no work (the object's arrow and the order's make arrow asked for
+// and shown, a customer chosen for the order hints).
+#include "BenchApp.h"
 #include "BenchGroups.h"
 
+#include "engine/app/GameSettings.h"
 #include "engine/app/PlayerManager.h"
 #include "game/feedback/Hints.h"
 #include "game/orders/IngredientButton.h"
@@ -14,8 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
 
 using namespace NX2;
 
@@ -24,108 +36,267 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int FRAME_MS = 16;
-constexpr int FRAMES = 200;
-constexpr int ROUNDS = 5;
+constexpr int FRAMES = 100;
+constexpr int ROUNDS = 7;
 constexpr int OBJECTS = 300;
+constexpr int GROUPS = 10;
+constexpr int BUTTONS = 6;
+const char* const OWN_ARROW = "bench station";
+const char* const MAKE_ARROW = "make #bread#cheese";
+
+// The floor's objects, laid out on the 1024 x 768 window: 40 units a place, 25 places a row from
+// (30, 30), so that no two overlap and the window's bottom rows stay empty.
+const char* const kFloor = R"(
+local B = getClass('IngredientButton')
+local function nothing() end
+for _, hook in ipairs({'onDeactivate', 'onStartPreparing', 'onBecomeAvailable', 'onDecay',
+                       'updateStatusObjects', 'onStockChange', 'onDisplayStockChange'}) do
+    B[hook] = nothing
+end
+local place = 0
+local function nextPlace()
+    local x, y = 30 + (place % 25) * 40, 30 + math.floor(place / 25) * 40
+    place = place + 1
+    return x, y
+end
+local function picture(class, name, image)
+    local x, y = nextPlace()
+    return {class = class, name = name, image = image, width = 32, height = 32, x = x, y = y}
+end
+level.values = {moodDropTime = 100000000}
+level.getDifficultyValue = function(self, value) return value end
+local makers = {}
+for i = 1, BUTTONS do
+    local button = picture('IngredientButton', 'button' .. i, 'button:default')
+    button.ingredientName = '#part' .. i
+    makers['#part' .. i] = level.gameLayer:newChild(button)
+end
+makers['#bread'] = makers['#part1']
+function level.getObjectThatCanMakeIngredient(suffix, product) return makers[suffix] end
+for i = 1, GROUPS do
+    level.gameLayer:newChild(picture('Table', 'table' .. i, 'checker:default'))
+    local customers = {}
+    -- Customers are drawn as coloured boxes: the ordering pose has no picture on this floor.
+    for k = 1, 4 do
+        customers[k] = picture('Customer', nil, nil)
+        customers[k].draw = 'color'
+        customers[k].color = {r = 0.3, g = 0.5, b = 0.8}
+    end
+    local g = level:newChild({class = 'CustomerGroup', customers = customers, table = 'table' .. i,
+        order = {steps = {{'bread#cheese', 'soup'}}}})
+    g.state = 'Ordering'
+end
+local station = level.gameLayer:newChild(picture('Object', 'station', 'checker:default'))
+station.hintArrowId = OWN_ARROW
+function station:needsHintArrow() return true end
+)";
+
+const char* const kFillers = R"(
+for i = 1, count do
+    level.gameLayer:newChild({class = 'Object', name = 'thing' .. i, image = 'checker:default', width = 32,
+        height = 32, x = 30 + (place % 25) * 40, y = 30 + math.floor(place / 25) * 40})
+    place = place + 1
+end
+)";
 
 class HintFloor : public NX2Bench::GroupLevel {
 public:
-    HintFloor()
+    explicit HintFloor(NX2Bench::BenchApp& app) : GroupLevel(&app), m_bench(app)
     {
         ObjectFactory* factory = m_app.getObjectFactory();
         factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
         factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
         factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
-        m_players = std::make_shared<PlayerManager>(state());
-        m_app.setPlayerManager(m_players);
         m_player = std::make_shared<CorPlayer>("Bench");
-        m_players->setCurrentPlayer(m_player);
+        m_app.getPlayerManager()->setCurrentPlayer(m_player);
         level().shiftState = CorLevel::SHIFT_RUNNING;
         // The level's own setup would make its hint node; the bench level skips that setup.
-        m_level->addChildRef(SmartPtr<GameNode>(new Hints()));
+        m_hints = SmartPtr<Hints>(new Hints());
+        m_level->addChildRef(m_hints);
         level().addTray(nullptr, true, 3);
-        utf8string script(R"(
-            level.values = {moodDropTime = 100000000}
-            level.getDifficultyValue = function(self, value) return value end
-            function level.getObjectThatCanMakeIngredient(suffix, product) return nil end
-            for i = 1, 10 do
-                local t = level.gameLayer:newChild({class = 'Table', name = 'table' .. i, x = 100 * i, y = 300})
-                local customers = {}
-                for k = 1, 4 do customers[k] = {class = 'Customer', x = 100 * i, y = 320 + 10 * k} end
-                local g = level:newChild({class = 'CustomerGroup', customers = customers})
-                g.table = t
-                g.order = {steps = {{'bread#cheese', 'soup'}}}
-                g.state = 'Ordering'
-            end
-            for i = 1, 6 do
-                level.gameLayer:newChild({class = 'IngredientButton', name = 'button' .. i, x = 60 * i, y = 700,
-                    ingredientName = 'part' .. i})
-            end
-        )");
-        state()->runString(script);
+
+        LuaVar globals = state()->getGlobals();
+        globals["BUTTONS"] = LuaVar(state(), BUTTONS);
+        globals["GROUPS"] = LuaVar(state(), GROUPS);
+        globals["OWN_ARROW"] = LuaVar(state(), OWN_ARROW);
+        // One chunk: the fillers go on from the floor's last place.
         NXVector<Object*> objects;
-        m_level->collectGameLayerObjects(objects);
-        for (int i = static_cast<int>(objects.size()); i < OBJECTS; ++i) {
-            SmartPtr<Object> filler(new Object());
-            filler->setName(utf8string("thing") + utf8string(std::to_string(i)));
-            filler->setLocation(static_cast<float>(i % 40) * 50.0f, 900.0f + static_cast<float>(i / 40) * 40.0f);
-            m_level->getGameLayer()->addChildRef(filler);
-        }
-        objects.clear();
+        utf8string floor(std::string(kFloor) + "local count = " + std::to_string(OBJECTS - 1 - BUTTONS - GROUPS * 5) +
+                         "\n" + kFillers);
+        state()->runString(floor);
         m_objects = m_level->collectGameLayerObjects(objects);
     }
-    ~HintFloor() override
-    {
-        m_players->setCurrentPlayer(nullptr);
-        m_app.setPlayerManager(nullptr);
-    }
+    ~HintFloor() override { m_app.getPlayerManager()->setCurrentPlayer(nullptr); }
+
+    void setHints(bool on) { writeUseHints(*m_app.getGameSettings(), on); }
 
     int objectCount() const { return m_objects; }
-    void setHints(bool on) { m_player->setShowHints(on); }
 
-    // The wall time of a frame, in microseconds, over a run of frames.
+    // The wall time of a frame, in microseconds, over a round of frames and the read of the
+    // back buffer that waits for their drawing.
     double frameMicros()
     {
         const auto start = Clock::now();
         for (int i = 0; i < FRAMES; ++i)
             frame(FRAME_MS);
+        NX2Bench::readBackBuffer(device());
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / FRAMES;
     }
 
+    // The thread's processor time, in nanoseconds per level object, of the rules' walk over the
+    // floor as a frame runs it (best of a few rounds): unlike the frames' wall time it holds still
+    // on a busy machine.
+    double rulesNanosPerObject()
+    {
+        double least = 1e18;
+        for (int round = 0; round < ROUNDS; ++round) {
+            const double start = threadNanos();
+            for (int i = 0; i < FRAMES; ++i)
+                m_hints->runTutorials();
+            least = std::min(least, (threadNanos() - start) / FRAMES);
+        }
+        return least / m_objects;
+    }
+
+    // What keeps the floor from being the one described; empty when it is.
+    std::string floorFault()
+    {
+        NXVector<Object*> objects;
+        m_level->collectGameLayerObjects(objects);
+        int customers = 0, tables = 0, buttons = 0;
+        for (Object* object : objects) {
+            customers += dynamic_cast<Customer*>(object) != nullptr;
+            tables += dynamic_cast<Table*>(object) != nullptr;
+            buttons += dynamic_cast<IngredientButton*>(object) != nullptr;
+        }
+        int ordering = 0;
+        for (CustomerGroup* group : groups()) {
+            ordering += group->getOrder() && group->getOrder()->getCurrentStep() && group->getTable() &&
+                        group->getState() == CustomerGroup::STATE_ORDERING;
+        }
+        if (static_cast<int>(objects.size()) != OBJECTS || customers != GROUPS * 4 || tables != GROUPS ||
+            buttons != BUTTONS || ordering != GROUPS || level().trays.empty())
+            return "the floor is not 300 objects with 40 customers ordering in 10 groups at tables, 6 buttons "
+                   "and a tray: " + std::to_string(objects.size()) + " objects, " + std::to_string(customers) +
+                   " customers, " + std::to_string(ordering) + " groups ordering, " + std::to_string(tables) +
+                   " tables, " + std::to_string(buttons) + " buttons";
+        // Every object's picture shows at its centre on a black window.
+        const std::vector<uint32_t> pixels = NX2Bench::readBackBuffer(device());
+        const int width = NX2Bench::BenchApp::ownWidth;
+        int drawn = 0;
+        for (Object* object : objects) {
+            const PointF at = object->getScreenCenter();
+            const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            drawn += x >= 0 && x < width && y >= 0 && index < pixels.size() && (pixels[index] & 0xFFFFFFu) != 0;
+        }
+        if (drawn != OBJECTS)
+            return "only " + std::to_string(drawn) + " of the objects' pictures were drawn";
+        return {};
+    }
+
+    // What keeps the hint step from having done its work in the last frame; empty when it did.
+    std::string workFault() const
+    {
+        const HintArrowDescription* own = m_hints->findArrow(OWN_ARROW);
+        const HintArrowDescription* make = m_hints->findArrow(MAKE_ARROW);
+        if (!own || !own->active || !make || !make->active)
+            return "the hint step did not ask for the station's arrow and the order's make arrow";
+        const std::shared_ptr<HintArrowDescription>& current = m_hints->getCurrentArrow();
+        if (!current || current->id != OWN_ARROW || !current->sprite)
+            return "the hint step shows no arrow on the station";
+        if (!dynamic_cast<Customer*>(m_hints->getOrderHintTarget()))
+            return "the hint step chose no customer for its order hints";
+        return {};
+    }
+
+    // With the setting off no arrow stands.
+    bool arrowsHidden() const
+    {
+        return std::none_of(m_hints->getArrows().begin(), m_hints->getArrows().end(),
+                            [](const std::shared_ptr<HintArrowDescription>& arrow) { return arrow->sprite; });
+    }
+
 private:
-    std::shared_ptr<PlayerManager> m_players;
+    static double threadNanos()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+    }
+
+    gpu::Device* device() const
+    {
+        auto* renderer = dynamic_cast<RendererD3D*>(m_bench.getRenderer());
+        return renderer ? renderer->getDevice() : nullptr;
+    }
+
+    NX2Bench::BenchApp& m_bench;
     std::shared_ptr<CorPlayer> m_player;
+    SmartPtr<Hints> m_hints;
     int m_objects = 0;
 };
 
-void BM_HintStep(benchmark::State& state)
+void measure(benchmark::State& state, HintFloor& floor)
 {
-    HintFloor floor;
-    double with = 0.0, without = 0.0;
-    for (auto _ : state) {
-        with = HintFloor::bestOf(ROUNDS, [&] {
-            floor.setHints(true);
-            return floor.frameMicros();
-        });
-        without = HintFloor::bestOf(ROUNDS, [&] {
-            floor.setHints(false);
-            return floor.frameMicros();
-        });
+    // Past the arrows' wait, so that the step shows its arrow as it does in play.
+    floor.setHints(true);
+    for (int i = 0; i < 150; ++i)
+        floor.frame(FRAME_MS);
+    if (const std::string fault = floor.floorFault(); !fault.empty()) {
+        state.SkipWithError(fault.c_str());
+        return;
     }
-    const double ratio = without > 0.0 ? with / without : 0.0;
+    double with = 1e9, without = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            floor.setHints(true);
+            with = std::min(with, floor.frameMicros());
+            if (const std::string fault = floor.workFault(); !fault.empty()) {
+                state.SkipWithError(fault.c_str());
+                return;
+            }
+            floor.setHints(false);
+            without = std::min(without, floor.frameMicros());
+            if (!floor.arrowsHidden()) {
+                state.SkipWithError("an arrow stands with the hints off");
+                return;
+            }
+        }
+    }
+    const double rules = floor.rulesNanosPerObject();
+    const double ratio = with / without;
+    const double perObject = (with - without) * 1000.0 / floor.objectCount();
     state.counters["objects"] = floor.objectCount();
     state.counters["frame_us_hints"] = with;
     state.counters["frame_us_off"] = without;
     state.counters["ratio"] = ratio;
-    state.counters["hint_ns_per_object"] = (with - without) * 1000.0 / std::max(1, floor.objectCount());
-    std::printf("hint step: %d objects, %.1f us a frame with hints, %.1f us without, ratio %.2f (bound 1.2), "
-                "%.1f ns per object\n",
-                floor.objectCount(), with, without, ratio, (with - without) * 1000.0 / std::max(1, floor.objectCount()));
+    state.counters["hint_ns_per_object"] = perObject;
+    state.counters["rules_ns_per_object"] = rules;
+    std::printf("hint step: %d objects, %.1f us a frame with hints, %.1f us without, ratio %.3f (bound 1.2), "
+                "%.1f ns per object; the rules' walk alone %.1f ns per object\n",
+                floor.objectCount(), with, without, ratio, perObject, rules);
     if (ratio > 1.2)
         state.SkipWithError("the hint step costs more than a fifth of the frame");
+}
+
+void BM_HintStep(benchmark::State& state)
+{
+    NX2Bench::BenchApp app;
+    if (!app.start(state))
+        return;
+    {
+        HintFloor floor(app);
+        measure(state, floor);
+    }
+    app.shutdown();
+    app.finish();
 }
 BENCHMARK(BM_HintStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return NX2Bench::runBenchmarks(argc, argv);
+}

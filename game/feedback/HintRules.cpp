@@ -5,6 +5,8 @@
 
 #include "engine/modifiers/AnimTree.h"
 #include "engine/scene/Scene.h"
+#include "engine/script/ClassLookup.h"
+#include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/level/Layer.h"
@@ -25,10 +27,155 @@
 #include "game/tasks/WalkToTask.h"
 #include "game/tasks/WorkTask.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace NX2;
+
+namespace {
+
+// The fields the rules ask of every object, read on the script stack without a reference per
+// value. The names sit at fixed slots for the walk. An object's own fields are read raw; its class
+// chain is walked once for all three names, and a class whose chain has none of them is noted, but
+// only for the table epoch it was learned in: the note is gone once script code may have run or a
+// table been written. A value read ahead counts only while that epoch stands, and a name only
+// script code can answer (a getter) is read as a script read reads it, when its turn comes.
+class ObjectFields {
+public:
+    enum Field { NEEDS_HINT_ARROW, NOTIFY_OBJECT_ID, PREVENT_ORDER_HINTS, FIELD_COUNT };
+    // The names, an object's table and values, and a walk's own slots.
+    static constexpr int STACK_SLOTS = 32;
+
+    explicit ObjectFields(LuaState* state) : m_state(state), m_lua(state->getLuaState()), m_guard(state)
+    {
+        lua_checkstack(m_lua, STACK_SLOTS);
+        m_names = lua_gettop(m_lua) + 1;
+        for (const char* name : {"__index", "__classIndex", "__getters", "__base"})
+            lua_pushstring(m_lua, name);
+        m_keys = lua_gettop(m_lua) + 1;
+        for (const char* name : {"needsHintArrow", "notifyObjectId", "preventOrderHints"})
+            lua_pushstring(m_lua, name);
+        m_base = lua_gettop(m_lua);
+    }
+    ObjectFields(const ObjectFields&) = delete;
+    ObjectFields& operator=(const ObjectFields&) = delete;
+
+    // Takes the object's table; false when it is none.
+    bool read(const LuaVar& table)
+    {
+        lua_settop(m_lua, m_base);
+        m_read = 0;
+        if (!table.isTable())
+            return false;
+        table.push();
+        m_table = lua_gettop(m_lua);
+        m_values = m_table + 1;
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            lua_pushnil(m_lua);
+        m_epoch = tableEpoch();
+        int open[FIELD_COUNT];
+        int openCount = 0;
+        for (int i = 0; i < FIELD_COUNT; ++i) {
+            lua_pushvalue(m_lua, m_keys + i);
+            lua_rawget(m_lua, m_table);
+            if (lua_isnil(m_lua, -1)) {
+                lua_pop(m_lua, 1);
+                open[openCount++] = i;
+            } else {
+                lua_replace(m_lua, m_values + i);
+            }
+        }
+        if (openCount == 0 || !lua_getmetatable(m_lua, m_table)) {
+            m_read = FIELD_COUNT;
+            return true;
+        }
+        const void* cls = lua_topointer(m_lua, -1);
+        lua_pop(m_lua, 1);
+        if (m_absentEpoch != m_epoch) {
+            m_absent.clear();
+            m_absentEpoch = m_epoch;
+        }
+        if (std::find(m_absent.begin(), m_absent.end(), cls) != m_absent.end()) {
+            m_read = FIELD_COUNT;
+            return true;
+        }
+        int keys[FIELD_COUNT];
+        for (int j = 0; j < openCount; ++j)
+            keys[j] = m_keys + open[j];
+        const int results = lua_gettop(m_lua) + 1;
+        for (int j = 0; j < openCount; ++j)
+            lua_pushnil(m_lua);
+        const int walked = readClassFields(m_lua, m_table, m_names, keys, openCount, results);
+        bool allAbsent = walked == openCount && openCount == FIELD_COUNT;
+        for (int j = 0; j < walked; ++j) {
+            allAbsent = allAbsent && lua_isnil(m_lua, results + j);
+            lua_pushvalue(m_lua, results + j);
+            lua_replace(m_lua, m_values + open[j]);
+        }
+        lua_settop(m_lua, m_values + FIELD_COUNT - 1);
+        // The fields up to the first the walk left to script code.
+        m_read = walked == openCount ? FIELD_COUNT : open[walked];
+        if (allAbsent)
+            m_absent.push_back(cls);
+        return true;
+    }
+
+    // Pushes the field's value: the one read ahead while it still stands, else a script read's.
+    void push(Field field)
+    {
+        if (field < m_read && tableEpoch() == m_epoch) {
+            lua_pushvalue(m_lua, m_values + field);
+            return;
+        }
+        lua_pushvalue(m_lua, m_keys + field);
+        m_state->getTable(m_table);
+    }
+
+    bool isTrue(Field field)
+    {
+        push(field);
+        const bool truth = lua_toboolean(m_lua, -1) != 0;
+        lua_pop(m_lua, 1);
+        return truth;
+    }
+
+    // The field's value when it is of that Lua type (any true value for LUA_TBOOLEAN), else none:
+    // only a value a rule goes on with is held.
+    LuaVar valueIf(Field field, int type)
+    {
+        push(field);
+        const bool wanted = type == LUA_TBOOLEAN ? lua_toboolean(m_lua, -1) != 0 : lua_type(m_lua, -1) == type;
+        LuaVar held;
+        if (!wanted) {
+            lua_pop(m_lua, 1);
+            return held;
+        }
+        held.reset(m_state);
+        held.takeFromStack(-1);
+        return held;
+    }
+
+private:
+    LuaState* m_state;
+    lua_State* m_lua;
+    LuaStackGuard m_guard;
+    int m_names = 0;
+    int m_keys = 0;
+    int m_base = 0;
+    int m_table = 0;
+    int m_values = 0;
+    int m_read = 0;
+    uint64_t m_epoch = 0;
+    // Classes (metatables) whose chains have none of the names, in the epoch m_absentEpoch.
+    std::vector<const void*> m_absent;
+    uint64_t m_absentEpoch = 0;
+};
+
+} // namespace
 
 // What one frame's shift tutorials gather before they decide. Everything is held counted: the
 // script hooks called on the way may remove objects or end tasks.
@@ -48,6 +195,7 @@ struct Hints::TutorialInputs {
     SmartPtr<Character> hero;
     bool heroServesTable = false;
     bool heroTrayFull = false;
+    ObjectFields* fields = nullptr;
 };
 
 namespace {
@@ -181,9 +329,21 @@ void Hints::runTutorials()
     if (runMirelTutorials())
         return;
     gatherInputs(in);
+    LuaState* state = nullptr;
     for (const SmartPtr<Object>& object : in.objects) {
-        if (!object->isObsolete())
-            examineObject(object.get(), in);
+        if (object->getLuaTable().hasInterpreter()) {
+            state = object->getLuaTable().getState();
+            break;
+        }
+    }
+    if (state) {
+        ObjectFields fields(state);
+        in.fields = &fields;
+        for (const SmartPtr<Object>& object : in.objects) {
+            if (!object->isObsolete())
+                examineObject(object.get(), in);
+        }
+        in.fields = nullptr;
     }
     confirmOrderHintTarget(in);
     if (in.cleaner)
@@ -262,11 +422,12 @@ void Hints::gatherInputs(TutorialInputs& in)
 
 void Hints::examineObject(Object* object, TutorialInputs& in)
 {
-    const LuaVar table = object->getLuaTable();
-    if (!table.isTable())
+    const LuaVar& table = object->getLuaTable();
+    ObjectFields* fields = in.fields;
+    if (!fields || !fields->read(table))
         return;
 
-    const LuaVar needsArrow = table["needsHintArrow"].toLuaVar();
+    const LuaVar needsArrow = fields->valueIf(ObjectFields::NEEDS_HINT_ARROW, LUA_TBOOLEAN);
     if (needsArrow.isTrue() && needsArrow.call(table).isTrue()) {
         utf8string id;
         if (!table.readString("hintArrowId", id) || id.empty())
@@ -280,12 +441,14 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
         requestHintArrow(id, object, importance, mayCancel, mayBeCancelled, -1);
     }
 
-    const utf8string stockId = "Stock" + object->getName();
-    const LuaVar notify = table["notifyObjectId"].toLuaVar();
-    if (notify.isString() && mayShowHint(stockId)) {
-        Object* stocked = in.level->findObject(notify.toString());
-        if (stocked && stocked->getStock().clamped && stocked->getStock().value <= 0)
-            requestHintArrow(stockId, object, TOP_IMPORTANCE, true, false, -1);
+    const LuaVar notify = fields->valueIf(ObjectFields::NOTIFY_OBJECT_ID, LUA_TSTRING);
+    if (notify.isString()) {
+        const utf8string stockId = "Stock" + object->getName();
+        if (mayShowHint(stockId)) {
+            Object* stocked = in.level->findObject(notify.toString());
+            if (stocked && stocked->getStock().clamped && stocked->getStock().value <= 0)
+                requestHintArrow(stockId, object, TOP_IMPORTANCE, true, false, -1);
+        }
     }
 
     auto* customer = dynamic_cast<Customer*>(object);
@@ -298,12 +461,17 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
     if (customer) {
         CustomerGroup* group = customer->getGroup();
         if (group ? group->getMain() == customer && luaFalseOrMissing(group->getLuaTable(), "preventOrderHints")
-                  : luaFalseOrMissing(table, "preventOrderHints"))
+                  : !fields->isTrue(ObjectFields::PREVENT_ORDER_HINTS))
             appendCandidate();
     }
-    const auto* balloon = dynamic_cast<OrderBalloon*>(object->getOverhead().get());
-    if (object->getOrder() && balloon && balloon->isVisible() && luaFalseOrMissing(table, "preventOrderHints"))
-        appendCandidate();
+    if (object->getOrder()) {
+        const auto* balloon = dynamic_cast<OrderBalloon*>(object->getOverhead().get());
+        if (balloon && balloon->isVisible() && !fields->isTrue(ObjectFields::PREVENT_ORDER_HINTS))
+            appendCandidate();
+    }
+    // Characters are neither tables nor buttons.
+    if (customer)
+        return;
 
     if (auto* tableObject = dynamic_cast<Table*>(object)) {
         in.tables.push_back(SmartPtr<Table>(tableObject));

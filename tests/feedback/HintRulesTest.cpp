@@ -159,6 +159,30 @@ TEST_F(HintRulesTest, ObjectsAskForTheirOwnArrows)
     EXPECT_EQ(active("Stockfridge"), nullptr);
 }
 
+// What an object's own hook changes in the middle of the walk counts at once: the class gains the
+// restock link after the walk has read that class, and the hooking object and the next one both
+// ask for their restock arrows. A field only a script getter answers is asked once, by the getter.
+TEST_F(HintRulesTest, FieldsChangedDuringTheWalkCountAtOnce)
+{
+    run("getterCalls = 0 "
+        "local C = createClass('Pantry', 'Object') "
+        "rawset(C, '__getters', {notifyObjectId = function(self) getterCalls = getterCalls + 1 return 'crate' end})");
+    thing("before");
+    thing("hooking", "needsHintArrow = function() getClass('Object').notifyObjectId = 'crate' return false end");
+    thing("after");
+    place<Object>("pantry", "{class = 'Pantry', name = 'pantry'}");
+    SmartPtr<Object> crate = thing("crate");
+    crate->setMaxStock(5);
+    crate->setStock(0);
+
+    hints->runTutorials();
+    EXPECT_EQ(active("Stockbefore"), nullptr);
+    EXPECT_NE(active("Stockhooking"), nullptr);
+    EXPECT_NE(active("Stockafter"), nullptr);
+    EXPECT_NE(active("Stockpantry"), nullptr);
+    EXPECT_EQ(text("getterCalls"), "1");
+}
+
 // An ingredient button in use offers the tip of its time: 500 ms or less left, the almost-decayed
 // one, else the first-use one; preparing, its own with the OK button.
 TEST_F(HintRulesTest, AnIngredientButtonOffersTheTipOfItsTime)
