@@ -313,7 +313,7 @@ for n = 1, 60 do
 	end
 end
 for _, name in ipairs({ "card", "bar", "bar_silver", "bar_track", "day_try_again", "day_done", "liora1", "liora2",
-	"liora3", "liora4" }) do
+	"liora3", "liora4", "banner_open", "banner_close" }) do
 	table.insert(resourceList, { class = "Image", id = name, sections = "scoredialog", file = "gfx/dialogs/" .. name .. ".png" })
 end
 table.insert(resourceList, { class = "Image", id = "star_marks", sections = "scoredialog", cols = 4,

@@ -15,8 +15,8 @@ local function card(class, titleName, titleKey, colour)
 			text = texts[titleKey] },
 	} }
 end
-dialogs.shift_start = card("DialogShiftStart", "level_starts", "TEXT_STORE_OPENS", "day_done")
-dialogs.shift_close = card("DialogShiftClose", "level_closed", "TEXT_STORE_CLOSES", "day_try_again")
+dialogs.shift_start = card("DialogShiftStart", "level_starts", "TEXT_STORE_OPENS", "banner_open")
+dialogs.shift_close = card("DialogShiftClose", "level_closed", "TEXT_STORE_CLOSES", "banner_close")
 
 -- The settings, on the score card: full screen and hints (a click on a caption works its switch),
 -- the music and effects sliders whose green fill follows the knob, the three difficulties, the

@@ -5,6 +5,11 @@
 #include "engine/app/Log.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
+#include "engine/app/Task.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Dialog.h"
+#include "engine/widgets/Slider.h"
 #include "platform/audio/Audio.h"
 #include "support/GameRun.h"
 #include "support/TestPaths.h"
@@ -14,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -86,6 +92,31 @@ TEST_F(DemoContent, ThePicturesAndSoundsTheGameAsksForByNameAreThere)
                               "bottomright", "pointer1"}) {
         const std::string name = std::string("balloon_") + piece + "_blue:gamescene";
         EXPECT_TRUE(resources.getImage(name)) << name;
+    }
+}
+
+// The settings' volume sliders show the volumes a player starts with: each knob stands that far
+// along its track, the green fill up to it.
+TEST_F(DemoContent, TheSettingsVolumeKnobsStandAtTheVolumes)
+{
+    const NX2Test::Steps steps{[this] { app->getTaskManager()->runTasks(16); }};
+    // Opened over the first scene, as the menu opens it over its own.
+    steps(2);
+    const SmartPtr<Scene> menu = app->getSceneManager()->getCurrentScene();
+    ASSERT_TRUE(menu) << logged;
+    const SmartPtr<Dialog> settings = menu->createDialog("settings");
+    ASSERT_TRUE(settings);
+    menu->openDialog(settings);
+    steps(5);
+    const std::pair<const char*, float> sliders[] = {{"SLIDER_MUSICVOL", 0.7f}, {"SLIDER_FXVOL", 1.0f}};
+    for (const auto& [name, volume] : sliders) {
+        SCOPED_TRACE(name);
+        auto* slider = settings->findChild<Slider>(name);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_FLOAT_EQ(slider->getValue(), volume);
+        const float from = slider->getMinPos().x, to = slider->getMaxPos().x;
+        EXPECT_GT(to - from, 600.0f) << "the knob's way along the track";
+        EXPECT_NEAR(slider->getThumbHolder()->getX(), from + (to - from) * volume, 0.5f);
     }
 }
 

@@ -2,7 +2,7 @@
 // (a pin in the restaurant's colour with one notch per day of the restaurant; the seventh day has
 // none, so its card shows the sixth's), the card, the score bar and its silver end, the star marks
 // (unlit, then the first, second and third star lit), the mouse (missed, found), the headings of a
-// won and a lost day, the heroine's four pictures (from a shrug to a cheer) and the continue and replay
+// won and a lost day (and the store's opening and closing cards without them), the heroine's four pictures (from a shrug to a cheer) and the continue and replay
 // buttons (four state frames: normal, hovered, pressed, disabled). Everything is computed, nothing
 // is read, so every build writes the same bytes.
 #include "../common/Shapes.h"
@@ -202,11 +202,14 @@ int main(int argc, char** argv)
     Picture tryAgain(700, 120);
     fill(tryAgain, roundedRect(0, 0, 700, 120, 40), Rgba{170, 50, 50, 255});
     fill(tryAgain, roundedRect(12, 12, 688, 108, 30), Rgba{230, 100, 90, 255});
+    // Without words, the store's closing card behind its own title.
+    save("banner_close", tryAgain);
     writeHeading(tryAgain, "TRY AGAIN", 9, Rgba{255, 250, 240, 255}, Rgba{120, 30, 30, 255});
     save("day_try_again", tryAgain);
     Picture done(700, 120);
     fill(done, roundedRect(0, 0, 700, 120, 40), Rgba{50, 130, 60, 255});
     fill(done, roundedRect(12, 12, 688, 108, 30), Rgba{110, 200, 110, 255});
+    save("banner_open", done);
     writeHeading(done, "WELL DONE", 9, Rgba{255, 250, 240, 255}, Rgba{30, 100, 40, 255});
     save("day_done", done);
 
