@@ -8,6 +8,7 @@
 #include "engine/render/Clipping.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/scene/GameTree.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/progress/CorPlayer.h"
 #include "game/tasks/CallTask.h"
@@ -499,6 +500,55 @@ TEST_F(MirelVisitTest, AThinkingGroupWaitsWhileSheStays)
     guests->mirelVisiting = false;
     playFor(400);
     EXPECT_EQ(guests->getStateTimer().getTime(), thought + 400);
+}
+
+// At a seated group's spot her tip follows the main guest's liking for her and ends the frame's
+// rules: no later rule asks for its arrow that frame. A liking in between, the other spot's state
+// or a tip the player has seen lets the rules go on.
+TEST_F(MirelVisitTest, HerTipAtAGroupEndsTheFramesRules)
+{
+    app->getObjectFactory()->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
+    struct Case {
+        const char* state;
+        int loves;
+        const char* tip;
+    };
+    const std::string addHeart = Mirel::STATE_AT_SPOT_ADD_HEART.str();
+    const std::string atSpot = Mirel::STATE_AT_SPOT.str();
+    const Case cases[] = {
+        {addHeart.c_str(), 4, "MirelTutorial2"}, {atSpot.c_str(), 2, "MirelTutorial3"}, {atSpot.c_str(), 3, nullptr},
+        {addHeart.c_str(), 2, nullptr},          {atSpot.c_str(), 4, nullptr},
+        // Seen before: the last case, as the player stays.
+        {addHeart.c_str(), 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.loves));
+        if (&c == &cases[std::size(cases) - 1])
+            player->setNeverShowHint("MirelTutorial2");
+        SmartPtr<Mirel> child = visit("Eating", 1);
+        place<Object>("station", "{class = 'Object', name = 'station', needsHintArrow = function() return true end}");
+        guests->getMain()->lovesMirelFactor = c.loves;
+        child->setMirelState(c.state);
+        ASSERT_EQ(child->getMirelState(), c.state);
+        Hints* hints = level->getHints();
+        ASSERT_NE(hints, nullptr);
+        hints->runTutorials();
+        const HintArrowDescription* arrow = hints->findArrow("Manual arrow for 'station'");
+        if (c.tip) {
+            ASSERT_EQ(hints->getPendingDialogs().size(), 1u);
+            const HintDialogDescription& tip = hints->getPendingDialogs()[0];
+            EXPECT_EQ(tip.id, c.tip);
+            EXPECT_EQ(tip.target.peek(), table.get());
+            EXPECT_EQ(tip.flags, 3);
+            EXPECT_TRUE(!arrow || !arrow->active);
+        } else {
+            EXPECT_TRUE(hints->getPendingDialogs().empty());
+            EXPECT_TRUE(arrow && arrow->active);
+        }
+        guests.reset();
+        table.reset();
+        level.reset();
+    }
 }
 
 TEST_F(MirelVisitTest, HeartsShowWhatAVisitChanges)
