@@ -194,6 +194,13 @@ std::shared_ptr<Modifier> BonusFloater::createFloater(const LuaVar& description,
             if (silver)
                 owner->collectSilverCoins(credited);
         }
+    } else if (kind == "heart") {
+        // The hearts are won as their floater is made, one pending step each for the HUD to show as
+        // they land: the evaluation reads the total, so a heart left unscheduled here would show on
+        // the HUD and never count for the profile's golden heart.
+        if (CorLevel* owner = getLevel())
+            for (int32_t i = 0; i < credited; ++i)
+                owner->hearts.change(1);
     }
 
     // The description's own anchor, pivot and font keys come after these and win.

@@ -189,7 +189,12 @@ TEST_F(FloaterTest, BonusAmountsCountUpOnTheLabelAndDelayTheRest)
 
 TEST_F(FloaterTest, KindsSilverAndSideLabels)
 {
+    // Hearts are won, one pending step each, as the floater is made; no score, no silver.
+    level->hearts.setBounds(0, 5, true);
     const SmartPtr<BonusFloater> heart = floater("return {text = '%s', score = 3, target = 'heart', silver = true}");
+    EXPECT_EQ(level->hearts.target, 3);
+    EXPECT_EQ(level->hearts.value, 0);
+    EXPECT_EQ(level->hearts.pending.size(), 3);
     EXPECT_EQ(level->getScore().target, 0);
     EXPECT_EQ(level->silverCoins.target, 0);
     floater("return {text = '%s', score = 4, silver = 1}");
