@@ -11,3 +11,6 @@ levelDesc = {
 		{ trigger = "finalAnimEnd", delay = 6000 },
 	} },
 }
+
+nxf.loadfile("script/levels/still_level.lua")
+makeStillLevel(levelDesc)

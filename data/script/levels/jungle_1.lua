@@ -12,10 +12,5 @@ levelDesc = {
 	} },
 }
 
--- The tale sells nothing and opens with no scene of its own.
-function levelDesc:onLevelInitialized()
-	if taskSystem then
-		function taskSystem:createAnimation() return nil end
-	end
-end
-function levelDesc:onProductsInitialized() end
+nxf.loadfile("script/levels/still_level.lua")
+makeStillLevel(levelDesc)
