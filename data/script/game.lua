@@ -14,23 +14,32 @@ FloaterSequence_font = "title"
 FloaterSequence_effectLibrary = "effects"
 FloaterSequence_removeDelay = 3000
 
--- Every day of the six restaurants plays the demo level for now.
+-- The story's sixty days, ten in each of the six restaurants, all in the diner: every day plays
+-- the demo level in a variant of its own ("demo", read by script/levels/demo_1.lua). The guests
+-- come in at the door one after the other (the next as the one before goes), so a day brings as
+-- many as its time after the last trigger lets in: more walk-ins and more time as the story goes
+-- on, from the third restaurant in pairs for the table for two. From the third day the heroine
+-- walks faster to keep up with them, and happy guests give hearts (three in a day open the
+-- restaurant's love moments). The fifth and the sixth restaurant's last days are short: their
+-- ends are the story's, with the finale's credits (the fifth's then plays the end scene).
 shifts = {}
 for episode = 1, 6 do
 	local days = { room = "diner" }
 	for shift = 1, 10 do
-		days[shift] = { levels = { { "script/levels/demo_1.lua" } } }
+		local walkIns = ({ 3, 3, 3, 4, 4, 5 })[episode] + (shift >= 6 and 1 or 0)
+		days[shift] = { levels = { { "script/levels/demo_1.lua" } },
+			demo = { walkIns = walkIns, closeDelay = 9500 * walkIns + 1500, groupSize = episode >= 3 and 2 or 1,
+				heroWalkSpeed = 400, hearts = true } }
 	end
 	shifts[episode] = days
 end
--- The fifth restaurant's last day is short: its end is the story's, with the finale's credits.
-shifts[5][10] = { levels = { { "script/levels/lastshift_1.lua" } } }
--- The first restaurant's first three days play the demo level's variants: the guests who come in
--- at the door one after the other (the next as the one before goes) and how long the shift stays
--- open after its last trigger. Each day brings more guests in less time; later days play the third.
+shifts[5][10].levels = { { "script/levels/lastshift_1.lua" } }
+shifts[6][10].levels = { { "script/levels/lastshift_1.lua" } }
+-- The first restaurant's first three days: three, four and five guests who may come in, the
+-- first two days with a little less time after the last trigger each.
 shifts[1][1].demo = { walkIns = 3, closeDelay = 30000 }
 shifts[1][2].demo = { walkIns = 4, closeDelay = 28000 }
-shifts[1][3].demo = { walkIns = 5, closeDelay = 26000 }
+shifts[1][3].demo = { walkIns = 5, closeDelay = 36000, heroWalkSpeed = 400, hearts = true }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)
@@ -210,6 +219,20 @@ storyStarScores = {
 		{ target = 250, expert = 400, mega = 550 },
 	},
 }
+-- The later days' goals follow their guests: each guest served whole brings about 60 on top of
+-- the bell's 100; the first goal leaves room for one guest lost, the second takes them all. The
+-- story's two last days serve only their first guest.
+for episode = 1, 6 do
+	storyStarScores[episode] = storyStarScores[episode] or {}
+	for shift = 1, 10 do
+		if not storyStarScores[episode][shift] then
+			local walkIns = shifts[episode][shift].demo.walkIns
+			storyStarScores[episode][shift] = { 40 + 60 * walkIns, 100 + 60 * walkIns, 160 + 60 * walkIns }
+		end
+	end
+end
+storyStarScores[5][10] = { 100, 160, 220 }
+storyStarScores[6][10] = { 100, 160, 220 }
 -- The money each star brings the first time it is reached in a day.
 shoppingMoney1Star = 100
 shoppingMoney2Star = 150

@@ -893,8 +893,8 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     EXPECT_EQ(day->highestScore, score);
 }
 
-// The calendar's first three days play the demo level's three variants: each brings more walk-in
-// guests with less time after the last trigger, and goals to match.
+// The calendar's first three days play the demo level's three variants: each lets in more walk-in
+// guests, and has goals to match.
 TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
@@ -909,7 +909,7 @@ TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
         int closeDelay;
         int goals[3];
     };
-    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 28000, {200, 350, 500}}, {5, 26000, {250, 400, 550}}};
+    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 28000, {200, 350, 500}}, {5, 36000, {250, 400, 550}}};
     for (int day = 1; day <= 3; ++day) {
         SCOPED_TRACE(day);
         ASSERT_TRUE(shown("calendar")) << logged;

@@ -49,9 +49,10 @@ end
 local playLevel = "easy"
 
 -- The day's variant from the story's table (script/game.lua): how many guests come in at the door
--- one after the other and how long the shift stays open after its last trigger. A day that names
--- none plays the first restaurant's third.
-local variant = { walkIns = 3, closeDelay = 30000 }
+-- one after the other, alone or in pairs, how long the shift stays open after its last trigger, how
+-- fast the heroine walks (the level of play's when none) and whether happy guests give hearts. A
+-- day that names none plays the first restaurant's third.
+local variant = { walkIns = 3, closeDelay = 30000, groupSize = 1 }
 do
 	local days = shifts and player and shifts[player.episode]
 	local day = days and days[player.shift]
@@ -326,7 +327,7 @@ levelDesc = {
 		{ trigger = "lastOrders", delay = 500 },
 	} },
 	values = {
-		heroWalkSpeed = { easy = 250, hard = 320 },
+		heroWalkSpeed = variant.heroWalkSpeed or { easy = 250, hard = 320 },
 		-- Long enough for the heroine to serve the day's guests one after the other.
 		closeDelay = variant.closeDelay,
 		walkIns = variant.walkIns,
@@ -451,7 +452,11 @@ local function comeInAtTheDoor(self)
 		return
 	end
 	self.walkInsCome = self.walkInsCome + 1
-	local group = spawnGroup(self, { { 96, 1216 } }, false)
+	local positions = { { 96, 1216 } }
+	if variant.groupSize >= 2 then
+		positions[2] = { 192, 1216 }
+	end
+	local group = spawnGroup(self, positions, false)
 	if group then
 		group.walkIn = true
 		table.insert(self.groups, group)
@@ -507,20 +512,41 @@ function levelDesc:onReservationFailed(group)
 	self.reservationsFailed = (self.reservationsFailed or 0) + 1
 end
 
--- Every state a group enters is noted, in order.
+-- Every state a group enters is noted, in order. On the days that give hearts, a group that pays in
+-- a happy mood or better sends a heart from the till up to the HUD's heart: three in a day turn it
+-- golden, which opens the restaurant's love moments.
+local heartJump = { image = "heart:gamescene", delay = 200,
+	setup = { minHeight = 150, maxHeight = 250, duration = 800, scaleUpDuration = 150, scaleDownDuration = 200,
+		startScale = 0.5, midScale = 1, endScale = 0.5, theFrameTime = 80 } }
 function levelDesc:onCustomerGroupStateEnter(group, state)
 	self.groupStates = self.groupStates or {}
 	table.insert(self.groupStates, state)
+	if variant.hearts and state == "PayingAnimation" and group.mood >= 4 then
+		local pink = { r = 1, g = 0.5, b = 0.7 }
+		self:createScoreFloater({ x = 1664, y = 640, floater = { target = "heart", score = 1, text = "+%s",
+			fontColor = { pink, pink }, coinJump = heartJump } })
+	end
 end
 
--- The diner's first love moment, for a player who has unlocked it (a golden heart opens it) and
--- not found it yet: four stars circle the vase on the table for two, and the floating heart bobs
--- above it for three seconds.
+-- The day's love moment, for a player who has unlocked the restaurant's moments (its first golden
+-- heart opens them) and not found this one yet; the album's table ("lovemoments") names the day
+-- of each. Four stars circle the vase on the table for two, and the floating heart bobs above it
+-- for three seconds.
 local function placeLoveMoment(self)
-	if not player or player:getUpgradeSelection("diner_lovemoment1") ~= "upgrade" or player:hasLoveMoment(1) then
+	if not player or not lovemoments then
 		return
 	end
-	self.gameLayer:newChild({ class = "LoveMoment", name = "lovemoment1", loveMomentId = 1, numStars = 4,
+	local moment
+	for n, day in ipairs(lovemoments) do
+		if day[1] == player.episode and day[2] == player.shift then
+			moment = n
+		end
+	end
+	if not moment or player:getUpgradeSelection("diner_lovemoment" .. player.episode) ~= "upgrade" or
+		player:hasLoveMoment(moment) then
+		return
+	end
+	self.gameLayer:newChild({ class = "LoveMoment", name = "lovemoment" .. moment, loveMomentId = moment, numStars = 4,
 		startDuration = 1000, circleDuration = 1000, endDuration = 1000, loveMomentDuration = 3000,
 		circleTarget = { x = 1232, y = 1330 }, circleRadius = 150, floatingThingPos = { x = 1232, y = 1180 },
 		initFloatingThing = function(thing) thing.isLoveMomentHeart = true end })
