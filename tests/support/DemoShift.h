@@ -47,7 +47,14 @@ public:
             CorLevel* level = currentLevel();
             if (level && level->shiftState == CorLevel::SHIFT_FINISHED)
                 break;
-            if (level && level->shiftState == CorLevel::SHIFT_RUNNING && serve(*level))
+            // Something else has the player's turn (a dialog answered or waiting): a frame passes.
+            if (m_hold && m_hold()) {
+                step();
+                continue;
+            }
+            // Guests who came in before closing time are still served while the shift waits for them.
+            if (level && level->shiftState >= CorLevel::SHIFT_RUNNING &&
+                level->shiftState <= CorLevel::SHIFT_WAITING_TO_FINISH && serve(*level))
                 continue;
             if (level && !skipped && level->shiftState == CorLevel::SHIFT_FINISHING && level->skipButton &&
                 level->skipButton->isEnabled() && level->skipButton->getFullColor().alpha >= 1.0f) {
@@ -71,6 +78,9 @@ public:
     ScriptedPlayer& player() { return m_player; }
     // Called with the level after every frame the shift steps, a click's frames too.
     void watch(std::function<void(CorLevel&)> watcher) { m_watch = std::move(watcher); }
+    // Asked before every move: true keeps the player's hands off the shift for a frame (it may
+    // click itself, through the same window, before it answers).
+    void hold(std::function<bool()> holder) { m_hold = std::move(holder); }
 
 private:
     static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
@@ -226,6 +236,7 @@ private:
     std::function<void()> m_frame;
     ScriptedPlayer m_player;
     std::function<void(CorLevel&)> m_watch;
+    std::function<bool()> m_hold;
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
     int m_served = 0;
