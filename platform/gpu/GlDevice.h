@@ -5,8 +5,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -62,12 +64,29 @@ struct ZeroedAllocator {
     ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
     T* allocate(size_t count)
     {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        if (count * sizeof(T) >= kMappedBytes) {
+            // A picture's pages, all at once: one call instead of a fault for every page written.
+            void* made = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (made == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T*>(made);
+        }
         void* made = std::calloc(count, sizeof(T));
         if (!made)
             throw std::bad_alloc();
         return static_cast<T*>(made);
     }
-    void deallocate(T* pointer, size_t) noexcept { std::free(pointer); }
+    void deallocate(T* pointer, size_t count) noexcept
+    {
+        if (count * sizeof(T) >= kMappedBytes)
+            munmap(pointer, count * sizeof(T));
+        else
+            std::free(pointer);
+    }
+    static constexpr size_t kMappedBytes = size_t(1) << 20;
     template <class U, class... Args>
     void construct(U* at, Args&&... args)
     {

@@ -396,6 +396,23 @@ TEST_F(GpuDevice, ManagedTexturesReadTheirPicturesBackFromGlOnceUploaded)
     ASSERT_EQ(flush(), Result::Ok);
     EXPECT_TRUE(near(readBackBuffer()[13 * 64 + 33], 0xFF00FF00u, 0));
 
+    // A picture of a megabyte and more starts zero as well, and comes back once drawn.
+    Ref<Texture> large;
+    ASSERT_EQ(device->createTexture(512, 512, 1, 0, Format::A8R8G8B8, Pool::Managed, large.out()), Result::Ok);
+    ASSERT_EQ(large->lockRect(0, locked, nullptr, 0), Result::Ok);
+    auto* bits = static_cast<uint32_t*>(locked.bits);
+    EXPECT_EQ(bits[0], 0u);
+    EXPECT_EQ(bits[512 * 512 - 1], 0u);
+    bits[512 * 512 - 1] = 0xFF123456u;
+    large->unlockRect(0);
+    device->setTexture(0, large.get());
+    quad(40, 40, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(flush(), Result::Ok);
+    ASSERT_EQ(large->lockRect(0, locked, nullptr, LockReadOnly), Result::Ok);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[512 * 512 - 1], 0xFF123456u);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[512 * 512 - 2], 0u);
+    large->unlockRect(0);
+
     Ref<Surface> surface;
     ASSERT_EQ(picture->getSurfaceLevel(0, surface.out()), Result::Ok);
     ASSERT_EQ(device->setCursorProperties(1, 1, surface.get()), Result::Ok);
