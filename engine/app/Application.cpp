@@ -202,7 +202,8 @@ void Application::run()
     init();
     if (m_running) {
         mainLoop();
-        // Nothing plays from here on: the sound device closes while the game saves and tears down.
+        // Nothing plays from here on: the sound device closes on its own while the game saves,
+        // tears down and ends.
         SoundManager::silenceSoundLibrary();
         shutdown();
     }

@@ -56,7 +56,8 @@ public:
     // Starts calling render for stereo 16-bit frames at the rate; false when it cannot.
     virtual bool start(int rate, Render render, void* context) = 0;
     virtual void stop() = 0;
-    // Stops calling render at once; the device may go on closing in the background until stop().
+    // Stops calling render at once; the device goes on closing in the background, and the
+    // program may end before it has.
     virtual void beginStop() {}
     // Whether the mix is pulled by the caller (pull()) rather than by a device thread.
     virtual bool pulledByCaller() const { return false; }
@@ -85,7 +86,8 @@ bool init(int rate, int channels);
 void shutdown();
 // The program is ending: the mix stops reaching the output at once, and the output closes in the
 // background (a device plays out what it holds before it closes) while the caller tears the
-// rest down; shutdown() waits for it. The mixer and its handles stay usable until shutdown().
+// rest down and ends; an output made later in the same process waits for it. The mixer and its
+// handles stay usable until shutdown().
 void beginShutdown();
 bool isRunning();
 int outputRate();

@@ -3,17 +3,47 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace NX2::audio {
 
 namespace {
 
+// A device left closing on a thread of its own when the program ends (SDL lets a closing device
+// play out two buffers first). The program need not wait for it; the next output made in the
+// same process does, and only then gives SDL's audio system back.
+struct Closing {
+    std::mutex lock;
+    std::shared_future<void> done;
+    int heldSystems = 0;
+};
+
+Closing& closing()
+{
+    static Closing* const instance = new Closing;  // outlives a close still running at exit
+    return *instance;
+}
+
+void awaitClosing()
+{
+    Closing& state = closing();
+    std::lock_guard<std::mutex> lock(state.lock);
+    if (state.done.valid())
+        state.done.wait();
+    state.done = {};
+    for (; state.heldSystems > 0; --state.heldSystems)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 // SDL's audio device. SDL converts our 44100 Hz 16-bit stereo to whatever the device takes.
 class SdlOutput : public Output {
 public:
     SdlOutput()
     {
+        awaitClosing();
         m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!m_initialised)
             std::fprintf(stderr, "audio: no audio system: %s\n", SDL_GetError());
@@ -21,8 +51,15 @@ public:
     ~SdlOutput() override
     {
         stop();
-        if (m_initialised)
+        if (!m_initialised)
+            return;
+        if (m_closing) {
+            // The closing device still needs the audio system; the next output gives it back.
+            std::lock_guard<std::mutex> lock(closing().lock);
+            ++closing().heldSystems;
+        } else {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
 
     int driverCount() const override { return m_initialised ? 1 : 0; }
@@ -52,8 +89,6 @@ public:
 
     void stop() override
     {
-        if (m_closer.joinable())
-            m_closer.join();
         // Closing waits for a running callback, so the mixer is left alone afterwards.
         if (m_device != 0)
             SDL_CloseAudioDevice(m_device);
@@ -65,10 +100,19 @@ public:
         if (m_device == 0)
             return;
         // Pausing waits for a running callback and calls none after it; closing then waits a
-        // further two buffers for the device to play out, which another thread can sit through.
+        // further two buffers for the device to play out, which another thread sits through.
         SDL_PauseAudioDevice(m_device, 1);
-        m_closer = std::thread([device = m_device] { SDL_CloseAudioDevice(device); });
+        auto closed = std::make_shared<std::promise<void>>();
+        {
+            std::lock_guard<std::mutex> lock(closing().lock);
+            closing().done = closed->get_future().share();
+        }
+        std::thread([device = m_device, closed] {
+            SDL_CloseAudioDevice(device);
+            closed->set_value();
+        }).detach();
         m_device = 0;
+        m_closing = true;
     }
 
 private:
@@ -80,7 +124,7 @@ private:
 
     bool m_initialised = false;
     SDL_AudioDeviceID m_device = 0;
-    std::thread m_closer;
+    bool m_closing = false;
     Render m_render = nullptr;
     void* m_context = nullptr;
 };
