@@ -380,6 +380,15 @@ protected:
         return reader.getGlobals()["playerManager"]["players"].toLuaVar();
     }
 
+    // What the saved settings say of the program's last end: false from its start until a clean end.
+    bool endedCleanly() const
+    {
+        LuaState reader;
+        reader.getNxfTable();
+        return loadLuaDataAs(&reader, fileBytes(m_saved / "registry.lua"), "nxf.registry") &&
+               reader.getNxfTable()["registry"]["shutdowncorrect"].toLuaVar() == true;
+    }
+
     CorPlayer* profileNamed(const char* name) const
     {
         for (const auto& one : app->getPlayerManager()->getPlayers())
@@ -493,13 +502,21 @@ TEST_F(RoadRun, TheMenuAndTheQuitQuestionPauseTheSameShiftAndYesSavesWhereTheRes
     EXPECT_TRUE(interrupted);
     ASSERT_GT(score, 0);
 
-    // The second day begun, then the close button's yes.
+    // The second day begun, then the close button's yes: the program saves on its way out, its
+    // settings marked as ended cleanly.
     playDay(2);
     ASSERT_TRUE(until([] { return level() && level()->shiftState >= CorLevel::SHIFT_SHOP; }, 300)) << logged;
     steps(30);
+    EXPECT_FALSE(endedCleanly()) << "while it runs";
+    // What she walked since the last save is kept too.
+    LuaState reader;
+    const float walkedBefore = playerIn(savedPlayers(reader), "Chef")["pixelsTraveled"].toFloat();
+    const float walked = CorApp::getCurrentPlayer()->getGameStatistics().pixelsTraveled;
+    EXPECT_GT(walked, walkedBefore);
     closeAndAnswer("BUTTON_YES");
     EXPECT_FALSE(app->isRunning());
     end();
+    EXPECT_TRUE(endedCleanly());
     {
         LuaState reader;
         const LuaVar saved = savedPlayers(reader);
@@ -508,6 +525,7 @@ TEST_F(RoadRun, TheMenuAndTheQuitQuestionPauseTheSameShiftAndYesSavesWhereTheRes
         EXPECT_EQ(chef["_name"].toString(), "Chef");
         EXPECT_EQ(chef["_unlockedShift"].toInt(), 2);
         EXPECT_EQ(chef["_shiftId"].toInt(), 2);
+        EXPECT_FLOAT_EQ(chef["pixelsTraveled"].toFloat(), walked);
     }
 
     // Started again: the menu's play leads to the calendar of a player whose second day is next.
@@ -606,6 +624,7 @@ TEST_F(RoadRun, AProgramKilledInTheMiddleOfAShiftLosesNothingSavedBeforeAndLeave
         EXPECT_EQ(kept["uniqueDeviceId"].toString(), before.getNxfTable()["registry"]["uniqueDeviceId"].toString());
         EXPECT_EQ(kept["musicvolume"].toFloat(), before.getNxfTable()["registry"]["musicvolume"].toFloat());
     }
+    EXPECT_FALSE(endedCleanly()) << "the program knows it did not end cleanly";
 
     // Started again: both players as they were, the second one back at her first day.
     logged.clear();
