@@ -1,8 +1,9 @@
 // The game's road as a player meets it when something breaks in: the window losing the focus in the
 // middle of a shift, the close button, a second player at the same computer, the program killed
-// outright, and what the ears get on the way. Everything goes through window input on the built
-// data folder at fixed 16 ms steps; the silent sound output is pulled for 16 ms of mix every frame,
-// so what is heard follows the game's clock.
+// outright, and what the ears get on the way. In process, everything goes through window input on
+// the built data folder at fixed 16 ms steps; the silent sound output is pulled for 16 ms of mix
+// every frame, so what is heard follows the game's clock. The program that is killed runs as a
+// child process of its own, at its own pace, untouched until the kill.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/FrameTasks.h"
@@ -20,15 +21,14 @@
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
+#include "engine/widgets/Label.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Switch.h"
 #include "game/dialogs/DialogPlayerSelect.h"
-#include "engine/widgets/Label.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/ShiftStatistics.h"
 #include "game/restaurant/Customer.h"
-#include "game/orders/Tray.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
