@@ -254,12 +254,12 @@ local function card(class, components)
 	return { class = class, image = "card:scoredialog", x = 474, y = 318, components = components }
 end
 
--- The next day to play: its pin, the header, its three goals and the buttons that play it or put
--- the card away.
+-- The next day to play: its pin, the header (beside the pin, small enough for a day played again
+-- to fit the card), its three goals and the buttons that play it or put the card away.
 dialogs = dialogs or {}
 dialogs.startlevel = card("DialogLevelStart", {
 	{ class = "Sprite", name = "day", anchor = "center", x = 160, y = 170 },
-	text("header", 600, 110, 3),
+	text("header", 650, 110, 1.5),
 	mark("goal1", 300, 340, 1), text(nil, 480, 340, 2, "Target"), text("star1", 760, 340, 2.5),
 	mark("goal2", 300, 460, 2), text(nil, 480, 460, 2, "Expert"), text("star2", 760, 460, 2.5),
 	mark("goal3", 300, 580, 3), text(nil, 480, 580, 2, "Mega"), text("star3", 760, 580, 2.5),
@@ -271,7 +271,7 @@ dialogs.startlevel = card("DialogLevelStart", {
 -- and lost, the stars and the mouse) and the bar up to the best score, the goals at the marks.
 dialogs.restartlevel = card("DialogLevelRestart", {
 	{ class = "Sprite", name = "day", anchor = "center", x = 160, y = 170 },
-	text("header", 600, 110, 3),
+	text("header", 650, 110, 1.5),
 	text("bank", 900, 200, 2.5),
 	text(nil, 420, 260, 2, "Best"), text("score", 620, 260, 2.5),
 	text(nil, 380, 340, 1.5, "Served"), text("served", 520, 340, 2),
