@@ -36,8 +36,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int FRAME_MS = 16;
-constexpr int FRAMES = 100;
-constexpr int ROUNDS = 7;
+constexpr int FRAMES = 60;
+constexpr int ROUNDS = 15;
 constexpr int OBJECTS = 300;
 constexpr int GROUPS = 10;
 constexpr int BUTTONS = 6;

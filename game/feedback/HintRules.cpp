@@ -64,15 +64,17 @@ public:
     ObjectFields(const ObjectFields&) = delete;
     ObjectFields& operator=(const ObjectFields&) = delete;
 
-    // Takes the object's table; false when it is none.
+    // Takes the object's table; false when it is none (or of another script state).
     bool read(const LuaVar& table)
     {
         lua_settop(m_lua, m_base);
         m_read = 0;
-        if (!table.isTable())
+        if (!table.hasInterpreter() || table.getState() != m_state)
             return false;
         table.push();
         m_table = lua_gettop(m_lua);
+        if (!lua_istable(m_lua, m_table))
+            return false;
         m_values = m_table + 1;
         for (int i = 0; i < FIELD_COUNT; ++i)
             lua_pushnil(m_lua);
