@@ -2,8 +2,9 @@
 // What the level benchmarks share: an application without a window, current while it lives, with an
 // object factory and the engine's script class library from the build's data folder; and on it a
 // current level with its layers and task system under a tree of its own, ticked as the update task
-// ticks the tree. A drawn level stands instead in a started program's game tree, in place of its
-// scene, and its frame is the program's whole frame: the tree's tick, the modifiers, the render.
+// ticks the tree. A drawn level stands instead in a scene of its own, current, in a started
+// program's game tree in place of the program's nodes, and its frame is the program's whole frame:
+// the tree's tick, the modifiers, the render.
 
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
