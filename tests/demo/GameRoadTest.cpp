@@ -117,6 +117,7 @@ protected:
     {
         SCOPED_TRACE("day " + std::to_string(day));
         const int cardsBefore = road->count("episode");
+        const int popupsBefore = road->count("trophy popup");
         ASSERT_TRUE(road->shown("calendar")) << where();
         road->steps(10);
         CalendarScene* shown = calendar();
@@ -166,6 +167,8 @@ protected:
         starMoney += (result->stars >= 1 ? 100 : 0) + (result->stars >= 2 ? 150 : 0) + (result->stars >= 3 ? 250 : 0);
         if (finale) {
             endStory(episode);
+            if (road->count("trophy popup") > popupsBefore)
+                trophyDays.push_back(day);
             return;
         }
 
@@ -181,6 +184,8 @@ protected:
             EXPECT_NE(early, score->getText().str()) << "the score counts up";
         }
         ASSERT_TRUE(road->clickButton(*screen, "replay")) << where();
+        if (road->count("trophy popup") > popupsBefore)
+            trophyDays.push_back(day);
     }
 
     // The finale's credits roll to their end panel; their continue leads into the end scene and from
@@ -210,6 +215,7 @@ protected:
     // The days a love moment was caught on, and those that opened with the episode's card.
     std::vector<int> momentDays;
     std::vector<int> cardDays;
+    std::vector<int> trophyDays;
     int stars = 0;
     // What the stars bring: each day is played once, so each star is new.
     int starMoney = 0;
@@ -311,9 +317,11 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
         EXPECT_EQ(endScenes, 1);
         EXPECT_EQ(road->count("credits"), 2);
         EXPECT_EQ(road->count("episode"), 7) << "each restaurant's first day, and the first start";
-        // Each restaurant's last day awards its trophy.
+        // The last day of each of the first five restaurants awards its trophy, whose popup slides in
+        // over the score screen (over the finale's credits on the fifth's).
         for (int n = 1; n <= 5; ++n)
             EXPECT_TRUE(profile->getTrophyManager()->isAwarded(n)) << n;
+        EXPECT_EQ(trophyDays, (std::vector<int>{10, 20, 30, 40, 50}));
     }
     // Every hook the road's scripts are asked for is there.
     EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
