@@ -483,25 +483,51 @@ void LuaState::getTable(int tableIndex)
     }
 }
 
+bool LuaState::isKnownAbsent(const void* cls, std::string_view name, size_t hash) const
+{
+    const uint64_t epoch = tableEpoch();
+    for (size_t probe = 0; probe < ABSENT_PROBES; ++probe) {
+        const AbsentName& slot = m_absentNames[(hash + probe) % ABSENT_SLOTS];
+        // Slots fill in probe order and none empties within an epoch: a stale one ends the search.
+        if (slot.epoch != epoch)
+            return false;
+        if (slot.cls == cls && slot.hash == hash && slot.name == name)
+            return true;
+    }
+    return false;
+}
+
+void LuaState::noteAbsent(const void* cls, std::string_view name, size_t hash)
+{
+    const uint64_t epoch = tableEpoch();
+    for (size_t probe = 0; probe < ABSENT_PROBES; ++probe) {
+        AbsentName& slot = m_absentNames[(hash + probe) % ABSENT_SLOTS];
+        if (slot.epoch == epoch)
+            continue;
+        slot.epoch = epoch;
+        slot.cls = cls;
+        slot.hash = hash;
+        slot.name.assign(name);
+        return;
+    }
+    // Every slot on the way is taken in this epoch: the name is walked again next time.
+}
+
 bool LuaState::classLookup(int t)
 {
     lua_State* L = m_lua;
     const int key = lua_gettop(L);
-    if (m_absentEpoch != tableEpoch()) {
-        m_absentNames.clear();
-        m_absentEpoch = tableEpoch();
-    }
-    // Only names are remembered, by their text: a string's address may be reused once it is gone.
     std::string_view name;
     const void* cls = nullptr;
+    size_t hash = 0;
     if (lua_type(L, key) == LUA_TSTRING && lua_getmetatable(L, t)) {
         cls = lua_topointer(L, -1);
         lua_pop(L, 1);
         size_t length = 0;
         const char* text = lua_tolstring(L, key, &length);
         name = std::string_view(text, length);
-        const auto known = m_absentNames.find(cls);
-        if (known != m_absentNames.end() && known->second.find(name) != known->second.end()) {
+        hash = std::hash<std::string_view>()(name) ^ (std::hash<const void*>()(cls) * 31);
+        if (isKnownAbsent(cls, name, hash)) {
             lua_pushnil(L);
             lua_replace(L, key);
             return true;
@@ -514,7 +540,7 @@ bool LuaState::classLookup(int t)
     const bool read = readClassFields(L, t, key + 1, &key, 1, result) == 1;
     if (read) {
         if (cls && lua_isnil(L, result))
-            m_absentNames[cls].emplace(name);
+            noteAbsent(cls, name, hash);
         lua_replace(L, key);
     }
     lua_settop(L, key);

@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct lua_State;
@@ -122,15 +120,22 @@ private:
     int m_gettersKeyRef = -2;
     int m_baseKeyRef = -2;
     // Names the class look-up found in no class of a chain, by the class table (the owner's
-    // metatable), learned in the table epoch m_absentEpoch: objects of one class ask the same
-    // missing fields over and over, and each miss walks the whole chain. Kept only while the
-    // epoch stands still, so no script change and no engine write goes unseen.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    // metatable): objects of one class ask the same missing fields over and over, and each miss
+    // walks the whole chain. A slot counts only in the table epoch it was filled in, so no script
+    // change and no engine write goes unseen, and a new epoch empties the table without touching
+    // it. The slots and their names' storage are reused, so a steady frame allocates nothing.
+    // Names are kept by their text: a string's address may be reused once it is gone.
+    struct AbsentName {
+        uint64_t epoch = UINT64_MAX;  // never filled
+        const void* cls = nullptr;
+        size_t hash = 0;
+        std::string name;
     };
-    std::unordered_map<const void*, std::unordered_set<std::string, NameHash, std::equal_to<>>> m_absentNames;
-    uint64_t m_absentEpoch = 0;
+    static constexpr size_t ABSENT_SLOTS = 256;
+    static constexpr size_t ABSENT_PROBES = 8;
+    bool isKnownAbsent(const void* cls, std::string_view name, size_t hash) const;
+    void noteAbsent(const void* cls, std::string_view name, size_t hash);
+    std::vector<AbsentName> m_absentNames = std::vector<AbsentName>(ABSENT_SLOTS);
 };
 
 // A new empty table in the given state.

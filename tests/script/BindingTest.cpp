@@ -1,4 +1,6 @@
 #include "ClassFixture.h"
+#include "engine/script/ClassLookup.h"
+#include "render/AllocationCounter.h"
 
 #include <lua.hpp>
 #include "support/TestPaths.h"
@@ -142,6 +144,32 @@ TEST_F(BindingTest, NativeReadsOfMissingFieldsSeeEveryChangeOfTheClassChain)
     run("rawset(classB, '__getters', {fourth = function() return 'got' end})");
     EXPECT_EQ(read("obj", "fourth"), "got");
     EXPECT_EQ(read("other", "fourth"), "nil");
+}
+
+// The notes of missing fields are made again in every table epoch (a frame runs many): once the
+// look-up has seen its names, a new epoch's misses cost no allocation.
+TEST_F(BindingTest, MissingFieldReadsAllocateNothingOnceWarm)
+{
+    run(R"(
+        local A = createClass('WarmA')
+        obj = setmetatable({}, createClass('WarmB', 'WarmA')))");
+    lua_State* L = state->getLuaState();
+    auto readMisses = [&] {
+        advanceTableEpoch();
+        for (const char* key : {"missingOne", "aMissingFieldWithALongerName", "missingOne"}) {
+            lua_getglobal(L, "obj");
+            lua_pushstring(L, key);
+            state->getTable(-2);
+            EXPECT_TRUE(lua_isnil(L, -1)) << key;
+            lua_pop(L, 2);
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        readMisses();
+    const long before = allocationCount();
+    for (int i = 0; i < 50; ++i)
+        readMisses();
+    EXPECT_EQ(allocationCount() - before, 0);
 }
 
 TEST_F(BindingTest, ParametersByPositionOrName)
