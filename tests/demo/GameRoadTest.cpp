@@ -55,10 +55,8 @@ class GameRoadRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "nx2road-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        m_root = NX2Test::copyBuiltData("road");
+        ASSERT_FALSE(m_root.empty());
         m_saved = fs::current_path();
     }
 

@@ -42,10 +42,8 @@ class ReferencePictures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "nx2pictures-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        m_root = NX2Test::copyBuiltData("pictures");
+        ASSERT_FALSE(m_root.empty());
         m_saved = fs::current_path();
         NX2Test::seedTheGenerator(m_root, 20261215);
         // The episode card holds the level's input back for its first seconds; the scripted player

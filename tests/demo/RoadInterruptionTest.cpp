@@ -176,10 +176,8 @@ class RoadRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "nx2road-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        m_root = NX2Test::copyBuiltData("road");
+        ASSERT_FALSE(m_root.empty());
         // The program moves into its data folder, which goes with the test.
         m_folder = fs::current_path();
         // The episode card holds the level's input back for its first seconds: these runs go without it.

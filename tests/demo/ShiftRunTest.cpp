@@ -80,10 +80,8 @@ class ShiftRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "nx2shift-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        fs::copy(fs::path(NX2Test::binaryDir()) / "data", m_root, fs::copy_options::recursive);
+        m_root = NX2Test::copyBuiltData("shift");
+        ASSERT_FALSE(m_root.empty());
         m_saved = fs::current_path();
     }
 

@@ -8,10 +8,12 @@
 #include "engine/scene/SceneManager.h"
 #include "game/shell/CorApp.h"
 #include "platform/os/Clock.h"
+#include "support/TestPaths.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,18 @@
 #include <thread>
 
 namespace NX2Test {
+
+// A private copy of the built data folder, in a new temporary folder named after the run: the
+// program writes into its data folder and tests change their copy. Empty when none could be made.
+inline std::filesystem::path copyBuiltData(const std::string& run)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / ("nx2" + run + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    std::filesystem::copy(std::filesystem::path(binaryDir()) / "data", pattern,
+                          std::filesystem::copy_options::recursive);
+    return pattern;
+}
 
 // The run's time: it moves only when the test's thread steps a frame or sleeps. Helper threads
 // (the telemetry uploader, the audio output) sleep for real and leave it alone, so their timing
