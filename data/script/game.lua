@@ -22,6 +22,15 @@ FloaterSequence_removeDelay = 3000
 -- walks faster to keep up with them, and happy guests give hearts (three in a day open the
 -- restaurant's love moments). The fifth and the sixth restaurant's last days are short: their
 -- ends are the story's, with the finale's credits (the fifth's then plays the end scene).
+-- The menu grows too ("products", what the seated guests order from): soup and a sandwich in the
+-- first two restaurants, tea from the kettle on top from the third, cake from the fifth (with a tray
+-- of four: the heroine can carry one of each).
+local menus = {
+	{ "soup", "bread#cheese" },
+	{ "soup", "bread#cheese", "tea" },
+	{ "soup", "bread#cheese", "tea", "cake" },
+}
+local menuOf = { 1, 1, 2, 2, 3, 3 }
 shifts = {}
 for episode = 1, 6 do
 	local days = { room = "diner" }
@@ -29,7 +38,8 @@ for episode = 1, 6 do
 		local walkIns = ({ 3, 3, 3, 4, 4, 5 })[episode] + (shift >= 6 and 1 or 0)
 		days[shift] = { levels = { { "script/levels/demo_1.lua" } },
 			demo = { walkIns = walkIns, closeDelay = 9500 * walkIns + 1500, groupSize = episode >= 3 and 2 or 1,
-				heroWalkSpeed = 400, hearts = true } }
+				heroWalkSpeed = 400, hearts = true, products = menus[menuOf[episode]],
+				traySize = #menus[menuOf[episode]] > 3 and 4 or 3 } }
 	end
 	shifts[episode] = days
 end
@@ -37,9 +47,9 @@ shifts[5][10].levels = { { "script/levels/lastshift_1.lua" } }
 shifts[6][10].levels = { { "script/levels/lastshift_1.lua" } }
 -- The first restaurant's first three days: three, four and five guests who may come in, the
 -- first two days with a little less time after the last trigger each.
-shifts[1][1].demo = { walkIns = 3, closeDelay = 30000 }
-shifts[1][2].demo = { walkIns = 4, closeDelay = 28000 }
-shifts[1][3].demo = { walkIns = 5, closeDelay = 36000, heroWalkSpeed = 400, hearts = true }
+shifts[1][1].demo = { walkIns = 3, closeDelay = 30000, products = menus[1] }
+shifts[1][2].demo = { walkIns = 4, closeDelay = 28000, products = menus[1] }
+shifts[1][3].demo = { walkIns = 5, closeDelay = 36000, heroWalkSpeed = 400, hearts = true, products = menus[1] }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)
@@ -220,19 +230,22 @@ storyStarScores = {
 	},
 }
 -- The later days' goals follow their guests: each guest served whole brings about 60 on top of
--- the bell's 100; the first goal leaves room for one guest lost, the second takes them all. The
--- story's two last days serve only their first guest.
+-- the bell's 100 for a soup and a sandwich, 75 once the order has a third product; the first goal
+-- leaves room for one guest lost, the second takes them all. The story's two last days serve only
+-- their first guest.
+local function goals(demo, guests)
+	local perGuest = 60 + 15 * (math.min(#demo.products, 3) - 2)
+	return { 40 + perGuest * guests, 100 + perGuest * guests, 160 + perGuest * guests }
+end
 for episode = 1, 6 do
 	storyStarScores[episode] = storyStarScores[episode] or {}
 	for shift = 1, 10 do
 		if not storyStarScores[episode][shift] then
-			local walkIns = shifts[episode][shift].demo.walkIns
-			storyStarScores[episode][shift] = { 40 + 60 * walkIns, 100 + 60 * walkIns, 160 + 60 * walkIns }
+			local demo = shifts[episode][shift].demo
+			storyStarScores[episode][shift] = goals(demo, shift == 10 and episode >= 5 and 1 or demo.walkIns)
 		end
 	end
 end
-storyStarScores[5][10] = { 100, 160, 220 }
-storyStarScores[6][10] = { 100, 160, 220 }
 -- The money each star brings the first time it is reached in a day.
 shoppingMoney1Star = 100
 shoppingMoney2Star = 150

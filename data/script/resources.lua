@@ -147,6 +147,7 @@ resourceList = {
 	-- The heroine's tray for three products, and the products the level can make: what follows
 	-- "product" in a picture's name in the level's icon section ("level_icons").
 	["gfx/level/tray3.png"] = { class = "Image", id = "tray3", sections = "gamescene" },
+	["gfx/level/tray4.png"] = { class = "Image", id = "tray4", sections = "gamescene" },
 	["gfx/level/soup.png"] = { class = "Image", id = "product#soup", sections = "level_icons" },
 	["gfx/level/tea.png"] = { class = "Image", id = "product#tea", sections = "level_icons" },
 	["gfx/level/reservation.png"] = { class = "Image", id = "product#reservation", sections = "level_icons" },
@@ -192,6 +193,8 @@ resourceList = {
 	["gfx/orders/pot_button.png"] = { class = "Image", id = "pot_button", sections = "level", cols = 3 },
 	["gfx/orders/bread_button.png"] = { class = "Image", id = "bread_button", sections = "level", cols = 3 },
 	["gfx/orders/cheese_button.png"] = { class = "Image", id = "cheese_button", sections = "level", cols = 3 },
+	["gfx/orders/kettle_button.png"] = { class = "Image", id = "kettle_button", sections = "level", cols = 3 },
+	["gfx/orders/cake_button.png"] = { class = "Image", id = "cake_button", sections = "level", cols = 3 },
 	["gfx/orders/icon_bread.png"] = { class = "Image", id = "icon#bread", sections = "level_icons" },
 	["gfx/orders/icon_cheese.png"] = { class = "Image", id = "icon#cheese", sections = "level_icons" },
 	["gfx/orders/bread_cheese.png"] = { class = "Image", id = "product#bread#cheese", sections = "level_icons" },
@@ -232,7 +235,7 @@ addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "C
 	"SLIDER_1", "SLIDER_2", "SLIDER_3", "SLIDER_4", "SLIDER_5" })
 addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "CUSTOMER_ANGRY", "FOOD_TO_TRAY",
 	"FOOD_ON_TRAY", "HINT_OPEN", "HINT_CLOSE", "STORE_OPENS", "STORE_CLOSES", "LEVEL_WON", "LEVEL_FAILED",
-	"CLEANING_LOOP", "AMBIENCE" })
+	"CLEANING_LOOP", "AMBIENCE", "KETTLE_WHISTLE" })
 -- Taking a product off the tray; a shift's story beginning; a guest sitting down, done eating, or
 -- handed a takeaway order; and the clatter while guests eat.
 addSounds("sound", { "REMOVE_FROM_TRAY", "START_STORY", "CUSTOMER_SITS", "CUSTOMER_FINISH_EATING",

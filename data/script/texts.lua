@@ -135,7 +135,10 @@ texts.INTRO_SIGN = "New: the sign"
 -- The tip bubble's headers (with and without its OK button) and the tips by hint id.
 texts.HINT_HEAD = "Tip"
 texts.HINT_HEAD2 = "Good to know"
-texts.HINT_DemoCounter = "The counter serves soup, tea and cake: click a table, then what its guests ordered."
+texts.HINT_DemoCounter = "The counter serves soup and sandwich: click a table, then what its guests ordered."
+-- The menu's later products, each at its own button.
+texts.HINT_DemoKettle = "New on the menu: tea! Click the kettle for a cup, then serve it with the soup and sandwich."
+texts.HINT_DemoCake = "New on the menu: cake! Click the cake stand for a slice when the guests ask for one."
 texts.HINT_DirtyTables = "Guests will not sit at a dirty table: send someone to clean it."
 texts.HINT_KalvoResend = "Hearts won from happy guests fill up here."
 -- The choices' tutorial on the first two days.

@@ -1030,12 +1030,12 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     ASSERT_NE(desk, nullptr);
     ASSERT_NE(desk->getQueue(), nullptr);
     EXPECT_EQ(desk->getQueue()->countPositions(), 6);
-    // The level makes what the counter and the ingredient buttons give that has "product" pictures.
-    ASSERT_EQ(level->possibleProducts.size(), 4);
+    // The level makes what the counter and the ingredient buttons give that has "product" pictures:
+    // the day's menu (soup and a sandwich) and the takeaway guests' tea.
+    ASSERT_EQ(level->possibleProducts.size(), 3);
     EXPECT_EQ(level->possibleProducts[0].name, "#bread#cheese");
-    EXPECT_EQ(level->possibleProducts[1].name, "#cake");
-    EXPECT_EQ(level->possibleProducts[2].name, "#soup");
-    EXPECT_EQ(level->possibleProducts[3].name, "#tea");
+    EXPECT_EQ(level->possibleProducts[1].name, "#soup");
+    EXPECT_EQ(level->possibleProducts[2].name, "#tea");
     // The door lets characters in and out where the description says.
     ASSERT_NE(level->getRoom(0), nullptr);
     ASSERT_EQ(level->getRoom(0)->getEntrances().size(), 1);

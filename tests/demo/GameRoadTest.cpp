@@ -40,6 +40,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,16 @@ protected:
             momentDays.push_back(day);
         if (road->count("episode") > cardsBefore)
             cardDays.push_back(day);
+        // What the shift's guests were handed, by product, as the level counted its deliveries.
+        ASSERT_NE(level(), nullptr);
+        const LuaVar handed = level()->getLuaTable()["deliveredProducts"].toLuaVar();
+        std::string products;
+        if (handed.isTable())
+            for (const auto& entry : handed) {
+                productsServed[episode][entry.key.toString().str()] += entry.value.toInt();
+                products += " " + entry.key.toString().str() + " " + std::to_string(entry.value.toInt());
+            }
+        std::printf("        handed:%s\n", products.c_str());
         stars += result->stars;
         starMoney += (result->stars >= 1 ? 100 : 0) + (result->stars >= 2 ? 150 : 0) + (result->stars >= 3 ? 250 : 0);
         if (finale) {
@@ -210,6 +221,20 @@ protected:
         ASSERT_TRUE(road->shown("selection")) << where();
     }
 
+    // The menu the story's table names for the restaurant ("products" of its days' variant), as
+    // product names ("#tea").
+    std::set<std::string> menuOf(int episode) const
+    {
+        std::set<std::string> names;
+        const LuaVar menu = app->getLuaGlobal("shifts")[episode][1]["demo"]["products"].toLuaVar();
+        if (menu.isTable())
+            for (const auto& entry : menu)
+                names.insert("#" + entry.value.toString().str());
+        return names;
+    }
+
+    // Each restaurant's products handed to its guests over its days, by name.
+    std::map<std::string, int> productsServed[7];
     // The days a love moment was caught on, and those that opened with the episode's card.
     std::vector<int> momentDays;
     std::vector<int> cardDays;
@@ -315,11 +340,29 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
         EXPECT_EQ(endScenes, 1);
         EXPECT_EQ(road->count("credits"), 2);
         EXPECT_EQ(road->count("episode"), 7) << "each restaurant's first day, and the first start";
+        EXPECT_EQ(road->count("DIALOG_HINT"), 4) << "the counter's, the hearts', the kettle's and the cake stand's tips";
         // The last day of each of the first five restaurants awards its trophy, whose popup slides in
         // over the score screen (over the finale's credits on the fifth's).
         for (int n = 1; n <= 5; ++n)
             EXPECT_TRUE(profile->getTrophyManager()->isAwarded(n)) << n;
         EXPECT_EQ(trophyDays, (std::vector<int>{10, 20, 30, 40, 50}));
+    }
+    // The menu grows from restaurant to restaurant, and each one's guests were handed every product
+    // on its menu and nothing else.
+    for (int episode = 1; episode <= (lastDay + 9) / 10; ++episode) {
+        std::set<std::string> handed;
+        std::string counts;
+        for (const auto& [name, count] : productsServed[episode]) {
+            handed.insert(name);
+            counts += " " + name + " " + std::to_string(count);
+        }
+        EXPECT_EQ(handed, menuOf(episode)) << "restaurant " << episode;
+        std::printf("Restaurant %d served:%s\n", episode, counts.c_str());
+    }
+    if (lastDay == 60) {
+        EXPECT_EQ(menuOf(1), (std::set<std::string>{"#soup", "#bread#cheese"}));
+        EXPECT_EQ(menuOf(3), (std::set<std::string>{"#soup", "#bread#cheese", "#tea"}));
+        EXPECT_EQ(menuOf(5), (std::set<std::string>{"#soup", "#bread#cheese", "#tea", "#cake"}));
     }
     // Every hook the road's scripts are asked for is there.
     EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;

@@ -2,7 +2,8 @@
 // A demo day played to its end by the scripted player, for tests and the benchmark: it waits for
 // the first group to order, sends the entertainer to its table, then the heroine with the order
 // the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
-// and serves them to each guest that orders; it lets the shift run to its closing story and skips that. It
+// and serves them to each guest that orders, fetching first from its own button whatever else the
+// order names (tea, cake); it lets the shift run to its closing story and skips that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
 // through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
 // level's counters and, every 25 frames and at the end, every game-layer object's place and state.
@@ -14,6 +15,7 @@
 #include "game/level/Layer.h"
 #include "game/objects/Character.h"
 #include "game/orders/IngredientButton.h"
+#include "game/orders/Order.h"
 #include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
@@ -118,7 +120,8 @@ private:
         const std::vector<CustomerGroup*> groups = seatedGroups(level);
         if (m_served == 0) {
             CustomerGroup* first = groups.empty() ? nullptr : groups.front();
-            if (!first || first->getState() != CustomerGroup::STATE_ORDERING || tray->getProducts().size() != 2)
+            if (!first || first->getState() != CustomerGroup::STATE_ORDERING ||
+                static_cast<int32_t>(tray->getProducts().size()) != orderSize(*first))
                 return false;
             // The entertainer is picked only while he stands idle: a pick while he walks back to
             // his place is lost. His act over (or never come), she serves.
@@ -144,10 +147,74 @@ private:
             m_breadTaken = !m_breadTaken;
             return true;
         }
+        CustomerGroup* next = nullptr;
         for (CustomerGroup* group : groups)
-            if (group->getState() == CustomerGroup::STATE_ORDERING && group->getTable())
-                return serveAt(*group);
-        return false;
+            if (group->getState() == CustomerGroup::STATE_ORDERING && group->getTable()) {
+                next = group;
+                break;
+            }
+        // And whatever else the menu has at a button of its own (tea, cake), on her way to the tables,
+        // unless a group waits for no more than she holds.
+        std::string missing;
+        for (const std::string& wanted : next ? wantedProducts(*next) : std::vector<std::string>())
+            if (missing.empty() && !holds(*tray, wanted.c_str()))
+                missing = wanted;
+        if (!next || !missing.empty())
+            for (const auto& [button, product] : otherButtons(level))
+                if (!holds(*tray, product.c_str()) && tray->getProducts().size() < tray->maxSize &&
+                    clickButton(button.c_str()))
+                    return true;
+        if (!next)
+            return false;
+        // What else the order names comes from the button that gives it.
+        if (!missing.empty())
+            return clickButton(buttonGiving(missing).c_str());
+        return serveAt(*next);
+    }
+
+    // The products the group's order still wants, by name ("#tea").
+    static std::vector<std::string> wantedProducts(const CustomerGroup& group)
+    {
+        std::vector<std::string> names;
+        const Step* step = group.getOrder() ? group.getOrder()->getCurrentStep() : nullptr;
+        if (step)
+            for (const ProductEntry& entry : step->getProductNames())
+                names.push_back(Step::productName(entry.name).str());
+        return names;
+    }
+
+    // How many products the group's whole order has: the two of a soup and a sandwich unless it
+    // names more.
+    static int32_t orderSize(const CustomerGroup& group)
+    {
+        const Step* step = group.getOrder() ? group.getOrder()->getCurrentStep() : nullptr;
+        return step && step->getOriginalProductNames().size() > 2 ? step->getOriginalProductNames().size() : 2;
+    }
+
+    // The ingredient buttons beside the soup pot, bread and cheese, with the product each gives.
+    static std::vector<std::pair<std::string, std::string>> otherButtons(CorLevel& level)
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        NX2::GameNode* layer = level.getGameLayer();
+        for (NX2::GameNode* node = layer ? layer->getFirstChild() : nullptr; node; node = node->getSibling())
+            if (auto* button = dynamic_cast<IngredientButton*>(node)) {
+                const std::string name = button->getName().str();
+                if (name != "pot" && name != "bread" && name != "cheese")
+                    found.emplace_back(name, button->getLuaTable()["ingredient"].toString().str());
+            }
+        return found;
+    }
+
+    // The name of the ingredient button whose ingredient is the product; empty when none stands.
+    std::string buttonGiving(const std::string& product)
+    {
+        CorLevel* level = currentLevel();
+        NX2::GameNode* layer = level ? level->getGameLayer() : nullptr;
+        for (NX2::GameNode* node = layer ? layer->getFirstChild() : nullptr; node; node = node->getSibling())
+            if (auto* button = dynamic_cast<IngredientButton*>(node))
+                if (button->getLuaTable()["ingredient"].toString().str() == product)
+                    return button->getName().str();
+        return {};
     }
 
     bool clickTableOf(CustomerGroup& group)

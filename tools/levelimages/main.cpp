@@ -4,7 +4,7 @@
 // desk, the hero and her wave, a guest, the sign with its closed and open frames side by side, the
 // GUI bar, and the shift clock with the grey-level mask that reveals it clockwise from twelve, and
 // the choice between shifts: its two alternatives, the wrapped present with its glow (two frames
-// side by side), the locked present and the swap cross; the heroine's tray of three slots, the
+// side by side), the locked present and the swap cross; the heroine's trays of three and four slots, the
 // soup's and the tea's product pictures and the five frames of the mark a product clicked off the
 // tray shows while it goes; the espresso station, the heroine brewing there in her barista look, a
 // dining table, its chair and a guest sitting; a plate with its clean and dirty frames side by side,
@@ -293,6 +293,7 @@ int main(int argc, char** argv)
         {"present_shine", presentShine()},
         {"cancel_cross", cross()},
         {"tray3", solid(256, 96, {150, 100, 50, 255}, 6)},
+        {"tray4", solid(342, 96, {150, 100, 50, 255}, 6)},
         {"soup", solid(64, 64, {230, 170, 40, 255})},
         {"tea", solid(64, 64, {60, 160, 170, 255})},
         {"delete", deleteMark()},

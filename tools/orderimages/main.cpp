@@ -1,5 +1,5 @@
 // Writes the balloon frame's pieces and tips, the cake's product picture, the kitchen pass, the
-// ingredient buttons (pot, bread, cheese: three looks each), the bread and cheese icons, the sandwich
+// ingredient buttons (pot, bread, cheese, the kettle and the cake stand: three looks each), the bread and cheese icons, the sandwich
 // they make and the plus sign of the compound balloon; the blue frame that fills an order balloon
 // while its quick-service bonus lasts, and that bonus's coin. The
 // frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
@@ -219,5 +219,7 @@ int main(int argc, char** argv)
                                     {"pot_button", buttonStrip(96, {120, 120, 140, 255})},
                                     {"bread_button", buttonStrip(96, {180, 120, 60, 255})},
                                     {"cheese_button", buttonStrip(96, {230, 190, 40, 255})},
+                                    {"kettle_button", buttonStrip(96, {60, 160, 170, 255})},
+                                    {"cake_button", buttonStrip(96, {240, 130, 180, 255})},
                                 });
 }

@@ -178,6 +178,8 @@ int main(int argc, char** argv)
         {"customer_eating_1_loop", noise(1200, 0.6, 0.12, 0)},
         {"SOUND_CUSTOMER_FINISH_EATING", notes({E5, C5}, 100, 10)},
         {"SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER", notes({C5, G5}, 90, 12)},
+        // The kettle has boiled: a whistle rising to its pitch and holding it.
+        {"SOUND_KETTLE_WHISTLE", sequence({tone(1800, 2400, 180, 2, 0.3), tone(2400, 2400, 420, 4, 0.3)})},
         // The score screen: a star reached (higher for each star) and the end of the count.
         {"end_scene_1star_reached_star", notes({E5, C6}, 90, 10)},
         {"end_scene_2star_reached_star", notes({G5, E5 * 2}, 90, 10)},

@@ -50,9 +50,10 @@ local playLevel = "easy"
 
 -- The day's variant from the story's table (script/game.lua): how many guests come in at the door
 -- one after the other, alone or in pairs, how long the shift stays open after its last trigger, how
--- fast the heroine walks (the level of play's when none) and whether happy guests give hearts. A
--- day that names none plays the first restaurant's third.
-local variant = { walkIns = 3, closeDelay = 30000, groupSize = 1 }
+-- fast the heroine walks (the level of play's when none), whether happy guests give hearts and what
+-- the seated guests order from ("products": soup and a sandwich unless it names more). A day that
+-- names none plays the first restaurant's third.
+local variant = { walkIns = 3, closeDelay = 30000, groupSize = 1, products = { "soup", "bread#cheese" } }
 do
 	local days = shifts and player and shifts[player.episode]
 	local day = days and days[player.shift]
@@ -60,6 +61,16 @@ do
 	for key, value in pairs(named or {}) do
 		variant[key] = value
 	end
+end
+
+-- Whether the day's menu has the product.
+local function onTheMenu(product)
+	for _, name in ipairs(variant.products) do
+		if name == product then
+			return true
+		end
+	end
+	return false
 end
 
 -- The ingredient buttons' class. A click while the button's product is available sends the heroine
@@ -128,11 +139,19 @@ levelDesc = {
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
 		flags = flagsOf(plan) },
 	objects = {
-		-- The kitchen counter serves soup, tea and cake: the level's products.
+		-- The kitchen counter serves the day's menu and the takeaway guests' tea: the level's products.
 		-- A click on it queues its tip, beside it, once per player.
 		{ class = "Object", name = "counter", image = "counter:level", x = 256, y = 256,
 			obstructs = { { 0, 0 }, { 1, 0 }, { 2, 0 } }, clickable = true,
-			listPossibleIngredients = function(self) return { "soup", "tea", "cake" } end,
+			listPossibleIngredients = function(self)
+				local served = { "tea" }
+				for _, name in ipairs(variant.products) do
+					if name ~= "tea" then
+						table.insert(served, name)
+					end
+				end
+				return served
+			end,
 			onClick = function(self)
 				hints:placeDialog({ id = "DemoCounter", subject = self, target = self, showButton = true })
 				return true
@@ -337,8 +356,8 @@ levelDesc = {
 		lookoutDuration = 3000,
 		thinkTime = 1000,
 		moodDropTime = 1500,
-		-- The heroine's tray ("TRAY" on the GUI bar) holds three products.
-		maxTraySize = 3,
+		-- The heroine's tray ("TRAY" on the GUI bar) holds three products, four once cake is on the menu.
+		maxTraySize = variant.traySize or 3,
 		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
 		moneyPerProductAngry = 5, moneyPerProductAnnoyed = 8, moneyPerProductNormal = 10, moneyPerProductHappy = 12,
 		moneyPerProductEcstatic = 15,
@@ -476,12 +495,19 @@ function levelDesc:onReservationCreated(size, marker, ringDuration)
 	marker.alpha = 1
 end
 
--- A seated group orders a soup and a sandwich, served together; a takeaway group a tea.
+-- A seated group orders a soup and a sandwich, served together, and on a day whose menu has more
+-- one of the others on top, each in turn (the heroine's tray holds three); a takeaway group a tea.
 function levelDesc:generateOrder(steps, size, group)
 	if group.groupKind == 0 then
 		return { "tea" }
 	end
-	return { "soup", "bread#cheese" }
+	local menu = variant.products
+	local order = { menu[1], menu[2] }
+	if #menu > 2 then
+		self.extraOrders = (self.extraOrders or 0) + 1
+		table.insert(order, menu[3 + (self.extraOrders - 1) % (#menu - 2)])
+	end
+	return order
 end
 
 -- The first seated group's order comes from the kitchen ready when the heroine stands idle with
@@ -774,10 +800,14 @@ local function makeScene(system, name)
 	return nil
 end
 
--- What the pass was handed, delivery by delivery.
+-- What the pass and the tables were handed, delivery by delivery, and how many of each product.
 function levelDesc:onDeliver(order, group, names)
 	self.delivered = self.delivered or {}
 	table.insert(self.delivered, names)
+	self.deliveredProducts = self.deliveredProducts or {}
+	for _, name in ipairs(names or {}) do
+		self.deliveredProducts[name] = (self.deliveredProducts[name] or 0) + 1
+	end
 end
 
 -- The level hears of everyone placed at a station.
@@ -819,6 +849,13 @@ function levelDesc:onShiftStartEnd()
 	self:OnShiftStartEnd()
 	if mirel then
 		mirel:onShiftStartEnd()
+	end
+	-- A product new on the menu has its tip beside its button, once per player.
+	for _, button in ipairs(newProductButtons) do
+		local placed = hints and self:getObject(button.name)
+		if placed then
+			hints:placeDialog({ id = button.tipId, subject = placed, target = placed, showButton = true })
+		end
 	end
 end
 
@@ -923,5 +960,29 @@ function levelDesc:onLevelInitialized()
 	local parcel = self:getObject("parcel")
 	if parcel then
 		parcel:onLevelInitialized()
+	end
+end
+
+-- The menu's later products, each at a button of its own on the sideboard between the two tables,
+-- there only on the days whose menu names it: tea from the kettle, which boils for the first second
+-- and a half of the shift and whistles when it is ready, then cake from the cake stand.
+newProductButtons = {
+	{ product = "tea", name = "kettle", image = "kettle_button:level", x = 1280, tipId = "DemoKettle",
+		prepareDuration = 1500, availableSound = "SOUND_KETTLE_WHISTLE:sound" },
+	{ product = "cake", name = "cakestand", image = "cake_button:level", x = 1152, tipId = "DemoCake" },
+}
+for i = #newProductButtons, 1, -1 do
+	local button = newProductButtons[i]
+	if onTheMenu(button.product) then
+		local description = { class = "DemoIngredient", name = button.name, image = button.image, x = button.x,
+			y = 1056, workPos = { button.x + 48, 1056 + takeBelow }, ingredient = "#" .. button.product,
+			availableSound = button.availableSound }
+		if button.prepareDuration then
+			description.prepareDuration = button.prepareDuration
+			description.init = function(self) self.state = "prepare" end
+		end
+		table.insert(levelDesc.objects, description)
+	else
+		table.remove(newProductButtons, i)
 	end
 end
