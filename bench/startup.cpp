@@ -3,8 +3,8 @@
 // a window of the same size, clears it, presents once and exits (bench/startup/floor.cpp). Runs
 // of the two alternate, so that a busy machine slows both alike. Every start is a first one for
 // the player (no saved profile) on a machine that ran the game before (the GL driver's shader
-// cache kept), whose settings hold only the window mode: a window, as the floor opens. A first
-// start with no settings at all goes full screen; on a display without a window manager SDL then
+// cache and the programs the game stored kept), whose settings hold only the window mode: a
+// window, as the floor opens. A first start with no settings at all goes full screen; on a display without a window manager SDL then
 // waits about 100 ms for an answer that never comes, on the way in and again on the way out,
 // which would measure the display rather than the program. Reports min / median / max, the ratio of the medians and the peak memory of each;
 // a run that fails, or a game that never got as far as saving its settings on the way out,
@@ -108,7 +108,8 @@ double median(std::vector<double> values)
 void BM_Startup(benchmark::State& state)
 {
     // Each start is a player's first (no saved settings), on a machine that has run the game
-    // before: the caches (the GL driver's compiled shaders) are kept from one start to the next.
+    // before: the caches (the GL driver's compiled shaders, the programs the game stored) are kept
+    // from one start to the next.
     std::string home = (fs::temp_directory_path() / "nx2startup-XXXXXX").string();
     std::string cache = (fs::temp_directory_path() / "nx2startup-cache-XXXXXX").string();
     // A runtime folder of its own: a copy of the game that runs elsewhere on the machine (a test)

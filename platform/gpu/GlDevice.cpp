@@ -3,6 +3,8 @@
 // its content survives presents as the engine expects.
 #include "platform/gpu/GlDevice.h"
 
+#include "platform/os/Folders.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -378,7 +380,10 @@ Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
     units_ = std::clamp(static_cast<int>(driverUnits), 1, GlState::maxUnits);
     if (adapter_.caps.textureUnits > 0)
         units_ = std::min(units_, adapter_.caps.textureUnits);
-    if (!program(1, Combiner::General))
+    programStore_.open(programFolder());
+    // The program nearly every draw runs proves the device can draw; the others are made on
+    // first use, so a start makes only those its first frame draws with.
+    if (!program(1, Combiner::TextureTimesDiffuse))
         return Result::NotAvailable;
     if (units_ > 1 && !program(units_, Combiner::General))
         units_ = 1;
@@ -411,17 +416,27 @@ GlProgram* GlDevice::program(int units, Combiner combiner)
     GlProgram& made = programs_[static_cast<size_t>(combiner)][static_cast<size_t>(units - 1)];
     if (made.id)
         return &made;
-    const GLuint vs =
-        compileShader(GL_VERTEX_SHADER, shaderSource(vertexShaderSource, units, combiner).c_str(), nullptr);
-    const GLuint fs =
-        compileShader(GL_FRAGMENT_SHADER, shaderSource(fragmentShaderSource, units, combiner).c_str(), nullptr);
-    const GLuint id = vs && fs ? linkProgram(vs, fs, nullptr) : 0;
-    if (units == 1 && combiner == Combiner::General && id) {
-        ownVertex_ = vs;
-        ownPixel_ = fs;
+    const std::string vertexSource = shaderSource(vertexShaderSource, units, combiner);
+    const std::string pixelSource = shaderSource(fragmentShaderSource, units, combiner);
+    const std::string sources = vertexSource + '\0' + pixelSource;
+    GLuint id = programStore_.load(sources);
+    if (id) {
+        ++counters_.programsLoaded;
     } else {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource.c_str(), nullptr);
+        const GLuint fs = compileShader(GL_FRAGMENT_SHADER, pixelSource.c_str(), nullptr);
+        id = vs && fs ? linkProgram(vs, fs, nullptr, programStore_.enabled()) : 0;
+        if (units == 1 && combiner == Combiner::General && id && !ownVertex_ && !ownPixel_) {
+            ownVertex_ = vs;
+            ownPixel_ = fs;
+        } else {
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+        }
+        if (id) {
+            ++counters_.programsCompiled;
+            programStore_.store(sources, id);
+        }
     }
     if (!id)
         return nullptr;
@@ -430,6 +445,30 @@ GlProgram* GlDevice::program(int units, Combiner combiner)
     made.combiner = combiner;
     locateUniforms(made);
     return &made;
+}
+
+GlProgram& GlDevice::generalProgram(int units)
+{
+    if (GlProgram* general = program(units, Combiner::General))
+        return *general;
+    // Made at start, so always there: draws wrong rather than not at all.
+    return *program(1, Combiner::TextureTimesDiffuse);
+}
+
+GLuint GlDevice::ownHalf(GLenum kind)
+{
+    GLuint& half = kind == GL_VERTEX_SHADER ? ownVertex_ : ownPixel_;
+    if (!half) {
+        const char* body = kind == GL_VERTEX_SHADER ? vertexShaderSource : fragmentShaderSource;
+        half = compileShader(kind, shaderSource(body, 1, Combiner::General).c_str(), nullptr);
+    }
+    return half;
+}
+
+std::string GlDevice::programFolder()
+{
+    const std::string cache = os::userCacheFolder();
+    return cache.empty() ? cache : cache + "/Quillmark/programs";
 }
 
 bool GlDevice::windowHoldsBackBuffer(int width, int height)

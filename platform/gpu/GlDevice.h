@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/GlProgramStore.h"
 #include "platform/gpu/GlState.h"
 #include "platform/gpu/Gpu.h"
 
@@ -386,7 +387,13 @@ private:
     Combiner currentCombiner(bool textured) const;
     // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
     // device's own half standing in for an unbound or unusable one.
-    GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log);
+    GLuint linkProgram(GLuint vertex, GLuint pixel, std::string* log, bool retrievable = false);
+    // The general form of the own program; should it fail, the textured one made at start.
+    GlProgram& generalProgram(int units);
+    // A half of the one-unit general program, compiled when a bound shader first needs it.
+    GLuint ownHalf(GLenum kind);
+    // Where linked programs are kept between runs (empty: nowhere).
+    static std::string programFolder();
     void locateUniforms(GlProgram& program);
     bool shaderBound() const;
     // What a draw of `units` textures runs: the bound pair's program, or the device's own.
@@ -422,6 +429,7 @@ private:
     GlState state_;
     // By combiner; index k - 1 draws with k texture units, chosen per vertex; made on first use.
     std::array<std::array<GlProgram, GlState::maxUnits>, static_cast<size_t>(Combiner::Count)> programs_{};
+    GlProgramStore programStore_;
     // The halves of the one-unit program, kept to pair with a bound shader of the other stage.
     GLuint ownVertex_ = 0;
     GLuint ownPixel_ = 0;

@@ -88,7 +88,8 @@ Result GlDevice::createShader(ShaderStage stage, const std::string& source, Shad
         const bool vertex = stage == ShaderStage::Vertex;
         std::string linkLog;
         GlProgram program;
-        program.id = linkProgram(vertex ? compiled : ownVertex_, vertex ? ownPixel_ : compiled, &linkLog);
+        program.id = linkProgram(vertex ? compiled : ownHalf(GL_VERTEX_SHADER),
+                                 vertex ? ownHalf(GL_FRAGMENT_SHADER) : compiled, &linkLog);
         if (program.id) {
             locateUniforms(program);
             pairPrograms_[vertex ? std::make_pair(shader, static_cast<GlShader*>(nullptr))
@@ -174,9 +175,11 @@ void GlDevice::releasePrograms()
         }
 }
 
-GLuint GlDevice::linkProgram(GLuint vertex, GLuint pixel, std::string* log)
+GLuint GlDevice::linkProgram(GLuint vertex, GLuint pixel, std::string* log, bool retrievable)
 {
     GLuint program = glCreateProgram();
+    if (retrievable)
+        glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glAttachShader(program, vertex);
     glAttachShader(program, pixel);
     glBindAttribLocation(program, 0, "aPosition");
@@ -234,8 +237,8 @@ GlProgram& GlDevice::drawProgram(int units, bool textured)
     if (!shaderBound()) {
         if (GlProgram* own = program(units, currentCombiner(textured)))
             return *own;
-        // The general program of the most units (made at start) draws anything: more units read fewer as well.
-        return *program(units_, Combiner::General);
+        // The general program of the most units draws anything: more units read fewer as well.
+        return generalProgram(units_);
     }
     GlShader* vertex = vertexShader_ && vertexShader_->usable() ? vertexShader_ : nullptr;
     GlShader* pixel = pixelShader_ && pixelShader_->usable() ? pixelShader_ : nullptr;
@@ -244,14 +247,15 @@ GlProgram& GlDevice::drawProgram(int units, bool textured)
         // Two halves that work alone may still not fit together: the device's own program draws.
         GlProgram program;
         std::string log;
-        program.id = linkProgram(vertex ? vertex->glShader() : ownVertex_, pixel ? pixel->glShader() : ownPixel_, &log);
+        program.id = linkProgram(vertex ? vertex->glShader() : ownHalf(GL_VERTEX_SHADER),
+                                 pixel ? pixel->glShader() : ownHalf(GL_FRAGMENT_SHADER), &log);
         if (program.id)
             locateUniforms(program);
         else
             std::fprintf(stderr, "gpu: a vertex and a pixel shader do not link: %s\n", log.c_str());
         found = pairPrograms_.emplace(std::make_pair(vertex, pixel), program).first;
     }
-    return found->second.id ? found->second : *program(1, Combiner::General);
+    return found->second.id ? found->second : generalProgram(1);
 }
 
 } // namespace NX2::gpu

@@ -193,6 +193,8 @@ struct Counters {
     uint64_t presents = 0;
     uint64_t clears = 0;
     uint64_t resets = 0;         // successful resets
+    uint64_t programsCompiled = 0;  // the device's own programs compiled from their sources
+    uint64_t programsLoaded = 0;    // ... and loaded from what an earlier run stored
 };
 
 // The cursor image last given to the device and whether it is shown.

@@ -46,6 +46,11 @@ std::string userConfigFolder()
     return baseFolder("XDG_CONFIG_HOME", "/.config");
 }
 
+std::string userCacheFolder()
+{
+    return baseFolder("XDG_CACHE_HOME", "/.cache");
+}
+
 std::string userRuntimeFolder()
 {
     std::string value = environment("XDG_RUNTIME_DIR");
@@ -171,7 +176,7 @@ bool holdsExactly(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes)
+bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable)
 {
     // The game saves its settings and players again on the way out, mostly unchanged: a save of
     // what the file already holds spares the disk two flushes.
@@ -192,7 +197,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
             break;
         done += static_cast<size_t>(n);
     }
-    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    const bool written = done == bytes.size() && (!durable || ::fsync(fd) == 0);
     // Renamed before the lock goes with the descriptor; the bytes are on the disk by then.
     const bool renamed = written && ::rename(temp.c_str(), path.c_str()) == 0;
     ::close(fd);
@@ -201,6 +206,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
         return false;
     }
     removeLeftoverTemporaries(path);
+    if (!durable)
+        return true;
     // The rename itself must reach the disk too, or a crash may bring back the old file.
     std::string folder, name;
     splitPath(path, folder, name);

@@ -13,6 +13,8 @@ namespace NX2::os {
 std::string userDataFolder();
 // $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is set.
 std::string userConfigFolder();
+// $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is set.
+std::string userCacheFolder();
 // $XDG_RUNTIME_DIR; empty when it is not set.
 std::string userRuntimeFolder();
 
@@ -26,8 +28,9 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names);
 // fopen, except that a file it creates gets mode 0600.
 std::FILE* openFile(const std::string& path, const char* mode);
 // Writes bytes to a temporary file beside path, then renames it over path (mode 0600):
-// a reader sees the old or the new content, never a part.
-bool writeFileAtomically(const std::string& path, const std::string& bytes);
+// a reader sees the old or the new content, never a part. Not `durable`, it skips the flushes to
+// the disk: for files that can be made again, where a crash may lose the new content.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable = true);
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 std::string currentDirectory();
