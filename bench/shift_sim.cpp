@@ -2,8 +2,9 @@
 // built data folder, headless: the program's own frame tasks at fixed 16 ms steps with the render
 // task switched off and the sound going to the silent output. Each run starts the program afresh
 // and plays from the splash to the score screen; the frames from the level's first to the score
-// screen are timed, and the run reports their simulated time over wall time. One run goes untimed
-// first; then five timed runs give min, median and max.
+// screen are timed, and the run reports their simulated time over wall time, and the processor time
+// they took on the bench's thread (steadier than wall time on a shared machine). One run goes
+// untimed first; then five timed runs give min, median and max of both.
 //
 // The bench fails when a run does not reach the score screen or serves nobody.
 //
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -53,8 +55,25 @@ protected:
     }
 };
 
+// The processor time this thread has used, in seconds: steadier than wall time on a shared machine.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Every timed frame runs inside this function, so a profile can keep the shift's samples apart from
+// the start-up's and the bench's own (keep the samples whose call chain holds timedFrame).
+[[gnu::noinline]] void timedFrame(Application& app)
+{
+    app.getTaskManager()->runTasks(FRAME_MS);
+    asm volatile("" ::: "memory");
+}
+
 struct Run {
     double simulatedOverWall = 0.0;
+    double processorSeconds = 0.0;
     int frames = 0;
     int served = 0;
     bool finished = false;
@@ -83,18 +102,24 @@ bool playOnce(Run& run)
     // Timed from the first frame with the level to the score screen: the menus and the level's
     // loading before it are start-up, not the shift.
     WallClock::time_point start;
+    double processorStart = 0.0;
     int framesBefore = -1;
     int frames = 0;
     NX2Test::DemoShift shift(app, [&] {
         if (framesBefore < 0 && Level::getLevelPtr()) {
             framesBefore = frames;
             start = WallClock::now();
+            processorStart = threadSeconds();
         }
-        app.getTaskManager()->runTasks(FRAME_MS);
+        if (framesBefore < 0)
+            app.getTaskManager()->runTasks(FRAME_MS);
+        else
+            timedFrame(app);
         ++frames;
     });
     run.finished = shift.play();
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
+    run.processorSeconds = threadSeconds() - processorStart;
     run.frames = framesBefore < 0 ? 0 : frames - framesBefore;
     const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
     run.served = level ? level->groupsServed : 0;
@@ -114,6 +139,7 @@ void BM_ShiftSim(benchmark::State& state)
             return;
         }
         std::vector<double> ratios;
+        std::vector<double> processor;
         Run last;
         for (int i = 0; i < TIMED_RUNS; ++i) {
             Run run;
@@ -123,14 +149,19 @@ void BM_ShiftSim(benchmark::State& state)
                 return;
             }
             ratios.push_back(run.simulatedOverWall);
+            processor.push_back(run.processorSeconds * 1000.0);
             last = run;
         }
         std::sort(ratios.begin(), ratios.end());
+        std::sort(processor.begin(), processor.end());
         state.counters["frames"] = last.frames;
         state.counters["groups_served"] = last.served;
         state.counters["simulated_over_wall_min"] = ratios.front();
         state.counters["simulated_over_wall_median"] = ratios[TIMED_RUNS / 2];
         state.counters["simulated_over_wall_max"] = ratios.back();
+        state.counters["processor_ms_min"] = processor.front();
+        state.counters["processor_ms_median"] = processor[TIMED_RUNS / 2];
+        state.counters["processor_ms_max"] = processor.back();
         state.counters["goal_200x_met"] = ratios[TIMED_RUNS / 2] >= 200.0 ? 1 : 0;
     }
 }

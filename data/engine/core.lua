@@ -296,16 +296,52 @@ local function keyOrder(a, b)
 	return a < b
 end
 
+-- The keys in keyOrder. Numbers and strings are sorted apart with the plain comparison, which costs
+-- no script call per comparison, then joined with the booleans behind them; a key of any other kind
+-- takes the whole set through keyOrder, as before.
+local function sortedKeys(t)
+	local numbers, strings = {}, {}
+	local hasFalse, hasTrue = false, false
+	for key in pairs(t) do
+		local kind = type(key)
+		if kind == "number" then
+			numbers[#numbers + 1] = key
+		elseif kind == "string" then
+			strings[#strings + 1] = key
+		elseif key == false then
+			hasFalse = true
+		elseif key == true then
+			hasTrue = true
+		else
+			local keys = {}
+			for each in pairs(t) do
+				keys[#keys + 1] = each
+			end
+			sort(keys, keyOrder)
+			return keys
+		end
+	end
+	sort(numbers)
+	sort(strings)
+	local n = #numbers
+	for i = 1, #strings do
+		numbers[n + i] = strings[i]
+	end
+	if hasFalse then
+		numbers[#numbers + 1] = false
+	end
+	if hasTrue then
+		numbers[#numbers + 1] = true
+	end
+	return numbers
+end
+
 local function writeTable(out, t, indent, open)
 	if open[t] then
 		error("a table holds itself")
 	end
 	open[t] = true
-	local keys = {}
-	for key in pairs(t) do
-		keys[#keys + 1] = key
-	end
-	sort(keys, keyOrder)
+	local keys = sortedKeys(t)
 	out[#out + 1] = "{\n"
 	local inner = indent .. "\t"
 	for _, key in ipairs(keys) do

@@ -274,6 +274,38 @@ bool ImageLoader::readPngTransforms()
     return true;
 }
 
+// The texture's layout straight from libpng: B, G, R, A bytes, grey spread over the three colours,
+// 0xFF as the alpha of pictures without one (a tRNS chunk is not used, as in the decoded copy).
+bool ImageLoader::readPngStraight(uint8_t* bits, int32_t pitch)
+{
+    PngReader* r = m_png.get();
+    for (int32_t y = 0; y < m_height; ++y)
+        m_rows[size_t(y)] = bits + size_t(y) * size_t(pitch);
+    if (setjmp(r->jump)) {
+        logf("Image '%s' cannot be read: %s\n", m_path.c_str(), r->message);
+        return false;
+    }
+    const int bitDepth = png_get_bit_depth(r->png, r->info);
+    const int colorType = png_get_color_type(r->png, r->info);
+    if (bitDepth == 16)
+        png_set_strip_16(r->png);
+    if (colorType == PNG_COLOR_TYPE_GRAY) {
+        if (bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(r->png);
+        png_set_gray_to_rgb(r->png);
+    }
+    if (!(colorType & PNG_COLOR_MASK_ALPHA))
+        png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(r->png);
+    png_set_interlace_handling(r->png);
+    png_read_update_info(r->png, r->info);
+    if (png_get_rowbytes(r->png, r->info) != size_t(m_width) * 4)
+        png_error(r->png, "unexpected pixel layout");
+    png_read_image(r->png, m_rows.data());
+    png_read_end(r->png, nullptr);
+    return true;
+}
+
 bool ImageLoader::readPngRows()
 {
     PngReader* r = m_png.get();
@@ -373,6 +405,31 @@ bool ImageLoader::getSize(int32_t& width, int32_t& height)
     return true;
 }
 
+bool ImageLoader::canDecodeStraight()
+{
+    if (m_prepared || !open() || m_format != FormatPng || !m_png)
+        return false;
+    const int colorType = png_get_color_type(m_png->png, m_png->info);
+    return colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGBA;
+}
+
+bool ImageLoader::decodeStraight(uint8_t* bits, int32_t pitch, int32_t width, int32_t height)
+{
+    if (!bits || !canDecodeStraight() || width != m_width || height != m_height || pitch / 4 < m_width) {
+        close();
+        return false;
+    }
+    // Only the row pointers are allocated, outside the decoder's jump region.
+    m_rows.resize(size_t(m_height));
+    bool ok = readPngStraight(bits, pitch);
+    if (ok) {
+        findAlphaCompanion();
+        applyAlphaMask(bits, pitch, m_width, m_height);
+    }
+    close();
+    return ok;
+}
+
 bool ImageLoader::prepare()
 {
     if (m_prepared)
@@ -438,7 +495,6 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
         return false;
     const int32_t rows = std::min(height, m_height);
     const int32_t cols = std::min({width, m_width, pitch / 4});
-    const uint8_t* mask = m_alphaMask && !m_alphaMask->getData().empty() ? m_alphaMask->getData().data() : nullptr;
     // Output is 0xAARRGGBB stored little-endian: B, G, R, A in memory. Each source layout has its
     // own loop, so the common ones run without a per-pixel branch.
     for (int32_t y = 0; y < rows; ++y) {
@@ -448,10 +504,10 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
         case 4:
             // A R G B in, B G R A out: each pixel's bytes reversed.
             for (int32_t x = 0; x < cols; ++x) {
-                out[x * 4] = in[x * 4 + 3];
-                out[x * 4 + 1] = in[x * 4 + 2];
-                out[x * 4 + 2] = in[x * 4 + 1];
-                out[x * 4 + 3] = in[x * 4];
+                uint32_t word;
+                std::memcpy(&word, in + x * 4, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(out + x * 4, &word, 4);
             }
             break;
         case 3:
@@ -472,13 +528,22 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
             }
             break;
         }
-        if (mask) {
-            const uint8_t* alpha = mask + size_t(y) * size_t(m_width);
-            for (int32_t x = 0; x < cols; ++x)
-                out[x * 4 + 3] = alpha[x];
-        }
     }
+    applyAlphaMask(bits, pitch, cols, rows);
     return true;
+}
+
+void ImageLoader::applyAlphaMask(uint8_t* bits, int32_t pitch, int32_t cols, int32_t rows) const
+{
+    if (!m_alphaMask || m_alphaMask->getData().empty())
+        return;
+    const uint8_t* mask = m_alphaMask->getData().data();
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* out = bits + size_t(y) * size_t(pitch);
+        const uint8_t* alpha = mask + size_t(y) * size_t(m_width);
+        for (int32_t x = 0; x < cols; ++x)
+            out[x * 4 + 3] = alpha[x];
+    }
 }
 
 bool ImageLoader::decodeInto(int32_t width, int32_t height, ImageData& data)
@@ -490,6 +555,17 @@ bool ImageLoader::decodeInto(int32_t width, int32_t height, ImageData& data)
     auto* bits = static_cast<uint8_t*>(data.getBits());
     if (!bits) {
         log("Error: no buffer for image '" + m_path + "'.\n");
+        data.unlock();
+        return false;
+    }
+    // Straight in when the texture holds the whole picture; else through the decoded copy.
+    if (canDecodeStraight() && width == m_width && height == m_height && data.getPitch() / 4 >= m_width &&
+        data.getTextureHeight() >= m_height) {
+        const bool ok = decodeStraight(bits, data.getPitch(), width, height);
+        data.unlock();
+        return ok;
+    }
+    if (!prepare()) {
         data.unlock();
         return false;
     }
@@ -535,3 +611,4 @@ bool ImageLoader::isSameAs(const Loader& other) const
 }
 
 } // namespace NX2
+

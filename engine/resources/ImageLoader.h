@@ -47,7 +47,16 @@ public:
     bool isSameAs(const Loader& other) const override;
 
     bool getSize(int32_t& width, int32_t& height);
-    // Writes the prepared picture into the locked texture memory of the data.
+    // Whether the opened, not yet prepared picture can be decoded straight into texture memory (a PNG
+    // of grey, RGB or RGBA pixels): no decoded copy is made and no pass converts one, so prepare()
+    // is not needed before decodeInto.
+    bool canDecodeStraight();
+    // Decodes the opened picture straight into memory of rows pitch bytes apart, which must hold the
+    // whole picture (width and height its own size). The loader is closed afterwards, decoded or not:
+    // its file is read again if it is asked to decode once more.
+    bool decodeStraight(uint8_t* bits, int32_t pitch, int32_t width, int32_t height);
+    // Writes the picture into the locked texture memory of the data: straight from the file when it
+    // can be, else the prepared picture.
     bool decodeInto(int32_t width, int32_t height, ImageData& data);
     // Writes the prepared picture into memory of rows pitch bytes apart (h rows of w pixels at most).
     bool writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32_t height) const;
@@ -68,6 +77,8 @@ private:
     bool openPng();
     bool readPngTransforms();
     bool readPngRows();
+    bool readPngStraight(uint8_t* bits, int32_t pitch);
+    void applyAlphaMask(uint8_t* bits, int32_t pitch, int32_t cols, int32_t rows) const;
     bool openJpeg();
     bool readJpegRows();
     bool openPkm();

@@ -97,7 +97,9 @@ void ResourceImage::load(ResourceManager* manager)
             setError(ErrorTooBig);
             return;
         }
-        if (!m_loader->prepare()) {
+        // A picture that decodes straight into its texture is read once the texture is made; any
+        // other is decoded first, so a broken file costs no texture.
+        if (!m_loader->canDecodeStraight() && !m_loader->prepare()) {
             setError(ErrorUnspecified);
             return;
         }
@@ -109,7 +111,8 @@ void ResourceImage::load(ResourceManager* manager)
         // No texture now: no error either, so the next request tries again.
         if (!data)
             return;
-        // Pixels that cannot be written would be drawn as whatever the texture held.
+        // Pixels that cannot be written would be drawn as whatever the texture held: the texture goes
+        // with the error (the renderer keeps only a weak note of it).
         const bool written = m_loader->decodeInto(width, height, *data);
         m_loader.reset();
         if (!written) {

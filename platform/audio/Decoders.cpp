@@ -185,6 +185,11 @@ bool decodeVorbis(const uint8_t* bytes, size_t count, Pcm& out)
         out.channels = info->channels;
         out.rate = static_cast<int32_t>(info->rate);
         out.samples.clear();
+        // The whole length is known up front from a stream in memory: one allocation instead of a
+        // buffer that grows (and is copied) again and again.
+        const ogg_int64_t frames = ov_pcm_total(&file, -1);
+        if (frames > 0 && static_cast<uint64_t>(frames) * static_cast<uint64_t>(out.channels) <= MaxSamples)
+            out.samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(out.channels));
         char buffer[8192];
         for (;;) {
             int section = 0;

@@ -78,6 +78,88 @@ TEST_F(ImageLoaderTest, PngPixelLayouts)
     }
 }
 
+// Straight into texture memory, the picture comes out as through the decoded copy, padding past each
+// row and past the last row untouched; interlaced files too. Palette and grey-with-alpha pictures keep
+// the decoded copy.
+TEST_F(ImageLoaderTest, StraightDecodesGiveThePixelsOfTheDecodedCopy)
+{
+    std::vector<uint16_t> noise;
+    for (int i = 0; i < 9 * 7 * 4; ++i)
+        noise.push_back(uint16_t(i * 2654435761u >> 11) & 0xFF);
+    PngSpec rgba{2, 1, 6, 8, {10, 20, 30, 128, 255, 0, 0, 255}, {}};
+    PngSpec rgb{1, 1, 2, 8, {10, 20, 30}, {}};
+    PngSpec grey{2, 1, 0, 8, {0, 200}, {}};
+    PngSpec grey2{4, 1, 0, 2, {0, 1, 2, 3}, {}};
+    PngSpec deep{1, 1, 6, 16, {0x0A00, 0x1400, 0x1E00, 0x8000}, {}};
+    PngSpec interlaced{9, 7, 6, 8, noise, {}, true};
+    PngSpec palette{2, 1, 3, 4, {1, 0}, {9, 8, 7, 100, 150, 200}};
+    PngSpec greyAlpha{1, 1, 4, 8, {77, 66}, {}};
+    const struct {
+        const char* name;
+        PngSpec spec;
+        bool straight;
+    } cases[] = {
+        {"rgba", rgba, true}, {"rgb", rgb, true}, {"grey", grey, true}, {"grey2", grey2, true},
+        {"deep", deep, true}, {"interlaced", interlaced, true}, {"palette", palette, false},
+        {"greyAlpha", greyAlpha, false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write(std::string(c.name) + ".png", NX2Test::makePng(c.spec));
+        ImageLoader copy(file);
+        const std::vector<uint32_t> expected = decode(copy);
+        ASSERT_FALSE(expected.empty()) << c.name;
+        ImageLoader loader(file);
+        EXPECT_EQ(loader.canDecodeStraight(), c.straight) << c.name;
+        if (!c.straight)
+            continue;
+        const int w = c.spec.width, h = c.spec.height, pitch = (w + 3) * 4;
+        std::vector<uint8_t> bytes(size_t(pitch) * size_t(h + 1), 0xEE);
+        ASSERT_TRUE(loader.decodeStraight(bytes.data(), pitch, w, h)) << c.name;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = bytes.data() + y * pitch + x * 4;
+                EXPECT_EQ(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24,
+                          expected[size_t(y * w + x)])
+                    << c.name << " " << x << "," << y;
+            }
+        for (int y = 0; y <= h; ++y)
+            for (int i = y < h ? w * 4 : 0; i < pitch; ++i)
+                ASSERT_EQ(bytes[size_t(y * pitch + i)], 0xEE) << c.name << " row " << y << " byte " << i;
+        // The loader reads its file again for another decode.
+        EXPECT_FALSE(loader.isPrepared());
+        EXPECT_EQ(decode(loader), expected) << c.name;
+    }
+}
+
+// The alpha companion applies to a straight decode as to the copy; a file cut short, memory too small
+// for the picture or a size other than the picture's fail without writing past the memory given.
+TEST_F(ImageLoaderTest, StraightDecodesTakeTheCompanionsAlphaAndRefuseWhatDoesNotFit)
+{
+    write("lit.png", NX2Test::makeSolidPng(4, 2, 0, 0, 255, 255));
+    PngSpec alpha{4, 2, 0, 8, {0, 50, 100, 150, 200, 250, 255, 1}, {}};
+    write("lit_.png", NX2Test::makePng(alpha));
+    ImageLoader lit(dir.str("lit.png"));
+    std::vector<uint32_t> words(8, 0);
+    ASSERT_TRUE(lit.decodeStraight(reinterpret_cast<uint8_t*>(words.data()), 16, 4, 2));
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(words[i], uint32_t(alpha.samples[i]) << 24 | 0x0000FFu) << i;
+
+    const std::string png = NX2Test::makeSolidPng(32, 32, 1, 2, 3, 4);
+    ImageLoader truncated(write("cut.png", png.substr(0, png.size() / 2)));
+    std::vector<uint8_t> bytes(32 * 32 * 4 + 4, 0xEE);
+    EXPECT_FALSE(truncated.decodeStraight(bytes.data(), 32 * 4, 32, 32));
+    EXPECT_EQ(bytes.back(), 0xEE);
+    EXPECT_FALSE(truncated.prepare());
+
+    ImageLoader whole(write("whole.png", png));
+    EXPECT_FALSE(whole.decodeStraight(bytes.data(), 31 * 4, 32, 32));
+    EXPECT_FALSE(whole.decodeStraight(bytes.data(), 32 * 4, 32, 16));
+    EXPECT_FALSE(whole.decodeStraight(nullptr, 32 * 4, 32, 32));
+    EXPECT_TRUE(whole.decodeStraight(bytes.data(), 32 * 4, 32, 32));
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes.back(), 0xEE);
+}
+
 TEST_F(ImageLoaderTest, FirstChannelForMasks)
 {
     PngSpec rgba{2, 1, 6, 8, {10, 20, 30, 128, 1, 2, 3, 255}, {}};

@@ -183,6 +183,27 @@ TEST_F(ResourceManagerTest, ImagesLoadOnFirstUseAndShareDecoding)
     EXPECT_EQ(manager->findResource("big")->getError(), 7);
 }
 
+// A picture that breaks off inside its pixels is read into its texture only once the texture is made:
+// the load fails with error 0 and leaves the renderer no texture of that name to hand out half
+// written; the mended file loads.
+TEST_F(ResourceManagerTest, APictureCutShortLeavesNoTextureBehind)
+{
+    const std::string png = NX2Test::makeSolidPng(64, 64, 10, 20, 30, 128);
+    write("gfx/cut.png", png.substr(0, png.size() / 2));
+    addList("list.lua", R"(resourceList = {{class = "Image", id = "cut", file = "gfx/cut.png", sections = "one"}})");
+    manager->readResourceList();
+    EXPECT_FALSE(manager->getImage("cut"));
+    const auto resource = manager->findResource("cut");
+    EXPECT_EQ(resource->getError(), 0);
+    EXPECT_FALSE(app.getRenderer()->findDeviceObject(resource->getFile()));
+
+    write("gfx/cut.png", png);
+    resource->unload();
+    const auto image = manager->getImage("cut");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getFirstFrame()->getPixel(63, 63), 0x800A141Eu);
+}
+
 TEST_F(ResourceManagerTest, UnloadedImagesComeBackWhileUsersHoldThem)
 {
     write("a.png", NX2Test::makeSolidPng(8, 8, 1, 2, 3, 4));

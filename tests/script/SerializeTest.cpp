@@ -159,6 +159,21 @@ TEST_F(SerializeTest, ReaderRefusesAnythingButData)
     EXPECT_EQ(state->getTop(), 0);
 }
 
+// Saved files list their keys in one order whatever the table's history: numbers from the lowest,
+// then texts in byte order, then false and true, nested tables alike.
+TEST_F(SerializeTest, KeysAreWrittenNumbersFirstThenTextsThenBooleans)
+{
+    const LuaVar mixed = run("local t = {zeta = 1, [10] = 'a', [2] = 'b', alpha = true, [true] = 1, [false] = 2, "
+                             "[-1.5] = 3, ['with space'] = 4, Zed = {[3] = 'c', [1] = 'a'}} "
+                             "t.zeta = nil t.zeta = 6 return t");
+    const LuaVar text = mixed.serialize("saved", path("mixed.lua"), false);
+    ASSERT_TRUE(text.isString());
+    EXPECT_EQ(text.toString().str(), "saved = {\n\t[-1.5] = 3,\n\t[2] = \"b\",\n\t[10] = \"a\",\n"
+                                     "\tZed = {\n\t\t[1] = \"a\",\n\t\t[3] = \"c\",\n\t},\n"
+                                     "\talpha = true,\n\t[\"with space\"] = 4,\n\tzeta = 6,\n\t[false] = 2,\n"
+                                     "\t[true] = 1,\n}\n");
+}
+
 TEST_F(SerializeTest, FailedSerialisationWritesNothing)
 {
     const LuaVar table = run("return {a = 1}");

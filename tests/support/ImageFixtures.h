@@ -17,6 +17,8 @@ struct PngSpec {
     std::vector<uint16_t> samples;
     // Palette entries as R, G, B triples (colour type 3).
     std::vector<uint8_t> palette;
+    // Adam7 interlacing instead of rows in order.
+    bool interlaced = false;
 };
 
 // The PNG file's bytes; empty when libpng refused.
