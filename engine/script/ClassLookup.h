@@ -3,6 +3,7 @@
 // object fields are read without calling the library's __index function whenever the answer needs
 // no script code.
 
+#include <cstddef>
 #include <cstdint>
 
 struct lua_State;
@@ -20,13 +21,43 @@ void advanceTableEpoch();
 // The names the look-up walks by, at consecutive stack slots in this order.
 enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, LOOKUP_BASE, LOOKUP_NAME_COUNT };
 
+// What the look-ups of one table epoch learned about a caller's fixed names (at most 32, known by
+// their number): from a table on, along the getters' base chain, no getter is named so; along its
+// chain of __index tables, no table holds the name. Classes share their bases, so once one
+// object's walk has gone down to the root, the next class's walk stops where its chain joins the
+// one walked. Notes count only in the epoch they were made in, like every note of a table's
+// contents. The tables are known by address, which no other table can take before the epoch ends:
+// a table that stops being reachable is unlinked by a write, and a write ends the epoch.
+class ChainNotes {
+public:
+    enum Phase { GETTERS, TABLES };
+    // Whether the table was noted in this epoch; then the names known absent from it on, as bits by
+    // number, and how many tables the chain has after it.
+    bool absentFrom(const void* table, Phase phase, uint32_t& names, int& remaining) const;
+    void note(const void* table, Phase phase, uint32_t names, int remaining);
+
+private:
+    struct Entry {
+        const void* table = nullptr;
+        uint32_t names[2] = {};
+        int remaining[2] = {};
+    };
+    static constexpr size_t CAPACITY = 64;
+    uint64_t m_epoch = UINT64_MAX;
+    size_t m_count = 0;
+    Entry m_entries[CAPACITY];
+};
+
 // Reads owner[key] for the keys at the given stack slots, as a script read would (the owner's own
 // field; else, when its metatable is a class of the library, the getters along the class's base
 // chain, then the class table through its chain of __index tables), and writes each value into its
 // result slot (results + i; nil stays there for an absent one). A key that only script code can
 // answer (a getter, a metamethod that is a function, an error the look-up would raise) and every
 // key after it are left unread: the answer is how many leading keys were read. A non-table owner
-// has no fields. Nothing a script can see happens; the stack is left as it was.
-int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results);
+// has no fields. Nothing a script can see happens; the stack is left as it was. With notes, keyIds
+// gives each key's number there: the walk stops where the notes answer every key still open, and
+// leaves notes of what it learned.
+int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
+                    ChainNotes* notes = nullptr, const int* keyIds = nullptr);
 
 } // namespace NX2

@@ -38,17 +38,35 @@ using namespace NX2;
 
 namespace {
 
-// The fields the rules ask of every object, read on the script stack without a reference per
-// value. The names sit at fixed slots for the walk. An object's own fields are read raw; its class
-// chain is walked once for all three names, and a class whose chain has none of them is noted, but
-// only for the table epoch it was learned in: the note is gone once script code may have run or a
-// table been written. A value read ahead counts only while that epoch stands, and a name only
-// script code can answer (a getter) is read as a script read reads it, when its turn comes.
+// The fields the rules ask of the objects, read on the script stack without a reference per value.
+// The names sit at fixed slots for the walk. An object's own fields are read raw, and its class
+// chain is walked once for all the names a rule is about to ask: the three every object is asked
+// first, the arrow's or the button's together once a rule needs them. A class whose chain has
+// none of the first three is noted, and the walks leave notes of the chain tables they went
+// through (classes share their bases), but only for the table epoch they were learned in: a note
+// is gone once script code may have run or a table been written. A value read ahead counts only
+// while its epoch stands, and a name only script code can answer (a getter) is read as a script
+// read reads it, when its turn comes.
 class ObjectFields {
 public:
-    enum Field { NEEDS_HINT_ARROW, NOTIFY_OBJECT_ID, PREVENT_ORDER_HINTS, FIELD_COUNT };
+    enum Field {
+        NEEDS_HINT_ARROW,
+        NOTIFY_OBJECT_ID,
+        PREVENT_ORDER_HINTS,
+        HINT_ARROW_ID,
+        HINT_ARROW_IMPORTANCE,
+        MAY_CANCEL_CURRENT_HINT,
+        MAY_BE_CANCELLED_BY_OTHER_HINT,
+        INGREDIENT_NAME,
+        PREPARING_HINT_ID,
+        ALMOST_DECAY_HINT_ID,
+        FIRST_USE_HINT_ID,
+        FIELD_COUNT
+    };
+    // The fields every object is asked, read by read().
+    static constexpr int FIRST_FIELDS = 3;
     // The names, an object's table and values, and a walk's own slots.
-    static constexpr int STACK_SLOTS = 32;
+    static constexpr int STACK_SLOTS = 64;
 
     explicit ObjectFields(LuaState* state) : m_state(state), m_lua(state->getLuaState()), m_guard(state)
     {
@@ -57,18 +75,21 @@ public:
         for (const char* name : {"__index", "__classIndex", "__getters", "__base"})
             lua_pushstring(m_lua, name);
         m_keys = lua_gettop(m_lua) + 1;
-        for (const char* name : {"needsHintArrow", "notifyObjectId", "preventOrderHints"})
+        for (const char* name : {"needsHintArrow", "notifyObjectId", "preventOrderHints", "hintArrowId",
+                                 "hintArrowImportance", "mayCancelCurrentHint", "mayBeCancelledByOtherHint",
+                                 "ingredientName", "preparingHintId", "almostDecayHintId", "firstUseHintId"})
             lua_pushstring(m_lua, name);
         m_base = lua_gettop(m_lua);
     }
     ObjectFields(const ObjectFields&) = delete;
     ObjectFields& operator=(const ObjectFields&) = delete;
 
-    // Takes the object's table; false when it is none (or of another script state).
+    // Takes the object's table and reads the first fields; false when it is none (or of another
+    // script state).
     bool read(const LuaVar& table)
     {
         lua_settop(m_lua, m_base);
-        m_read = 0;
+        std::fill(std::begin(m_readIn), std::end(m_readIn), NOT_READ);
         if (!table.hasInterpreter() || table.getState() != m_state)
             return false;
         table.push();
@@ -78,58 +99,22 @@ public:
         m_values = m_table + 1;
         for (int i = 0; i < FIELD_COUNT; ++i)
             lua_pushnil(m_lua);
-        m_epoch = tableEpoch();
-        int open[FIELD_COUNT];
-        int openCount = 0;
-        for (int i = 0; i < FIELD_COUNT; ++i) {
-            lua_pushvalue(m_lua, m_keys + i);
-            lua_rawget(m_lua, m_table);
-            if (lua_isnil(m_lua, -1)) {
-                lua_pop(m_lua, 1);
-                open[openCount++] = i;
-            } else {
-                lua_replace(m_lua, m_values + i);
-            }
-        }
-        if (openCount == 0 || !lua_getmetatable(m_lua, m_table)) {
-            m_read = FIELD_COUNT;
-            return true;
-        }
-        const void* cls = lua_topointer(m_lua, -1);
-        lua_pop(m_lua, 1);
-        if (m_absentEpoch != m_epoch) {
-            m_absent.clear();
-            m_absentEpoch = m_epoch;
-        }
-        if (std::find(m_absent.begin(), m_absent.end(), cls) != m_absent.end()) {
-            m_read = FIELD_COUNT;
-            return true;
-        }
-        int keys[FIELD_COUNT];
-        for (int j = 0; j < openCount; ++j)
-            keys[j] = m_keys + open[j];
-        const int results = lua_gettop(m_lua) + 1;
-        for (int j = 0; j < openCount; ++j)
-            lua_pushnil(m_lua);
-        const int walked = readClassFields(m_lua, m_table, m_names, keys, openCount, results);
-        bool allAbsent = walked == openCount && openCount == FIELD_COUNT;
-        for (int j = 0; j < walked; ++j) {
-            allAbsent = allAbsent && lua_isnil(m_lua, results + j);
-            lua_pushvalue(m_lua, results + j);
-            lua_replace(m_lua, m_values + open[j]);
-        }
-        lua_settop(m_lua, m_values + FIELD_COUNT - 1);
-        // The fields up to the first the walk left to script code.
-        m_read = walked == openCount ? FIELD_COUNT : open[walked];
-        if (allAbsent)
-            m_absent.push_back(cls);
+        const Field first[] = {NEEDS_HINT_ARROW, NOTIFY_OBJECT_ID, PREVENT_ORDER_HINTS};
+        readAhead(first, FIRST_FIELDS);
         return true;
+    }
+
+    // Reads the fields ahead in one walk, for the rule about to ask them in this order.
+    template <size_t N>
+    void readAhead(const Field (&fields)[N])
+    {
+        readAhead(fields, static_cast<int>(N));
     }
 
     // Pushes the field's value: the one read ahead while it still stands, else a script read's.
     void push(Field field)
     {
-        if (field < m_read && tableEpoch() == m_epoch) {
+        if (m_readIn[field] == tableEpoch()) {
             lua_pushvalue(m_lua, m_values + field);
             return;
         }
@@ -161,7 +146,93 @@ public:
         return held;
     }
 
+    LuaVar value(Field field)
+    {
+        push(field);
+        LuaVar held;
+        held.reset(m_state);
+        held.takeFromStack(-1);
+        return held;
+    }
+
+    // The typed reads of the table's readers: a value of another type leaves out as it was.
+    bool readString(Field field, utf8string& out) { return valueIf(field, LUA_TSTRING).tryGetString(out); }
+    bool readFloat(Field field, float& out)
+    {
+        push(field);
+        const bool number = lua_type(m_lua, -1) == LUA_TNUMBER;
+        if (number)
+            out = static_cast<float>(lua_tonumber(m_lua, -1));
+        lua_pop(m_lua, 1);
+        return number;
+    }
+    bool readBool(Field field, bool& out)
+    {
+        push(field);
+        const bool boolean = lua_type(m_lua, -1) == LUA_TBOOLEAN;
+        if (boolean)
+            out = lua_toboolean(m_lua, -1) != 0;
+        lua_pop(m_lua, 1);
+        return boolean;
+    }
+
 private:
+    static constexpr uint64_t NOT_READ = UINT64_MAX;
+
+    void readAhead(const Field* fields, int count)
+    {
+        lua_settop(m_lua, m_values + FIELD_COUNT - 1);
+        const uint64_t epoch = tableEpoch();
+        int open[FIELD_COUNT];
+        int openCount = 0;
+        for (int i = 0; i < count; ++i) {
+            const Field field = fields[i];
+            m_readIn[field] = epoch;
+            lua_pushvalue(m_lua, m_keys + field);
+            lua_rawget(m_lua, m_table);
+            if (lua_isnil(m_lua, -1)) {
+                lua_pop(m_lua, 1);
+                open[openCount++] = field;
+            } else {
+                lua_replace(m_lua, m_values + field);
+            }
+        }
+        for (int j = 0; j < openCount; ++j) {
+            lua_pushnil(m_lua);
+            lua_replace(m_lua, m_values + open[j]);
+        }
+        if (openCount == 0 || !lua_getmetatable(m_lua, m_table))
+            return;
+        const void* cls = lua_topointer(m_lua, -1);
+        lua_pop(m_lua, 1);
+        const bool firstFields = count == FIRST_FIELDS && fields[0] == NEEDS_HINT_ARROW;
+        if (m_absentEpoch != epoch) {
+            m_absent.clear();
+            m_absentEpoch = epoch;
+        }
+        if (firstFields && std::find(m_absent.begin(), m_absent.end(), cls) != m_absent.end())
+            return;
+        int keys[FIELD_COUNT];
+        for (int j = 0; j < openCount; ++j)
+            keys[j] = m_keys + open[j];
+        const int results = lua_gettop(m_lua) + 1;
+        for (int j = 0; j < openCount; ++j)
+            lua_pushnil(m_lua);
+        const int walked = readClassFields(m_lua, m_table, m_names, keys, openCount, results, &m_notes, open);
+        bool allAbsent = walked == openCount && openCount == count;
+        for (int j = 0; j < walked; ++j) {
+            allAbsent = allAbsent && lua_isnil(m_lua, results + j);
+            lua_pushvalue(m_lua, results + j);
+            lua_replace(m_lua, m_values + open[j]);
+        }
+        // The fields from the first the walk left to script code on are read when asked.
+        for (int j = walked; j < openCount; ++j)
+            m_readIn[open[j]] = NOT_READ;
+        lua_settop(m_lua, m_values + FIELD_COUNT - 1);
+        if (firstFields && allAbsent)
+            m_absent.push_back(cls);
+    }
+
     LuaState* m_state;
     lua_State* m_lua;
     LuaStackGuard m_guard;
@@ -170,11 +241,12 @@ private:
     int m_base = 0;
     int m_table = 0;
     int m_values = 0;
-    int m_read = 0;
-    uint64_t m_epoch = 0;
-    // Classes (metatables) whose chains have none of the names, in the epoch m_absentEpoch.
+    // The epoch each field's value was read ahead in.
+    uint64_t m_readIn[FIELD_COUNT] = {};
+    // Classes (metatables) whose chains have none of the first fields, in the epoch m_absentEpoch.
     std::vector<const void*> m_absent;
     uint64_t m_absentEpoch = 0;
+    ChainNotes m_notes;
 };
 
 } // namespace
@@ -431,15 +503,19 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
 
     const LuaVar needsArrow = fields->valueIf(ObjectFields::NEEDS_HINT_ARROW, LUA_TBOOLEAN);
     if (needsArrow.isTrue() && needsArrow.call(table).isTrue()) {
+        // The call may have changed anything: what the arrow and the later rules ask is read again.
+        fields->readAhead({ObjectFields::HINT_ARROW_ID, ObjectFields::HINT_ARROW_IMPORTANCE,
+                           ObjectFields::MAY_CANCEL_CURRENT_HINT, ObjectFields::MAY_BE_CANCELLED_BY_OTHER_HINT,
+                           ObjectFields::NOTIFY_OBJECT_ID, ObjectFields::PREVENT_ORDER_HINTS});
         utf8string id;
-        if (!table.readString("hintArrowId", id) || id.empty())
+        if (!fields->readString(ObjectFields::HINT_ARROW_ID, id) || id.empty())
             id = "Manual arrow for '" + object->getName() + "'";
         float importance = 999999.0f;
-        table.readFloat("hintArrowImportance", importance);
+        fields->readFloat(ObjectFields::HINT_ARROW_IMPORTANCE, importance);
         bool mayCancel = true;
-        table.readBool("mayCancelCurrentHint", mayCancel);
+        fields->readBool(ObjectFields::MAY_CANCEL_CURRENT_HINT, mayCancel);
         bool mayBeCancelled = false;
-        table.readBool("mayBeCancelledByOtherHint", mayBeCancelled);
+        fields->readBool(ObjectFields::MAY_BE_CANCELLED_BY_OTHER_HINT, mayBeCancelled);
         requestHintArrow(id, object, importance, mayCancel, mayBeCancelled, -1);
     }
 
@@ -483,14 +559,17 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
     if (!button || (button->getState() != IngredientButton::PREPARE && button->getState() != IngredientButton::AVAILABLE))
         return;
     const bool preparing = button->getState() == IngredientButton::PREPARE;
-    if (preparing || ingredientNameOf(button).str().find('.') != std::string::npos)
-        in.sources.push_back(SmartPtr<IngredientButton>(button));
     // A button is in use from its first state until it becomes inactive, so both states here are.
     const Timer& timer = button->getStateTimer();
     const int32_t left = timer.getDuration() < 0 ? 0 : timer.getDuration() - timer.getTime();
-    const char* key = preparing ? "preparingHintId" : left <= 500 ? "almostDecayHintId" : "firstUseHintId";
+    const ObjectFields::Field key = preparing       ? ObjectFields::PREPARING_HINT_ID
+                                    : left <= 500 ? ObjectFields::ALMOST_DECAY_HINT_ID
+                                                  : ObjectFields::FIRST_USE_HINT_ID;
+    fields->readAhead({ObjectFields::INGREDIENT_NAME, key});
+    if (preparing || fields->value(ObjectFields::INGREDIENT_NAME).toString().str().find('.') != std::string::npos)
+        in.sources.push_back(SmartPtr<IngredientButton>(button));
     utf8string id;
-    if (table.readString(key, id) && !id.empty())
+    if (fields->readString(key, id) && !id.empty())
         addHintDialog(id, button, preparing ? 319 : 318, HintDialogDescription::AUTO_CORNER);
 }
 

@@ -183,6 +183,40 @@ TEST_F(HintRulesTest, FieldsChangedDuringTheWalkCountAtOnce)
     EXPECT_EQ(text("getterCalls"), "1");
 }
 
+// The arrow an object asks for is read after its hook has answered: what the hook changed on the
+// object or its class counts, for this object's arrow and restock link and for the next object of
+// the class, and a getter answers when its field's turn comes.
+TEST_F(HintRulesTest, AnArrowIsReadAfterTheHookThatAskedForIt)
+{
+    run("getterCalls = 0 "
+        "local C = createClass('Shelf', 'Object') "
+        "rawset(C, '__getters', {mayBeCancelledByOtherHint = function(self) getterCalls = getterCalls + 1 "
+        "  return self.name == 'shelf' end})");
+    place<Object>("shelf", "{class = 'Shelf', name = 'shelf', hintArrowId = 'old', needsHintArrow = function(self) "
+                           "  local C = getClass('Shelf') "
+                           "  C.hintArrowImportance, C.mayCancelCurrentHint, C.notifyObjectId = 7, false, 'crate' "
+                           "  self.hintArrowId = 'new' return true end}");
+    place<Object>("rack", "{class = 'Shelf', name = 'rack', needsHintArrow = function() return true end}");
+    SmartPtr<Object> crate = thing("crate");
+    crate->setMaxStock(5);
+    crate->setStock(0);
+
+    hints->runTutorials();
+    EXPECT_EQ(hints->findArrow("old"), nullptr);
+    const HintArrowDescription* shelf = active("new");
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_FLOAT_EQ(shelf->importance, 7.0f + Hints::UNSEEN_BONUS);
+    EXPECT_FALSE(shelf->mayCancelCurrentHint);
+    EXPECT_TRUE(shelf->mayBeCancelledByOtherHint);
+    const HintArrowDescription* rack = active("Manual arrow for 'rack'");
+    ASSERT_NE(rack, nullptr);
+    EXPECT_FLOAT_EQ(rack->importance, 7.0f + Hints::UNSEEN_BONUS);
+    EXPECT_FALSE(rack->mayBeCancelledByOtherHint);
+    EXPECT_NE(active("Stockshelf"), nullptr);
+    EXPECT_NE(active("Stockrack"), nullptr);
+    EXPECT_EQ(text("getterCalls"), "2");
+}
+
 // An ingredient button in use offers the tip of its time: 500 ms or less left, the almost-decayed
 // one, else the first-use one; preparing, its own with the OK button.
 TEST_F(HintRulesTest, AnIngredientButtonOffersTheTipOfItsTime)

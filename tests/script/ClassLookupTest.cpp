@@ -1,0 +1,144 @@
+// The native class look-up with the notes one table epoch's walks leave for the next: whatever the
+// notes let a walk skip, it answers as a walk without them.
+#include "ClassFixture.h"
+#include "engine/script/ClassLookup.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace NX2::test {
+namespace {
+
+using ClassLookupTest = ClassTest;
+
+// Reads the keys of the global object with readClassFields: the values read, "?" for those left
+// to script code. The notes know each name by its place in a fixed list.
+const std::vector<std::string> g_names = {"nowhere", "inMid", "inRoot", "own", "byGetter", "later", "getter"};
+
+std::vector<std::string> readFields(lua_State* L, const char* object, const std::vector<const char*>& names,
+                                    ChainNotes* notes)
+{
+    const int top = lua_gettop(L);
+    lua_getglobal(L, object);
+    const int owner = lua_gettop(L);
+    const int lookupNames = owner + 1;
+    for (const char* name : {"__index", "__classIndex", "__getters", "__base"})
+        lua_pushstring(L, name);
+    std::vector<int> keys;
+    std::vector<int> ids;
+    for (const char* name : names) {
+        lua_pushstring(L, name);
+        keys.push_back(lua_gettop(L));
+        ids.push_back(static_cast<int>(std::find(g_names.begin(), g_names.end(), name) - g_names.begin()));
+    }
+    const int results = lua_gettop(L) + 1;
+    for (size_t i = 0; i < names.size(); ++i)
+        lua_pushnil(L);
+    const int read = readClassFields(L, owner, lookupNames, keys.data(), static_cast<int>(keys.size()), results,
+                                     notes, ids.data());
+    std::vector<std::string> answers;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        if (i >= read)
+            answers.push_back("?");
+        else if (lua_isnil(L, results + i))
+            answers.push_back("nil");
+        else
+            answers.push_back(lua_tostring(L, results + i));
+    }
+    lua_settop(L, top);
+    return answers;
+}
+
+// Objects whose chains share their bases, read one after the other in one epoch: each answers with
+// the notes of the walks before it as it answers without any notes. The chains: a getter, a value
+// and a field that is nowhere; a base reached again from a longer chain; a function look-up part of
+// the way; chains longer than a look-up may walk.
+TEST_F(ClassLookupTest, NotedWalksAnswerAsWalksWithoutNotes)
+{
+    run(R"(
+        local Root = createClass('NoteRoot')
+        rawset(Root, '__getters', {byGetter = function() return 'got' end})
+        Root.inRoot = 'root'
+        local Mid = createClass('NoteMid', 'NoteRoot')
+        Mid.inMid = 'mid'
+        createClass('NoteLeafA', 'NoteMid')
+        local LeafB = createClass('NoteLeafB', 'NoteMid')
+        LeafB.inRoot = 'shadowed'
+        rawset(createClass('NoteLeafC', 'NoteLeafA'), '__getters', {inMid = function() return 'leaf getter' end})
+        a = setmetatable({}, getClass('NoteLeafA'))
+        b = setmetatable({own = 'own'}, LeafB)
+        c = setmetatable({}, getClass('NoteLeafC'))
+        mid = setmetatable({}, Mid)
+        local OddMid = createClass('NoteOddMid', 'NoteRoot')
+        setmetatable(OddMid, {__index = function(t, k) return 'asked ' .. k end})
+        odd = setmetatable({}, createClass('NoteOdd', 'NoteOddMid'))
+        local deepClasses, base = {}, Root
+        for i = 1, 100 do
+            local class = setmetatable({__base = base}, {__index = base})
+            rawset(class, '__index', rawget(Root, '__index'))
+            rawset(class, '__classIndex', rawget(Root, '__classIndex'))
+            deepClasses[i], base = class, class
+        end
+        shallow = setmetatable({}, deepClasses[20])
+        deeper = setmetatable({}, deepClasses[30])
+        atTheEdge = setmetatable({}, deepClasses[99])
+        deep = setmetatable({}, deepClasses[100]))");
+    lua_State* L = state->getLuaState();
+    const std::vector<std::vector<const char*>> keySets = {
+        {"nowhere", "inMid", "inRoot"},
+        {"nowhere", "own"},
+        {"inRoot", "byGetter", "nowhere"},
+        {"nowhere"},
+    };
+    const char* objects[] = {"a", "b", "c", "mid", "a", "odd", "shallow", "deeper", "atTheEdge", "deep", "b"};
+    ChainNotes notes;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& names : keySets) {
+            for (const char* object : objects) {
+                SCOPED_TRACE(std::string(object) + " with " + names[0] + ", round " + std::to_string(round));
+                const std::vector<std::string> plain = readFields(L, object, names, nullptr);
+                EXPECT_EQ(readFields(L, object, names, &notes), plain);
+            }
+        }
+    }
+    // Spot checks that the walks without notes read what a script read gives.
+    EXPECT_EQ(readFields(L, "c", {"inMid", "inRoot"}, &notes), (std::vector<std::string>{"?", "?"}));
+    EXPECT_EQ(readFields(L, "b", {"inRoot", "own", "nowhere"}, &notes),
+              (std::vector<std::string>{"shadowed", "own", "nil"}));
+    EXPECT_EQ(readFields(L, "deep", {"nowhere"}, &notes), (std::vector<std::string>{"?"}));
+    EXPECT_EQ(readFields(L, "atTheEdge", {"inRoot"}, &notes), (std::vector<std::string>{"root"}));
+}
+
+// A note lasts one epoch: a base class's field that a script adds, raw or not, and a getter it
+// gives the base, a class cut from its base and a field the engine writes show at the next read, for
+// the class whose walk made the note and for another.
+TEST_F(ClassLookupTest, NotesNeverOutliveAChangeOfTheChain)
+{
+    run(R"(
+        createClass('ChangeBase')
+        first = setmetatable({}, createClass('ChangeFirst', 'ChangeBase'))
+        second = setmetatable({}, createClass('ChangeSecond', 'ChangeBase')))");
+    lua_State* L = state->getLuaState();
+    ChainNotes notes;
+    const std::vector<const char*> names = {"later", "getter"};
+    using Answers = std::vector<std::string>;
+    EXPECT_EQ(readFields(L, "first", names, &notes), (Answers{"nil", "nil"}));
+    EXPECT_EQ(readFields(L, "second", names, &notes), (Answers{"nil", "nil"}));
+    run("rawset(getClass('ChangeBase'), 'later', 'raw')");
+    EXPECT_EQ(readFields(L, "second", names, &notes), (Answers{"raw", "nil"}));
+    EXPECT_EQ(readFields(L, "first", names, &notes), (Answers{"raw", "nil"}));
+    run("getClass('ChangeBase').later = nil");
+    EXPECT_EQ(readFields(L, "first", names, &notes), (Answers{"nil", "nil"}));
+    run("rawset(getClass('ChangeBase'), '__getters', {getter = function() return 'got' end})");
+    EXPECT_EQ(readFields(L, "second", names, &notes), (Answers{"nil", "?"}));
+    run("setmetatable(getClass('ChangeFirst'), nil) rawset(getClass('ChangeFirst'), '__base', nil)");
+    EXPECT_EQ(readFields(L, "first", names, &notes), (Answers{"nil", "nil"}));
+    global("getClass").call(utf8string("ChangeSecond"))["later"] = LuaVar(state.get(), "by the engine");
+    EXPECT_EQ(readFields(L, "second", names, &notes), (Answers{"by the engine", "?"}));
+}
+
+} // namespace
+} // namespace NX2::test
