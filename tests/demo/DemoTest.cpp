@@ -3775,7 +3775,7 @@ TEST_F(ShellRun, TheLoveBookOpensTheAlbumOnTheNewPhotoWhichAppearsAfterItsFlash)
     }
     ASSERT_NE(album, nullptr) << logged;
     EXPECT_EQ(album->getCurrentPage(), 2);
-    const SmartPtr<Button> photo(album->getPageContent()->findChild<Button>("lovemoment1"));
+    SmartPtr<Button> photo(album->getPageContent()->findChild<Button>("lovemoment1"));
     ASSERT_NE(photo, nullptr);
     bool flashFirst = false;
     for (int i = 0; i < 80 && photo->getFullColor().alpha < 1.0f; ++i) {
@@ -3811,7 +3811,9 @@ TEST_F(ShellRun, TheLoveBookOpensTheAlbumOnTheNewPhotoWhichAppearsAfterItsFlash)
     click(pixelAt(*loveBook, 130.0f, 170.0f));
     EXPECT_FALSE(loveBook->isEnabled());
 
+    // Nothing of the program's may outlive its script state.
     album = nullptr;
+    photo.reset();
     app->shutdown();
     app->finish();
     app.reset();
