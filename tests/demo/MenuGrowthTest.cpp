@@ -1,0 +1,185 @@
+// The demo game's menu grows with the restaurants: a player arriving at the fifth restaurant's first
+// day finds the kettle and the cake stand beside the tables, a tip for each, a tray of four, and
+// guests who order a soup and a sandwich with a tea or a cake in turn. Played through the window
+// at fixed 16 ms steps, drawing off.
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/app/Log.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Switch.h"
+#include "game/dialogs/DialogHint.h"
+#include "game/orders/IngredientButton.h"
+#include "game/orders/Order.h"
+#include "game/orders/Tray.h"
+#include "game/progress/CorPlayer.h"
+#include "game/progress/EndLevelInfo.h"
+#include "game/restaurant/CustomerGroup.h"
+#include "game/shell/CalendarScene.h"
+#include "game/shell/CorApp.h"
+#include "game/shell/DaySprite.h"
+#include "game/shift/CorLevel.h"
+#include "platform/audio/Audio.h"
+#include "engine/resources/Scrambler.h"
+#include "support/DemoShift.h"
+#include "support/GameRoad.h"
+#include "support/GameRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MenuGrowthRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = NX2Test::copyBuiltData("menu");
+        ASSERT_FALSE(m_root.empty());
+        m_folder = fs::current_path();
+    }
+
+    void TearDown() override
+    {
+        road.reset();
+        NX2Test::endProgram(app);
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        std::error_code ignored;
+        fs::current_path(m_folder, ignored);
+        fs::remove_all(m_root, ignored);
+        if (!m_saved.empty())
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
+                fs::remove_all(entry.path(), ignored);
+    }
+
+    // The program on a saved-data folder holding only the given player.
+    void start(const std::string& profile)
+    {
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
+        app->setName("Restaurant");
+        m_saved = getSavedDataDir().str();
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
+            fs::remove_all(entry.path(), ignored);
+        std::string text = "playerManager = { players = {" + profile + "} }";
+        scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+        std::ofstream(m_saved / "players.dtt", std::ios::binary) << text;
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        app->getRenderTask()->setEnabled(false);
+        road = std::make_unique<NX2Test::GameRoad>(*app, [this] {
+            clock.advance(16);
+            app->getTaskManager()->runTasks(16);
+        });
+    }
+
+    static CorLevel* level() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+    NX2Test::FrameClock clock{5000};
+    std::unique_ptr<NX2Test::GameProgram> app;
+    std::unique_ptr<NX2Test::GameRoad> road;
+    std::string logged;
+
+private:
+    fs::path m_root;
+    fs::path m_folder;
+    fs::path m_saved;
+};
+
+TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwnButtonsAndAreServedThem)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 1 }");
+    ASSERT_TRUE(road->shown("selection")) << logged;
+    road->steps(20);
+    ASSERT_TRUE(road->hand().clickMiddleOf("play_button"));
+    ASSERT_TRUE(road->shown("calendar")) << logged;
+    road->steps(10);
+    auto* calendar = dynamic_cast<CalendarScene*>(road->scene());
+    ASSERT_NE(calendar, nullptr);
+    DaySprite* day = calendar->getDay(40);
+    ASSERT_TRUE(day && day->getDaySwitch()) << "day 41 open";
+    ASSERT_TRUE(road->bringIntoView(*day->getDaySwitch()));
+    const PointF at = day->getDaySwitch()->getScreenLocation();
+    road->hand().click(road->hand().pixelOf(at.x - 30.0f, at.y - 20.0f));
+    ASSERT_TRUE(road->waitReady("startlevel", 120)) << logged;
+    ASSERT_TRUE(road->clickButton(*road->ready("startlevel"), "play"));
+    ASSERT_TRUE(road->shown("game")) << logged;
+    ASSERT_TRUE(road->until([] { return level() != nullptr; }, 300)) << logged;
+
+    // The sideboard's buttons give the new products; the tray holds one of each.
+    CorLevel* running = level();
+    std::map<std::string, std::string> buttons;
+    for (GameNode* node = running->getGameLayer()->getFirstChild(); node; node = node->getSibling())
+        if (auto* button = dynamic_cast<IngredientButton*>(node))
+            buttons[button->getName().str()] = button->getLuaTable()["ingredient"].toString().str();
+    EXPECT_EQ(buttons, (std::map<std::string, std::string>{{"bread", "#bread"}, {"cakestand", "#cake"},
+                                                             {"cheese", "#cheese"}, {"kettle", "#tea"},
+                                                             {"pot", "#soup"}}));
+
+    // What the level makes once it runs, each seated group's order as it is shown, and each tip of
+    // the demo's own as it opens (the hearts' is the engine's).
+    std::vector<std::string> products;
+    std::map<const CustomerGroup*, std::vector<std::string>> orders;
+    std::vector<const CustomerGroup*> orderOfArrival;
+    std::vector<std::string> tips;
+    NX2Test::DemoShift shift(*app, [this] { road->step(); });
+    shift.hold([this] { return road->answerShiftDialogs(); });
+    shift.watch([&](CorLevel& watched) {
+        if (products.empty() && watched.shiftState == CorLevel::SHIFT_RUNNING)
+            for (const auto& product : watched.getPossibleProducts())
+                products.push_back(product.name.str());
+        if (const Tray* tray = watched.getHero() ? watched.getTray(watched.getHero()) : nullptr) {
+            EXPECT_EQ(tray->maxSize, 4);
+        }
+        for (GameNode* node = watched.getFirstChild(); node; node = node->getSibling()) {
+            const auto* group = dynamic_cast<const CustomerGroup*>(node);
+            const Step* step = group && group->getOrder() ? group->getOrder()->getCurrentStep() : nullptr;
+            if (!step || group->getGroupKind() != CustomerGroup::GROUP_TABLE || group->hasReservation() ||
+                group->getState() != CustomerGroup::STATE_ORDERING || orders.count(group))
+                continue;
+            orderOfArrival.push_back(group);
+            for (const ProductEntry& entry : step->getOriginalProductNames())
+                orders[group].push_back(Step::productName(entry.name).str());
+        }
+        const Scene* scene = road->scene();
+        const SmartPtr<Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : SmartPtr<Dialog>();
+        if (auto* hint = dynamic_cast<const DialogHint*>(tip.get());
+            hint && hint->getHintId().str().starts_with("Demo") && (tips.empty() || tips.back() != hint->getHintId().str()))
+            tips.push_back(hint->getHintId().str());
+    });
+    ASSERT_TRUE(shift.play(12000)) << logged;
+
+    EXPECT_EQ(products, (std::vector<std::string>{"#bread#cheese", "#cake", "#soup", "#tea"}));
+    EXPECT_EQ(tips, (std::vector<std::string>{"DemoKettle", "DemoCake"}));
+    ASSERT_EQ(orderOfArrival.size(), 4u);
+    for (size_t i = 0; i < orderOfArrival.size(); ++i)
+        EXPECT_EQ(orders[orderOfArrival[i]],
+                  (std::vector<std::string>{"#soup", "#bread#cheese", i % 2 == 0 ? "#tea" : "#cake"}))
+            << "group " << i;
+    std::map<std::string, int> handed;
+    for (const auto& entry : level()->getLuaTable()["deliveredProducts"].toLuaVar())
+        handed[entry.key.toString().str()] = entry.value.toInt();
+    EXPECT_EQ(handed, (std::map<std::string, int>{{"#bread#cheese", 4}, {"#cake", 2}, {"#soup", 4}, {"#tea", 2}}));
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->won);
+    EXPECT_EQ(result->groupsServed, 4);
+    // Goals of 75 a guest once the orders have three products.
+    EXPECT_EQ(result->star1Score, 340);
+    EXPECT_EQ(result->star2Score, 400);
+    EXPECT_EQ(result->star3Score, 460);
+    EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
+}
+
+} // namespace
