@@ -496,7 +496,8 @@ function levelDesc:onReservationCreated(size, marker, ringDuration)
 end
 
 -- A seated group orders a soup and a sandwich, served together, and on a day whose menu has more
--- one of the others on top, each in turn (the heroine's tray holds three); a takeaway group a tea.
+-- one of the others on top, each in turn (an order stays within three products); a takeaway group
+-- a tea.
 function levelDesc:generateOrder(steps, size, group)
 	if group.groupKind == 0 then
 		return { "tea" }
@@ -843,6 +844,30 @@ end
 -- The products the level can make need nothing more of the demo.
 function levelDesc:onProductsInitialized() end
 
+-- The menu's later products, each at a button of its own on the sideboard between the two tables,
+-- there only on the days whose menu names it: tea from the kettle, which boils for the first second
+-- and a half of the shift and whistles when it is ready, then cake from the cake stand.
+local newProductButtons = {
+	{ product = "tea", name = "kettle", image = "kettle_button:level", x = 1280, tipId = "DemoKettle",
+		prepareDuration = 1500, availableSound = "SOUND_KETTLE_WHISTLE:sound" },
+	{ product = "cake", name = "cakestand", image = "cake_button:level", x = 1152, tipId = "DemoCake" },
+}
+for i = #newProductButtons, 1, -1 do
+	local button = newProductButtons[i]
+	if onTheMenu(button.product) then
+		local description = { class = "DemoIngredient", name = button.name, image = button.image, x = button.x,
+			y = 1056, workPos = { button.x + 48, 1056 + takeBelow }, ingredient = "#" .. button.product,
+			availableSound = button.availableSound }
+		if button.prepareDuration then
+			description.prepareDuration = button.prepareDuration
+			description.init = function(self) self.state = "prepare" end
+		end
+		table.insert(levelDesc.objects, description)
+	else
+		table.remove(newProductButtons, i)
+	end
+end
+
 -- The shift has started: what is new in the room is introduced (the level's own step, under its
 -- second name), and the child starts playing at her place.
 function levelDesc:onShiftStartEnd()
@@ -960,29 +985,5 @@ function levelDesc:onLevelInitialized()
 	local parcel = self:getObject("parcel")
 	if parcel then
 		parcel:onLevelInitialized()
-	end
-end
-
--- The menu's later products, each at a button of its own on the sideboard between the two tables,
--- there only on the days whose menu names it: tea from the kettle, which boils for the first second
--- and a half of the shift and whistles when it is ready, then cake from the cake stand.
-newProductButtons = {
-	{ product = "tea", name = "kettle", image = "kettle_button:level", x = 1280, tipId = "DemoKettle",
-		prepareDuration = 1500, availableSound = "SOUND_KETTLE_WHISTLE:sound" },
-	{ product = "cake", name = "cakestand", image = "cake_button:level", x = 1152, tipId = "DemoCake" },
-}
-for i = #newProductButtons, 1, -1 do
-	local button = newProductButtons[i]
-	if onTheMenu(button.product) then
-		local description = { class = "DemoIngredient", name = button.name, image = button.image, x = button.x,
-			y = 1056, workPos = { button.x + 48, 1056 + takeBelow }, ingredient = "#" .. button.product,
-			availableSound = button.availableSound }
-		if button.prepareDuration then
-			description.prepareDuration = button.prepareDuration
-			description.init = function(self) self.state = "prepare" end
-		end
-		table.insert(levelDesc.objects, description)
-	else
-		table.remove(newProductButtons, i)
 	end
 end
