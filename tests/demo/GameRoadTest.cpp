@@ -1,6 +1,6 @@
 // The demo game played from a first start on an empty saved-data folder to the finale, as a
 // person plays it: every step is a window event, only the clock is fixed (16 ms a frame) and the
-// drawing is off. The run prints its time and every dialog it met.
+// drawing is off. The run prints its time, every dialog it met and the products each restaurant served.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/FrameTasks.h"
@@ -155,13 +155,6 @@ protected:
                                      (result->score >= result->star2Score ? 1 : 0) +
                                      (result->score >= result->star3Score ? 1 : 0));
         EXPECT_EQ(result->groupsServed, shift.served()) << "every guest who came in served";
-        std::printf("day %2d: score %d (goals %d/%d/%d), %d stars, %d served, %d lost, %d hearts, %d frames\n", day,
-                    result->score, result->star1Score, result->star2Score, result->star3Score, result->stars,
-                    result->groupsServed, result->groupsLost, result->heartsCollected, shift.frames());
-        if (road->loveMomentsClicked() > momentsBefore)
-            momentDays.push_back(day);
-        if (road->count("episode") > cardsBefore)
-            cardDays.push_back(day);
         // What the shift's guests were handed, by product, as the level counted its deliveries.
         ASSERT_NE(level(), nullptr);
         const LuaVar handed = level()->getLuaTable()["deliveredProducts"].toLuaVar();
@@ -171,7 +164,13 @@ protected:
                 productsServed[episode][entry.key.toString().str()] += entry.value.toInt();
                 products += " " + entry.key.toString().str() + " " + std::to_string(entry.value.toInt());
             }
-        std::printf("        handed:%s\n", products.c_str());
+        std::printf("day %2d: score %d (goals %d/%d/%d), %d stars, %d served, %d lost, %d hearts, %d frames, handed%s\n",
+                    day, result->score, result->star1Score, result->star2Score, result->star3Score, result->stars,
+                    result->groupsServed, result->groupsLost, result->heartsCollected, shift.frames(), products.c_str());
+        if (road->loveMomentsClicked() > momentsBefore)
+            momentDays.push_back(day);
+        if (road->count("episode") > cardsBefore)
+            cardDays.push_back(day);
         stars += result->stars;
         starMoney += (result->stars >= 1 ? 100 : 0) + (result->stars >= 2 ? 150 : 0) + (result->stars >= 3 ? 250 : 0);
         if (finale) {
