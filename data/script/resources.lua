@@ -1,8 +1,8 @@
 -- The demo's resources: the pictures tools/demoimages writes at build time, the fonts tools/fontgen
 -- renders from DejaVu Sans ("sans" and "title" draw white over a black outline, the "_plain" forms
 -- the fill alone), and the script that puts them on the screen (run by the application script's
--- "RunScripts" entry). The sounds and music come from tools/soundgen; effects are listed as ".ogg",
--- which the sound resources look up among the stored formats.
+-- "RunScripts" entry). The sounds and music come from tools/soundgen: effects are stored as ".wav",
+-- which loads without decoding, and the music as ".ogg", which streams.
 resourceList = {
 	["gfx/demo/checker.png"] = { class = "Image", id = "checker", sections = "default" },
 	["gfx/demo/button.png"] = { class = "Image", id = "button", sections = "default", cols = 4 },
@@ -228,7 +228,7 @@ resourceList["gfx/feedback/unlock_animaton.png"] = { class = "Image", id = "unlo
 
 local function addSounds(section, names)
 	for _, name in ipairs(names) do
-		resourceList["sfx/SOUND_" .. name .. ".ogg"] = { class = "Sound", id = "SOUND_" .. name, sections = section }
+		resourceList["sfx/SOUND_" .. name .. ".wav"] = { class = "Sound", id = "SOUND_" .. name, sections = section }
 	end
 end
 addSounds("default", { "BUTTON", "DIALOG_SHOW", "DIALOG_HIDE", "CHECKBOX_ON", "CHECKBOX_OFF",
@@ -240,11 +240,11 @@ addSounds("sound", { "CUSTOMER_ORDERS", "CUSTOMER_HAPPY", "CUSTOMER_ANNOYED", "C
 -- handed a takeaway order; and the clatter while guests eat.
 addSounds("sound", { "REMOVE_FROM_TRAY", "START_STORY", "CUSTOMER_SITS", "CUSTOMER_FINISH_EATING",
 	"SERVE_FOOD_TO_COUNTER_CUSTOMER" })
-resourceList["sfx/customer_eating_1_loop.ogg"] = { class = "Sound", id = "customer_eating_1_loop", sections = "sound" }
+resourceList["sfx/customer_eating_1_loop.wav"] = { class = "Sound", id = "customer_eating_1_loop", sections = "sound" }
 -- The nine stock sounds, from a nearly empty object (1) to a full one (9), share the slider's tones.
 for k = 1, 9 do
 	table.insert(resourceList, { class = "Sound", id = "stock_sounds" .. k, sections = "sound",
-		file = "sfx/SOUND_SLIDER_" .. math.floor((k + 1) / 2) .. ".ogg" })
+		file = "sfx/SOUND_SLIDER_" .. math.floor((k + 1) / 2) .. ".wav" })
 end
 -- A level plays "MUSIC_" followed by its music ("GAME" unless its script says otherwise).
 resourceList["music/menu.ogg"] = { class = "Stream", id = "MUSIC_menu", sections = "music" }
@@ -260,9 +260,9 @@ for r = 1, 6 do
 end
 table.insert(resourceList, { class = "Font", id = "font_iphone_big", sections = "default", file = "fonts/title.lua" })
 table.insert(resourceList, { class = "Sound", id = "calendar_unlock_new_area", sections = "sound",
-	file = "sfx/SOUND_STORE_OPENS.ogg" })
+	file = "sfx/SOUND_STORE_OPENS.wav" })
 table.insert(resourceList, { class = "Sound", id = "calendar_unlock_days", sections = "sound",
-	file = "sfx/SOUND_SLIDER_5.ogg" })
+	file = "sfx/SOUND_SLIDER_5.wav" })
 
 -- The trophy room and the scrapbooks (tools/shellimages): every trophy shares the four cups (not
 -- won, won, and both pointed); the books hold four state frames each.
@@ -298,7 +298,7 @@ for n = 1, 6 do
 end
 table.insert(resourceList, { class = "Image", id = "episode_back", sections = "gamescene", file = "gfx/album/episode_back.png" })
 for _, name in ipairs({ "episode_start", "flip_photo_album_page" }) do
-	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".wav" })
 end
 resourceList["script/album.lua"] = { class = "Lua" }
 -- The demo level's parallax window (script/parallax/demo.lua).
@@ -329,17 +329,17 @@ table.insert(resourceList, { class = "Image", id = "button_continue", sections =
 	file = "gfx/dialogs/button_continue.png" })
 for _, name in ipairs({ "end_scene_1star_reached_star", "end_scene_2star_reached_star", "end_scene_3star_reached_star",
 	"end_level_money_totally_counted" }) do
-	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".wav" })
 end
 -- The compound balloon pops up with the hint's tone.
 table.insert(resourceList, { class = "Sound", id = "SOUND_PREPARE_POPUP", sections = "sound",
-	file = "sfx/SOUND_HINT_OPEN.ogg" })
+	file = "sfx/SOUND_HINT_OPEN.wav" })
 -- The child's sounds borrow the game's own.
 for _, sound in ipairs({ { "mirel_crawl", "SOUND_SLIDER_1" }, { "mirel_cry", "SOUND_CUSTOMER_ANGRY" },
 	{ "mirel_mooddrop", "SOUND_CUSTOMER_ANNOYED" }, { "mirel_pickup", "SOUND_SLIDER_3" },
 	{ "mirel_entertain_wiggles", "SOUND_SLIDER_2" }, { "mirel_positive_effect_customer", "SOUND_CUSTOMER_HAPPY" },
 	{ "mirel_negative_effect_customer", "SOUND_CUSTOMER_ANNOYED" } }) do
-	table.insert(resourceList, { class = "Sound", id = sound[1], sections = "sound", file = "sfx/" .. sound[2] .. ".ogg" })
+	table.insert(resourceList, { class = "Sound", id = sound[1], sections = "sound", file = "sfx/" .. sound[2] .. ".wav" })
 end
 -- Money and helpers (tools/moneyimages): the pay icon's four mood frames, the choice tip's coin,
 -- the entertainer and the cleaner with their work, the heroine wiping a table.
@@ -369,7 +369,7 @@ table.insert(resourceList, { class = "Image", id = "floater_perfect", sections =
 table.insert(resourceList, { class = "Image", id = "button_share", sections = "default", cols = 4,
 	file = "gfx/lovemoments/button_share.png" })
 for _, name in ipairs({ "for_memories_sparkles_loop", "for_memories_photoflash", "trophy_unlocked" }) do
-	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".ogg" })
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/" .. name .. ".wav" })
 end
 -- The player dialogs and the tip bubble (tools/playerimages).
 table.insert(resourceList, { class = "Image", id = "button_ok", sections = "default", cols = 4,
@@ -402,7 +402,7 @@ for size = 2, 4 do
 end
 -- The stars' and the golden heart's fanfares share the won shift's tune.
 for _, name in ipairs({ "1star_score_reached", "2star_score_reached", "3star_score_reached", "get_gold_heart" }) do
-	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/SOUND_LEVEL_WON.ogg" })
+	table.insert(resourceList, { class = "Sound", id = name, sections = "sound", file = "sfx/SOUND_LEVEL_WON.wav" })
 end
 -- The help pages, the credits and the event object (tools/finaleimages): the page pictures are
 -- named by their page numbers in the section "help".

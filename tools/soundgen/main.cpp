@@ -1,5 +1,6 @@
-// The demo's sounds, synthesised and written as Ogg Vorbis: short effects (44100 Hz mono) under
-// <data>/sfx and two stereo music loops under <data>/music. The same run gives the same bytes.
+// The demo's sounds, synthesised: short effects (44100 Hz mono) under <data>/sfx as 16-bit PCM WAV,
+// which a game loads without decoding, and two stereo music loops under <data>/music as Ogg Vorbis,
+// which it streams. The same run gives the same bytes.
 #include "../common/OggVorbisFile.h"
 
 #include <cmath>
@@ -122,9 +123,8 @@ std::vector<int16_t> music(const std::vector<std::vector<double>>& chords, doubl
     return pcm;
 }
 
-bool write(const std::string& path, const std::vector<int16_t>& pcm, int channels)
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::vector<uint8_t> bytes = tools::encodeOggVorbis(pcm, channels, Rate, 0.3f);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -133,6 +133,39 @@ bool write(const std::string& path, const std::vector<int16_t>& pcm, int channel
         return false;
     }
     return std::fclose(file) == 0;
+}
+
+bool write(const std::string& path, const std::vector<int16_t>& pcm, int channels)
+{
+    return writeBytes(path, tools::encodeOggVorbis(pcm, channels, Rate, 0.3f));
+}
+
+// A canonical 44-byte header, then the samples little-endian.
+bool writeWav(const std::string& path, const std::vector<int16_t>& pcm)
+{
+    std::vector<uint8_t> bytes;
+    const auto text = [&](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    const auto le = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
+    text("RIFF");
+    le(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    le(16, 4);
+    le(1, 2); // PCM
+    le(1, 2); // mono
+    le(Rate, 4);
+    le(Rate * 2, 4);
+    le(2, 2);
+    le(16, 2);
+    text("data");
+    le(dataBytes, 4);
+    for (const int16_t sample : pcm)
+        le(static_cast<uint16_t>(sample), 2);
+    return writeBytes(path, bytes);
 }
 
 } // namespace
@@ -195,7 +228,7 @@ int main(int argc, char** argv)
         {"flip_photo_album_page", noise(220, 0.15, 0.5, 14)},
     };
     for (const auto& [name, signal] : effects)
-        if (!write(sfx + "/" + name + ".ogg", toPcm(signal), 1))
+        if (!writeWav(sfx + "/" + name + ".wav", toPcm(signal)))
             return 1;
     const double A3 = 220.0, C4 = 261.63, D4 = 293.66, E4 = 329.63, F4 = 349.23, G4 = 392.0, B3 = 246.94;
     if (!write(musicDir + "/menu.ogg", music({{C4, E4, G4}, {A3, C4, E4}, {F4, A3 * 2, C4 * 2}, {G4, B3 * 2, D4 * 2}}, 2.0), 2))
