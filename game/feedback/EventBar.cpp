@@ -17,6 +17,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/DataManager.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaState.h"
 #include "engine/script/ObjectHandles.h"
 #include "engine/widgets/Label.h"
 #include "game/level/Level.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <lua.hpp>
 
 using namespace NX2;
 
@@ -210,10 +213,18 @@ void EventBar::buildStretch()
 
 utf8string EventBar::ownText(const char* key) const
 {
-    utf8string text;
-    if (luaTable.isTable())
-        luaTable[key].toLuaVar().tryGetString(text);
-    return text;
+    // Read on the script stack: the bar reads its picture names every frame.
+    if (!luaTable.isTable())
+        return utf8string();
+    LuaState* state = luaTable.getState();
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(state);
+    luaTable.push();
+    lua_pushstring(L, key);
+    state->getTable(-2);
+    size_t length = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    return text ? utf8string(std::string(text, length)) : utf8string();
 }
 
 // ---- per frame ------------------------------------------------------------------------------------
@@ -262,9 +273,14 @@ void EventBar::refresh()
             x = valuesX1 + (descriptionLabel ? descriptionLabel->getSize().x * descriptionLabel->getScale().x : 0.0f);
         valueLabel->setX(x);
         valueLabel->setY(labelY);
-        // An unchanged text is not laid out again.
+        // An unchanged text is not laid out again. The symbols are looked up only when the numbers
+        // shown need them: a whole part of four digits or more, a fraction.
+        const auto large = [](bool shown, float number) { return shown && std::fabs(number) >= 999.0f; };
+        const bool grouped = large(showValue, value) || large(showTarget, targetValue);
+        const bool fractional = !showAsInteger && (showValue || showTarget);
         valueLabel->setText(formatValues(value, targetValue, showAsInteger, showValue, showTarget,
-                                         getText(GROUPING_SYMBOL_TEXT), getTextOrEmpty(FRACTION_SYMBOL_TEXT)));
+                                         grouped ? getText(GROUPING_SYMBOL_TEXT) : utf8string(),
+                                         fractional ? getTextOrEmpty(FRACTION_SYMBOL_TEXT) : utf8string()));
     }
     if (emptyBar)
         emptyBar->setImage(imageNamed(ownText(open ? "eventBarEmptyId" : "eventBarClosedId")));

@@ -2,17 +2,30 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaObject.h"
+#include "engine/script/LuaState.h"
+
+#include <lua.hpp>
 
 namespace NX2 {
 
 namespace {
 
+// table[key], else table[index], read on the script stack (places are read every frame).
 float numberAt(const LuaVar& table, const char* key, int index)
 {
-    LuaVar value = table[key].toLuaVar();
-    if (value.isNil())
-        value = table[index].toLuaVar();
-    return value.isNumber() ? value.toFloat() : 0.0f;
+    LuaState* state = table.getState();
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(state);
+    table.push();
+    const int owner = lua_gettop(L);
+    lua_pushstring(L, key);
+    state->getTable(owner);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushinteger(L, index);
+        state->getTable(owner);
+    }
+    return lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
 }
 
 } // namespace

@@ -297,6 +297,36 @@ TEST_F(EventBarTest, AValueChangeBlinksOnlyForWholeValueAndTarget)
     EXPECT_FALSE(running(EventBar::LABEL_BLINK));
 }
 
+// Every frame writes the values with the text's symbols where the numbers need them: grouping from
+// four digits on, the fraction symbol for values not shown whole. A script that names other pictures
+// for the bar mid-shift is followed at the bar's next tick.
+TEST_F(EventBarTest, EachFrameWritesTheValuesWithTheirSymbolsAndTakesThePicturesNamedThen)
+{
+    makeBar();
+    bar->setTargetValue(5000.0f);
+    bar->setValue(1234.0f);
+    bar->tick(10);
+    EXPECT_EQ(bar->getValueLabel()->getText(), utf8string("1,234/5,000"));
+    bar->setValue(-999.0f);
+    bar->tick(10);
+    EXPECT_EQ(bar->getValueLabel()->getText(), utf8string("-999/5,000"));
+
+    bar->setShowAsInteger(false);
+    bar->setTargetValue(1000.0f);
+    bar->setValue(999.996f);
+    bar->tick(10);
+    EXPECT_EQ(bar->getValueLabel()->getText(), utf8string("1,000.00/1,000.00"));
+    bar->setValue(12.5f);
+    bar->tick(10);
+    EXPECT_EQ(bar->getValueLabel()->getText(), utf8string("12.50/1,000.00"));
+
+    const auto before = bar->getEmptyBar()->getImage();
+    bar->getLuaTable()["eventBarEmptyId"] = "right:hud";
+    bar->getLuaTable()["eventBarClosedId"] = "right:hud";
+    bar->tick(10);
+    EXPECT_NE(bar->getEmptyBar()->getImage(), before);
+}
+
 TEST_F(EventBarTest, ShowingFadesInOnceAndHidingOnlyAShownBar)
 {
     makeBar();
