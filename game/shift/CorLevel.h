@@ -492,6 +492,8 @@ private:
     // each of its cycles, so the level's field is read again only once script code has run or a
     // table was written since the last read (the table epoch).
     NX2::LuaVar animationDescription(const Animation& animation) const;
+    // The level's "animationDescs" table as of now (read again once any table may have changed).
+    const NX2::LuaVar& currentAnimationDescs() const;
     mutable NX2::LuaVar animationDescs;
     mutable uint64_t animationDescsEpoch = 0;
     mutable bool animationDescsRead = false;

@@ -11,6 +11,7 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/ClassLookup.h"
+#include "engine/script/LuaState.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Button.h"
 #include "game/feedback/Effects.h"
@@ -23,6 +24,8 @@
 #include "platform/os/Clock.h"
 
 #include <cmath>
+
+#include <lua.hpp>
 
 using namespace NX2;
 
@@ -155,7 +158,7 @@ float CorLevel::getClockStoryFade() const
     return showsClockStoryFade() ? getStoryFade() : 0.0f;
 }
 
-LuaVar CorLevel::animationDescription(const Animation& animation) const
+const LuaVar& CorLevel::currentAnimationDescs() const
 {
     if (!animationDescsRead || animationDescsEpoch != tableEpoch()) {
         animationDescs = luaTable["animationDescs"].toLuaVar();
@@ -163,14 +166,35 @@ LuaVar CorLevel::animationDescription(const Animation& animation) const
         animationDescsEpoch = tableEpoch();
         animationDescsRead = true;
     }
-    return animationDescs.isTable() ? animationDescs[animation.animationName].toLuaVar() : LuaVar();
+    return animationDescs;
+}
+
+LuaVar CorLevel::animationDescription(const Animation& animation) const
+{
+    const LuaVar& descs = currentAnimationDescs();
+    return descs.isTable() ? descs[animation.animationName].toLuaVar() : LuaVar();
 }
 
 utf8string CorLevel::getAnimationSound(const Animation& animation) const
 {
-    const LuaVar entry = animationDescription(animation);
-    const LuaVar sound = entry.isTable() ? entry["sound"].toLuaVar() : LuaVar();
-    return sound.isString() ? sound.toString() : utf8string();
+    // Read on the script stack: every animation asks at the start of each of its cycles.
+    const LuaVar& descs = currentAnimationDescs();
+    if (!descs.isTable())
+        return utf8string();
+    LuaState* state = descs.getState();
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(state);
+    descs.push();
+    const std::string& name = animation.animationName.str();
+    lua_pushlstring(L, name.data(), name.size());
+    state->getTable(-2);
+    if (!lua_istable(L, -1))
+        return utf8string();
+    lua_pushstring(L, "sound");
+    state->getTable(-2);
+    size_t length = 0;
+    const char* sound = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    return sound ? utf8string(std::string(sound, length)) : utf8string();
 }
 
 int32_t CorLevel::getAnimationHoldDuration(const Animation& animation) const

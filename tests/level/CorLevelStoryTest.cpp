@@ -182,8 +182,13 @@ TEST_F(StoryTest, AnimationSettingsFollowEveryChangeOfTheScriptsTable)
     replaced["pot"]["holdCycleDuration"] = 40;
     level->getLuaTable()["animationDescs"] = replaced;
     EXPECT_EQ(level->getAnimationHoldDuration(pot), 40);
+    run("level.animationDescs.pot.sound = 'SOUND_POT'");
+    EXPECT_EQ(level->getAnimationSound(pot), utf8string("SOUND_POT"));
+    run("level.animationDescs.pot = {sound = 'SOUND_LID'}");
+    EXPECT_EQ(level->getAnimationSound(pot), utf8string("SOUND_LID"));
     run("level.animationDescs = nil");
     EXPECT_EQ(level->getAnimationHoldDuration(pot), 0);
+    EXPECT_EQ(level->getAnimationSound(pot), utf8string());
 }
 
 TEST_F(StoryTest, TheClockExclamationCountsItsOpeningsAndGoesBelowZero)
