@@ -1,6 +1,9 @@
 #include "engine/widgets/ToolTipLabel.h"
 
+#include "engine/app/Application.h"
 #include "engine/render/Graphics.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/LuaVar.h"
 
 namespace NX2 {
 
@@ -33,7 +36,21 @@ ToolTipLabel::ToolTipLabel()
 
 void ToolTipLabel::setup(const LuaVar& description)
 {
-    Label::setup(description);
+    utf8string fontName;
+    if (!description.isTable() || !description["font"].toLuaVar().tryGetString(fontName) || fontName.empty()) {
+        Label::setup(description);
+    } else {
+        utf8string section;
+        if (description.readString("section", section) && !section.empty())
+            fontName = fontName + ":" + section;
+        // The same description without its font name.
+        LuaVar withoutFont = description.newTable();
+        for (const auto& item : description)
+            if (!(item.key.isString() && item.key.toString() == "font"))
+                withoutFont[item.key] = item.value;
+        Label::setup(withoutFont);
+        m_pendingFont = fontName;
+    }
     readColorKeepingAlpha(description["backgroundColor"].toLuaVar(), m_backgroundColor);
     readColorKeepingAlpha(description["borderColor"].toLuaVar(), m_borderColor);
     description.readFloat("padding", m_padding);
@@ -42,8 +59,20 @@ void ToolTipLabel::setup(const LuaVar& description)
         setWrapStyle(WRAP_WORD);
 }
 
+void ToolTipLabel::setFont(const std::shared_ptr<Font>& font)
+{
+    m_pendingFont.clear();
+    Label::setFont(font);
+}
+
 void ToolTipLabel::setTooltip(const utf8string& text)
 {
+    if (!m_pendingFont.empty()) {
+        Application* app = Application::getInstance();
+        ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+        if (resources)
+            setFont(resources->getFont(m_pendingFont));
+    }
     if (m_tooltipMaxWidth > 0.0f)
         setMaxWidth(m_tooltipMaxWidth);
     setText(text);

@@ -22,8 +22,13 @@ public:
     void draw(Graphics& graphics) override;
     // The tooltip's text becomes the label's.
     void setTooltip(const utf8string& text) override;
-    // The Label's keys, then "backgroundColor", "borderColor", "padding" and "maxWidth".
+    // The Label's keys, then "backgroundColor", "borderColor", "padding" and "maxWidth". A font
+    // named by "font" is loaded when the first tooltip is shown: most screens show none, and the
+    // label is made at start.
     void setup(const LuaVar& description) override;
+    void setFont(const std::shared_ptr<Font>& font) override;
+    // The font resource the first tooltip will load; empty once loaded or replaced.
+    const utf8string& getPendingFont() const { return m_pendingFont; }
     void loadDescription(const LuaVar& description) override { setup(description); }
 
     const Color& getBackgroundColor() const { return m_backgroundColor; }
@@ -36,6 +41,7 @@ private:
     Color m_borderColor{1.0f, 0.0f, 0.0f, 0.0f};
     float m_padding = DEFAULT_PADDING;
     float m_tooltipMaxWidth = 0.0f;
+    utf8string m_pendingFont;
 };
 
 } // namespace NX2
