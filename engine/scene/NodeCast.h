@@ -19,10 +19,18 @@ T* nodeCast(Node* node)
     if (!node)
         return nullptr;
     thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    // The type asked about last, first: the nodes of a walk come in runs of one class.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local bool lastDerives = false;
     const std::type_info* type = &typeid(*node);
+    if (type == lastType)
+        return lastDerives ? static_cast<T*>(node) : nullptr;
     for (const auto& [seen, derives] : known) {
-        if (seen == type)
+        if (seen == type) {
+            lastType = type;
+            lastDerives = derives;
             return derives ? static_cast<T*>(node) : nullptr;
+        }
     }
     T* cast = dynamic_cast<T*>(node);
     // An answer is kept only where the static downcast lands where the real one does.

@@ -185,7 +185,8 @@ TEST(GameNode, NodeCastAnswersAsDynamicCastForTypesSeenBefore)
     GameNode plain;
     ScaledNode scaled;
     ListeningNode listening;
-    GameNode* nodes[] = {&plain, &scaled, &listening, nullptr};
+    // Runs of one type and changes between them, a type whose answer is never kept among them.
+    GameNode* nodes[] = {&plain, &plain, &scaled, &scaled, &listening, &listening, &scaled, &plain, nullptr};
     for (int round = 0; round < 2; ++round) {
         for (GameNode* node : nodes) {
             EXPECT_EQ(nodeCast<ScaledNode>(node), dynamic_cast<ScaledNode*>(node));
