@@ -81,9 +81,7 @@ protected:
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
         app->setName("Restaurant");
         m_savedData = fs::path(getSavedDataDir().str());
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_savedData, ignored))
-            fs::remove_all(entry.path());
+        NX2Test::emptyFolder(m_savedData);
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         // Nothing of the road is looked at as pixels.

@@ -20,7 +20,6 @@
 #include "game/shell/DaySprite.h"
 #include "game/shift/CorLevel.h"
 #include "platform/audio/Audio.h"
-#include "engine/resources/Scrambler.h"
 #include "support/DemoShift.h"
 #include "support/GameRoad.h"
 #include "support/GameRun.h"
@@ -28,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,8 +55,7 @@ protected:
         fs::current_path(m_folder, ignored);
         fs::remove_all(m_root, ignored);
         if (!m_saved.empty())
-            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
-                fs::remove_all(entry.path(), ignored);
+            NX2Test::emptyFolder(m_saved);
     }
 
     // The program on a saved-data folder holding only the given player.
@@ -69,12 +66,8 @@ protected:
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
         app->setName("Restaurant");
         m_saved = getSavedDataDir().str();
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
-            fs::remove_all(entry.path(), ignored);
-        std::string text = "playerManager = { players = {" + profile + "} }";
-        scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
-        std::ofstream(m_saved / "players.dtt", std::ios::binary) << text;
+        NX2Test::emptyFolder(m_saved);
+        NX2Test::writePlayers(m_saved, profile);
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         app->getRenderTask()->setEnabled(false);

@@ -14,7 +14,6 @@
 #include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/resources/Scrambler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaDataReader.h"
@@ -194,8 +193,7 @@ protected:
         fs::current_path(m_folder, ignored);
         fs::remove_all(m_root, ignored);
         if (!m_saved.empty())
-            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
-                fs::remove_all(entry.path(), ignored);
+            NX2Test::emptyFolder(m_saved);
     }
 
     // The program started on the data copy. fresh: the saved-data folder emptied first, as on a
@@ -207,15 +205,10 @@ protected:
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
         app->setName("Restaurant");
         m_saved = getSavedDataDir().str();
-        std::error_code ignored;
         if (fresh)
-            for (const fs::directory_entry& entry : fs::directory_iterator(m_saved, ignored))
-                fs::remove_all(entry.path(), ignored);
-        if (!profiles.empty()) {
-            std::string text = "playerManager = { players = {" + profiles + "} }";
-            scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
-            std::ofstream(m_saved / "players.dtt", std::ios::binary) << text;
-        }
+            NX2Test::emptyFolder(m_saved);
+        if (!profiles.empty())
+            NX2Test::writePlayers(m_saved, profiles);
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         app->getRenderTask()->setEnabled(false);

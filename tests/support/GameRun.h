@@ -4,6 +4,7 @@
 // steps and the scene shown now.
 
 #include "engine/app/Application.h"
+#include "engine/resources/Scrambler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/shell/CorApp.h"
@@ -24,6 +25,22 @@
 #include <thread>
 
 namespace NX2Test {
+
+// Everything in the folder removed, the folder kept: the saved data of a computer the game never ran on.
+inline void emptyFolder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
+// The player list the program reads as it starts (Lua table bodies), scrambled as the game saves it.
+inline void writePlayers(const std::filesystem::path& savedData, const std::string& profiles)
+{
+    std::string text = "playerManager = { players = {" + profiles + "} }";
+    NX2::scrambleBuffer(text.data(), static_cast<int64_t>(text.size()));
+    std::ofstream(savedData / "players.dtt", std::ios::binary) << text;
+}
 
 // A private copy of the built data folder, in a new temporary folder named after the run: the
 // program writes into its data folder and tests change their copy. Empty when none could be made.
