@@ -5,7 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
-#include <sys/mman.h>
+
+#include "platform/gpu/ZeroedAllocator.h"
 
 #include <array>
 #include <cstdint>
@@ -54,51 +55,6 @@ private:
 int bytesPerPixel(Format format);
 bool isColourFormat(Format format);
 
-// Pixels that start zero without a pass of zero writes: the storage comes from calloc, whose large
-// blocks are fresh pages the system hands out zeroed, and growing the buffer leaves new elements as
-// that storage gives them. Meant for buffers sized once when made.
-template <class T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
-    T* allocate(size_t count)
-    {
-        if (count > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        if (count * sizeof(T) >= kMappedBytes) {
-            // A picture's pages, all at once: one call instead of a fault for every page written.
-            void* made = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-            if (made == MAP_FAILED)
-                throw std::bad_alloc();
-            return static_cast<T*>(made);
-        }
-        void* made = std::calloc(count, sizeof(T));
-        if (!made)
-            throw std::bad_alloc();
-        return static_cast<T*>(made);
-    }
-    void deallocate(T* pointer, size_t count) noexcept
-    {
-        if (count * sizeof(T) >= kMappedBytes)
-            munmap(pointer, count * sizeof(T));
-        else
-            std::free(pointer);
-    }
-    static constexpr size_t kMappedBytes = size_t(1) << 20;
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args)
-    {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(at)) U;
-        else
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
-    friend bool operator!=(const ZeroedAllocator&, const ZeroedAllocator&) { return false; }
-};
 using PixelBuffer = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 
 // A surface: standalone (back buffer, offscreen plain) or one level of a texture, whose count it shares.

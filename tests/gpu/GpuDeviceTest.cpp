@@ -1,5 +1,6 @@
 // The device's objects, states, loss and reset, faults and counters.
 #include "GpuFixture.h"
+#include "platform/gpu/ZeroedAllocator.h"
 
 #include <cstring>
 
@@ -601,6 +602,28 @@ TEST_F(GpuDevice, CursorComesFromA32BitImageWithItsHotSpot)
     ASSERT_EQ(cursor.pixels.size(), 64u);
     EXPECT_EQ(cursor.pixels[9], 0xFFFF0000u);
     EXPECT_TRUE(device->showCursor(false));
+}
+
+// Picture-sized pixel buffers start zeroed and writable, whatever their size against the 2 MiB blocks
+// they are mapped in: just over the size that maps them, a little under a whole number of blocks
+// (rounded up), exactly such a number, and one byte more than it.
+TEST(GpuPixelBuffers, LargeBuffersStartZeroedOnBlockBoundariesAndTakeEveryWrite)
+{
+    for (const size_t bytes : {size_t(1) << 20, size_t(3960000), size_t(4) << 20, (size_t(12) << 20) + 4}) {
+        SCOPED_TRACE(bytes);
+        ZeroedAllocator<uint32_t> allocator;
+        const size_t count = bytes / sizeof(uint32_t);
+        uint32_t* pixels = allocator.allocate(count);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels) % (size_t(2) << 20), 0u);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < count; ++i)
+            nonZero += pixels[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(pixels, 0xAB, count * sizeof(uint32_t));
+        EXPECT_EQ(pixels[count - 1], 0xABABABABu);
+        allocator.deallocate(pixels, count);
+    }
 }
 
 } // namespace
