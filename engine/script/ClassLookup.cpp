@@ -29,53 +29,108 @@ void advanceTableEpoch()
     g_tableEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool ChainNotes::absentFrom(const void* table, Phase phase, uint32_t& names, int& remaining) const
+size_t ChainNotes::slotOf(const void* table) const
 {
-    if (m_epoch != tableEpoch())
-        return false;
-    for (size_t i = 0; i < m_count; ++i) {
-        if (m_entries[i].table == table) {
-            names = m_entries[i].names[phase];
-            remaining = m_entries[i].remaining[phase];
-            return true;
-        }
-    }
-    return false;
+    // Tables are at least 16-byte aligned: the low bits say nothing.
+    return (reinterpret_cast<uintptr_t>(table) >> 4) * 0x9E3779B97F4A7C15ull >> 57;
 }
 
-void ChainNotes::note(const void* table, Phase phase, uint32_t names, int remaining)
+const ChainNotes::Entry* ChainNotes::find(const void* table) const
+{
+    if (m_epoch != tableEpoch())
+        return nullptr;
+    const size_t slot = slotOf(table);
+    for (size_t probe = 0; probe < PROBES; ++probe) {
+        const Entry& entry = m_entries[(slot + probe) % CAPACITY];
+        if (!entry.table)
+            return nullptr;
+        if (entry.table == table)
+            return &entry;
+    }
+    return nullptr;
+}
+
+ChainNotes::Entry* ChainNotes::find(const void* table)
 {
     const uint64_t epoch = tableEpoch();
     if (m_epoch != epoch) {
         m_epoch = epoch;
-        m_count = 0;
+        for (Entry& entry : m_entries)
+            entry.table = nullptr;
     }
-    Entry* entry = nullptr;
-    for (size_t i = 0; i < m_count && !entry; ++i) {
-        if (m_entries[i].table == table)
-            entry = &m_entries[i];
+    const size_t slot = slotOf(table);
+    for (size_t probe = 0; probe < PROBES; ++probe) {
+        Entry& entry = m_entries[(slot + probe) % CAPACITY];
+        if (!entry.table) {
+            entry = Entry{};
+            entry.table = table;
+        }
+        if (entry.table == table)
+            return &entry;
     }
-    if (!entry) {
-        // A full table keeps what it has; the names are walked again.
-        if (m_count == CAPACITY)
-            return;
-        entry = &m_entries[m_count++];
-        *entry = Entry{};
-        entry->table = table;
-    }
-    entry->names[phase] |= names;
-    entry->remaining[phase] = remaining;
+    // Every slot on the way is taken: nothing is noted.
+    return nullptr;
 }
 
-int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
-                    ChainNotes* notes, const int* keyIds)
+bool ChainNotes::absentFrom(const void* table, Phase phase, uint32_t& names, int& remaining) const
 {
-    count = std::min(count, MAX_KEYS);
-    if (!lua_istable(L, owner))
-        return count;
+    const Entry* entry = find(table);
+    if (!entry)
+        return false;
+    names = entry->names[phase];
+    remaining = entry->remaining[phase];
+    return true;
+}
+
+void ChainNotes::note(const void* table, Phase phase, uint32_t names, int remaining)
+{
+    if (Entry* entry = find(table)) {
+        entry->names[phase] |= names;
+        entry->remaining[phase] = remaining;
+    }
+}
+
+uint32_t ChainNotes::absentForObjectsOf(const void* cls) const
+{
+    const Entry* entry = find(cls);
+    return entry && entry->isClass ? entry->names[GETTERS] & entry->names[TABLES] : 0;
+}
+
+void ChainNotes::noteClass(const void* cls)
+{
+    if (Entry* entry = find(cls))
+        entry->isClass = true;
+}
+
+namespace {
+
+// Reads each key below limit not found yet from the table at the slot into its result slot; false
+// when none is left open.
+bool readOpenKeys(lua_State* L, int table, const int* keys, int limit, int results, bool* found)
+{
+    bool open = false;
+    for (int i = 0; i < limit; ++i) {
+        if (found[i])
+            continue;
+        lua_pushvalue(L, keys[i]);
+        lua_rawget(L, table);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            open = true;
+        } else {
+            lua_replace(L, results + i);
+            found[i] = true;
+        }
+    }
+    return open;
+}
+
+// The walk of a class chain from the class table at slot cls for the keys not found yet.
+int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results, bool* found,
+              ChainNotes* notes, const int* keyIds)
+{
     const int top = lua_gettop(L);
-    bool found[MAX_KEYS] = {};
-    auto firstOpen = [&found](int limit) {
+    auto firstOpen = [found](int limit) {
         int i = 0;
         while (i < limit && found[i])
             ++i;
@@ -85,27 +140,7 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
         lua_settop(L, top);
         return read;
     };
-    // Reads each open key below limit from the table at the slot; false when none is left open.
-    auto readOpen = [&](int table, int limit) {
-        bool open = false;
-        for (int i = 0; i < limit; ++i) {
-            if (found[i])
-                continue;
-            lua_pushvalue(L, keys[i]);
-            lua_rawget(L, table);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                open = true;
-            } else {
-                lua_replace(L, results + i);
-                found[i] = true;
-            }
-        }
-        return open;
-    };
-    if (!readOpen(owner, count) || !lua_getmetatable(L, owner))
-        return stop(count);
-    const int cls = top + 1;
+    auto readOpen = [&](int table, int limit) { return readOpenKeys(L, table, keys, limit, results, found); };
     lua_pushvalue(L, lookupNames + LOOKUP_INDEX);
     lua_rawget(L, cls);
     if (lua_isnil(L, -1))
@@ -114,10 +149,12 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
     lua_rawget(L, cls);
     if (!lua_isfunction(L, -1) || !lua_rawequal(L, -1, -2))
         return stop(firstOpen(count));
-    lua_settop(L, cls);
+    lua_settop(L, top);
 
     if (!keyIds)
         notes = nullptr;
+    if (notes)
+        notes->noteClass(lua_topointer(L, cls));
     // The open keys below limit as bits by number, for the notes.
     auto openNames = [&](int limit) {
         uint32_t names = 0;
@@ -158,7 +195,7 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
     // The getters come first: a key one of them names is the script's to answer.
     int limit = count;
     lua_pushvalue(L, cls);
-    const int walker = cls + 1;
+    const int walker = top + 1;
     int tail = 0;
     for (int steps = 0; lua_toboolean(L, walker); ++steps) {
         if (!lua_istable(L, walker) || steps >= MAX_CHAIN)
@@ -216,6 +253,31 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
     // The keys still open are in no table of the chain.
     noteVisited(ChainNotes::TABLES, openNames(limit), tail);
     return stop(limit);
+}
+
+} // namespace
+
+int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
+                    ChainNotes* notes, const int* keyIds)
+{
+    count = std::min(count, MAX_KEYS);
+    if (!lua_istable(L, owner))
+        return count;
+    const int top = lua_gettop(L);
+    bool found[MAX_KEYS] = {};
+    if (!readOpenKeys(L, owner, keys, count, results, found) || !lua_getmetatable(L, owner))
+        return count;
+    const int read = walkChain(L, top + 1, lookupNames, keys, count, results, found, notes, keyIds);
+    lua_settop(L, top);
+    return read;
+}
+
+int readClassChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results,
+                   ChainNotes* notes, const int* keyIds)
+{
+    count = std::min(count, MAX_KEYS);
+    bool found[MAX_KEYS] = {};
+    return walkChain(L, cls, lookupNames, keys, count, results, found, notes, keyIds);
 }
 
 } // namespace NX2

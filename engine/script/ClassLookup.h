@@ -35,16 +35,26 @@ public:
     // number, and how many tables the chain has after it.
     bool absentFrom(const void* table, Phase phase, uint32_t& names, int& remaining) const;
     void note(const void* table, Phase phase, uint32_t names, int remaining);
+    // The names known absent from a class on for an object whose metatable it is: only where a walk
+    // started at it in this epoch, so that it is a class of the library (its __classIndex is its
+    // __index) and not only a table other chains go through.
+    uint32_t absentForObjectsOf(const void* cls) const;
+    void noteClass(const void* cls);
 
 private:
     struct Entry {
         const void* table = nullptr;
         uint32_t names[2] = {};
         int remaining[2] = {};
+        bool isClass = false;
     };
-    static constexpr size_t CAPACITY = 64;
+    Entry* find(const void* table);
+    const Entry* find(const void* table) const;
+    // Open addressing by the table's address; a full table keeps what it has.
+    static constexpr size_t CAPACITY = 128;
+    static constexpr size_t PROBES = 8;
+    size_t slotOf(const void* table) const;
     uint64_t m_epoch = UINT64_MAX;
-    size_t m_count = 0;
     Entry m_entries[CAPACITY];
 };
 
@@ -59,5 +69,8 @@ private:
 // leaves notes of what it learned.
 int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
                     ChainNotes* notes = nullptr, const int* keyIds = nullptr);
+// The same for an owner whose own table holds none of the keys and whose metatable sits at cls.
+int readClassChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results,
+                   ChainNotes* notes = nullptr, const int* keyIds = nullptr);
 
 } // namespace NX2

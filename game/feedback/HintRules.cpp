@@ -4,6 +4,7 @@
 #include "game/feedback/Hints.h"
 
 #include "engine/modifiers/AnimTree.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/ClassLookup.h"
 #include "engine/script/LuaState.h"
@@ -61,6 +62,7 @@ public:
         PREPARING_HINT_ID,
         ALMOST_DECAY_HINT_ID,
         FIRST_USE_HINT_ID,
+        GET_INGREDIENT_NAME_FOR_HINTS,
         FIELD_COUNT
     };
     // The fields every object is asked, read by read().
@@ -71,14 +73,13 @@ public:
     explicit ObjectFields(LuaState* state) : m_state(state), m_lua(state->getLuaState()), m_guard(state)
     {
         lua_checkstack(m_lua, STACK_SLOTS);
+        pushNames();
         m_names = lua_gettop(m_lua) + 1;
-        for (const char* name : {"__index", "__classIndex", "__getters", "__base"})
-            lua_pushstring(m_lua, name);
+        for (int i = 0; i < LOOKUP_NAME_COUNT; ++i)
+            lua_rawgeti(m_lua, -1 - i, i + 1);
         m_keys = lua_gettop(m_lua) + 1;
-        for (const char* name : {"needsHintArrow", "notifyObjectId", "preventOrderHints", "hintArrowId",
-                                 "hintArrowImportance", "mayCancelCurrentHint", "mayBeCancelledByOtherHint",
-                                 "ingredientName", "preparingHintId", "almostDecayHintId", "firstUseHintId"})
-            lua_pushstring(m_lua, name);
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            lua_rawgeti(m_lua, -1 - LOOKUP_NAME_COUNT - i, LOOKUP_NAME_COUNT + i + 1);
         m_base = lua_gettop(m_lua);
     }
     ObjectFields(const ObjectFields&) = delete;
@@ -179,6 +180,31 @@ public:
 private:
     static constexpr uint64_t NOT_READ = UINT64_MAX;
 
+    // Pushes the list of the look-up's names and the fields' (made once per script state and kept
+    // in its registry: a frame then makes no string).
+    void pushNames()
+    {
+        static const char registryKey = 0;
+        lua_pushlightuserdata(m_lua, const_cast<char*>(&registryKey));
+        lua_rawget(m_lua, LUA_REGISTRYINDEX);
+        if (lua_istable(m_lua, -1))
+            return;
+        lua_pop(m_lua, 1);
+        lua_createtable(m_lua, LOOKUP_NAME_COUNT + FIELD_COUNT, 0);
+        int i = 0;
+        for (const char* name : {"__index", "__classIndex", "__getters", "__base", "needsHintArrow", "notifyObjectId",
+                                 "preventOrderHints", "hintArrowId", "hintArrowImportance", "mayCancelCurrentHint",
+                                 "mayBeCancelledByOtherHint", "ingredientName", "preparingHintId",
+                                 "almostDecayHintId", "firstUseHintId", "getIngredientNameForHints"}) {
+            lua_pushstring(m_lua, name);
+            lua_rawseti(m_lua, -2, ++i);
+        }
+        lua_pushlightuserdata(m_lua, const_cast<char*>(&registryKey));
+        lua_pushvalue(m_lua, -2);
+        lua_rawset(m_lua, LUA_REGISTRYINDEX);
+        advanceTableEpoch();
+    }
+
     void readAhead(const Field* fields, int count)
     {
         lua_settop(m_lua, m_values + FIELD_COUNT - 1);
@@ -203,25 +229,24 @@ private:
         }
         if (openCount == 0 || !lua_getmetatable(m_lua, m_table))
             return;
-        const void* cls = lua_topointer(m_lua, -1);
-        lua_pop(m_lua, 1);
-        const bool firstFields = count == FIRST_FIELDS && fields[0] == NEEDS_HINT_ARROW;
-        if (m_absentEpoch != epoch) {
-            m_absent.clear();
-            m_absentEpoch = epoch;
-        }
-        if (firstFields && std::find(m_absent.begin(), m_absent.end(), cls) != m_absent.end())
+        const int cls = lua_gettop(m_lua);
+        uint32_t wanted = 0;
+        for (int j = 0; j < openCount; ++j)
+            wanted |= 1u << open[j];
+        // Another object of the class may have had the names walked in this epoch.
+        if ((m_notes.absentForObjectsOf(lua_topointer(m_lua, cls)) & wanted) == wanted) {
+            lua_settop(m_lua, cls - 1);
             return;
+        }
         int keys[FIELD_COUNT];
         for (int j = 0; j < openCount; ++j)
             keys[j] = m_keys + open[j];
         const int results = lua_gettop(m_lua) + 1;
         for (int j = 0; j < openCount; ++j)
             lua_pushnil(m_lua);
-        const int walked = readClassFields(m_lua, m_table, m_names, keys, openCount, results, &m_notes, open);
-        bool allAbsent = walked == openCount && openCount == count;
+        // The own fields were read above: the walk starts at the class.
+        const int walked = readClassChain(m_lua, cls, m_names, keys, openCount, results, &m_notes, open);
         for (int j = 0; j < walked; ++j) {
-            allAbsent = allAbsent && lua_isnil(m_lua, results + j);
             lua_pushvalue(m_lua, results + j);
             lua_replace(m_lua, m_values + open[j]);
         }
@@ -229,8 +254,6 @@ private:
         for (int j = walked; j < openCount; ++j)
             m_readIn[open[j]] = NOT_READ;
         lua_settop(m_lua, m_values + FIELD_COUNT - 1);
-        if (firstFields && allAbsent)
-            m_absent.push_back(cls);
     }
 
     LuaState* m_state;
@@ -243,9 +266,6 @@ private:
     int m_values = 0;
     // The epoch each field's value was read ahead in.
     uint64_t m_readIn[FIELD_COUNT] = {};
-    // Classes (metatables) whose chains have none of the first fields, in the epoch m_absentEpoch.
-    std::vector<const void*> m_absent;
-    uint64_t m_absentEpoch = 0;
     ChainNotes m_notes;
 };
 
@@ -529,7 +549,7 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
         }
     }
 
-    auto* customer = dynamic_cast<Customer*>(object);
+    auto* customer = nodeCast<Customer>(object);
     const auto appendCandidate = [&in, object] {
         const bool listed = std::any_of(in.candidates.begin(), in.candidates.end(),
                                         [object](const SmartPtr<Object>& c) { return c.get() == object; });
@@ -543,7 +563,7 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
             appendCandidate();
     }
     if (object->getOrder()) {
-        const auto* balloon = dynamic_cast<OrderBalloon*>(object->getOverhead().get());
+        const auto* balloon = nodeCast<OrderBalloon>(object->getOverhead().get());
         if (balloon && balloon->isVisible() && !fields->isTrue(ObjectFields::PREVENT_ORDER_HINTS))
             appendCandidate();
     }
@@ -551,11 +571,11 @@ void Hints::examineObject(Object* object, TutorialInputs& in)
     if (customer)
         return;
 
-    if (auto* tableObject = dynamic_cast<Table*>(object)) {
+    if (auto* tableObject = nodeCast<Table>(object)) {
         in.tables.push_back(SmartPtr<Table>(tableObject));
         return;
     }
-    auto* button = dynamic_cast<IngredientButton*>(object);
+    auto* button = nodeCast<IngredientButton>(object);
     if (!button || (button->getState() != IngredientButton::PREPARE && button->getState() != IngredientButton::AVAILABLE))
         return;
     const bool preparing = button->getState() == IngredientButton::PREPARE;

@@ -405,7 +405,8 @@ private:
             const int results = lua_gettop(m_lua) + 1;
             for (int j = 0; j < walkCount; ++j)
                 lua_pushnil(m_lua);
-            const int walkRead = readClassFields(m_lua, owner, lookupNames, keys, walkCount, results);
+            // The owner's own fields were read above: the walk starts at its class.
+            const int walkRead = readClassChain(m_lua, cls, lookupNames, keys, walkCount, results);
             uint32_t absent = known;
             for (int j = 0; j < walkRead; ++j) {
                 if (lua_isnil(m_lua, results + j)) {

@@ -18,8 +18,9 @@ using ClassLookupTest = ClassTest;
 // to script code. The notes know each name by its place in a fixed list.
 const std::vector<std::string> g_names = {"nowhere", "inMid", "inRoot", "own", "byGetter", "later", "getter"};
 
+// From the class on (readClassChain) when asked.
 std::vector<std::string> readFields(lua_State* L, const char* object, const std::vector<const char*>& names,
-                                    ChainNotes* notes)
+                                    ChainNotes* notes, bool fromClass = false)
 {
     const int top = lua_gettop(L);
     lua_getglobal(L, object);
@@ -37,8 +38,14 @@ std::vector<std::string> readFields(lua_State* L, const char* object, const std:
     const int results = lua_gettop(L) + 1;
     for (size_t i = 0; i < names.size(); ++i)
         lua_pushnil(L);
-    const int read = readClassFields(L, owner, lookupNames, keys.data(), static_cast<int>(keys.size()), results,
-                                     notes, ids.data());
+    int read = 0;
+    if (!fromClass) {
+        read = readClassFields(L, owner, lookupNames, keys.data(), static_cast<int>(keys.size()), results, notes,
+                               ids.data());
+    } else if (lua_getmetatable(L, owner)) {
+        read = readClassChain(L, lua_gettop(L), lookupNames, keys.data(), static_cast<int>(keys.size()), results,
+                              notes, ids.data());
+    }
     std::vector<std::string> answers;
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         if (i >= read)
@@ -53,7 +60,8 @@ std::vector<std::string> readFields(lua_State* L, const char* object, const std:
 }
 
 // Objects whose chains share their bases, read one after the other in one epoch: each answers with
-// the notes of the walks before it as it answers without any notes. The chains: a getter, a value
+// the notes of the walks before it as it answers without any notes, and a walk from the class as
+// one from the object. The chains: a getter, a value
 // and a field that is nowhere; a base reached again from a longer chain; a function look-up part of
 // the way; chains longer than a look-up may walk.
 TEST_F(ClassLookupTest, NotedWalksAnswerAsWalksWithoutNotes)
@@ -101,6 +109,9 @@ TEST_F(ClassLookupTest, NotedWalksAnswerAsWalksWithoutNotes)
                 SCOPED_TRACE(std::string(object) + " with " + names[0] + ", round " + std::to_string(round));
                 const std::vector<std::string> plain = readFields(L, object, names, nullptr);
                 EXPECT_EQ(readFields(L, object, names, &notes), plain);
+                // Starting at the class reads the same where the object holds none of the names.
+                if (std::string(object) != "b")
+                    EXPECT_EQ(readFields(L, object, names, &notes, true), plain);
             }
         }
     }
