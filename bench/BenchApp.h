@@ -20,8 +20,17 @@
 #include <vector>
 #include <filesystem>
 #include <string>
+#include <time.h>
 
 namespace NX2Bench {
+
+// The processor time this thread has used, in seconds: steadier than wall time on a shared machine.
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The middle value (the upper one of an even count); the order of values changes. 0 for none.
 inline double median(std::vector<double>& values)

@@ -150,10 +150,10 @@ public:
     {
         double least = 1e18;
         for (int round = 0; round < ROUNDS; ++round) {
-            const double start = threadNanos();
+            const double start = NX2Bench::threadSeconds() * 1e9;
             for (int i = 0; i < FRAMES; ++i)
                 m_hints->runTutorials();
-            least = std::min(least, (threadNanos() - start) / FRAMES);
+            least = std::min(least, (NX2Bench::threadSeconds() * 1e9 - start) / FRAMES);
         }
         return least / m_objects;
     }
@@ -218,13 +218,6 @@ public:
     }
 
 private:
-    static double threadNanos()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-    }
-
     gpu::Device* device() const
     {
         auto* renderer = dynamic_cast<RendererD3D*>(m_bench.getRenderer());

@@ -29,7 +29,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -54,14 +53,6 @@ protected:
         height = 1080;
     }
 };
-
-// The processor time this thread has used, in seconds: steadier than wall time on a shared machine.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Every timed frame runs inside this function, so a profile can keep the shift's samples apart from
 // the start-up's and the bench's own (keep the samples whose call chain holds timedFrame).
@@ -109,7 +100,7 @@ bool playOnce(Run& run)
         if (framesBefore < 0 && Level::getLevelPtr()) {
             framesBefore = frames;
             start = WallClock::now();
-            processorStart = threadSeconds();
+            processorStart = NX2Bench::threadSeconds();
         }
         if (framesBefore < 0)
             app.getTaskManager()->runTasks(FRAME_MS);
@@ -119,7 +110,7 @@ bool playOnce(Run& run)
     });
     run.finished = shift.play();
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
-    run.processorSeconds = threadSeconds() - processorStart;
+    run.processorSeconds = NX2Bench::threadSeconds() - processorStart;
     run.frames = framesBefore < 0 ? 0 : frames - framesBefore;
     const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
     run.served = level ? level->groupsServed : 0;
