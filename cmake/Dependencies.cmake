@@ -4,6 +4,13 @@ find_package(Threads REQUIRED)
 
 # The C++ build of Lua 5.1: a script error unwinds C++ frames instead of longjmp-ing over them.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
+# Linked from the package's static archive: the scripts' hot paths call into the library millions of
+# times a shift, and a static link makes each a direct call instead of one through the shared
+# library's procedure table.
+find_library(LUA_STATIC_ARCHIVE NAMES liblua5.1-c++.a PATHS ${LUA_LIBRARY_DIRS} REQUIRED)
+add_library(nx2_lua INTERFACE)
+target_include_directories(nx2_lua INTERFACE ${LUA_INCLUDE_DIRS})
+target_link_libraries(nx2_lua INTERFACE ${LUA_STATIC_ARCHIVE} m ${CMAKE_DL_LIBS})
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
