@@ -28,6 +28,9 @@ public:
 
     // Device events, called by the renderer on every registered object.
     virtual void onDeviceLost() {}
+    // Whether the object gives up its device memory when unused for a while: only such objects
+    // hear onDeviceLost from the renderer's purge of stale objects.
+    virtual bool releasesWhenUnused() const { return false; }
     virtual void restore() {}
     virtual void prepareRelease() {}
     virtual void releaseResources() {}

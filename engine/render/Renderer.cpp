@@ -122,18 +122,22 @@ void Renderer::registerDeviceObject(const std::shared_ptr<ImageData>& object)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_deviceObjects.push_back(object);
+    if (object && object->releasesWhenUnused())
+        m_releasedWhenUnused.push_back(object);
 }
 
 void Renderer::unregisterDeviceObject(ImageData* object)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (size_t i = 0; i < m_deviceObjects.size();) {
-        // A weak reference to an object in its destructor has already expired.
-        const std::shared_ptr<ImageData> live = m_deviceObjects[i].lock();
-        if (!live || live.get() == object)
-            m_deviceObjects.erase(m_deviceObjects.begin() + static_cast<ptrdiff_t>(i));
-        else
-            ++i;
+    for (std::vector<std::weak_ptr<ImageData>>* list : {&m_deviceObjects, &m_releasedWhenUnused}) {
+        for (size_t i = 0; i < list->size();) {
+            // A weak reference to an object in its destructor has already expired.
+            const std::shared_ptr<ImageData> live = (*list)[i].lock();
+            if (!live || live.get() == object)
+                list->erase(list->begin() + static_cast<ptrdiff_t>(i));
+            else
+                ++i;
+        }
     }
 }
 
@@ -153,10 +157,11 @@ void Renderer::purgeStale(uint64_t now)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_frameTime = now;
     const int64_t limit = static_cast<int64_t>(now) - STALE_AFTER_MS;
-    forEachDeviceObject([limit](ImageData& object) {
-        if (static_cast<int64_t>(object.getLastUsed()) < limit)
-            object.onDeviceLost();
-    });
+    for (size_t i = 0; i < m_releasedWhenUnused.size(); ++i) {
+        const std::shared_ptr<ImageData> object = m_releasedWhenUnused[i].lock();
+        if (object && static_cast<int64_t>(object->getLastUsed()) < limit)
+            object->onDeviceLost();
+    }
 }
 
 void Renderer::fitTextureSize(int32_t& width, int32_t& height) const

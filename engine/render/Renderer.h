@@ -97,7 +97,8 @@ public:
     void unregisterDeviceObject(ImageData* object);
     // The first live registered object of that name.
     std::shared_ptr<ImageData> findDeviceObject(const utf8string& name);
-    // Objects unused for more than 500 ms before now hear onDeviceLost.
+    // Objects that release their memory when unused and were unused for more than 500 ms before now
+    // hear onDeviceLost.
     void purgeStale(uint64_t now);
 
     void fitTextureSize(int32_t& width, int32_t& height) const;
@@ -149,6 +150,9 @@ protected:
     std::shared_ptr<VertexBuffer> m_vertexBuffer;
     std::shared_ptr<IndexBuffer> m_indexBuffer;
     std::vector<std::weak_ptr<ImageData>> m_deviceObjects;
+    // The registered objects that release their memory when unused: the purge runs every frame and
+    // looks at these only.
+    std::vector<std::weak_ptr<ImageData>> m_releasedWhenUnused;
     int32_t m_maxTextureWidth = -1;
     int32_t m_maxTextureHeight = -1;
     int32_t m_defaultTextureWidth = 2048;

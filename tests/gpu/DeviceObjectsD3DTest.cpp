@@ -62,6 +62,28 @@ TEST_F(DeviceObjects, RenderTargetImageSurvivesALostDevice)
     EXPECT_EQ(buffer->getBits(), nullptr);
 }
 
+TEST_F(DeviceObjects, AnUnusedRenderTargetImageGivesUpItsSurfaceAtThePurge)
+{
+    auto buffer = makeBuffer(16, 16);
+    renderer.registerDeviceObject(buffer);
+    ASSERT_TRUE(buffer->prepare());
+    ASSERT_EQ(device->setRenderTarget(0, buffer->getSurface()), Result::Ok);
+    ASSERT_EQ(device->clear(ClearTarget, 0xFF0000FFu, 0.0f), Result::Ok);
+    buffer->endDraw();
+    buffer->setLastUsed(1000);
+
+    renderer.purgeStale(1500);   // not older than 500 ms yet
+    EXPECT_NE(buffer->getSurface(), nullptr);
+    renderer.purgeStale(1501);
+    EXPECT_EQ(buffer->getSurface(), nullptr);
+    ASSERT_NE(buffer->getTexture(), nullptr);   // rebuilt from the copy at the next use
+    EXPECT_TRUE(test::near(read(buffer->getSurface())[3 * 16 + 3], 0xFF0000FFu));
+
+    // A buffer that is gone leaves the purge with nothing to tell.
+    buffer.reset();
+    renderer.purgeStale(5000);
+}
+
 TEST_F(DeviceObjects, WriteOnlyLockDiscardsTheCopy)
 {
     EXPECT_EQ(ImageDataBufferD3D::deviceLockFlags(Lockable::LOCK_WRITE), gpu::LockDiscard);

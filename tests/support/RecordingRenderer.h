@@ -71,6 +71,7 @@ public:
     }
     void* getBits() const override { return isLocked() ? const_cast<uint32_t*>(pixels.data()) : nullptr; }
     void onDeviceLost() override { ++deviceLostCount; }
+    bool releasesWhenUnused() const override { return true; }
 
     std::vector<uint32_t> pixels;
     int deviceLostCount = 0;

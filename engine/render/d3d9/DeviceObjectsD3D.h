@@ -113,6 +113,7 @@ public:
     static uint32_t deviceLockFlags(uint32_t flags);
 
     void onDeviceLost() override;
+    bool releasesWhenUnused() const override { return true; }
     void releaseResources() override;
     gpu::Texture* getTexture() override;
 
