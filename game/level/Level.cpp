@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -227,32 +229,26 @@ constexpr int READER_STACK_SLOTS = 64;
 
 // The registry key of the interned names.
 char g_namesKey;
-// The registry key of the table that tells, per class, which of the names its class chain does not
-// answer (bits by name); at index 0 the table epoch it was learned in.
-char g_absentKey;
+// The registry key of the notes the tuning reads' class-chain walks leave: which of the names a
+// chain does not answer. They count only in the table epoch they were made in.
+char g_notesKey;
 
-// Pushes the table of names known absent, a new empty one once the table epoch has moved on: it is
-// never kept over a call into script code or a write to a table. Answers its slot.
-int pushAbsentNames(lua_State* L)
+static_assert(std::is_trivially_destructible_v<ChainNotes>, "the notes live in a userdata without a finaliser");
+
+// The script state's notes, made on first use.
+ChainNotes* stateNotes(lua_State* L)
 {
-    const auto epoch = static_cast<lua_Number>(tableEpoch());
-    lua_pushlightuserdata(L, &g_absentKey);
+    lua_pushlightuserdata(L, &g_notesKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_rawgeti(L, -1, 0);
-        const bool current = lua_tonumber(L, -1) == epoch;
-        lua_pop(L, 1);
-        if (current)
-            return lua_gettop(L);
-    }
+    auto* notes = static_cast<ChainNotes*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    lua_createtable(L, 0, 4);
-    lua_pushnumber(L, epoch);
-    lua_rawseti(L, -2, 0);
-    lua_pushlightuserdata(L, &g_absentKey);
-    lua_pushvalue(L, -2);
+    if (notes)
+        return notes;
+    notes = new (lua_newuserdata(L, sizeof(ChainNotes))) ChainNotes();
+    lua_pushlightuserdata(L, &g_notesKey);
+    lua_insert(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    return lua_gettop(L);
+    return notes;
 }
 
 // Pushes the table of the names (name n at index n + 1) and answers its slot.
@@ -275,31 +271,37 @@ int pushNames(lua_State* L)
 }
 
 // One tuning value's reads, all on the script stack: the level's table, the object's table, the key,
-// the table of names, the names known absent and the fields of both tables sit at fixed slots. The fields are read in one walk per
-// table up front; a field read that way is used only while no script code has run since (no
-// converter call, no look-up that needed the script), else it is read again when its turn comes.
+// the table of names and the fields of both tables sit at fixed slots. Each table's fields are read
+// ahead in one walk; a field read that way is used only in the table epoch it was read in. Once
+// script code may have run (the converter, a look-up that needed the script), the fields not yet
+// used are read ahead again in one walk when the next of them is asked.
 class DifficultyReader {
 public:
     DifficultyReader(LuaState* state, const LuaVar& levelTable, const LuaVar& objectTable, const utf8string& key)
         : m_state(state)
         , m_lua(state->getLuaState())
+        , m_objectFields{OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS))}
+        , m_levelFields{LEVEL_FIELDS, static_cast<int>(std::size(LEVEL_FIELDS))}
     {
         levelTable.push();
-        m_level = lua_gettop(m_lua);
+        m_levelFields.owner = lua_gettop(m_lua);
         // A value-less variable pushes nothing.
         if (objectTable.hasInterpreter())
             objectTable.push();
         else
             lua_pushnil(m_lua);
-        m_object = lua_gettop(m_lua);
+        m_objectFields.owner = lua_gettop(m_lua);
         lua_pushlstring(m_lua, key.c_str(), key.str().size());
         m_key = lua_gettop(m_lua);
         m_names = pushNames(m_lua);
-        m_absent = pushAbsentNames(m_lua);
-        m_objectFields = readAhead(m_object, OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS)), m_objectRead,
-                                   m_objectPresent);
-        m_levelFields = readAhead(m_level, LEVEL_FIELDS, static_cast<int>(std::size(LEVEL_FIELDS)), m_levelRead,
-                                  m_levelPresent);
+        m_notes = stateNotes(m_lua);
+        for (Fields* fields : {&m_objectFields, &m_levelFields}) {
+            fields->slots = lua_gettop(m_lua) + 1;
+            for (int i = 0; i < fields->count; ++i)
+                lua_pushnil(m_lua);
+        }
+        readAhead(m_objectFields, 0);
+        readAhead(m_levelFields, 0);
         // Read honouring metatables even on a level table that is none.
         pushField(false, CONVERTER);
         m_converter = lua_gettop(m_lua);
@@ -308,23 +310,17 @@ public:
     // The converted entry of table[name][key] (read honouring metatables) when it is present.
     bool entry(bool onObject, Name name, float& out)
     {
-        const int owner = onObject ? m_object : m_level;
-        if (!lua_istable(m_lua, owner))
+        Fields& fields = onObject ? m_objectFields : m_levelFields;
+        if (!lua_istable(m_lua, fields.owner))
             return false;
-        // A field the read ahead found absent, while that still stands.
-        const int index = fieldIndex(onObject, name);
-        if (!m_scriptRan && index < (onObject ? m_objectRead : m_levelRead) &&
-            ((onObject ? m_objectPresent : m_levelPresent) & (1u << index)) == 0)
+        // A field the read ahead found absent.
+        const int index = fields.indexOf(name);
+        if (readAheadFrom(fields, index) && (fields.present & (1u << index)) == 0)
             return false;
         pushField(onObject, name);
         const int table = lua_gettop(m_lua);
         bool present = false;
         if (lua_istable(m_lua, table)) {
-            // A table with a metatable may answer through script code.
-            if (lua_getmetatable(m_lua, table)) {
-                lua_pop(m_lua, 1);
-                m_scriptRan = true;
-            }
             lua_pushvalue(m_lua, m_key);
             m_state->getTable(table);
             present = lua_toboolean(m_lua, -1) != 0;
@@ -340,10 +336,10 @@ public:
     // The object's own field named like the key, without its class.
     bool ownField(float& out)
     {
-        if (!lua_istable(m_lua, m_object))
+        if (!lua_istable(m_lua, m_objectFields.owner))
             return false;
         lua_pushvalue(m_lua, m_key);
-        lua_rawget(m_lua, m_object);
+        lua_rawget(m_lua, m_objectFields.owner);
         if (!lua_toboolean(m_lua, -1)) {
             lua_pop(m_lua, 1);
             return false;
@@ -353,44 +349,71 @@ public:
     }
 
 private:
-    // Result slots for the fields, filled as far as one walk can read them exactly (present: bits by
-    // field of those found). The owner's own fields are read every time; of its class chain only the
-    // names not known absent are walked, and the names the walk finds absent are noted for the class.
-    int readAhead(int owner, const Name* fields, int count, int& read, uint32_t& present)
+    // One table's fields: their names in the order they are asked, and from the slots on the values
+    // read ahead in the epoch, from the field at index from on. The fields below read are read
+    // exactly (present: bits by field of those found); from read on, only the script can answer.
+    struct Fields {
+        const Name* names;
+        int count;
+        int owner = 0;
+        int slots = 0;
+        uint64_t epoch = 0;
+        int from = 0;
+        int read = 0;
+        uint32_t present = 0;
+
+        int indexOf(Name name) const { return static_cast<int>(std::find(names, names + count, name) - names); }
+    };
+
+    // Whether the field's value stands as read ahead, after a new read ahead from it on when what
+    // was read is no longer current.
+    bool readAheadFrom(Fields& fields, int index)
     {
-        present = 0;
+        if (fields.epoch != tableEpoch() || index < fields.from)
+            readAhead(fields, index);
+        return index < fields.read;
+    }
+
+    // Reads the fields from index from on into their slots, as far as one walk can read them exactly.
+    // The owner's own fields are read every time; of its class chain only the names not known absent
+    // in this epoch are walked, and the walk leaves notes of what it found absent.
+    void readAhead(Fields& fields, int from)
+    {
         constexpr int MAX_FIELDS = static_cast<int>(std::size(OBJECT_FIELDS));
-        const int first = lua_gettop(m_lua) + 1;
-        for (int i = 0; i < count; ++i)
+        fields.epoch = tableEpoch();
+        fields.from = from;
+        fields.read = fields.count;
+        fields.present = 0;
+        for (int i = from; i < fields.count; ++i) {
             lua_pushnil(m_lua);
-        read = count;
+            lua_replace(m_lua, fields.slots + i);
+        }
+        const int owner = fields.owner;
         if (!lua_istable(m_lua, owner))
-            return first;
+            return;
         int open[MAX_FIELDS];
         int openCount = 0;
-        for (int i = 0; i < count; ++i) {
-            pushName(fields[i]);
+        for (int i = from; i < fields.count; ++i) {
+            pushName(fields.names[i]);
             lua_rawget(m_lua, owner);
             if (lua_isnil(m_lua, -1)) {
                 lua_pop(m_lua, 1);
                 open[openCount++] = i;
             } else {
-                lua_replace(m_lua, first + i);
-                present |= 1u << i;
+                lua_replace(m_lua, fields.slots + i);
+                fields.present |= 1u << i;
             }
         }
         if (openCount == 0 || !lua_getmetatable(m_lua, owner))
-            return first;
+            return;
         const int cls = lua_gettop(m_lua);
-        lua_pushvalue(m_lua, cls);
-        lua_rawget(m_lua, m_absent);
-        const auto known = static_cast<uint32_t>(lua_tointeger(m_lua, -1));
-        lua_pop(m_lua, 1);
+        const uint32_t known = m_notes->absentForObjectsOf(lua_topointer(m_lua, cls));
         int walked[MAX_FIELDS];
         int keys[MAX_FIELDS];
+        int keyIds[MAX_FIELDS];
         int walkCount = 0;
         for (int j = 0; j < openCount; ++j) {
-            if ((known & (1u << fields[open[j]])) == 0)
+            if ((known & (1u << fields.names[open[j]])) == 0)
                 walked[walkCount++] = open[j];
         }
         if (walkCount > 0) {
@@ -399,66 +422,50 @@ private:
             for (const Name name : {INDEX, CLASS_INDEX, GETTERS, BASE})
                 pushName(name);
             for (int j = 0; j < walkCount; ++j) {
-                pushName(fields[walked[j]]);
+                pushName(fields.names[walked[j]]);
                 keys[j] = lua_gettop(m_lua);
+                keyIds[j] = fields.names[walked[j]];
             }
             const int results = lua_gettop(m_lua) + 1;
             for (int j = 0; j < walkCount; ++j)
                 lua_pushnil(m_lua);
             // The owner's own fields were read above: the walk starts at its class.
-            const int walkRead = readClassChain(m_lua, cls, lookupNames, keys, walkCount, results);
-            uint32_t absent = known;
+            const int walkRead = readClassChain(m_lua, cls, lookupNames, keys, walkCount, results, m_notes, keyIds);
             for (int j = 0; j < walkRead; ++j) {
-                if (lua_isnil(m_lua, results + j)) {
-                    absent |= 1u << fields[walked[j]];
-                } else {
+                if (!lua_isnil(m_lua, results + j)) {
                     lua_pushvalue(m_lua, results + j);
-                    lua_replace(m_lua, first + walked[j]);
-                    present |= 1u << walked[j];
+                    lua_replace(m_lua, fields.slots + walked[j]);
+                    fields.present |= 1u << walked[j];
                 }
             }
             if (walkRead < walkCount)
-                read = walked[walkRead];
-            if (absent != known) {
-                lua_pushvalue(m_lua, cls);
-                lua_pushinteger(m_lua, static_cast<lua_Integer>(absent));
-                lua_rawset(m_lua, m_absent);
-            }
+                fields.read = walked[walkRead];
         }
         lua_settop(m_lua, cls - 1);
-        return first;
     }
 
     void pushName(Name name) { lua_rawgeti(m_lua, m_names, name + 1); }
 
-    static int fieldIndex(bool onObject, Name name)
-    {
-        const Name* fields = onObject ? OBJECT_FIELDS : LEVEL_FIELDS;
-        const int count = onObject ? static_cast<int>(std::size(OBJECT_FIELDS)) : static_cast<int>(std::size(LEVEL_FIELDS));
-        return static_cast<int>(std::find(fields, fields + count, name) - fields);
-    }
-
-    // Pushes owner[name]: the value read ahead while it still stands, else a read of its own.
+    // Pushes owner[name]: the value read ahead while it stands, else a read of its own.
     void pushField(bool onObject, Name name)
     {
-        const int index = fieldIndex(onObject, name);
-        if (!m_scriptRan && index < (onObject ? m_objectRead : m_levelRead)) {
-            lua_pushvalue(m_lua, (onObject ? m_objectFields : m_levelFields) + index);
+        Fields& fields = onObject ? m_objectFields : m_levelFields;
+        const int index = fields.indexOf(name);
+        if (readAheadFrom(fields, index)) {
+            lua_pushvalue(m_lua, fields.slots + index);
             return;
         }
         pushName(name);
-        m_state->getTable(onObject ? m_object : m_level);
-        m_scriptRan = true;
+        m_state->getTable(fields.owner);
     }
 
     // Converts the entry on top (popping it): the converter's number, a numeric text by Lua's rule,
     // anything else (a failed call included) 0.
     float convertTop()
     {
-        m_scriptRan = true;
         const int entry = lua_gettop(m_lua);
         lua_pushvalue(m_lua, m_converter);
-        lua_pushvalue(m_lua, m_level);
+        lua_pushvalue(m_lua, m_levelFields.owner);
         lua_pushvalue(m_lua, entry);
         float value = 0.0f;
         if (m_state->protectedCall(2, 1)) {
@@ -472,19 +479,12 @@ private:
 
     LuaState* m_state;
     lua_State* m_lua;
-    int m_level = 0;
-    int m_object = 0;
     int m_key = 0;
     int m_names = 0;
-    int m_absent = 0;
-    int m_objectFields = 0;
-    int m_objectRead = 0;
-    uint32_t m_objectPresent = 0;
-    uint32_t m_levelPresent = 0;
-    int m_levelFields = 0;
-    int m_levelRead = 0;
+    ChainNotes* m_notes = nullptr;
+    Fields m_objectFields;
+    Fields m_levelFields;
     int m_converter = 0;
-    bool m_scriptRan = false;
 };
 
 } // namespace
