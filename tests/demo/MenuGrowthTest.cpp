@@ -125,6 +125,8 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     std::vector<std::string> products;
     std::map<const CustomerGroup*, std::vector<std::string>> orders;
     std::vector<const CustomerGroup*> orderOfArrival;
+    // The groups seen ordering are held, so that a later group never takes a gone one's address.
+    std::vector<SmartPtr<CustomerGroup>> held;
     std::vector<std::string> tips;
     NX2Test::DemoShift shift(*app, [this] { road->step(); });
     shift.hold([this] { return road->answerShiftDialogs(); });
@@ -142,6 +144,7 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
                 group->getState() != CustomerGroup::STATE_ORDERING || orders.count(group))
                 continue;
             orderOfArrival.push_back(group);
+            held.emplace_back(const_cast<CustomerGroup*>(group));
             for (const ProductEntry& entry : step->getOriginalProductNames())
                 orders[group].push_back(Step::productName(entry.name).str());
         }
