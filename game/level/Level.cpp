@@ -277,7 +277,7 @@ int pushNames(lua_State* L)
 // used are read ahead again in one walk when the next of them is asked.
 class DifficultyReader {
 public:
-    DifficultyReader(LuaState* state, const LuaVar& levelTable, const LuaVar& objectTable, const utf8string& key)
+    DifficultyReader(LuaState* state, const LuaVar& levelTable, const LuaVar* objectTable, const utf8string& key)
         : m_state(state)
         , m_lua(state->getLuaState())
         , m_objectFields{OBJECT_FIELDS, static_cast<int>(std::size(OBJECT_FIELDS))}
@@ -286,8 +286,8 @@ public:
         levelTable.push();
         m_levelFields.owner = lua_gettop(m_lua);
         // A value-less variable pushes nothing.
-        if (objectTable.hasInterpreter())
-            objectTable.push();
+        if (objectTable && objectTable->hasInterpreter())
+            objectTable->push();
         else
             lua_pushnil(m_lua);
         m_objectFields.owner = lua_gettop(m_lua);
@@ -300,8 +300,11 @@ public:
             for (int i = 0; i < fields->count; ++i)
                 lua_pushnil(m_lua);
         }
-        readAhead(m_objectFields, 0);
-        readAhead(m_levelFields, 0);
+        // An own field named like the key is converted right after the object's values and the
+        // converter are asked: the other fields are read when their turn comes, after it ran.
+        const int until = ownsKey() ? 1 : static_cast<int>(std::size(OBJECT_FIELDS));
+        readAhead(m_objectFields, 0, std::min(until, m_objectFields.count));
+        readAhead(m_levelFields, 0, std::min(until, m_levelFields.count));
         // Read honouring metatables even on a level table that is none.
         pushField(false, CONVERTER);
         m_converter = lua_gettop(m_lua);
@@ -336,6 +339,16 @@ public:
     // The object's own field named like the key, without its class.
     bool ownField(float& out)
     {
+        if (!pushOwnKey())
+            return false;
+        out = convertTop();
+        return true;
+    }
+
+private:
+    // Pushes the object's own field named like the key when it is one that counts.
+    bool pushOwnKey()
+    {
         if (!lua_istable(m_lua, m_objectFields.owner))
             return false;
         lua_pushvalue(m_lua, m_key);
@@ -344,14 +357,21 @@ public:
             lua_pop(m_lua, 1);
             return false;
         }
-        out = convertTop();
         return true;
     }
 
-private:
+    bool ownsKey()
+    {
+        if (!pushOwnKey())
+            return false;
+        lua_pop(m_lua, 1);
+        return true;
+    }
+
     // One table's fields: their names in the order they are asked, and from the slots on the values
-    // read ahead in the epoch, from the field at index from on. The fields below read are read
-    // exactly (present: bits by field of those found); from read on, only the script can answer.
+    // read ahead in the epoch, of the fields from index from up to to. The fields below read are
+    // read exactly (present: bits by field of those found); from read to to, only the script can
+    // answer.
     struct Fields {
         const Name* names;
         int count;
@@ -359,6 +379,7 @@ private:
         int slots = 0;
         uint64_t epoch = 0;
         int from = 0;
+        int to = 0;
         int read = 0;
         uint32_t present = 0;
 
@@ -369,22 +390,24 @@ private:
     // was read is no longer current.
     bool readAheadFrom(Fields& fields, int index)
     {
-        if (fields.epoch != tableEpoch() || index < fields.from)
-            readAhead(fields, index);
+        if (fields.epoch != tableEpoch() || index < fields.from || index >= fields.to)
+            readAhead(fields, index, fields.count);
         return index < fields.read;
     }
 
-    // Reads the fields from index from on into their slots, as far as one walk can read them exactly.
+    // Reads the fields from index from up to to into their slots, as far as one walk can read them
+    // exactly.
     // The owner's own fields are read every time; of its class chain only the names not known absent
     // in this epoch are walked, and the walk leaves notes of what it found absent.
-    void readAhead(Fields& fields, int from)
+    void readAhead(Fields& fields, int from, int to)
     {
         constexpr int MAX_FIELDS = static_cast<int>(std::size(OBJECT_FIELDS));
         fields.epoch = tableEpoch();
         fields.from = from;
-        fields.read = fields.count;
+        fields.to = to;
+        fields.read = to;
         fields.present = 0;
-        for (int i = from; i < fields.count; ++i) {
+        for (int i = from; i < to; ++i) {
             lua_pushnil(m_lua);
             lua_replace(m_lua, fields.slots + i);
         }
@@ -393,7 +416,7 @@ private:
             return;
         int open[MAX_FIELDS];
         int openCount = 0;
-        for (int i = from; i < fields.count; ++i) {
+        for (int i = from; i < to; ++i) {
             pushName(fields.names[i]);
             lua_rawget(m_lua, owner);
             if (lua_isnil(m_lua, -1)) {
@@ -499,7 +522,7 @@ float Level::getDifficultyValue(const utf8string& key, float defaultValue, const
     // more than the stack a native function is given.
     if (!lua_checkstack(state->getLuaState(), READER_STACK_SLOTS))
         return defaultValue;
-    DifficultyReader reader(state, luaTable, object ? object->getLuaTable() : LuaVar(), key);
+    DifficultyReader reader(state, luaTable, object ? &object->getLuaTable() : nullptr, key);
 
     float value = defaultValue;
     float entry = 0.0f;
