@@ -5,6 +5,7 @@
 #include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/modifiers/ModifierWalk.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneTransition.h"
@@ -89,7 +90,7 @@ SmartPtr<Scene> AnimTree::getCurrentScene()
     Application* app = Application::getInstance();
     SceneManager* manager = app ? app->getSceneManager() : nullptr;
     SmartPtr<Scene> scene = manager ? manager->getCurrentScene() : SmartPtr<Scene>();
-    if (auto* transition = dynamic_cast<SceneTransition*>(scene.get()))
+    if (auto* transition = nodeCast<SceneTransition>(scene.get()))
         scene = transition->getTargetScene();
     return scene;
 }

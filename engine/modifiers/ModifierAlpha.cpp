@@ -2,6 +2,7 @@
 
 #include "engine/render/GraphicsSettings.h"
 #include "engine/scene/GameNode.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaBinding.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@ namespace NX2 {
 GraphicsSettings* lockDrawState(const Modifier& modifier, SmartPtr<GameNode>& hold)
 {
     hold = modifier.lockClient();
-    return dynamic_cast<GraphicsSettings*>(hold.get());
+    return sideCast<GraphicsSettings>(hold.get());
 }
 
 void bindDrawState(Modifier& modifier, GraphicsSettings* settings)

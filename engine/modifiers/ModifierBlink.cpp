@@ -2,6 +2,7 @@
 
 #include "engine/render/GraphicsSettings.h"
 #include "engine/scene/GameNode.h"
+#include "engine/scene/NodeCast.h"
 
 #include <algorithm>
 
@@ -130,10 +131,10 @@ void ModifierBlink::restore()
 void ModifierBlink::writeAlpha(float alpha)
 {
     if (const SmartPtr<GameNode> client = lockClient())
-        if (auto* settings = dynamic_cast<GraphicsSettings*>(client.get()))
+        if (auto* settings = sideCast<GraphicsSettings>(client.get()))
             settings->setAlpha(alpha);
     forEachExtraNode([alpha](GameNode& node) {
-        if (auto* settings = dynamic_cast<GraphicsSettings*>(&node))
+        if (auto* settings = sideCast<GraphicsSettings>(&node))
             settings->setAlpha(alpha);
     });
 }
@@ -183,7 +184,7 @@ void ModifierBlinkColor::restore()
 void ModifierBlinkColor::writeColor(const Color& color)
 {
     forEachExtraNode([&color](GameNode& node) {
-        if (auto* settings = dynamic_cast<GraphicsSettings*>(&node))
+        if (auto* settings = sideCast<GraphicsSettings>(&node))
             settings->setColor(color);
     });
 }

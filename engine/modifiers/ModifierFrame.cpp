@@ -1,5 +1,6 @@
 #include "engine/modifiers/ModifierFrame.h"
 
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Sprite.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ ModifierFrame::ModifierFrame(int32_t frameTime, int32_t startFrame, int32_t endF
 Sprite* ModifierFrame::lockSprite(SmartPtr<GameNode>& hold) const
 {
     hold = lockClient();
-    return dynamic_cast<Sprite*>(hold.get());
+    return nodeCast<Sprite>(hold.get());
 }
 
 void ModifierFrame::start()

@@ -4,6 +4,7 @@
 #include "engine/app/Message.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/SceneTransition.h"
 #include "engine/script/DataManager.h"
 #include "engine/script/LuaBinding.h"
@@ -103,7 +104,7 @@ void SceneManager::publishScene()
         globals["scene"] = scene->getLuaTable();
     else
         globals["scene"].setNil();
-    if (dynamic_cast<SceneTransition*>(m_currentScene.get()))
+    if (nodeCast<SceneTransition>(m_currentScene.get()))
         globals["transition"] = m_currentScene->getLuaTable();
     else
         globals["transition"].setNil();
@@ -113,7 +114,7 @@ void SceneManager::publishScene()
 
 SmartPtr<Scene> SceneManager::getCurrentScene() const
 {
-    if (auto* transition = dynamic_cast<SceneTransition*>(m_currentScene.get()))
+    if (auto* transition = nodeCast<SceneTransition>(m_currentScene.get()))
         return transition->getTargetScene();
     return m_currentScene;
 }

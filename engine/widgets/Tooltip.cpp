@@ -95,14 +95,11 @@ void Tooltip::findTooltipNode(GameNode* node)
 {
     if (node->isObsolete() || !node->isVisible())
         return;
-    const bool isDialog = nodeCast<Dialog>(node) != nullptr;
-    if (node->hasTooltip()) {
-        if (node->isInside(m_mouseX, m_mouseY))
-            m_foundNode = WeakRef<Sprite>(nodeCast<Sprite>(node));
-        else if (isDialog)
-            m_foundNode = WeakRef<Sprite>();
-    } else if (isDialog) {
-        // A dialog drawn later hides the tooltips of everything behind it.
+    if (node->hasTooltip() && node->isInside(m_mouseX, m_mouseY)) {
+        m_foundNode = WeakRef<Sprite>(nodeCast<Sprite>(node));
+    } else if (m_foundNode.getUnsafe() && nodeCast<Dialog>(node)) {
+        // A dialog drawn later hides the tooltips of everything behind it. Only a node found
+        // before it has anything to hide, so most nodes skip the type test.
         m_foundNode = WeakRef<Sprite>();
     }
     for (GameNode* child = node->getFirstChild(); child; child = child->getSibling())

@@ -322,7 +322,7 @@ int countEqual(const std::vector<std::string>& list, const std::string& name)
 
 Object* actorObject(const Task* task)
 {
-    return task ? dynamic_cast<Object*>(task->getActor()) : nullptr;
+    return task ? nodeCast<Object>(task->getActor()) : nullptr;
 }
 
 bool targetedBy(const NXVector<std::shared_ptr<WorkTask>>& tasks, const Object* target, const Object* actor)
@@ -352,7 +352,7 @@ Object* objectOf(const LuaVar& value)
 {
     if (!value.isTable() && !value.isLightUserdata())
         return nullptr;
-    return dynamic_cast<Object*>(LuaObject::fromLink(value.getCppPointer()));
+    return nodeCast<Object>(LuaObject::fromLink(value.getCppPointer()));
 }
 
 Step* currentStepOf(const Order* order)
@@ -644,7 +644,7 @@ bool Hints::runEntertainerArrows(const TutorialInputs& in)
 void Hints::confirmOrderHintTarget(TutorialInputs& in)
 {
     if (const SmartPtr<GameNode> target = m_orderHintTarget.lock()) {
-        auto* customer = dynamic_cast<Customer*>(target.get());
+        auto* customer = nodeCast<Customer>(target.get());
         CustomerGroup* group = customer ? customer->getGroup() : nullptr;
         const bool listed = std::any_of(in.candidates.begin(), in.candidates.end(),
                                         [&](const SmartPtr<Object>& c) { return c.get() == target.get(); });
@@ -654,7 +654,7 @@ void Hints::confirmOrderHintTarget(TutorialInputs& in)
     }
 
     for (const std::shared_ptr<WorkTask>& task : in.workTasks) {
-        auto* table = dynamic_cast<Table*>(task->getWorkObject());
+        auto* table = nodeCast<Table>(task->getWorkObject());
         if (in.hero && actorObject(task.get()) == in.hero.get() && table && table->getGroup() &&
             table->plateState != Table::PLATES_DIRTY)
             in.heroServesTable = true;
@@ -692,7 +692,7 @@ void Hints::runOrderHints(TutorialInputs& in)
     const float base = target ? 400.0f : 300.0f;
     if (!target && !in.heroServesTable) {
         for (const SmartPtr<Object>& candidate : in.candidates) {
-            auto* customer = dynamic_cast<Customer*>(candidate.get());
+            auto* customer = nodeCast<Customer>(candidate.get());
             CustomerGroup* group = customer ? customer->getGroup() : nullptr;
             if (!currentStepOf(orderOf(candidate.get(), group)))
                 continue;
@@ -709,7 +709,7 @@ void Hints::runOrderHints(TutorialInputs& in)
         }
     }
     if (target) {
-        auto* customer = dynamic_cast<Customer*>(target.get());
+        auto* customer = nodeCast<Customer>(target.get());
         pointToIngredientSource(target.get(), customer ? customer->getGroup() : nullptr, in, base);
     }
     m_orderHintTarget.reset(target.get());

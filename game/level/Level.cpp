@@ -5,6 +5,7 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Scene.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
@@ -133,7 +134,7 @@ Player* Level::getCurrentPlayer()
 {
     Application* app = Application::getInstance();
     PlayerManager* players = app ? app->getPlayerManager() : nullptr;
-    return players ? dynamic_cast<Player*>(players->getCurrentPlayer().get()) : nullptr;
+    return players ? NX2::nodeCast<Player>(players->getCurrentPlayer().get()) : nullptr;
 }
 
 void Level::loadDescriptions(const utf8string& levelFile)

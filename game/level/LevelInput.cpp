@@ -6,6 +6,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaVar.h"
 #include "game/level/Event.h"
 #include "game/level/Layer.h"
@@ -105,7 +106,7 @@ void visitHover(GameNode* node, const Level::HoverPredicate& accept, SmartPtr<Sp
 {
     if (!node->isVisible() || node->isObsolete())
         return;
-    if (SpriteExt* candidate = dynamic_cast<SpriteExt*>(node)) {
+    if (SpriteExt* candidate = nodeCast<SpriteExt>(node)) {
         if (!best || candidate->getIsInsidePriority() >= best->getIsInsidePriority()) {
             const SmartPtr<SpriteExt> held(candidate);
             if (accept(*candidate))

@@ -4,6 +4,7 @@
 #include "engine/app/Random.h"
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/render/Graphics.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
@@ -54,7 +55,7 @@ std::pair<int32_t, int32_t> cellOffset(const LuaVar& entry)
 // The task's object side when it is a work task.
 const WorkTask* asWorkTask(const Task* task)
 {
-    return dynamic_cast<const WorkTask*>(task);
+    return nodeCast<const WorkTask>(task);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/AnchorPoint.h"
@@ -451,7 +452,7 @@ void SpriteExt::placeByWorldFloor(SpriteExt* s, GameNode* start, bool beforeEqua
             return;
         if (node->isObsolete())
             continue;
-        const auto* sprite = dynamic_cast<const SpriteExt*>(node);
+        const auto* sprite = nodeCast<const SpriteExt>(node);
         const float other = sprite ? sprite->getWorldFloor() : 0.0f;
         if (beforeEquals ? floor <= other : floor < other) {
             GameTree::insertBefore(node, s);
@@ -510,7 +511,7 @@ void SpriteExt::setAnchorXY(float x, float y)
 
 float SpriteExt::getWorldX() const
 {
-    const auto* parent = dynamic_cast<const SpriteExt*>(getParent());
+    const auto* parent = nodeCast<const SpriteExt>(getParent());
     const Level* level = Level::getLevelPtr();
     const bool inner = parent && !(level && getParent() == level->getGameLayer());
     return m_position.x + (inner ? parent->getWorldX() : 0.0f);
@@ -518,7 +519,7 @@ float SpriteExt::getWorldX() const
 
 float SpriteExt::getWorldY() const
 {
-    const auto* parent = dynamic_cast<const SpriteExt*>(getParent());
+    const auto* parent = nodeCast<const SpriteExt>(getParent());
     const Level* level = Level::getLevelPtr();
     const bool inner = parent && !(level && getParent() == level->getGameLayer());
     return m_position.y + (inner ? parent->getWorldY() : 0.0f);

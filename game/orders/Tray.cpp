@@ -18,6 +18,7 @@
 #include "engine/modifiers/ModifierSteps.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
@@ -168,7 +169,7 @@ void TrayQueue::addTaskIngredient(Task* task, const char* function, IngredientLi
         if (!key || static_cast<const Actor*>(key) != actor)
             return;
     }
-    auto* work = dynamic_cast<WorkTask*>(task);
+    auto* work = nodeCast<WorkTask>(task);
     const SmartPtr<Object> source(work ? work->getWorkObject() : nullptr);
     if (!source)
         return;
@@ -835,7 +836,7 @@ void Tray::runWorkHooks()
     forEachTask([](Task* task) {
         if (!task->getActor())
             return;
-        auto* work = dynamic_cast<WorkTask*>(task);
+        auto* work = nodeCast<WorkTask>(task);
         const SmartPtr<Object> object(work ? work->getWorkObject() : nullptr);
         if (!object)
             return;

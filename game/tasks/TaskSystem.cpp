@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/DataGatherer.h"
 #include "engine/modifiers/Modifier.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/level/Level.h"
@@ -55,13 +56,13 @@ bool askActor(Actor& actor, const char* name, Task* task, Native native)
 // A node nothing counts yet is left alone: counting it up and down again would destroy it.
 SmartPtr<GameNode> holdActor(Actor* actor)
 {
-    auto* node = dynamic_cast<GameNode*>(actor);
+    auto* node = sideCast<GameNode>(actor);
     return node && !node->isUnreferenced() ? SmartPtr<GameNode>(node) : SmartPtr<GameNode>();
 }
 
 bool isWalk(const Task* task)
 {
-    return dynamic_cast<const WalkToTask*>(task) != nullptr;
+    return nodeCast<const WalkToTask>(task) != nullptr;
 }
 
 } // namespace
@@ -423,13 +424,13 @@ void TaskSystem::cancelTasksFor(Actor* actor, const TaskPredicate& filter)
 
 bool TaskSystem::isWorkTaskOn(const Task* task, const Object* object)
 {
-    const auto* work = dynamic_cast<const WorkTask*>(task);
+    const auto* work = nodeCast<const WorkTask>(task);
     return work && work->getWorkObject() == object;
 }
 
 bool TaskSystem::isWorkTaskOf(const Task* task, const Actor* actor)
 {
-    return task && task->getActor() == actor && dynamic_cast<const WorkTask*>(task);
+    return task && task->getActor() == actor && nodeCast<const WorkTask>(task);
 }
 
 Task* TaskSystem::findRunningTaskIf(const TaskPredicate& predicate) const

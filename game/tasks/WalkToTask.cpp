@@ -1,6 +1,7 @@
 #include "game/tasks/WalkToTask.h"
 
 #include "engine/render/Graphics.h"
+#include "engine/scene/NodeCast.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
@@ -106,7 +107,7 @@ void WalkToTask::setIgnoreBlocking(bool ignore)
 
 Character* WalkToTask::getCharacter() const
 {
-    return dynamic_cast<Character*>(getActor());
+    return nodeCast<Character>(getActor());
 }
 
 void WalkToTask::playWalkAnimation(Character& character)

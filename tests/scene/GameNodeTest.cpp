@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 using namespace NX2;
 using NX2::test::makeNode;
 
@@ -42,6 +47,23 @@ public:
 
 // GameNode is not its first base, so a downcast to it moves the pointer.
 class ListeningNode : public iInputListener, public ScaledNode {};
+
+// Two GameNode copies: from the second, the downcast's answer is a cross-cast that the static
+// downcast does not give.
+class OtherNode : public GameNode {};
+class TwiceNode : public ListeningNode, public OtherNode {};
+
+// Many classes, half of them scaled, for the kept answers to outgrow their table.
+template <int N>
+class KindNode : public std::conditional_t<N % 2 == 0, ScaledNode, GameNode> {};
+
+template <int... N>
+std::vector<std::unique_ptr<GameNode>> makeKinds(std::integer_sequence<int, N...>)
+{
+    std::vector<std::unique_ptr<GameNode>> kinds;
+    (kinds.push_back(std::make_unique<KindNode<N>>()), ...);
+    return kinds;
+}
 
 } // namespace
 
@@ -194,4 +216,46 @@ TEST(GameNode, NodeCastAnswersAsDynamicCastForTypesSeenBefore)
         }
     }
     EXPECT_EQ(nodeCast<ListeningNode>(static_cast<GameNode*>(&listening)), &listening);
+}
+
+// Each GameNode copy of a class gets its own answer, whichever is seen first; the second copy's
+// answer, which the static downcast would get wrong, is never kept.
+TEST(GameNode, NodeCastTellsTheCopiesOfABaseApart)
+{
+    for (const bool secondFirst : {true, false}) {
+        TwiceNode twice;
+        GameNode* first = static_cast<ScaledNode*>(&twice);
+        GameNode* second = static_cast<OtherNode*>(&twice);
+        ASSERT_NE(first, second);
+        GameNode* order[] = {secondFirst ? second : first, secondFirst ? first : second};
+        for (int round = 0; round < 3; ++round) {
+            for (GameNode* node : order) {
+                EXPECT_EQ(nodeCast<ScaledNode>(node), dynamic_cast<ScaledNode*>(node));
+                EXPECT_EQ(nodeCast<ListeningNode>(node), dynamic_cast<ListeningNode*>(node));
+                EXPECT_EQ(nodeCast<OtherNode>(node), dynamic_cast<OtherNode*>(node));
+                EXPECT_EQ(sideCast<iInputListener>(node), dynamic_cast<iInputListener*>(node));
+            }
+        }
+        EXPECT_EQ(nodeCast<ListeningNode>(second), static_cast<ListeningNode*>(&twice));
+        EXPECT_EQ(sideCast<iInputListener>(second), static_cast<iInputListener*>(&twice));
+    }
+}
+
+// More classes than the table keeps: those past it are answered by dynamic_cast, still right.
+TEST(GameNode, NodeCastAnswersRightForManyClasses)
+{
+    const auto kinds = makeKinds(std::make_integer_sequence<int, 150>());
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& kind : kinds) {
+            GameNode* node = kind.get();
+            ASSERT_EQ(nodeCast<ScaledNode>(node), dynamic_cast<ScaledNode*>(node));
+            ASSERT_EQ(sideCast<iInputListener>(node), nullptr);
+            const GameNode* constant = node;
+            ASSERT_EQ(nodeCast<const ScaledNode>(constant), dynamic_cast<const ScaledNode*>(constant));
+        }
+    }
+    ListeningNode listening;
+    const GameNode* node = &listening;
+    EXPECT_EQ(sideCast<const iInputListener>(node), &listening);
+    EXPECT_EQ(sideCast<const iInputListener>(node), &listening);
 }
