@@ -6,6 +6,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/NodeCast.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ struct PushedState {
 PushedState pushForChildren(GameNode* node, Graphics& graphics)
 {
     PushedState pushed;
-    auto* settings = dynamic_cast<GraphicsSettings*>(node);
+    auto* settings = sideCast<GraphicsSettings>(node);
     if (!settings) {
         const float x = node->getX();
         const float y = node->getY();

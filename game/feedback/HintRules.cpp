@@ -320,6 +320,14 @@ int countEqual(const std::vector<std::string>& list, const std::string& name)
     return static_cast<int>(std::count(list.begin(), list.end(), name));
 }
 
+// The task as a T, sharing its ownership, else empty: as std::dynamic_pointer_cast answers.
+template <class T>
+std::shared_ptr<T> taskAs(const std::shared_ptr<Task>& task)
+{
+    T* cast = nodeCast<T>(task.get());
+    return cast ? std::shared_ptr<T>(task, cast) : std::shared_ptr<T>();
+}
+
 Object* actorObject(const Task* task)
 {
     return task ? nodeCast<Object>(task->getActor()) : nullptr;
@@ -487,7 +495,7 @@ void Hints::gatherInputs(TutorialInputs& in)
         if (!character)
             continue;
         for (const std::weak_ptr<Task>& weak : character->getRunningTasks()) {
-            auto work = std::dynamic_pointer_cast<WorkTask>(weak.lock());
+            auto work = taskAs<WorkTask>(weak.lock());
             if (work && actorObject(work.get()) == character.get() && work->getWorkObject())
                 in.workTasks.push_back(work);
         }
@@ -497,7 +505,7 @@ void Hints::gatherInputs(TutorialInputs& in)
         const TaskSystem::TaskList queued = system->getQueue();
         for (const TaskSystem::TaskList* list : {&running, &queued}) {
             for (const std::shared_ptr<Task>& task : *list) {
-                auto work = std::dynamic_pointer_cast<WorkTask>(task);
+                auto work = taskAs<WorkTask>(task);
                 const SmartPtr<Object> target(work ? work->getWorkObject() : nullptr);
                 if (!work || !actorObject(work.get()) || !target)
                     continue;
@@ -627,7 +635,7 @@ bool Hints::runEntertainerArrows(const TutorialInputs& in)
             bool busy = false;
             for (const std::weak_ptr<Task>& weak : entertainer->getRunningTasks()) {
                 const std::shared_ptr<Task> task = weak.lock();
-                busy = busy || std::dynamic_pointer_cast<WalkToTask>(task) || std::dynamic_pointer_cast<WorkTask>(task);
+                busy = busy || nodeCast<WalkToTask>(task.get()) || nodeCast<WorkTask>(task.get());
             }
             if (!busy)
                 requestHintArrow(id, entertainer, importance + 100.0f, false, false, -1);
