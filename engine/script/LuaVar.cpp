@@ -65,6 +65,34 @@ bool isCallableAt(lua_State* L, int index, int depth)
     return callable;
 }
 
+// The conversions of a value on the stack: the wrong type gives false, 0 or the empty text.
+bool boolAt(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+    case LUA_TNUMBER: return lua_tonumber(L, index) != 0; // NaN counts as true
+    case LUA_TSTRING: return stringAt(L, index) == "true";
+    default: return false;
+    }
+}
+
+double numberAt(lua_State* L, int index)
+{
+    const int t = lua_type(L, index);
+    if (t != LUA_TNUMBER && t != LUA_TSTRING)
+        return 0;
+    return lua_tonumber(L, index);
+}
+
+utf8string textAt(lua_State* L, int index)
+{
+    const int t = lua_type(L, index);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER)
+        return utf8string();
+    // Converts the pushed copy; the held value stays a number.
+    return stringAt(L, index);
+}
+
 } // namespace
 
 // ---- lifetime -------------------------------------------------------------------------------
@@ -346,13 +374,7 @@ bool LuaVar::toBool() const
         return false;
     LuaStackGuard guard(m_state);
     push();
-    lua_State* L = m_state->getLuaState();
-    switch (lua_type(L, -1)) {
-    case LUA_TBOOLEAN: return lua_toboolean(L, -1) != 0;
-    case LUA_TNUMBER: return lua_tonumber(L, -1) != 0; // NaN counts as true
-    case LUA_TSTRING: return stringAt(L, -1) == "true";
-    default: return false;
-    }
+    return boolAt(m_state->getLuaState(), -1);
 }
 
 double LuaVar::toNumber() const
@@ -361,11 +383,7 @@ double LuaVar::toNumber() const
         return 0;
     LuaStackGuard guard(m_state);
     push();
-    lua_State* L = m_state->getLuaState();
-    const int t = lua_type(L, -1);
-    if (t != LUA_TNUMBER && t != LUA_TSTRING)
-        return 0;
-    return lua_tonumber(L, -1);
+    return numberAt(m_state->getLuaState(), -1);
 }
 
 int LuaVar::toInt() const
@@ -405,12 +423,7 @@ utf8string LuaVar::toString() const
         return utf8string();
     LuaStackGuard guard(m_state);
     push();
-    lua_State* L = m_state->getLuaState();
-    const int t = lua_type(L, -1);
-    if (t != LUA_TSTRING && t != LUA_TNUMBER)
-        return utf8string();
-    // Converts the pushed copy; the held value stays a number.
-    return stringAt(L, -1);
+    return textAt(m_state->getLuaState(), -1);
 }
 
 const char* LuaVar::toCString() const
@@ -539,24 +552,45 @@ bool LuaVar::operator==(const LuaVar& other) const
     return state->equal(-2, -1);
 }
 
+// Without an interpreter both sides read as nil.
 bool LuaVar::operator==(const utf8string& text) const
 {
-    return *this == LuaVar(m_state, text);
+    if (!hasInterpreter())
+        return isNil();
+    LuaStackGuard guard(m_state);
+    push();
+    lua_pushlstring(m_state->getLuaState(), text.c_str(), text.byteLength());
+    return m_state->equal(-2, -1);
 }
 
 bool LuaVar::operator==(const char* text) const
 {
-    return *this == LuaVar(m_state, text);
+    if (!hasInterpreter())
+        return isNil();
+    LuaStackGuard guard(m_state);
+    push();
+    m_state->pushString(text);
+    return m_state->equal(-2, -1);
 }
 
 bool LuaVar::operator==(bool value) const
 {
-    return *this == LuaVar(m_state, value);
+    if (!hasInterpreter())
+        return isNil();
+    LuaStackGuard guard(m_state);
+    push();
+    lua_pushboolean(m_state->getLuaState(), value ? 1 : 0);
+    return m_state->equal(-2, -1);
 }
 
 bool LuaVar::operator==(int value) const
 {
-    return *this == LuaVar(m_state, value);
+    if (!hasInterpreter())
+        return isNil();
+    LuaStackGuard guard(m_state);
+    push();
+    lua_pushinteger(m_state->getLuaState(), value);
+    return m_state->equal(-2, -1);
 }
 
 // ---- indexing --------------------------------------------------------------------------------
@@ -569,13 +603,41 @@ LuaTableRef LuaVar::makeTableRef(const LuaVar& key)
 }
 
 LuaTableRef LuaVar::operator[](int key) { return makeTableRef(LuaVar(m_state, key)); }
-LuaTableRef LuaVar::operator[](const utf8string& key) { return makeTableRef(LuaVar(m_state, key)); }
-LuaTableRef LuaVar::operator[](const char* key) { return makeTableRef(LuaVar(m_state, key)); }
 LuaTableRef LuaVar::operator[](const LuaVar& key) { return makeTableRef(key); }
 LuaTableRef LuaVar::operator[](int key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
-LuaTableRef LuaVar::operator[](const utf8string& key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
-LuaTableRef LuaVar::operator[](const char* key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
 LuaTableRef LuaVar::operator[](const LuaVar& key) const { return LuaTableRef(*this, key); }
+
+LuaTableRef LuaVar::operator[](const utf8string& key)
+{
+    if (hasInterpreter() && m_ref < 0)
+        setNewTable();
+    return std::as_const(*this)[key];
+}
+
+LuaTableRef LuaVar::operator[](const char* key)
+{
+    if (hasInterpreter() && m_ref < 0)
+        setNewTable();
+    return std::as_const(*this)[key];
+}
+
+// Short string keys stay bytes in the slot; a longer key, or a null one (nil), becomes a value.
+LuaTableRef LuaVar::operator[](const utf8string& key) const
+{
+    if (key.byteLength() <= LuaTableRef::MaxTextKey)
+        return LuaTableRef(*this, key.c_str(), key.byteLength());
+    return LuaTableRef(*this, LuaVar(m_state, key));
+}
+
+LuaTableRef LuaVar::operator[](const char* key) const
+{
+    if (key) {
+        const size_t length = std::strlen(key);
+        if (length <= LuaTableRef::MaxTextKey)
+            return LuaTableRef(*this, key, length);
+    }
+    return LuaTableRef(*this, LuaVar(m_state, key));
+}
 
 LuaVar LuaVar::lookup(const LuaVar& key) const
 {
@@ -966,7 +1028,10 @@ void LuaVar::pushArg(LuaState* state, const LuaVar& value)
 
 void LuaVar::pushArg(LuaState* state, const LuaTableRef& slot)
 {
-    pushArg(state, slot.toLuaVar());
+    if (slot.getTable().hasInterpreter() && slot.getTable().getState() == state)
+        slot.push();
+    else
+        pushArg(state, slot.toLuaVar());
 }
 
 void LuaVar::pushArg(LuaState* state, const utf8string& value) { state->pushStdString(value.str()); }
@@ -1031,23 +1096,138 @@ bool LuaVar::iterator::operator==(const iterator& other) const
 
 // ---- slots -----------------------------------------------------------------------------------
 
+LuaTableRef::LuaTableRef(LuaVar table, const char* key, size_t length)
+    : m_table(std::move(table))
+    , m_textLength(static_cast<int>(length))
+{
+    std::memcpy(m_text, key, length);
+}
+
+const LuaVar& LuaTableRef::getKey() const
+{
+    if (m_textLength >= 0 && !m_key.getState() && m_table.getState())
+        m_key = LuaVar(m_table.getState(), utf8string(m_text, static_cast<size_t>(m_textLength)));
+    return m_key;
+}
+
+void LuaTableRef::pushKey() const
+{
+    LuaState* state = m_table.getState();
+    if (m_textLength >= 0)
+        lua_pushlstring(state->getLuaState(), m_text, static_cast<size_t>(m_textLength));
+    else
+        LuaVar::pushArg(state, m_key);
+}
+
 void LuaTableRef::push() const
 {
     LuaState* state = m_table.getState();
     if (!m_table.hasInterpreter())
         return;
     m_table.push();
-    LuaVar::pushArg(state, m_key);
+    pushKey();
     state->getTable(-2);
     lua_remove(state->getLuaState(), -2);
 }
 
+// The readers below see the slot's value on the stack, as a copy taken by toLuaVar would hold it.
+int LuaTableRef::type() const
+{
+    if (!m_table.hasInterpreter())
+        return LUA_TNIL;
+    LuaStackGuard guard(m_table.getState());
+    push();
+    return lua_type(m_table.getState()->getLuaState(), -1);
+}
+
+bool LuaTableRef::isNil() const { return type() == LUA_TNIL; }
+bool LuaTableRef::isNumber() const { return type() == LUA_TNUMBER; }
+bool LuaTableRef::isString() const { return type() == LUA_TSTRING; }
+bool LuaTableRef::isTable() const { return type() == LUA_TTABLE; }
+
+bool LuaTableRef::isTrue() const
+{
+    if (!m_table.hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_table.getState());
+    push();
+    return lua_toboolean(m_table.getState()->getLuaState(), -1) != 0;
+}
+
+bool LuaTableRef::isCallable() const
+{
+    if (!m_table.hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_table.getState());
+    push();
+    lua_State* L = m_table.getState()->getLuaState();
+    return isCallableAt(L, lua_gettop(L), 0);
+}
+
+bool LuaTableRef::toBool() const
+{
+    if (!m_table.hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_table.getState());
+    push();
+    return boolAt(m_table.getState()->getLuaState(), -1);
+}
+
+double LuaTableRef::toNumber() const
+{
+    if (!m_table.hasInterpreter())
+        return 0;
+    LuaStackGuard guard(m_table.getState());
+    push();
+    return numberAt(m_table.getState()->getLuaState(), -1);
+}
+
+int LuaTableRef::toInt() const
+{
+    return numberToInt(toNumber());
+}
+
+utf8string LuaTableRef::toString() const
+{
+    if (!m_table.hasInterpreter())
+        return utf8string();
+    LuaStackGuard guard(m_table.getState());
+    push();
+    return textAt(m_table.getState()->getLuaState(), -1);
+}
+
+bool LuaTableRef::operator==(const LuaVar& value) const
+{
+    if (!m_table.hasInterpreter())
+        return toLuaVar() == value;
+    LuaState* state = m_table.getState();
+    LuaStackGuard guard(state);
+    push();
+    LuaVar::pushArg(state, value);
+    return state->equal(-2, -1);
+}
+
+bool LuaTableRef::operator==(const char* text) const
+{
+    if (!m_table.hasInterpreter())
+        return toLuaVar() == text;
+    LuaState* state = m_table.getState();
+    LuaStackGuard guard(state);
+    push();
+    state->pushString(text);
+    return state->equal(-2, -1);
+}
+
 bool LuaTableRef::tryGetBool(bool& out) const
 {
-    const LuaVar value = toLuaVar();
-    if (!value.isBoolean())
+    if (!m_table.hasInterpreter())
         return false;
-    out = value.isTrue();
+    LuaStackGuard guard(m_table.getState());
+    push();
+    lua_State* L = m_table.getState()->getLuaState();
+    if (lua_type(L, -1) != LUA_TBOOLEAN)
+        return false;
+    out = lua_toboolean(L, -1) != 0;
     return true;
 }
 
@@ -1120,7 +1300,7 @@ void LuaTableRef::assignFromStack()
     lua_State* L = state->getLuaState();
     const int valueIndex = lua_gettop(L);
     m_table.push();
-    LuaVar::pushArg(state, m_key);
+    pushKey();
     lua_pushvalue(L, valueIndex);
     state->setTable(-3);
     lua_pop(L, 2); // the table, then the caller's value
@@ -1161,16 +1341,33 @@ LuaTableRef LuaTableRef::operator[](const LuaVar& key)
         inner = m_table.newTable();
         *this = inner;
     }
-    return LuaTableRef(inner, key);
+    return LuaTableRef(std::move(inner), key);
+}
+
+LuaTableRef LuaTableRef::nested(const char* key, size_t length)
+{
+    LuaVar inner = toLuaVar();
+    if (inner.hasInterpreter() && inner.isNil()) {
+        inner = m_table.newTable();
+        *this = inner;
+    }
+    return LuaTableRef(std::move(inner), key, length);
 }
 
 LuaTableRef LuaTableRef::operator[](int key) { return (*this)[LuaVar(m_table.getState(), key)]; }
-LuaTableRef LuaTableRef::operator[](const utf8string& key) { return (*this)[LuaVar(m_table.getState(), key)]; }
-LuaTableRef LuaTableRef::operator[](const char* key) { return (*this)[LuaVar(m_table.getState(), key)]; }
 
-LuaVar LuaTableRef::callMethod() const
+LuaTableRef LuaTableRef::operator[](const utf8string& key)
 {
-    return toLuaVar().call(m_table);
+    if (key.byteLength() <= MaxTextKey)
+        return nested(key.c_str(), key.byteLength());
+    return (*this)[LuaVar(m_table.getState(), key)];
+}
+
+LuaTableRef LuaTableRef::operator[](const char* key)
+{
+    if (key && std::strlen(key) <= MaxTextKey)
+        return nested(key, std::strlen(key));
+    return (*this)[LuaVar(m_table.getState(), key)];
 }
 
 namespace {

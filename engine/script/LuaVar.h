@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace NX2 {
 
@@ -213,27 +214,27 @@ public:
 // A slot of a table: reading and writing it honour metamethods.
 class LuaTableRef {
 public:
-    LuaTableRef(const LuaVar& table, const LuaVar& key) : m_table(table), m_key(key) {}
+    LuaTableRef(LuaVar table, LuaVar key) : m_table(std::move(table)), m_key(std::move(key)) {}
     LuaTableRef(const LuaTableRef& other) = default;
     ~LuaTableRef() = default;
 
     const LuaVar& getTable() const { return m_table; }
-    const LuaVar& getKey() const { return m_key; }
+    const LuaVar& getKey() const;
 
     void push() const;
     LuaVar toLuaVar() const { return LuaVar(*this); }
-    utf8string toString() const { return toLuaVar().toString(); }
-    int toInt() const { return toLuaVar().toInt(); }
-    float toFloat() const { return toLuaVar().toFloat(); }
-    bool toBool() const { return toLuaVar().toBool(); }
+    utf8string toString() const;
+    int toInt() const;
+    float toFloat() const { return static_cast<float>(toNumber()); }
+    bool toBool() const;
 
-    bool isNil() const { return toLuaVar().isNil(); }
-    bool isTrue() const { return toLuaVar().isTrue(); }
+    bool isNil() const;
+    bool isTrue() const;
     bool isFalse() const { return !isTrue(); }
-    bool isNumber() const { return toLuaVar().isNumber(); }
-    bool isString() const { return toLuaVar().isString(); }
-    bool isTable() const { return toLuaVar().isTable(); }
-    bool isCallable() const { return toLuaVar().isCallable(); }
+    bool isNumber() const;
+    bool isString() const;
+    bool isTable() const;
+    bool isCallable() const;
 
     LuaTableRef& operator=(const LuaVar& value);
     LuaTableRef& operator=(const LuaTableRef& other);
@@ -259,24 +260,48 @@ public:
     LuaTableRef operator[](const utf8string& key);
     LuaTableRef operator[](const char* key);
 
-    bool operator==(const LuaVar& value) const { return toLuaVar() == value; }
+    bool operator==(const LuaVar& value) const;
     // Only a string of exactly these bytes matches; a number never does.
-    bool operator==(const char* text) const { return toLuaVar() == text; }
+    bool operator==(const char* text) const;
 
     // A boolean slot's value into out; anything else (1, "true", nil, a table) leaves out alone.
     bool tryGetBool(bool& out) const;
 
     template <typename... Args>
-    LuaVar call(const Args&... args) const { return toLuaVar().call(args...); }
+    LuaVar call(const Args&... args) const
+    {
+        if (!m_table.hasInterpreter())
+            return LuaVar();
+        LuaState* state = m_table.getState();
+        LuaStackGuard guard(state);
+        push();
+        (LuaVar::pushArg(state, args), ...);
+        return m_table.callPushed(static_cast<int>(sizeof...(Args)), guard.getSavedCount());
+    }
     // t[key](t)
-    LuaVar callMethod() const;
+    LuaVar callMethod() const { return call(m_table); }
     // t[key](t, argument)
     template <typename Arg>
-    LuaVar callWith(const Arg& argument) const { return toLuaVar().call(m_table, argument); }
+    LuaVar callWith(const Arg& argument) const { return call(m_table, argument); }
 
 private:
+    friend class LuaVar;
+    // A slot whose key is a short string, kept as its bytes and pushed where it is used.
+    LuaTableRef(LuaVar table, const char* key, size_t length);
+    LuaTableRef nested(const char* key, size_t length);
+    void pushKey() const;
+    // Type of the slot's value; nil when the table has no interpreter.
+    int type() const;
+    double toNumber() const;
+
+    static constexpr size_t MaxTextKey = 39;
+
     LuaVar m_table;
-    LuaVar m_key;
+    // The key as a value: made from the bytes only when asked for (getKey).
+    mutable LuaVar m_key;
+    // Length of the string key in m_text; -1 when m_key holds the key.
+    int m_textLength = -1;
+    char m_text[MaxTextKey + 1];
 };
 
 // Turns a description field holding an expression text (a function's name) into the value it names,

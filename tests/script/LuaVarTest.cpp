@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace NX2::test {
 namespace {
@@ -373,6 +375,107 @@ TEST_F(LuaVarTest, ExpressionsAndRunWithSelf)
     const LuaVar function = self.runWithSelf("return function() return self end");
     EXPECT_TRUE(function.call() == self);
     EXPECT_TRUE(global("_this").isNil());
+}
+
+// A slot's readers see what a copy of its value would.
+TEST_F(LuaVarTest, SlotReadersMatchTheValueTheyRead)
+{
+    const LuaVar t = run("return {no = false, yes = true, zero = 0, half = 1.5, numeric = '2.5', word = 'true',"
+                         " text = 'text', sub = {}, fn = print, nan = 0/0,"
+                         " callable = setmetatable({}, {__call = function() end})}");
+    run("proxied = setmetatable({}, {__index = function(t, k) return k == 'made' and 7 or nil end})");
+    const LuaVar proxied = global("proxied");
+    const LuaTableRef slots[] = {t["no"], t["yes"], t["zero"], t["half"], t["numeric"], t["word"], t["text"],
+                                 t["sub"], t["fn"], t["nan"], t["callable"], t["missing"], proxied["made"],
+                                 proxied["other"], LuaVar()["x"], run("return 3")["x"]};
+    for (const LuaTableRef& slot : slots) {
+        const LuaVar value = slot.toLuaVar();
+        const std::string key = slot.getKey().toString().str();
+        EXPECT_EQ(slot.isNil(), value.isNil()) << key;
+        EXPECT_EQ(slot.isTrue(), value.isTrue()) << key;
+        EXPECT_EQ(slot.isNumber(), value.isNumber()) << key;
+        EXPECT_EQ(slot.isString(), value.isString()) << key;
+        EXPECT_EQ(slot.isTable(), value.isTable()) << key;
+        EXPECT_EQ(slot.isCallable(), value.isCallable()) << key;
+        EXPECT_EQ(slot.toBool(), value.toBool()) << key;
+        EXPECT_EQ(slot.toInt(), value.toInt()) << key;
+        EXPECT_EQ(std::isnan(slot.toFloat()) ? 1.0f : slot.toFloat(),
+                  std::isnan(value.toFloat()) ? 1.0f : value.toFloat()) << key;
+        EXPECT_EQ(slot.toString(), value.toString()) << key;
+        EXPECT_EQ(slot == "text", value == "text") << key;
+        EXPECT_EQ(slot == value, value == value) << key;
+        bool fromSlot = false;
+        EXPECT_EQ(slot.tryGetBool(fromSlot), value.isBoolean()) << key;
+        EXPECT_EQ(fromSlot, value.isBoolean() && value.isTrue()) << key;
+    }
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+// A slot owns its table and its key: neither the table's holder nor the key's bytes need outlive it.
+TEST_F(LuaVarTest, SlotsKeptPastTheirExpressionReadTheirTableAndKey)
+{
+    const std::string longKey(60, 'k');
+    const std::string code = "return {name = 'first', ['a\\0b'] = 'zero', " + longKey + " = 'long', n = {}}";
+    char key[] = "name";
+    LuaTableRef kept = run(code.c_str())[key];
+    LuaTableRef keptLong = [&] {
+        const LuaVar table = kept.getTable();
+        return table[longKey.c_str()];
+    }();
+    LuaTableRef keptZero = kept.getTable()[utf8string("a\0b", 3)];
+    std::strcpy(key, "xxxx");
+    run("collectgarbage()");
+    EXPECT_EQ(kept.toString(), "first");
+    EXPECT_EQ(keptLong.toString(), "long");
+    EXPECT_EQ(keptZero.toString(), "zero");
+    EXPECT_TRUE(kept.getKey() == "name");
+    EXPECT_EQ(keptLong.getKey().toString().str(), longKey);
+
+    kept = "second";
+    const LuaTableRef copy = kept;
+    EXPECT_EQ(copy.toString(), "second");
+    EXPECT_EQ(kept.getTable()["name"].toString(), "second");
+    LuaTableRef nested = kept.getTable()["n"]["deeper"]["deepest"];
+    nested = 4;
+    EXPECT_EQ(kept.getTable()["n"]["deeper"]["deepest"].toInt(), 4);
+    EXPECT_EQ(state->getTop(), 0);
+}
+
+// Every reference a read or a write takes is given back.
+TEST_F(LuaVarTest, ReadsAndWritesLeaveTheRegistryAsTheyFoundIt)
+{
+    lua_State* L = state->getLuaState();
+    // Released references hold the numbers of the free list; held ones hold the values.
+    const auto heldReferences = [L] {
+        int count = 0;
+        lua_pushnil(L);
+        while (lua_next(L, LUA_REGISTRYINDEX)) {
+            count += lua_type(L, -1) != LUA_TNUMBER;
+            lua_pop(L, 1);
+        }
+        return count;
+    };
+    LuaVar t = run("return {name = 'x', flag = true, n = 2, f = function(self, v) return v end, sub = {}}");
+    const int before = heldReferences();
+    const std::string longKey(50, 'q');
+    for (int i = 0; i < 200; ++i) {
+        const LuaVar& view = t;
+        EXPECT_EQ(view["name"].toString(), "x");
+        EXPECT_TRUE(view["name"] == "x");
+        EXPECT_TRUE(view["flag"].toLuaVar() == true);
+        EXPECT_EQ(view[utf8string("n")].toInt(), 2);
+        EXPECT_TRUE(view[longKey.c_str()].isNil());
+        EXPECT_TRUE(view["name"].getKey() == "name");
+        EXPECT_EQ(view["f"].callWith(i).toInt(), i);
+        int n = 0;
+        EXPECT_TRUE(view.readInt("missing|n", n));
+        t["sub"]["made"]["count"] = i;
+        t["written"] = view["name"];
+        LuaVar::pushArg(state.get(), view["sub"]);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(heldReferences(), before);
+    EXPECT_EQ(state->getTop(), 0);
 }
 
 } // namespace
