@@ -30,11 +30,14 @@ std::atomic<uint64_t> g_numbersNotFittingInt{0};
 
 } // namespace
 
-bool LuaVar::readAsInt(const utf8string& key, int& out) const
+namespace {
+
+// The number at index as an int field named key (for the log line).
+bool readIntAt(lua_State* L, int index, const utf8string& key, int& out)
 {
-    if (!isNumber())
+    if (lua_type(L, index) != LUA_TNUMBER)
         return false;
-    const double number = toNumber();
+    const double number = lua_tonumber(L, index);
     if (std::isnan(number)) {
         ++g_numbersNotFittingInt;
         log("Script value '" + key + "' is not a number (NaN); it keeps its default\n");
@@ -47,6 +50,17 @@ bool LuaVar::readAsInt(const utf8string& key, int& out) const
         log("Script value '" + key + "' is beyond the integer range: " + text + "\n");
     }
     return true;
+}
+
+} // namespace
+
+bool LuaVar::readAsInt(const utf8string& key, int& out) const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    LuaStackGuard guard(m_state);
+    push();
+    return readIntAt(m_state->getLuaState(), -1, key, out);
 }
 
 namespace {
@@ -683,48 +697,92 @@ LuaVar LuaVar::getFirstOf(const utf8string& key) const
     return nilValue();
 }
 
+bool LuaVar::pushFirstOf(const utf8string& key) const
+{
+    if (m_ref < 0 || !hasInterpreter())
+        return false;
+    lua_State* L = m_state->getLuaState();
+    if (!tryKeyAlternatives(key.str(), [&](std::string_view piece) {
+            push();
+            lua_pushstring(L, std::string(piece).c_str());
+            m_state->getTable(-2);
+            lua_remove(L, -2);
+            if (!lua_isnil(L, -1))
+                return true;
+            lua_pop(L, 1);
+            return false;
+        }))
+        lua_pushnil(L);
+    return true;
+}
+
 int LuaVar::getEnumField(const utf8string& key, const char* const* names) const
 {
-    return getFirstOf(key).toEnumIndex(names);
+    LuaStackGuard guard(m_state);
+    if (!pushFirstOf(key))
+        return -1;
+    lua_State* L = m_state->getLuaState();
+    if (lua_type(L, -1) != LUA_TSTRING || !names)
+        return -1;
+    const utf8string text = stringAt(L, -1);
+    for (int i = 0; names[i]; ++i)
+        if (text == names[i])
+            return i;
+    return -1;
 }
 
 // ---- typed readers ---------------------------------------------------------------------------
 
+// The readers look the field up on the stack: no copy of it is kept.
 bool LuaVar::readInt(const utf8string& key, int& out) const
 {
-    return getFirstOf(key).readAsInt(key, out);
+    LuaStackGuard guard(m_state);
+    return pushFirstOf(key) && readIntAt(m_state->getLuaState(), -1, key, out);
 }
 
 bool LuaVar::readFloat(const utf8string& key, float& out) const
 {
-    const LuaVar value = getFirstOf(key);
-    if (!value.isNumber())
+    double number = 0;
+    if (!readDouble(key, number))
         return false;
-    out = static_cast<float>(value.toNumber());
+    out = static_cast<float>(number);
     return true;
 }
 
 bool LuaVar::readDouble(const utf8string& key, double& out) const
 {
-    const LuaVar value = getFirstOf(key);
-    if (!value.isNumber())
+    LuaStackGuard guard(m_state);
+    if (!pushFirstOf(key))
         return false;
-    out = value.toNumber();
+    lua_State* L = m_state->getLuaState();
+    if (lua_type(L, -1) != LUA_TNUMBER)
+        return false;
+    out = lua_tonumber(L, -1);
     return true;
 }
 
 bool LuaVar::readBool(const utf8string& key, bool& out) const
 {
-    const LuaVar value = getFirstOf(key);
-    if (!value.isBoolean())
+    LuaStackGuard guard(m_state);
+    if (!pushFirstOf(key))
         return false;
-    out = value.isTrue();
+    lua_State* L = m_state->getLuaState();
+    if (lua_type(L, -1) != LUA_TBOOLEAN)
+        return false;
+    out = lua_toboolean(L, -1) != 0;
     return true;
 }
 
 bool LuaVar::readString(const utf8string& key, utf8string& out) const
 {
-    return getFirstOf(key).tryGetString(out);
+    LuaStackGuard guard(m_state);
+    if (!pushFirstOf(key))
+        return false;
+    lua_State* L = m_state->getLuaState();
+    if (lua_type(L, -1) != LUA_TSTRING)
+        return false;
+    out = stringAt(L, -1);
+    return true;
 }
 
 bool LuaVar::getIntAt(int index, int& out) const
@@ -986,8 +1044,15 @@ LuaVar LuaVar::callMethod(const utf8string& key, const LuaObject* object) const
 {
     if (!hasInterpreter())
         return LuaVar();
-    const LuaVar function = lookup(key.c_str());
-    return function.call(*this, object);
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    lua_pushstring(L, key.c_str());
+    m_state->getTable(-2);
+    lua_remove(L, -2);
+    pushArg(m_state, *this);
+    pushArg(m_state, object);
+    return callPushed(2, guard.getSavedCount());
 }
 
 LuaVar LuaVar::callPushed(int argCount, int baseHeight) const

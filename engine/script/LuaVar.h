@@ -191,6 +191,9 @@ private:
     void setFromTop();
     LuaVar lookup(const LuaVar& key) const;
     LuaVar lookup(const char* key) const;
+    // Pushes the first present field among the key's alternatives, or nil; pushes nothing and
+    // answers false when this holds no value.
+    bool pushFirstOf(const utf8string& key) const;
     LuaVar rawGetOrCreate(const char* key);
 
     LuaState* m_state = nullptr;
