@@ -840,7 +840,7 @@ void Tray::runWorkHooks()
         const SmartPtr<Object> object(work ? work->getWorkObject() : nullptr);
         if (!object)
             return;
-        const LuaVar table = object->getLuaTable();
+        const LuaVar& table = object->getLuaTable();
         const LuaVar hook = table["prepareGetIngredientForTrayLoop"].toLuaVar();
         if (hook.isTrue())
             hook.call(table);

@@ -53,7 +53,11 @@ Point_t<float>& fieldToVector2(const LuaVar& value, Point_t<float>& out)
 
 bool fieldNotEquals(const LuaTableRef& slot, bool value)
 {
-    return !(slot.toLuaVar() == value);
+    if (!slot.getTable().hasInterpreter())
+        return !(slot.toLuaVar() == value);
+    // Only a boolean equals a boolean.
+    bool held = false;
+    return !(slot.tryGetBool(held) && held == value);
 }
 
 void assignLuaObject(LuaTableRef slot, const LuaObject* object)

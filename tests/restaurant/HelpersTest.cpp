@@ -21,15 +21,19 @@ using HelpersTest = test::RestaurantTest;
 
 TEST_F(HelpersTest, ScriptValues)
 {
-    run("t = {no = false, zero = 0, both = {5, 7}, half = {x = 5}, named = {x = 1, y = 'two', 3, 4}, n = 3,"
+    run("t = {no = false, yes = true, zero = 0, both = {5, 7}, half = {x = 5}, named = {x = 1, y = 'two', 3, 4}, n = 3,"
         "keep = {extra = 1}}");
     LuaVar t = state->getGlobals()["t"].toLuaVar();
     struct Flag {
         const char* key;
         bool notFalse;
+        bool notTrue;
     };
-    for (const Flag& f : {Flag{"missing", true}, Flag{"no", false}, Flag{"zero", true}, Flag{"both", true}})
+    for (const Flag& f : {Flag{"missing", true, true}, Flag{"no", false, true}, Flag{"yes", true, false},
+                          Flag{"zero", true, true}, Flag{"both", true, true}}) {
         EXPECT_EQ(fieldNotEquals(t[f.key], false), f.notFalse) << f.key;
+        EXPECT_EQ(fieldNotEquals(t[f.key], true), f.notTrue) << f.key;
+    }
 
     struct Vec {
         const char* key;
