@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace NX2 {
 
@@ -19,8 +22,8 @@ struct CastNote {
     bool found = false;
 };
 
-// Open addressing over a fixed table: no allocation, nothing to destroy, and so no guard on the
-// thread-local access. When it fills up, further kinds are answered by dynamic_cast each time.
+// Open addressing over a fixed table. When it fills up, further kinds are answered by dynamic_cast
+// each time.
 struct CastNotes {
     static constexpr std::size_t SLOTS = 128;
     static constexpr std::size_t MAX_NOTES = SLOTS * 3 / 4;
@@ -60,6 +63,42 @@ struct CastNotes {
     }
 };
 
+// The tables a thread made, freed when it ends; from then on its casts ask dynamic_cast.
+struct ThreadCastNotes {
+    explicit ThreadCastNotes(bool* ended) : ended(ended) {}
+    ~ThreadCastNotes()
+    {
+        *ended = true;
+        for (auto& [slot, notes] : tables)
+            *slot = nullptr;
+    }
+    bool* ended;
+    std::vector<std::pair<CastNotes**, std::unique_ptr<CastNotes>>> tables;
+};
+
+[[gnu::noinline]] inline CastNotes* makeThreadNotes(CastNotes*& slot)
+{
+    thread_local bool ended = false;
+    if (ended)
+        return nullptr;
+    thread_local ThreadCastNotes made(&ended);
+    auto notes = std::make_unique<CastNotes>();
+    slot = notes.get();
+    made.tables.emplace_back(&slot, std::move(notes));
+    return slot;
+}
+
+// The notes of one cast on the calling thread, made at its first use there (null once the thread
+// is ending). A thread-local table itself would sit in the storage every thread of the process
+// gets a copy of (the graphics driver's and the sound's threads among them): every cast's table for
+// each thread.
+template <class T, class From, int Kind>
+CastNotes* threadNotes()
+{
+    thread_local CastNotes* notes = nullptr;
+    return notes ? notes : makeThreadNotes(notes);
+}
+
 template <class From>
 std::ptrdiff_t offsetInWhole(From* from)
 {
@@ -83,7 +122,10 @@ T* nodeCast(Node* node)
     static_assert(std::is_polymorphic_v<Node> && std::is_base_of_v<Node, T>);
     if (!node)
         return nullptr;
-    thread_local detail::CastNotes notes;
+    detail::CastNotes* held = detail::threadNotes<T, Node, 0>();
+    if (!held)
+        return dynamic_cast<T*>(node);
+    detail::CastNotes& notes = *held;
     const std::type_info* type = &typeid(*node);
     const std::ptrdiff_t offset = detail::offsetInWhole(node);
     std::size_t slot = 0;
@@ -106,7 +148,10 @@ T* sideCast(From* from)
     using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
     if (!from)
         return nullptr;
-    thread_local detail::CastNotes notes;
+    detail::CastNotes* held = detail::threadNotes<T, From, 1>();
+    if (!held)
+        return dynamic_cast<T*>(from);
+    detail::CastNotes& notes = *held;
     const std::type_info* type = &typeid(*from);
     const std::ptrdiff_t offset = detail::offsetInWhole(from);
     std::size_t slot = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -216,6 +217,33 @@ TEST(GameNode, NodeCastAnswersAsDynamicCastForTypesSeenBefore)
         }
     }
     EXPECT_EQ(nodeCast<ListeningNode>(static_cast<GameNode*>(&listening)), &listening);
+}
+
+// Every thread keeps its own answers, made at its first cast and freed when it ends: threads that
+// never cast (the graphics driver's, the sound's) carry none of them.
+TEST(GameNode, NodeCastKeepsAnswersPerThread)
+{
+    ScaledNode scaled;
+    ListeningNode listening;
+    GameNode* nodes[] = {&scaled, &listening, &scaled};
+    auto castAll = [&nodes] {
+        int agreeing = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (GameNode* node : nodes) {
+                agreeing += nodeCast<ScaledNode>(node) == dynamic_cast<ScaledNode*>(node);
+                agreeing += nodeCast<ListeningNode>(node) == dynamic_cast<ListeningNode*>(node);
+            }
+        }
+        return agreeing;
+    };
+    EXPECT_EQ(castAll(), 18);
+    for (int i = 0; i < 3; ++i) {
+        int agreeing = 0;
+        std::thread other([&] { agreeing = castAll(); });
+        other.join();
+        EXPECT_EQ(agreeing, 18);
+    }
+    EXPECT_EQ(castAll(), 18);
 }
 
 // Each GameNode copy of a class gets its own answer, whichever is seen first; the second copy's
