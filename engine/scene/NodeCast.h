@@ -132,7 +132,9 @@ T* nodeCast(Node* node)
     if (const detail::CastNote* note = notes.find(type, offset, slot))
         return note->found ? static_cast<T*>(node) : nullptr;
     T* cast = dynamic_cast<T*>(node);
-    if (!cast || cast == static_cast<T*>(node))
+    // Compared by the upcast of the answer: a downcast of a pointer to another copy of Node would itself
+    // be undefined.
+    if (!cast || static_cast<const Node*>(cast) == node)
         notes.keep(slot, detail::CastNote{type, offset, 0, cast != nullptr});
     return cast;
 }

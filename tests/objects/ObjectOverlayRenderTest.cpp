@@ -62,8 +62,11 @@ protected:
 
     void TearDown() override
     {
-        SpriteAnimationTest::TearDown();
+        // The device renderer is a script object of the fixture's script state: it goes first, and
+        // the pictures it made outlive it as every texture may.
+        app->setRenderer(nullptr);
         screen.renderer.reset();
+        SpriteAnimationTest::TearDown();
     }
 
     // The blue of the top-left quarter, the green of the top-right and the grey of the lower half.
