@@ -25,6 +25,11 @@ namespace {
 
 constexpr int32_t ReadChunk = 4096;
 constexpr int32_t MaxPasses = 999;
+// The clock counts whole milliseconds while a picture's time comes from the stream's rate in
+// floating point: a clock stepping exactly one picture at a time lands on each picture's time
+// give or take a rounding step, either side. Within half a millisecond counts as on time, so such
+// a clock neither drops the picture due nor holds it back a step.
+constexpr double OnTime = 0.0005;
 // 32-bit pixels with alpha in the high byte.
 constexpr int32_t PictureFormat = 3;
 constexpr uint32_t PictureLock = Lockable::LOCK_WRITE | Lockable::LOCK_DISCARD;
@@ -525,7 +530,7 @@ void TheoraData::decode()
                 if (c.decoder && th_decode_packetin(c.decoder, &packet, &granule) == 0) {
                     m_pictureTime = th_granule_time(c.decoder, granule);
                     // A late picture is decoded (the next ones build on it) but never shown.
-                    m_pictureReady = m_pictureTime >= now;
+                    m_pictureReady = m_pictureTime + OnTime >= now;
                     m_lastPictureDropped = !m_pictureReady;
                 }
             } else if (got == 0) {
@@ -564,7 +569,7 @@ void TheoraData::decode()
     }
     // A file whose last pictures all came late still ends on its last picture, not an earlier one.
     const bool lastDue = m_videoEnded && m_lastPictureDropped;
-    if (lastDue || (m_pictureReady && (!firstShown || now >= m_pictureTime))) {
+    if (lastDue || (m_pictureReady && (!firstShown || now + OnTime >= m_pictureTime))) {
         convertFrame();
         m_pictureReady = false;
         m_lastPictureDropped = false;

@@ -184,6 +184,35 @@ TEST_F(VideoTest, PicturesFollowTheClockAndLateOnesAreDecodedButNotConverted)
     EXPECT_EQ(shownFrame(*stalled), 29);
 }
 
+// The clock moved on by exactly one picture's time a step never outruns the pictures: the first
+// shows at once, picture n when the clock reaches its end, (n + 1) / 25 s, so from the third step on
+// each step shows the next one; on the grey clip and on the demo's own (25 a second, with sound).
+TEST_F(VideoTest, AClockSteppingOnePictureAtATimeShowsEveryPicture)
+{
+    clip("grey.ogv", pictures(30));
+    app->addArchive("built", NX2Test::binaryPath("/data"));
+    struct Case {
+        const char* name;
+        uint32_t pictures;
+        bool numbered;  // each picture's grey tells its number
+    };
+    for (const Case& c : {Case{"grey.ogv", 30, true}, Case{"video/demo.ogv", 75, false}}) {
+        SCOPED_TRACE(c.name);
+        auto data = open(c.name);
+        ASSERT_TRUE(data->hasTheora());
+        std::vector<uint32_t> missed;
+        for (uint32_t step = 1; step <= c.pictures + 1; ++step) {
+            data->decode();
+            const uint32_t shown = step == 1 ? 1 : step - 1;
+            if (data->getConversions() != shown || (c.numbered && shownFrame(*data) != static_cast<int>(shown) - 1))
+                missed.push_back(step);
+            clock.advance(40);
+        }
+        EXPECT_EQ(data->getConversions(), c.pictures);
+        EXPECT_TRUE(missed.empty()) << missed.size() << " steps without their picture, the first " << missed.front();
+    }
+}
+
 TEST_F(VideoTest, PausingTwoSecondsAndResumingGoesOnWithTheSamePicture)
 {
     for (const int channels : {0, 2}) {
