@@ -210,6 +210,14 @@ resourceList = {
 	["script/demoDialogs.lua"] = { class = "Lua", exeOrder = 10000 },
 }
 
+-- The heroine's walks in the four directions, four frames each, also with the child in her arms.
+for _, direction in ipairs({ "down", "up", "left", "right" }) do
+	for _, look in ipairs({ "", "_holdmirel" }) do
+		local id = "hero_walk_" .. direction .. look
+		resourceList["gfx/level/" .. id .. ".png"] = { class = "Image", id = id, sections = "level", cols = 4 }
+	end
+end
+
 -- The balloon frame: nine pieces tiled around the body, and the tips below it. The blue frame
 -- fills an order balloon while its quick-service bonus lasts, its coin at the corner.
 for _, name in ipairs({ "topleft", "top", "topright", "left", "middle", "right", "bottomleft", "bottom",

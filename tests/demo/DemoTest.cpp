@@ -892,7 +892,7 @@ TEST_F(GameStartRun, StartedFromAnUnrelatedFolderTheSplashShowsItsPicture)
 namespace {
 
 // Window pixels of the demo level (2048 x 1536 units shown at 1024 x 768): a light and a dark
-// floor tile, the counter, the stove, the sign, the hero (and her arm as she waves) and the GUI bar.
+// floor plank, the counter, the stove, the sign, the hero (and her arm as she waves) and the GUI bar.
 const Rgb kFloorLight{214, 200, 168};
 const Rgb kFloorDark{190, 172, 136};
 const Rgb kCounter{120, 72, 40};
@@ -1023,7 +1023,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             occupied += grid->nodeAt(x, y).occupancyCount;
     EXPECT_EQ(grid->nodeAt(6, 4).occupancyCount, 1);
     EXPECT_EQ(grid->nodeAt(12, 8).occupancyCount, 1);
-    EXPECT_EQ(occupied, 5 + 3 + 1 + 2);
+    // The back wall's two rows, the wall blocks, the counter, the stove and the desk.
+    EXPECT_EQ(occupied, 32 + 5 + 3 + 1 + 2);
 
     // The desk's queue laid out its places when the level was initialised.
     Desk* desk = level->findDesk("desk");
@@ -1062,8 +1063,8 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // The level's pictures where the description puts them, the sign turned open by its trigger.
     EXPECT_TRUE(sawClosedSign);
     const Frame shown = look();
-    EXPECT_TRUE(shown.shows(32, 32, kFloorLight)) << logged;
-    EXPECT_TRUE(shown.shows(96, 32, kFloorDark));
+    EXPECT_TRUE(shown.shows(400, 176, kFloorLight)) << logged;
+    EXPECT_TRUE(shown.shows(32, 176, kFloorDark));
     EXPECT_TRUE(shown.shows(224, 160, kCounter));
     EXPECT_TRUE(shown.shows(800, 160, kStove));
     EXPECT_TRUE(shown.shows(480, 80, kSignOpen));
@@ -1116,6 +1117,26 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(hero->getX(), 600.0f);
     EXPECT_EQ(hero->getY(), 1280.0f);
     EXPECT_EQ(hero->getState(), "idle");
+
+    // A click on the drawn wall or the back wall walks her to the open cell nearest to it, and on
+    // her way she never sets foot on a closed cell.
+    struct WallClick {
+        int x, y;
+        float toX, toY;
+    };
+    for (const WallClick c : {WallClick{416, 288, 832.0f, 704.0f}, WallClick{300, 40, 704.0f, 320.0f}}) {
+        SCOPED_TRACE(c.x);
+        clickAt(*app, c.x, c.y);
+        bool onClosedCell = false;
+        for (int i = 0; i < 300 && !(hero->getX() == c.toX && hero->getY() == c.toY); ++i) {
+            app->getTaskManager()->runTasks(20);
+            const GridNode* cell = grid->getNodeAtPoint(hero->getPosition());
+            onClosedCell = onClosedCell || (cell && cell->occupancyCount > 0);
+        }
+        EXPECT_EQ(hero->getX(), c.toX);
+        EXPECT_EQ(hero->getY(), c.toY);
+        EXPECT_FALSE(onClosedCell);
+    }
 }
 
 // The bell's tip in the demo level's gold; the trophy popup's panel.
@@ -1597,7 +1618,7 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     EXPECT_EQ(chef->getEpisode(), 1);
     EXPECT_EQ(chef->getShiftId(), 3);
     const Frame playing = look();
-    EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+    EXPECT_TRUE(playing.shows(400, 176, kFloorLight)) << logged;
     EXPECT_TRUE(playing.shows(224, 160, kCounter));
     // A day after the first waits in the shop, its GUI bar hidden.
     EXPECT_FALSE(playing.shows(kBarX, kBarY, kBar));
@@ -1721,7 +1742,7 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     frames(5);
     {
         const Frame playing = look();
-        EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+        EXPECT_TRUE(playing.shows(400, 176, kFloorLight)) << logged;
         EXPECT_TRUE(playing.shows(224, 160, kCounter));
         EXPECT_TRUE(playing.shows(kBarX, kBarY, kBar));
     }
@@ -1756,7 +1777,7 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     frames(5);
     {
         const Frame playing = look();
-        EXPECT_TRUE(playing.shows(32, 32, kFloorLight)) << logged;
+        EXPECT_TRUE(playing.shows(400, 176, kFloorLight)) << logged;
         EXPECT_TRUE(playing.shows(224, 160, kCounter));
     }
 
@@ -3000,7 +3021,7 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     EXPECT_NEAR(diner->getScreenLocation().y, 860.0f, 0.5f);
     const Frame before = look();
     EXPECT_TRUE(before.shows(552, 430 - 24, kGuestSitting));
-    EXPECT_TRUE(before.shows(552 - 12, 430 - 44, kGuestSitting));
+    EXPECT_TRUE(before.shows(552 - 8, 430 - 20, kGuestSitting));
 
     // A click on the station's middle.
     Station* station = level->findStation("espresso");
@@ -3505,7 +3526,7 @@ TEST_F(GameStartRun, TheChildCrawlsToATableUnderHerFadingBarAndTheHeroineCarries
         app->getTaskManager()->runTasks(50);
     ASSERT_FALSE(child->isVisible());
     EXPECT_EQ(hero->getAppearance("carry"), "holdmirel");
-    EXPECT_EQ(hero->getAnimationFull(), "hero_holdmirel");
+    EXPECT_NE(hero->getAnimationFull().str().find("holdmirel"), std::string::npos) << hero->getAnimationFull();
     for (int i = 0; i < 600 && child->getMirelState() == "pickup"; ++i)
         app->getTaskManager()->runTasks(50);
     EXPECT_TRUE(child->isVisible());

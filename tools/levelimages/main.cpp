@@ -1,18 +1,21 @@
-// Writes the demo level's pictures as flat colours with a darker rim, so that a test can tell each
-// one by its colour in the frame: the floor (two-tone tiles of 128 units over the 2048 x 1536
-// level), a wall block of one cell, the counter, the stove in its plain and its steel variant, the
-// desk, the hero and her wave, a guest, the sign with its closed and open frames side by side, the
-// GUI bar, and the shift clock with the grey-level mask that reveals it clockwise from twelve, and
-// the choice between shifts: its two alternatives, the wrapped present with its glow (two frames
-// side by side), the locked present and the swap cross; the heroine's trays of three and four slots, the
-// soup's and the tea's product pictures and the five frames of the mark a product clicked off the
-// tray shows while it goes; the espresso station, the heroine brewing there in her barista look, a
-// dining table, its chair and a guest sitting; a plate with its clean and dirty frames side by side,
-// the exclamation over a dirty table, a vase, the sushi belt's four frames, its dish and the takeaway
-// bag; the child (sitting, crying, and in the heroine's arms), her playpen and the can of speed
-// (plain and greyed), her mood bar with its colour strip, the five faces of her mood cloud's icon
-// and the cloud itself, the icons of a heart a visit wins or costs and of her restored mood.
-// Everything is computed, so every build writes the same bytes.
+// Writes the demo level's pictures. Each keeps one colour of its own in its middle, so that a test
+// can tell it by its colour in the frame: the floor (wooden planks under the back wall along the top
+// of the 2048 x 1536 level), a wall block of one cell, the counter, the stove with its pot in its
+// plain and its steel variant, the desk with its till, the heroine standing, waving and walking in
+// the four directions (with the child in her arms too), the guests, the sign with its closed and
+// open frames side by side, the GUI bar, and the shift clock with the grey-level mask that reveals
+// it clockwise from twelve, and the choice between shifts: its two alternatives, the wrapped
+// present with its glow (two frames side by side), the locked present and the swap cross; the
+// heroine's trays of three and four slots, the soup's and the tea's product pictures and the five
+// frames of the mark a product clicked off the tray shows while it goes; the espresso station, the
+// heroine brewing there in her barista look, a dining table, its chair and a guest sitting; a plate
+// with its clean and dirty frames side by side, the exclamation over a dirty table, a vase, the
+// sushi belt's four frames, its dish and the takeaway bag; the child (sitting, crying, and in the
+// heroine's arms), her playpen and the can of speed (plain and greyed), her mood bar with its
+// colour strip, the five faces of her mood cloud's icon and the cloud itself, the icons of a heart
+// a visit wins or costs and of her restored mood. Everything is computed, so every build writes
+// the same bytes.
+#include "../common/Figures.h"
 #include "../common/Picture.h"
 
 #include <algorithm>
@@ -23,8 +26,27 @@
 
 namespace {
 
+using tools::Facing;
+using tools::FigureLook;
 using tools::Picture;
 using tools::Rgba;
+using tools::Shape;
+using tools::circle;
+using tools::ellipse;
+using tools::paint;
+using tools::rect;
+using tools::roundedRect;
+using tools::scaled;
+
+// The shape painted over the whole picture.
+void put(Picture& picture, const Shape& shape, Rgba colour)
+{
+    paint(picture, 0, 0, picture.width, picture.height, shape, colour);
+}
+
+using tools::kHeroine;
+const FigureLook kBarista{{250, 140, 40, 255}, {150, 60, 30, 255}, {70, 50, 70, 255}, true, false};
+constexpr Rgba kChild{250, 210, 60, 255};
 
 // A box of one colour whose outer `rim` pixels are darker.
 void box(Picture& picture, int x0, int y0, int w, int h, Rgba fill, int rim)
@@ -45,15 +67,243 @@ Picture solid(int w, int h, Rgba fill, int rim = 4)
     return picture;
 }
 
-Picture floorTiles()
+// The floor: rows of wooden planks of three tones, each row's joints shifted, under the back wall
+// of the top two cells: cream wallpaper with stripes over a wooden wainscot and its skirting.
+constexpr int kBackWall = 256;
+const Rgba kPlanks[3] = {{214, 200, 168, 255}, {190, 172, 136, 255}, {202, 186, 152, 255}};
+
+Picture floorPicture()
 {
-    constexpr int kTile = 128;
+    constexpr int kPlankHeight = 64, kPlankLength = 384;
     Picture picture(2048, 1536);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            const bool light = ((x / kTile) + (y / kTile)) % 2 == 0;
-            picture.at(x, y) = light ? Rgba{214, 200, 168, 255} : Rgba{190, 172, 136, 255};
+            Rgba colour;
+            if (y < kBackWall - 72) {
+                const bool stripe = (x / 32) % 2 == 0;
+                colour = stripe ? Rgba{236, 222, 190, 255} : Rgba{228, 210, 176, 255};
+            } else if (y < kBackWall - 64) {
+                colour = {120, 80, 50, 255};
+            } else if (y < kBackWall - 8) {
+                colour = (x % 128) < 6 ? Rgba{120, 80, 50, 255} : Rgba{150, 104, 66, 255};
+            } else if (y < kBackWall) {
+                colour = {90, 60, 40, 255};
+            } else {
+                const int row = (y - kBackWall) / kPlankHeight;
+                const int offsets[4] = {0, 192, 96, 288};
+                const int shifted = x + offsets[row % 4];
+                const int plank = shifted / kPlankLength;
+                colour = kPlanks[(plank + row) % 3];
+                const bool seam = (y - kBackWall) % kPlankHeight < 3 || shifted % kPlankLength < 3;
+                if (seam)
+                    colour = scaled(colour, 0.8f);
+            }
+            picture.at(x, y) = colour;
         }
+    return picture;
+}
+
+// A block of the brick partition: a light cap on top, bricks below with their mortar.
+Picture wallBlock()
+{
+    const Rgba brick{150, 84, 64, 255};
+    Picture picture(128, 128, brick);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            if (y < 20) {
+                picture.at(x, y) = y < 3 || y > 16 ? Rgba{170, 150, 130, 255} : Rgba{205, 190, 170, 255};
+                continue;
+            }
+            const int course = (y - 20) / 27;
+            const bool bed = (y - 20) % 27 < 3;
+            const bool joint = (x + (course % 2) * 24) % 48 < 3;
+            if (bed || joint)
+                picture.at(x, y) = {205, 190, 170, 255};
+        }
+    return picture;
+}
+
+// A counter of one cell's height: a light worktop of that depth with a shadowed edge over its front.
+Picture worktop(int width, Rgba front, float depth)
+{
+    Picture picture(width, 128, front);
+    put(picture, rect(0, 0, static_cast<float>(width), depth), {215, 200, 180, 255});
+    put(picture, rect(0, depth, static_cast<float>(width), depth + 6), scaled(front, 0.7f));
+    return picture;
+}
+
+// The kitchen counter: its worktop over a wooden front of panels.
+Picture counter()
+{
+    Picture picture = worktop(384, {120, 72, 40, 255}, 34);
+    for (int panel = 0; panel < 3; ++panel)
+        put(picture, [panel](float x, float y) {
+            const float left = 16.0f + panel * 128.0f;
+            const bool outer = x >= left && x < left + 96 && y >= 52 && y < 120;
+            const bool inner = x >= left + 4 && x < left + 92 && y >= 56 && y < 116;
+            return outer && !inner;
+        },
+            {96, 58, 32, 255});
+    return picture;
+}
+
+// The stove with a soup pot on a burner and an oven door with its window below.
+Picture stove(Rgba body)
+{
+    Picture picture(128, 128, body);
+    put(picture, rect(0, 0, 128, 36), scaled(body, 0.75f));
+    put(picture, ellipse(92, 18, 20, 8), {40, 40, 40, 255});
+    put(picture, roundedRect(20, 0, 64, 30, 4), {150, 150, 160, 255});
+    put(picture, ellipse(42, 6, 22, 6), {230, 170, 40, 255});
+    put(picture, roundedRect(14, 76, 114, 122, 6), scaled(body, 0.6f));
+    put(picture, roundedRect(24, 84, 104, 112, 4), {60, 40, 30, 255});
+    put(picture, roundedRect(40, 66, 88, 72, 3), {200, 200, 205, 255});
+    return picture;
+}
+
+// The takeaway counter: a green front under a light top, the till at its right end.
+Picture desk()
+{
+    Picture picture = worktop(256, {60, 120, 90, 255}, 30);
+    put(picture, roundedRect(196, 2, 244, 26, 4), {70, 70, 80, 255});
+    put(picture, roundedRect(204, 6, 236, 14, 2), {140, 220, 160, 255});
+    put(picture, rect(0, 118, 256, 128), {40, 80, 60, 255});
+    return picture;
+}
+
+// The espresso machine: a dark body with a steel top, its spout and a cup below it.
+Picture espresso()
+{
+    const Rgba body{90, 50, 30, 255};
+    Picture picture(128, 128);
+    put(picture, roundedRect(8, 8, 120, 124, 10), body);
+    put(picture, roundedRect(8, 8, 120, 30, 6), {190, 190, 200, 255});
+    put(picture, roundedRect(88, 44, 110, 60, 3), {190, 190, 200, 255});
+    put(picture, rect(96, 60, 102, 80), {60, 60, 64, 255});
+    put(picture, roundedRect(88, 92, 110, 114, 4), {250, 250, 245, 255});
+    put(picture, circle(30, 52, 8), {230, 60, 40, 255});
+    return picture;
+}
+
+// A dining table seen from above and in front: a wooden top with a lighter rim, its legs below.
+Picture diningTable()
+{
+    const Rgba wood{160, 120, 70, 255};
+    Picture picture(128, 64);
+    put(picture, rect(10, 40, 18, 64), scaled(wood, 0.6f));
+    put(picture, rect(110, 40, 118, 64), scaled(wood, 0.6f));
+    put(picture, roundedRect(0, 0, 128, 48, 10), scaled(wood, 0.75f));
+    put(picture, roundedRect(3, 3, 125, 42, 8), wood);
+    put(picture, roundedRect(30, 10, 98, 34, 6), {240, 235, 220, 255});
+    return picture;
+}
+
+// A chair: its back on the left, the seat and the legs.
+Picture chair()
+{
+    const Rgba wood{100, 70, 50, 255};
+    Picture picture(64, 64);
+    put(picture, roundedRect(6, 0, 16, 60, 3), wood);
+    put(picture, roundedRect(6, 30, 58, 40, 3), scaled(wood, 1.3f));
+    put(picture, rect(48, 40, 54, 62), wood);
+    put(picture, rect(10, 40, 16, 62), wood);
+    return picture;
+}
+
+// A guest sitting on a chair, seen from the side facing right: head, body, thighs and lower legs.
+Picture guestSitting()
+{
+    const Rgba body{60, 170, 200, 255};
+    Picture picture(64, 96);
+    put(picture, roundedRect(26, 60, 58, 72, 5), {60, 55, 70, 255});
+    put(picture, roundedRect(46, 64, 56, 92, 4), {60, 55, 70, 255});
+    put(picture, roundedRect(44, 86, 62, 94, 3), tools::kDark);
+    put(picture, roundedRect(12, 30, 42, 72, 9), body);
+    put(picture, roundedRect(34, 36, 44, 62, 5), scaled(body, 0.85f));
+    put(picture, circle(40, 62, 5), tools::kSkin);
+    put(picture, rect(24, 22, 32, 32), tools::kSkin);
+    put(picture, circle(28, 16, 14), tools::kSkin);
+    put(picture, [](float x, float y) { return (x - 28) * (x - 28) + (y - 14) * (y - 14) <= 15 * 15 && (y < 10 || x < 24); },
+        {90, 60, 40, 255});
+    put(picture, circle(36, 17, 2), tools::kDark);
+    return picture;
+}
+
+// The clean plate and the dirty one side by side, round with a rim; the dirty one with crumbs.
+Picture plates()
+{
+    Picture picture(96, 48);
+    for (int frame = 0; frame < 2; ++frame) {
+        const float cx = 24.0f + frame * 48.0f;
+        const Rgba middle = frame == 0 ? Rgba{240, 240, 240, 255} : Rgba{130, 100, 60, 255};
+        put(picture, ellipse(cx, 24, 22, 20), {200, 200, 205, 255});
+        put(picture, ellipse(cx, 24, 15, 13), middle);
+        const int crumbs[3][2] = {{-9, 12}, {9, 10}, {-14, -8}};
+        if (frame == 1)
+            for (const auto& crumb : crumbs)
+                put(picture, circle(cx + crumb[0], 24.0f + crumb[1], 2.5f), {110, 80, 40, 255});
+    }
+    return picture;
+}
+
+// A vase with a flower.
+Picture vase()
+{
+    Picture picture(32, 48);
+    put(picture, rect(15, 4, 17, 24), {60, 140, 60, 255});
+    put(picture, circle(16, 7, 6), {240, 80, 110, 255});
+    put(picture, circle(16, 7, 2.5f), {250, 220, 80, 255});
+    put(picture, ellipse(16, 36, 11, 12), {150, 60, 170, 255});
+    put(picture, rect(11, 22, 21, 28), {150, 60, 170, 255});
+    return picture;
+}
+
+// A sushi dish: a round plate with a roll on it.
+Picture dish()
+{
+    Picture picture(48, 48);
+    put(picture, circle(24, 24, 23), {250, 250, 245, 255});
+    put(picture, circle(24, 24, 16), {250, 130, 100, 255});
+    put(picture, circle(24, 24, 8), {40, 60, 40, 255});
+    put(picture, circle(24, 24, 5), {250, 130, 100, 255});
+    return picture;
+}
+
+// The takeaway bag: a paper bag with its folded top.
+Picture bag()
+{
+    Picture picture(64, 64);
+    put(picture, roundedRect(10, 14, 54, 62, 4), {200, 160, 90, 255});
+    put(picture, rect(10, 14, 54, 22), {170, 130, 70, 255});
+    put(picture, roundedRect(26, 2, 38, 16, 5), {150, 110, 60, 255});
+    put(picture, roundedRect(29, 5, 35, 16, 3), {0, 0, 0, 0});
+    return picture;
+}
+
+// The exclamation over a dirty table: a bar and a dot.
+Picture exclamation()
+{
+    Picture picture(32, 64);
+    put(picture, roundedRect(8, 0, 24, 44, 6), {250, 80, 20, 255});
+    put(picture, circle(16, 55, 8), {250, 80, 20, 255});
+    return picture;
+}
+
+// The child: a toddler sitting, in her yellow, or crying in blue.
+Picture child(Rgba body, bool crying)
+{
+    Picture picture(48, 64);
+    put(picture, ellipse(24, 60, 16, 4), {0, 0, 0, 60});
+    put(picture, roundedRect(8, 28, 40, 62, 10), body);
+    put(picture, circle(24, 16, 13), tools::kSkin);
+    put(picture, [](float x, float y) { return (x - 24) * (x - 24) + (y - 14) * (y - 14) <= 14 * 14 && y < 8; },
+        {150, 60, 30, 255});
+    put(picture, circle(19, 17, 1.8f), tools::kDark);
+    put(picture, circle(29, 17, 1.8f), tools::kDark);
+    if (crying) {
+        put(picture, ellipse(18, 23, 1.5f, 3), {90, 160, 250, 255});
+        put(picture, ellipse(30, 23, 1.5f, 3), {90, 160, 250, 255});
+    }
     return picture;
 }
 
@@ -86,15 +336,6 @@ Picture belt()
     return picture;
 }
 
-// The clean plate and the dirty one side by side.
-Picture plates()
-{
-    Picture picture(96, 48);
-    box(picture, 0, 0, 48, 48, {240, 240, 240, 255}, 4);
-    box(picture, 48, 0, 48, 48, {130, 100, 60, 255}, 4);
-    return picture;
-}
-
 Picture sign()
 {
     Picture picture(256, 64);
@@ -103,16 +344,30 @@ Picture sign()
     return picture;
 }
 
-// The hero's wave: four frames of her body with an arm that rises and falls on her right side.
+// The hero's wave: four frames of her facing the viewer with her right arm rising and falling.
 Picture heroWave()
 {
     constexpr int kFrame = 64;
     const int armTop[] = {70, 40, 6, 40};
     Picture picture(4 * kFrame, 128);
     for (int frame = 0; frame < 4; ++frame) {
-        box(picture, frame * kFrame, 0, kFrame, 128, {220, 60, 120, 255}, 4);
-        box(picture, frame * kFrame + 46, armTop[frame], 12, 30, {250, 220, 120, 255}, 2);
+        tools::drawFigure(picture, frame * kFrame, 0, kHeroine, Facing::Down);
+        const float left = frame * kFrame + 49.0f;
+        paint(picture, frame * kFrame, 0, (frame + 1) * kFrame, 128,
+              roundedRect(left, static_cast<float>(armTop[frame]), left + 11, armTop[frame] + 30.0f, 5),
+              {250, 220, 120, 255});
     }
+    return picture;
+}
+
+// The heroine's four walks, each of four frames; with the child in her arms when holding.
+Picture heroWalking(Facing facing, bool holding)
+{
+    Picture picture = tools::walking(kHeroine, facing);
+    if (holding)
+        for (int frame = 0; frame < 4; ++frame)
+            paint(picture, frame * 64, 0, (frame + 1) * 64, 128,
+                  roundedRect(frame * 64 + 14.0f, 46, frame * 64 + 50.0f, 78, 9), kChild);
     return picture;
 }
 
@@ -199,11 +454,12 @@ Picture cross()
     return picture;
 }
 
-// The heroine holding the child: her body with the child's yellow in her arms.
+// The heroine holding the child: the child's yellow in her arms.
 Picture heroHoldingChild()
 {
-    Picture picture = solid(64, 128, {220, 60, 120, 255});
-    box(picture, 12, 40, 40, 40, {250, 210, 60, 255}, 3);
+    Picture picture = tools::figure(kHeroine);
+    put(picture, roundedRect(12, 40, 52, 80, 10), kChild);
+    put(picture, circle(32, 40, 9), tools::kSkin);
     return picture;
 }
 
@@ -264,19 +520,27 @@ int main(int argc, char** argv)
         const char* name;
         Picture picture;
     } pictures[] = {
-        {"floor", floorTiles()},
-        {"wall", solid(128, 128, {150, 84, 64, 255}, 8)},
-        {"counter", solid(384, 128, {120, 72, 40, 255})},
-        {"stove", solid(128, 128, {110, 110, 116, 255})},
-        {"stove_steel", solid(128, 128, {150, 190, 220, 255})},
-        {"desk", solid(256, 128, {60, 120, 90, 255})},
-        {"hero", solid(64, 128, {220, 60, 120, 255})},
+        {"floor", floorPicture()},
+        {"wall", wallBlock()},
+        {"counter", counter()},
+        {"stove", stove({110, 110, 116, 255})},
+        {"stove_steel", stove({150, 190, 220, 255})},
+        {"desk", desk()},
+        {"hero", tools::figure(kHeroine)},
         {"hero_wave", heroWave()},
-        {"guest", solid(64, 128, {90, 80, 200, 255})},
+        {"hero_walk_down", heroWalking(Facing::Down, false)},
+        {"hero_walk_up", heroWalking(Facing::Up, false)},
+        {"hero_walk_left", heroWalking(Facing::Left, false)},
+        {"hero_walk_right", heroWalking(Facing::Right, false)},
+        {"hero_walk_down_holdmirel", heroWalking(Facing::Down, true)},
+        {"hero_walk_up_holdmirel", heroWalking(Facing::Up, true)},
+        {"hero_walk_left_holdmirel", heroWalking(Facing::Left, true)},
+        {"hero_walk_right_holdmirel", heroWalking(Facing::Right, true)},
+        {"guest", tools::figure({{90, 80, 200, 255}})},
         // The guests' looks by their group's mood; the demo's guests come in happy.
-        {"guest_happy", solid(64, 128, {240, 190, 40, 255})},
-        {"guest_annoyed", solid(64, 128, {200, 110, 60, 255})},
-        {"guest_angry", solid(64, 128, {200, 40, 40, 255})},
+        {"guest_happy", tools::figure({{240, 190, 40, 255}})},
+        {"guest_annoyed", tools::figure({{200, 110, 60, 255}})},
+        {"guest_angry", tools::figure({{200, 40, 40, 255}})},
         {"mood_heart", solid(28, 28, {220, 30, 60, 255})},
         {"mood_heart_empty", solid(28, 28, {90, 90, 90, 255})},
         // A reserved group's clock is white, so that its red blink shows as pure red.
@@ -297,19 +561,19 @@ int main(int argc, char** argv)
         {"soup", solid(64, 64, {230, 170, 40, 255})},
         {"tea", solid(64, 64, {60, 160, 170, 255})},
         {"delete", deleteMark()},
-        {"espresso", solid(128, 128, {90, 50, 30, 255})},
-        {"hero_brew_barista", solid(64, 128, {250, 140, 40, 255})},
-        {"dining_table", solid(128, 64, {160, 120, 70, 255})},
-        {"chair", solid(64, 64, {100, 70, 50, 255})},
-        {"guest_sit", solid(64, 96, {60, 170, 200, 255})},
+        {"espresso", espresso()},
+        {"hero_brew_barista", tools::figure(kBarista)},
+        {"dining_table", diningTable()},
+        {"chair", chair()},
+        {"guest_sit", guestSitting()},
         {"plate_right", plates()},
-        {"exclamation", solid(32, 64, {250, 80, 20, 255})},
-        {"vase", solid(32, 48, {150, 60, 170, 255})},
+        {"exclamation", exclamation()},
+        {"vase", vase()},
         {"belt", belt()},
-        {"dish", solid(48, 48, {250, 130, 100, 255})},
-        {"bag", solid(64, 64, {200, 160, 90, 255})},
-        {"mirel", solid(48, 64, {250, 210, 60, 255})},
-        {"mirel_cry", solid(48, 64, {90, 140, 240, 255})},
+        {"dish", dish()},
+        {"bag", bag()},
+        {"mirel", child(kChild, false)},
+        {"mirel_cry", child({90, 140, 240, 255}, true)},
         {"hero_holdmirel", heroHoldingChild()},
         {"mirelplace", playpen()},
         {"canofspeed", solid(32, 48, {60, 200, 120, 255})},

@@ -3,6 +3,7 @@
 // of a choice tip, the entertainer and the cleaner standing, the entertainer's juggling (four frames
 // of a ball going round), the cleaner's and the heroine's wiping (four frames of a cloth moving
 // left and right). Everything is computed, so every build writes the same bytes.
+#include "../common/Figures.h"
 #include "../common/Picture.h"
 
 #include <cmath>
@@ -52,37 +53,27 @@ Picture silverCoin()
     return picture;
 }
 
-Picture person(Rgba body)
-{
-    Picture picture(64, 128);
-    fill(picture, 8, 32, 48, 96, body);
-    disc(picture, 32, 18, 14, {240, 200, 170, 255});
-    return picture;
-}
-
 // Four frames of the person with a ball at the quarter points of a circle above the head.
-Picture juggling(Rgba body)
+Picture juggling(const tools::FigureLook& look)
 {
     Picture picture(4 * 64, 128);
     for (int frame = 0; frame < 4; ++frame) {
-        fill(picture, frame * 64 + 8, 40, 48, 88, body);
-        disc(picture, frame * 64 + 32, 26, 12, {240, 200, 170, 255});
+        tools::drawFigure(picture, frame * 64, 0, look, tools::Facing::Down, frame % 2 == 0 ? 0 : 2);
         const double angle = frame * 1.5707963267948966;
-        disc(picture, frame * 64 + 32 + static_cast<int>(std::lround(14 * std::cos(angle))),
-             10 + static_cast<int>(std::lround(6 * std::sin(angle))), 5, {250, 60, 200, 255});
+        disc(picture, frame * 64 + 32 + static_cast<int>(std::lround(20 * std::cos(angle))),
+             8 + static_cast<int>(std::lround(6 * std::sin(angle))), 5, {250, 60, 200, 255});
     }
     return picture;
 }
 
 // Four frames of the person with a white cloth at their feet sweeping left, centre, right, centre.
-Picture wiping(Rgba body)
+Picture wiping(const tools::FigureLook& look)
 {
     const int offsets[4] = {-16, 0, 16, 0};
     Picture picture(4 * 64, 128);
     for (int frame = 0; frame < 4; ++frame) {
-        fill(picture, frame * 64 + 8, 32, 48, 80, body);
-        disc(picture, frame * 64 + 32, 18, 14, {240, 200, 170, 255});
-        fill(picture, frame * 64 + 24 + offsets[frame], 112, 16, 12, {255, 255, 255, 255});
+        tools::drawFigure(picture, frame * 64, 0, look, tools::Facing::Down);
+        fill(picture, frame * 64 + 24 + offsets[frame], 104, 16, 12, {255, 255, 255, 255});
     }
     return picture;
 }
@@ -91,16 +82,17 @@ Picture wiping(Rgba body)
 
 int main(int argc, char** argv)
 {
-    const Rgba entertainer{60, 160, 230, 255};
-    const Rgba cleaner{110, 200, 110, 255};
+    // The entertainer in blue with dark hair, the cleaner in green, the heroine in her own pink.
+    const tools::FigureLook entertainer{{60, 160, 230, 255}, {40, 35, 30, 255}};
+    const tools::FigureLook cleaner{{110, 200, 110, 255}, {170, 170, 170, 255}};
     return tools::writePictures(argc, argv,
                                 {
                                     {"pay_icon", payIcon()},
                                     {"silvercoin", silverCoin()},
-                                    {"entertainer", person(entertainer)},
+                                    {"entertainer", tools::figure(entertainer)},
                                     {"entertainer_entertain", juggling(entertainer)},
-                                    {"cleaner", person(cleaner)},
+                                    {"cleaner", tools::figure(cleaner)},
                                     {"cleaner_clean", wiping(cleaner)},
-                                    {"hero_clean", wiping({220, 60, 120, 255})},
+                                    {"hero_clean", wiping(tools::kHeroine)},
                                 });
 }

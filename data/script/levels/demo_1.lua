@@ -1,6 +1,6 @@
 -- The demo level: a diner floor of 16 x 12 cells of 128 units under the whole 2048 x 1536 screen.
--- A wall and a pillar close cells of the walk grid; the counter, the stove and the desk claim the
--- cells they stand on. The level opens with the hero walking out and waving (its animation script).
+-- The back wall along the top, a wall and a pillar close cells of the walk grid; the counter, the
+-- stove and the desk claim the cells they stand on. The level opens with the hero walking out and waving (its animation script).
 -- The heroine takes soup from the pot and makes a sandwich of bread and cheese at the ingredient
 -- buttons below the wall, and hands both to the kitchen pass.
 -- The trigger line opens the sign (closed red, open green) after one second, rings the
@@ -10,10 +10,11 @@
 -- come to the table for two one after the other; clicks on the bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
 
--- The floor plan: "#" is a wall cell, anything else floor.
+-- The floor plan: "=" is the back wall the floor picture draws along the top, "#" a wall block
+-- standing on the floor, anything else floor.
 local plan = {
-	"................",
-	"................",
+	"================",
+	"================",
 	"................",
 	"................",
 	"......####......",
@@ -32,11 +33,54 @@ local function flagsOf(rows)
 	for i, row in ipairs(rows) do
 		local cells = {}
 		for column = 1, #row do
-			cells[column] = row:sub(column, column) == "#" and "1" or "0"
+			cells[column] = row:sub(column, column) == "." and "0" or "1"
 		end
 		flags[i] = table.concat(cells, " ")
 	end
 	return flags
+end
+
+-- The cells closed to walkers by the plan or claimed by the objects standing on them ("obstructs",
+-- cells right and down from the object's own), as "column:row" from 0; gathered at the first ask.
+local claimedCells
+local function isOpenCell(column, row)
+	if not claimedCells then
+		claimedCells = {}
+		local function claim(object)
+			for _, cell in ipairs(object.obstructs or {}) do
+				claimedCells[(math.floor(object.x / 128) + cell[1]) .. ":" .. (math.floor(object.y / 128) + cell[2])] = true
+			end
+			for _, part in ipairs(object.objects or {}) do
+				claim(part)
+			end
+		end
+		for _, object in ipairs(levelDesc.objects) do
+			claim(object)
+		end
+	end
+	local line = plan[row + 1]
+	return line ~= nil and column >= 0 and column < #line and line:sub(column + 1, column + 1) == "." and
+		not claimedCells[column .. ":" .. row]
+end
+
+-- Where a click on the floor sends the heroine: the point itself on an open cell, else the middle of
+-- the open cell nearest to it (of two as near, the lower one, in front), so that she never walks
+-- onto a wall or the counter.
+local function walkableSpotNear(x, y)
+	if isOpenCell(math.floor(x / 128), math.floor(y / 128)) then
+		return x, y
+	end
+	local bestX, bestY, best = x, y, math.huge
+	for row = 0, #plan - 1 do
+		for column = 0, #plan[1] - 1 do
+			local cx, cy = column * 128 + 64, row * 128 + 64
+			local distance = (cx - x) * (cx - x) + (cy - y) * (cy - y)
+			if distance <= best and isOpenCell(column, row) then
+				bestX, bestY, best = cx, cy, distance
+			end
+		end
+	end
+	return bestX, bestY
 end
 
 -- Each table's plate state as it changes, in the level's "tableStates".
@@ -194,7 +238,9 @@ levelDesc = {
 			end },
 		-- A window on the street above the stove's corner: three layers scrolling past (script/parallax).
 		{ class = "ParallaxObject", name = "window", x = 1100, y = 40, settingsFile = "demo.lua" },
-		{ class = "Hero", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024 },
+		-- She walks in four directions, a frame of her walk every 40 units across and 32 up or down.
+		{ class = "Hero", name = "hero", baseAnimation = "hero", defaultSection = "level", x = 992, y = 1024,
+			walkFrameDistanceHor = 40, walkFrameDistanceVer = 32 },
 		-- The espresso station: a click on it sends the heroine to its work position; placed there she
 		-- wears its "barista" look and brews ("hero_brew_barista"), and the level hears of it.
 		{ class = "Station", name = "espresso", image = "espresso:level", x = 1856, y = 320, clickable = true,
@@ -333,7 +379,8 @@ levelDesc = {
 				return false
 			end
 			hero:cancelTasks()
-			taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = x, y = y } })
+			local toX, toY = walkableSpotNear(x, y)
+			taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = toX, y = toY } })
 			return true
 		end,
 	},
