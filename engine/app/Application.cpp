@@ -128,9 +128,11 @@ bool Application::checkSingleInstance()
     bool otherRunning = false;
     // The text arrives on the listener's thread; the window layer's event queue carries it to
     // the window thread, where the game window posts it as engine message 0x404.
+    // Copies that share the saved data are one game whatever their environment: the saved-data
+    // folder is locked too.
     m_singleInstance = os::SingleInstance::claim(m_name.str(), os::processCommandLine(),
                                                  [](const std::string& commandLine) { platform::postCommandLine(commandLine); },
-                                                 otherRunning);
+                                                 otherRunning, getSavedDataDirOf(m_name).str());
     return otherRunning;
 }
 

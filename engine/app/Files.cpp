@@ -198,18 +198,35 @@ utf8string getSaveRootFolder()
     return root;
 }
 
+namespace {
+
+// The folder path, whether or not it could be made.
+utf8string makeSavedDataDir(const utf8string& gameName)
+{
+    utf8string dir = getSaveRootFolder();
+    if (!dir.empty()) {
+        dir += "/";
+        dir += sanitizeFileName(gameName);
+        createDirectories(dir);
+    }
+    return dir;
+}
+
+} // namespace
+
+utf8string getSavedDataDirOf(const utf8string& gameName)
+{
+    const utf8string dir = makeSavedDataDir(gameName);
+    return !dir.empty() && isDirectory(dir) ? dir : utf8string();
+}
+
 utf8string getSavedDataDir()
 {
     static std::atomic<bool> reported{false};
-    utf8string dir = getSaveRootFolder();
-    if (!dir.empty()) {
-        const Application* app = Application::getInstance();
-        dir += "/";
-        dir += sanitizeFileName(app ? app->getName() : utf8string("Untitled"));
-        createDirectories(dir);
-        if (isDirectory(dir))
-            return dir;
-    }
+    const Application* app = Application::getInstance();
+    const utf8string dir = makeSavedDataDir(app ? app->getName() : utf8string("Untitled"));
+    if (!dir.empty() && isDirectory(dir))
+        return dir;
     if (!reported.exchange(true))
         log("No saved-data folder could be made (" + dir + "): nothing will be saved.\n");
     return utf8string();

@@ -46,6 +46,8 @@ utf8string getSaveRootFolder();
 // The root plus the application's sanitised name ("Untitled" without an application), created.
 // Empty (and logged once) when the folder cannot be made: nothing is then saved anywhere else.
 utf8string getSavedDataDir();
+// The same folder for the game of that name, created; empty, without a log line, when it cannot be made.
+utf8string getSavedDataDirOf(const utf8string& gameName);
 // getSavedDataDir + "/_temp", created; empty when there is no saved-data folder.
 utf8string getTempDir();
 

@@ -1,9 +1,14 @@
 #include "engine/app/GameSettings.h"
 
 #include "engine/app/Files.h"
+#include "engine/app/Log.h"
 #include "engine/app/Message.h"
 #include "engine/app/SavedFile.h"
 #include "engine/script/LuaState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace NX2 {
 
@@ -22,6 +27,41 @@ void copyPairs(const LuaVar& source, LuaVar& target)
 {
     for (const auto& item : source)
         target[item.key] = item.value.isTable() ? item.value.clone(-1) : item.value;
+}
+
+// The settings that are numbers of a range.
+struct RangedSetting {
+    const char* key;
+    double low;
+    double high;
+};
+constexpr RangedSetting kRangedSettings[] = {{"soundvolume", 0.0, 1.0}, {"musicvolume", 0.0, 1.0}};
+
+// The file's ranged numbers as the readers take them (numbers and numeric texts): NaN is dropped,
+// so the setting keeps its default, and a number beyond its range is held to the range; one line
+// names each key. True when a value had to change.
+bool holdToRanges(LuaVar& registry)
+{
+    bool changed = false;
+    for (const RangedSetting& setting : kRangedSettings) {
+        const LuaVar value = registry[setting.key].toLuaVar();
+        if (!value.isNumber() && !value.isString())
+            continue;
+        const double number = value.toDouble();
+        if (std::isnan(number)) {
+            log(utf8string("Settings value '") + setting.key + "' is not a number (NaN); it keeps its default\n");
+            registry[setting.key].setNil();
+            changed = true;
+        } else if (number < setting.low || number > setting.high) {
+            const double held = std::clamp(number, setting.low, setting.high);
+            char text[96];
+            std::snprintf(text, sizeof text, "%g..%g: %g; read as %g", setting.low, setting.high, number, held);
+            log(utf8string("Settings value '") + setting.key + "' is beyond its range " + text + "\n");
+            registry[setting.key] = held;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 } // namespace
@@ -63,14 +103,14 @@ void GameSettings::setDefault(const utf8string& key, const utf8string& value, bo
     m_table["volatile"][key] = true;
 }
 
-void GameSettings::readRegistryFile(LuaState* state)
+void GameSettings::readRegistryFile(LuaState* state, std::string* bytesRead)
 {
     if (!state || !state->getLuaState())
         return;
     LuaVar nxf = state->getNxfTable();
     if (!nxf["registry"].isTable())
         nxf["registry"] = newLuaTable(state);
-    readSavedTableFile(state, registryPath(), kRegistryName);
+    readSavedTableFile(state, registryPath(), kRegistryName, bytesRead);
 }
 
 void GameSettings::writeRegistryFile(LuaState* state)
@@ -88,12 +128,17 @@ void GameSettings::writeRegistryFile(LuaState* state)
 
 void GameSettings::load()
 {
-    readRegistryFile(m_state);
+    std::string bytes;
+    readRegistryFile(m_state, &bytes);
     if (!m_state || !m_state->getLuaState())
         return;
-    const LuaVar registry = m_state->getNxfTable()["registry"].toLuaVar();
-    if (registry.isTable())
+    LuaVar registry = m_state->getNxfTable()["registry"].toLuaVar();
+    if (registry.isTable()) {
+        // The file as it was stays beside it before a save writes the changed values.
+        if (holdToRanges(registry))
+            keepSavedCopy(registryPath(), bytes, "settings beyond their range were changed");
         copyPairs(registry, m_table);
+    }
     if (wasShutdownCorrect()) {
         setShutdownCorrect(false);
         save();

@@ -6,6 +6,8 @@
 #include "engine/app/MessageSender.h"
 #include "engine/script/LuaVar.h"
 
+#include <string>
+
 namespace NX2 {
 
 class LuaState;
@@ -25,8 +27,9 @@ public:
     void setDefault(const utf8string& key, const utf8string& value, bool persistent);
 
     // Makes nxf.registry a table and reads "registry.lua" into it when the file holds one. Also used
-    // by the device id, which keeps its value in the same file.
-    static void readRegistryFile(LuaState* state);
+    // by the device id, which keeps its value in the same file. The bytes read are left in
+    // bytesRead when it is given.
+    static void readRegistryFile(LuaState* state, std::string* bytesRead = nullptr);
     // Writes nxf.registry to "registry.lua" (scrambled).
     static void writeRegistryFile(LuaState* state);
 

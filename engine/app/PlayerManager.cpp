@@ -12,6 +12,7 @@
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "engine/script/ObjectFactory.h"
+#include "platform/os/Folders.h"
 
 
 #include <algorithm>
@@ -53,6 +54,26 @@ LuaVar takeFileTable(LuaState* state)
     return file;
 }
 
+// Why a player-file table cannot serve as the player list; empty when it can.
+utf8string unusableReason(const LuaVar& file)
+{
+    if (!file.isTable())
+        return utf8string("it assigns ") + kTableName + " no table";
+    const LuaVar players = file["players"].toLuaVar();
+    if (!players.isNil() && !players.isTable())
+        return "its players are a " + players.typeName() + ", not a list";
+    return utf8string();
+}
+
+// The player file's bytes as they lie on disk; empty when there is none.
+std::string fileBytes(const utf8string& path)
+{
+    std::string bytes;
+    if (path.empty() || !os::readWholeFile(path.str(), bytes))
+        bytes.clear();
+    return bytes;
+}
+
 } // namespace
 
 // ---- the observed file -------------------------------------------------------------------------
@@ -83,6 +104,7 @@ PlayerManager::PlayerManager(LuaState* state)
     : iTask("PlayerManager")
     , m_state(state)
     , m_observedFile(std::make_shared<ObservedPlayerFile>(getPlayerFilePath()))
+    , m_fileBytes(fileBytes(getPlayerFilePath()))
 {
     getUniqueDeviceId();
 }
@@ -185,7 +207,10 @@ void PlayerManager::readRevisions(const LuaVar& revisions)
         // NaN leaves the name without a revision of its own: it reads as 1.
         if (item.value.isNumber() && !item.value.readAsInt("revisions." + name, revision))
             continue;
-        m_revisions[name] = revision;
+        // A list merged in keeps the higher of two revisions: a removal made on either side stands.
+        const auto [entry, added] = m_revisions.try_emplace(name, revision);
+        if (!added)
+            entry->second = std::max(entry->second, revision);
     }
 }
 
@@ -204,9 +229,13 @@ void PlayerManager::load()
             return;
     }
     noteSource(path, bytes);
+    m_fileBytes = fileBytes(getPlayerFilePath());
     const LuaVar file = takeFileTable(m_state);
-    if (!file.isTrue())
+    // A list that is no list would be saved over as an empty one.
+    if (const utf8string unusable = unusableReason(file); !unusable.empty()) {
+        setSavedFileAside(path, unusable);
         return;
+    }
 
     const uint64_t changedBefore = countNumbersNotFittingInt();
     readRevisions(file["revisions"].toLuaVar());
@@ -234,11 +263,41 @@ void PlayerManager::load()
     }
 }
 
+void PlayerManager::takeInChangedFile()
+{
+    const utf8string path = getPlayerFilePath();
+    std::string bytes = fileBytes(path);
+    if (bytes.empty() || bytes == m_fileBytes)
+        return;
+    // Someone else wrote the file since this copy last read or wrote it (another copy of the game
+    // on the same saved data, the player): what it holds is merged in before it is written over.
+    m_fileBytes = bytes;
+    utf8string unusable;
+    if (!loadLuaDataAs(m_state, bytes, kTableName, &unusable))
+        unusable = "it cannot be read (" + unusable + ")";
+    const LuaVar file = unusable.empty() ? takeFileTable(m_state) : LuaVar();
+    if (unusable.empty())
+        unusable = unusableReason(file);
+    if (!unusable.empty()) {
+        keepSavedCopy(path, bytes, "it changed since this copy read it, and " + unusable);
+        return;
+    }
+    noteSource(path, bytes);
+    const uint64_t changedBefore = countNumbersNotFittingInt();
+    readRevisions(file["revisions"].toLuaVar());
+    bool currentTouched = false;
+    const bool processed = mergeProfiles(file, currentTouched);
+    noteNumbersChanged(changedBefore);
+    if (processed)
+        announceMerge(currentTouched);
+}
+
 void PlayerManager::save()
 {
     if (!m_state || !m_state->getLuaState())
         return;
     ScopedLock lock(m_observedFile->getLock());
+    takeInChangedFile();
     for (const Source& source : m_toKeep) {
         utf8string reason;
         if (!source.lost.empty())
@@ -266,8 +325,10 @@ void PlayerManager::save()
     table["players"] = players;
 
     const utf8string path = getPlayerFilePath();
-    if (!path.empty())
+    if (!path.empty()) {
         table.serialize(kTableName, path, m_scrambleOnSave);
+        m_fileBytes = fileBytes(path);
+    }
 }
 
 PlayerManager::PlayerPtr PlayerManager::findBySafeName(const utf8string& name) const
@@ -367,49 +428,62 @@ void PlayerManager::readTable(const utf8string& text)
     }
     noteSource(getPlayerFilePath(), text.str());
     const LuaVar file = takeFileTable(m_state);
-    if (!file.isTrue())
+    if (const utf8string unusable = unusableReason(file); !unusable.empty()) {
+        log("Player list: a new version of the player file cannot be used (" + unusable + "); ignored\n");
         return;
+    }
 
-    bool processed = false;
     bool currentTouched = false;
     const uint64_t changedBefore = countNumbersNotFittingInt();
-    const LuaVar players = file["players"].toLuaVar();
-    if (players.isTrue()) {
-        for (const auto& item : players) {
-            utf8string reason;
-            PlayerPtr incoming = makePlayer(item.value, reason);
-            if (!incoming)
-                noteUnrebuilt(item.value, reason);
-            // A revision below ours belongs to a profile removed here.
-            if (!incoming || incoming->getRevision() < getRevision(incoming->getName()))
-                continue;
-            processed = true;
-            const PlayerPtr existing = getPlayer(incoming->getName());
-            if (existing && existing == m_currentPlayer) {
-                // The current object stays the one the game and scripts hold.
-                if (existing->getRevision() <= incoming->getRevision()) {
-                    existing->merge(*incoming);
-                    currentTouched = true;
-                }
-            } else if (existing) {
-                if (incoming->getRevision() > existing->getRevision()) {
-                    for (PlayerPtr& slot : m_players)
-                        if (slot == existing)
-                            slot = incoming;
-                } else if (incoming->getRevision() == existing->getRevision()) {
-                    existing->merge(*incoming);
-                }
-            } else {
-                if (m_players.empty())
-                    setCurrentPlayer(incoming);
-                m_players.push_back(incoming);
-            }
-        }
-    }
+    const bool processed = mergeProfiles(file, currentTouched);
     noteNumbersChanged(changedBefore);
     if (!processed)
         return;
     save();
+    announceMerge(currentTouched);
+}
+
+bool PlayerManager::mergeProfiles(const LuaVar& file, bool& currentTouched)
+{
+    bool processed = false;
+    const LuaVar players = file["players"].toLuaVar();
+    if (!players.isTable())
+        return false;
+    for (const auto& item : players) {
+        utf8string reason;
+        PlayerPtr incoming = makePlayer(item.value, reason);
+        if (!incoming)
+            noteUnrebuilt(item.value, reason);
+        // A revision below ours belongs to a profile removed here.
+        if (!incoming || incoming->getRevision() < getRevision(incoming->getName()))
+            continue;
+        processed = true;
+        const PlayerPtr existing = getPlayer(incoming->getName());
+        if (existing && existing == m_currentPlayer) {
+            // The current object stays the one the game and scripts hold.
+            if (existing->getRevision() <= incoming->getRevision()) {
+                existing->merge(*incoming);
+                currentTouched = true;
+            }
+        } else if (existing) {
+            if (incoming->getRevision() > existing->getRevision()) {
+                for (PlayerPtr& slot : m_players)
+                    if (slot == existing)
+                        slot = incoming;
+            } else if (incoming->getRevision() == existing->getRevision()) {
+                existing->merge(*incoming);
+            }
+        } else {
+            if (m_players.empty())
+                setCurrentPlayer(incoming);
+            m_players.push_back(incoming);
+        }
+    }
+    return processed;
+}
+
+void PlayerManager::announceMerge(bool currentTouched)
+{
     if (Application* app = Application::getInstance())
         app->postMessage(Message(MSG_PLAYER_CHOSEN, std::make_shared<TemplateMessageData<bool>>(currentTouched)),
                          POST_DRAIN);

@@ -98,6 +98,14 @@ private:
     bool isPlayerClass(const utf8string& className) const;
     PlayerPtr findBySafeName(const utf8string& name) const;
     void readRevisions(const LuaVar& revisions);
+    // The profiles of a player-file table merged in under the revision rule; true when an entry
+    // passed the rule. currentTouched tells whether one was merged into the current profile.
+    bool mergeProfiles(const LuaVar& file, bool& currentTouched);
+    // Engine message 0x901 (the selection dialog refreshes).
+    void announceMerge(bool currentTouched);
+    // Before a save: a player file that differs from what this copy last read or wrote is merged
+    // in, so that the save keeps what another copy saved meanwhile.
+    void takeInChangedFile();
 
     LuaState* m_state;
     NXVector<PlayerPtr> m_players;
@@ -116,6 +124,8 @@ private:
     };
     Source m_reading;
     std::vector<Source> m_toKeep;
+    // The player file's bytes as this copy last read or wrote them.
+    std::string m_fileBytes;
 };
 
 // The installation's device id: 16 characters from A-Z and 0-9, made once from the application's

@@ -24,7 +24,9 @@ std::string asideName(const utf8string& path)
     return target;
 }
 
-void setAside(const utf8string& path, const utf8string& reason)
+} // namespace
+
+void setSavedFileAside(const utf8string& path, const utf8string& reason)
 {
     const std::string target = asideName(path);
     std::error_code failed;
@@ -34,8 +36,6 @@ void setAside(const utf8string& path, const utf8string& reason)
     else
         log("Saved file " + path + " cannot be read (" + reason + "); kept as " + target + "\n");
 }
-
-} // namespace
 
 bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason)
 {
@@ -54,12 +54,12 @@ bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8strin
         return false;
     std::string bytes;
     if (!os::readWholeFile(path.str(), bytes)) {
-        setAside(path, "read error");
+        setSavedFileAside(path, "read error");
         return false;
     }
     utf8string error;
     if (!loadLuaDataAs(state, bytes, name, &error)) {
-        setAside(path, error);
+        setSavedFileAside(path, error);
         return false;
     }
     if (bytesRead)

@@ -17,6 +17,10 @@ class LuaState;
 bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name,
                         std::string* bytesRead = nullptr);
 
+// Renames a saved file that cannot be used aside ("<file>.unreadable-<stamp>") with a log line
+// giving the reason.
+void setSavedFileAside(const utf8string& path, const utf8string& reason);
+
 // Writes a copy of what a saved file held ("<file>.unreadable-<stamp>", next to it) before a save
 // replaces it with less than it held; the log line says why. False when the copy failed.
 bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason);

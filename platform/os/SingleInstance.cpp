@@ -18,6 +18,9 @@ namespace NX2::os {
 
 namespace {
 
+// The lock of the saved-data folder; it holds the path of its holder's socket.
+const char* const kDataLockName = "instance.lock";
+
 // File names from the id's bytes in hexadecimal: an id may hold any character.
 std::string fileStem(const std::string& id)
 {
@@ -77,6 +80,27 @@ bool writeAll(int fd, const char* data, size_t size)
     return transferAll(fd, const_cast<char*>(data), size, false);
 }
 
+// An open file at path under an exclusive lock, or -1; busy when another holder has the lock.
+int lockFile(const std::string& path, bool& busy)
+{
+    busy = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+}
+
+// A socket of this user's: the only kind of address a later copy hands its command line to.
+bool isOwnSocket(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+}
+
 void handOver(const std::string& path, const std::string& commandLine)
 {
     sockaddr_un address;
@@ -99,6 +123,7 @@ void handOver(const std::string& path, const std::string& commandLine)
 
 struct SingleInstance::Impl {
     int lockFd = -1;
+    int dataLockFd = -1;
     int listenFd = -1;
     int wakeFds[2] = {-1, -1};
     std::string socketPath;
@@ -121,6 +146,8 @@ struct SingleInstance::Impl {
                 ::close(fd);
         if (lockFd >= 0)
             ::close(lockFd); // releases the lock
+        if (dataLockFd >= 0)
+            ::close(dataLockFd);
     }
 
     void serve()
@@ -178,38 +205,60 @@ std::string SingleInstance::socketPath(const std::string& id)
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& id, const std::string& commandLine,
-                                                      Receiver receiver, bool& otherRunning)
+                                                      Receiver receiver, bool& otherRunning,
+                                                      const std::string& dataFolder)
 {
     otherRunning = false;
-    const std::string dir = folder();
-    if (dir.empty())
-        return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->socketPath = dir + "/" + fileStem(id) + ".sock";
-    const std::string lockPath = dir + "/" + fileStem(id) + ".lock";
-    impl->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (impl->lockFd < 0)
-        return nullptr;
-    if (::flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
-        otherRunning = errno == EWOULDBLOCK;
-        if (otherRunning)
+    const std::string dir = folder();
+    bool busy = false;
+    if (!dir.empty()) {
+        impl->socketPath = dir + "/" + fileStem(id) + ".sock";
+        impl->lockFd = lockFile(dir + "/" + fileStem(id) + ".lock", busy);
+        if (busy) {
+            otherRunning = true;
             handOver(impl->socketPath, commandLine);
-        return nullptr;
+            return nullptr;
+        }
     }
-    // We hold the lock: a socket file still there belongs to a copy that died.
-    ::unlink(impl->socketPath.c_str());
-    sockaddr_un address;
-    impl->receiver = std::move(receiver);
-    impl->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (impl->listenFd >= 0 && fillAddress(impl->socketPath, address) &&
-        ::bind(impl->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(impl->listenFd, 4) == 0 && ::pipe2(impl->wakeFds, O_CLOEXEC) == 0) {
-        Impl* raw = impl.get();
-        impl->listener = std::thread([raw] { raw->serve(); });
-    } else if (impl->listenFd >= 0) {
-        // Still the first copy (the lock says so), only deaf to later ones.
-        ::close(impl->listenFd);
-        impl->listenFd = -1;
+    // A copy started with other runtime folders (another session, a shell without them) does not
+    // see the lock above; it meets the first copy here, on the saved data both would write.
+    const std::string dataLockPath = dataFolder.empty() ? dataFolder : dataFolder + "/" + kDataLockName;
+    if (!dataLockPath.empty()) {
+        impl->dataLockFd = lockFile(dataLockPath, busy);
+        if (busy) {
+            otherRunning = true;
+            std::string firstSocket;
+            if (readWholeFile(dataLockPath, firstSocket) && isOwnSocket(firstSocket))
+                handOver(firstSocket, commandLine);
+            return nullptr;
+        }
+    }
+    if (impl->lockFd < 0 && impl->dataLockFd < 0)
+        return nullptr;
+    if (impl->lockFd >= 0) {
+        // We hold the lock: a socket file still there belongs to a copy that died.
+        ::unlink(impl->socketPath.c_str());
+        sockaddr_un address;
+        impl->receiver = std::move(receiver);
+        impl->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (impl->listenFd >= 0 && fillAddress(impl->socketPath, address) &&
+            ::bind(impl->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(impl->listenFd, 4) == 0 && ::pipe2(impl->wakeFds, O_CLOEXEC) == 0) {
+            Impl* raw = impl.get();
+            impl->listener = std::thread([raw] { raw->serve(); });
+        } else if (impl->listenFd >= 0) {
+            // Still the first copy (the lock says so), only deaf to later ones.
+            ::close(impl->listenFd);
+            impl->listenFd = -1;
+        }
+    }
+    if (impl->dataLockFd >= 0) {
+        // Where a later copy that only meets us here hands its command line (without it, it
+        // only ends).
+        const std::string socket = impl->listenFd >= 0 ? impl->socketPath : std::string();
+        (void)!::ftruncate(impl->dataLockFd, 0);
+        (void)!::pwrite(impl->dataLockFd, socket.data(), socket.size(), 0);
     }
     return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(impl)));
 }

@@ -1,6 +1,7 @@
 #include "SavedDataFixture.h"
 
 #include "engine/app/GameSettings.h"
+#include "engine/app/Log.h"
 
 using namespace NX2;
 
@@ -107,6 +108,45 @@ TEST_F(GameSettingsTest, VolumesReadNumbersTextsAndBooleans)
     }
     settings.getTable()["fullscreen"] = "TRUE";
     EXPECT_FALSE(readFullscreen(settings));
+}
+
+// The file is the player's to edit, and the game's own writer writes NaN as 0/0.
+TEST_F(GameSettingsTest, VolumesFromTheFileAreCheckedAndTheFileAsItWasIsKept)
+{
+    write("registry.lua", "nxf.registry = { soundvolume = 0/0, musicvolume = 1e308, shutdowncorrect = true }", true);
+    const std::string before = bytes("registry.lua");
+    std::vector<std::string> lines;
+    setLogHook([&](const utf8string& line) { lines.push_back(line.str()); });
+    GameSettings settings(lua());
+    settings.setDefault("soundvolume", 0.5, true);
+    settings.load();
+    setLogHook(nullptr);
+
+    EXPECT_EQ(readSoundVolume(settings), 0.5f);
+    EXPECT_EQ(readMusicVolume(settings), 1.0f);
+    EXPECT_EQ(file()["soundvolume"].toLuaVar().toNumber(), 0.5);
+    EXPECT_EQ(file()["musicvolume"].toLuaVar().toNumber(), 1.0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("'soundvolume' is not a number (NaN); it keeps its default"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("'musicvolume' is beyond its range 0..1: 1e+308; read as 1"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("registry.lua: settings beyond their range were changed"), std::string::npos) << lines[2];
+    const auto aside = setAside("registry.lua");
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), before);
+
+    // Values in range, and those the readers take as 0, go through untouched.
+    write("registry.lua", "nxf.registry = { soundvolume = 0, musicvolume = 'loud', shutdowncorrect = true }", true);
+    lua()->getNxfTable()["registry"].setNil();
+    lines.clear();
+    setLogHook([&](const utf8string& line) { lines.push_back(line.str()); });
+    GameSettings again(lua());
+    again.load();
+    setLogHook(nullptr);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(readSoundVolume(again), 0.0f);
+    EXPECT_EQ(file()["musicvolume"].toString(), "loud");
+    EXPECT_EQ(setAside("registry.lua").size(), 1u);
 }
 
 TEST_F(GameSettingsTest, FullScreenSwitchIsSavedAtOnce)

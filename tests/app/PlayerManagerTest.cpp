@@ -1,6 +1,7 @@
 #include "SavedDataFixture.h"
 
 #include "engine/app/AbstractPlayer.h"
+#include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/app/Random.h"
 
@@ -276,6 +277,70 @@ TEST_F(PlayerManagerTest, UnreadableFileIsSetAsideAndKept)
     std::ifstream kept(aside[0], std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), broken);
     EXPECT_EQ(file()["players"][1]["_name"].toString(), "Ann");
+}
+
+// A file that assigns the list but no list of players would be saved over as an empty list.
+TEST_F(PlayerManagerTest, AListWithoutAListOfPlayersIsSetAsideAndLogged)
+{
+    for (const char* text : {"playerManager = { players = 5, currentPlayer = 'Ann' }",
+                             "playerManager = { players = 'Ann', revisions = { Ann = 2 } }"}) {
+        write("players.dtt", text);
+        const size_t asideBefore = setAside("players.dtt").size();
+        std::vector<std::string> lines;
+        setLogHook([&](const utf8string& line) { lines.push_back(line.str()); });
+        auto players = start();
+        setLogHook(nullptr);
+        EXPECT_TRUE(players->getPlayers().empty()) << text;
+        ASSERT_EQ(setAside("players.dtt").size(), asideBefore + 1) << text;
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_NE(lines[0].find("players.dtt cannot be read (its players are a"), std::string::npos) << lines[0];
+
+        players->getPlayers().push_back(std::make_shared<CorPlayer>("Bob"));
+        players->save();
+        EXPECT_EQ(file()["players"][1]["_name"].toString(), "Bob");
+    }
+    for (const std::string& aside : setAside("players.dtt")) {
+        std::ifstream kept(aside, std::ios::binary);
+        EXPECT_NE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()).find("players = "),
+                  std::string::npos);
+    }
+}
+
+// Two copies of the game on one saved-data folder: each save takes in what the other saved since.
+TEST_F(PlayerManagerTest, ASaveKeepsWhatAnotherCopySavedMeanwhile)
+{
+    write("players.dtt", playerFile({{"Ann", 1}, {"Gone", 1}}, "Ann"));
+    auto mine = start();
+    mine->removePlayer("Gone");
+
+    // The other copy read the file before the removal and saves a hint of Ann's, a profile of its
+    // own and its old copy of the removed one.
+    auto other = std::make_shared<PlayerManager>(lua());
+    write("players.dtt", playerFile({{"Ann", 1}, {"Gone", 1}}, "Ann"));
+    other->load();
+    dynamic_cast<CorPlayer&>(*other->getPlayer("Ann")).setNeverShowHint("KalvoResend");
+    other->getPlayers().push_back(std::make_shared<CorPlayer>("Cid"));
+    other->save();
+
+    mine->save();
+    EXPECT_EQ(names(*mine), (std::vector<std::string>{"Ann", "Cid"}));
+    EXPECT_FALSE(dynamic_cast<CorPlayer&>(*mine->getPlayer("Ann")).mayShowHint("KalvoResend"));
+    const LuaVar saved = file();
+    EXPECT_EQ(saved["players"].toLuaVar().length(), 2);
+    EXPECT_EQ(saved["players"][2]["_name"].toString(), "Cid");
+    EXPECT_TRUE(saved["revisions"]["Gone"].toLuaVar() == 2);
+    EXPECT_EQ(chosenMessages(), (std::vector<int>{1}));
+
+    // A file the other copy left unreadable is kept beside before the save writes over it.
+    write("players.dtt", "playerManager = { players = { print('x') } }");
+    mine->save();
+    ASSERT_EQ(setAside("players.dtt").size(), 1u);
+    EXPECT_EQ(names(*mine), (std::vector<std::string>{"Ann", "Cid"}));
+    EXPECT_EQ(file()["players"].toLuaVar().length(), 2);
+
+    // Its own saves it does not read again.
+    mine->save();
+    EXPECT_EQ(chosenMessages(), (std::vector<int>{1}));
 }
 
 // The id's draws come from the generator the game plays with: only a computer's first start makes

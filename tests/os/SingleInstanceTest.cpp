@@ -28,6 +28,8 @@ namespace {
 const char* const kChildIdVariable = "NX2_INSTANCE_CHILD_ID";
 // The test main gives every run its own runtime folder; the second copy must use the first's.
 const char* const kChildRuntimeVariable = "NX2_INSTANCE_CHILD_RUNTIME";
+// The saved-data folder the second copy claims, when it claims one.
+const char* const kChildDataVariable = "NX2_INSTANCE_CHILD_DATA";
 
 // Collects the command lines a first copy receives.
 class Inbox {
@@ -53,19 +55,23 @@ private:
     std::vector<std::string> m_texts;
 };
 
-// Starts this test program again as a second copy for id; returns its exit code.
-int runSecondCopy(const std::string& id)
+// Starts this test program again as a second copy for id, by default with this run's runtime
+// folder and no saved-data folder; returns its exit code.
+int runSecondCopy(const std::string& id, const std::string& runtime = std::getenv("XDG_RUNTIME_DIR"),
+                  const std::string& data = std::string())
 {
     const std::string exe = NX2::os::executablePath();
     std::string filter = "--gtest_filter=SingleInstanceChild.ClaimsAsASecondCopy";
     std::string extra = "open level 3";
     char* argv[] = {const_cast<char*>(exe.c_str()), filter.data(), extra.data(), nullptr};
     setenv(kChildIdVariable, id.c_str(), 1);
-    setenv(kChildRuntimeVariable, std::getenv("XDG_RUNTIME_DIR"), 1);
+    setenv(kChildRuntimeVariable, runtime.c_str(), 1);
+    setenv(kChildDataVariable, data.c_str(), 1);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
     unsetenv(kChildIdVariable);
     unsetenv(kChildRuntimeVariable);
+    unsetenv(kChildDataVariable);
     if (spawned != 0)
         return -1;
     int status = 0;
@@ -93,8 +99,9 @@ TEST(SingleInstanceChild, ClaimsAsASecondCopy)
     if (!id)
         GTEST_SKIP() << "only run as a second copy";
     setenv("XDG_RUNTIME_DIR", std::getenv(kChildRuntimeVariable), 1);
+    const char* data = std::getenv(kChildDataVariable);
     bool otherRunning = false;
-    auto holder = SingleInstance::claim(id, NX2::os::processCommandLine(), nullptr, otherRunning);
+    auto holder = SingleInstance::claim(id, NX2::os::processCommandLine(), nullptr, otherRunning, data ? data : "");
     EXPECT_TRUE(otherRunning);
     EXPECT_EQ(holder, nullptr);
 }
@@ -118,6 +125,35 @@ TEST(SingleInstance, SecondCopyHandsOverItsCommandLine)
     struct stat st;
     ASSERT_EQ(::stat(SingleInstance::folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777u, 0700u);
+}
+
+// A copy started from another session or a shell without the desktop's runtime folder does not
+// see the first copy's runtime lock: it meets it on the saved data they share, and still hands over.
+TEST(SingleInstance, ACopyWithOtherRuntimeFoldersMeetsTheFirstOnTheSavedData)
+{
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/shared-game";
+    const std::string otherRuntime = std::string(std::getenv("XDG_RUNTIME_DIR")) + "-elsewhere";
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(otherRuntime.c_str(), 0700), 0);
+    Inbox inbox;
+    bool otherRunning = true;
+    auto first = SingleInstance::claim("shared-game", "", inbox.receiver(), otherRunning, data);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(otherRunning);
+    EXPECT_EQ(runSecondCopy("shared-game", otherRuntime, data), 0);
+    const auto texts = inbox.waitFor(1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("\"open level 3\""), std::string::npos);
+
+    // In one process too: the saved data alone is enough to keep a second holder out.
+    first.reset();
+    auto runtimeOnly = SingleInstance::claim("other-id", "", nullptr, otherRunning, data);
+    ASSERT_NE(runtimeOnly, nullptr);
+    EXPECT_EQ(SingleInstance::claim("shared-game", "", nullptr, otherRunning, data), nullptr);
+    EXPECT_TRUE(otherRunning);
+    runtimeOnly.reset();
+    EXPECT_NE(SingleInstance::claim("shared-game", "", nullptr, otherRunning, data), nullptr);
+    EXPECT_FALSE(otherRunning);
 }
 
 TEST(SingleInstance, StaleSocketDoesNotBlockTheNextStart)
