@@ -119,7 +119,8 @@ void GameWindow::setFullscreen(bool fullscreen)
     }
     updateGameArea();
     show();
-    postBool(MSG_FULLSCREEN_SWITCHED, fullscreen);
+    // The mode in force: a refused full screen has fallen back to the window.
+    postBool(MSG_FULLSCREEN_SWITCHED, m_fullscreen);
 }
 
 PixelRect GameWindow::getClientRect() const

@@ -31,9 +31,24 @@ constexpr uint64_t kSummaryIntervalMs = 5000;
 struct Repeats {
     std::mutex mutex;
     std::string last;
+    // The first line of the message itself, after its category: what the summary names.
+    std::string named;
     int seen = 0;
     int held = 0;
     uint64_t heldSince = 0;
+
+    // Repeats still held when the program ends are summed up on the way out. Only the standard
+    // error stream is written: the hook's listener may be gone by now.
+    ~Repeats()
+    {
+        if (held > 0) {
+            const std::string text = summary();
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
+    }
+
+    // The message that was held back, with the count.
+    std::string summary() const { return named + " \u2026 repeated " + std::to_string(held) + " times\n"; }
 };
 
 Repeats& repeats()
@@ -42,11 +57,9 @@ Repeats& repeats()
     return r;
 }
 
-// The first line of what was held back, with the count.
-std::string summaryOf(const Repeats& r)
+std::string firstLine(const std::string& text)
 {
-    const std::string first = r.last.substr(0, r.last.find('\n'));
-    return first + " \u2026 repeated " + std::to_string(r.held) + " times\n";
+    return text.substr(0, text.find('\n'));
 }
 
 void write(const std::string& line, const utf8string& message)
@@ -84,14 +97,15 @@ void log(const utf8string& message, const utf8string& category)
                     r.heldSince = now;
                 if (now - r.heldSince < kSummaryIntervalMs)
                     return;
-                summary = summaryOf(r);
+                summary = r.summary();
                 r.held = 0;
                 line.clear();
             }
         } else {
             if (r.held > 0)
-                summary = summaryOf(r);
+                summary = r.summary();
             r.last = line;
+            r.named = (category.empty() ? std::string() : category.str() + ": ") + firstLine(message.str());
             r.seen = 1;
             r.held = 0;
         }

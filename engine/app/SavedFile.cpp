@@ -50,8 +50,14 @@ bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8s
 
 bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name, std::string* bytesRead)
 {
-    if (!state || path.empty() || !isFile(path))
+    if (!state || path.empty())
         return false;
+    if (!isFile(path)) {
+        // A folder in the file's place would refuse every save: say so while the game starts.
+        if (isDirectory(path))
+            log("Saved file " + path + " cannot be read: it is a folder\n");
+        return false;
+    }
     std::string bytes;
     if (!os::readWholeFile(path.str(), bytes)) {
         setSavedFileAside(path, "read error");

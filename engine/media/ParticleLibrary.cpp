@@ -1,5 +1,6 @@
 #include "engine/media/ParticleLibrary.h"
 
+#include "engine/app/Log.h"
 #include "engine/app/Random.h"
 #include "engine/media/ParticleDevice.h"
 #include "engine/media/ParticleManager.h"
@@ -37,8 +38,11 @@ int32_t ParticleLibrary::load(const utf8string& fileName)
     m_file = manager->loadFile(fileName);
     if (!m_file)
         return -3;
-    if (ParticleDevice* device = manager->getDevice())
-        m_file->createTextures(*device, fileName.str());
+    if (ParticleDevice* device = manager->getDevice()) {
+        const std::string failure = m_file->createTextures(*device, fileName.str());
+        if (!failure.empty())
+            logf("Particle file '%s': %s\n", fileName.c_str(), failure.c_str());
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/media/ParticleManager.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/Log.h"
 #include "engine/media/ParticleDevice.h"
 #include "engine/media/PyroFileFile.h"
 #include "platform/particles/ParticleSystem.h"
@@ -35,6 +36,8 @@ std::shared_ptr<particles::EffectFile> ParticleManager::loadFile(const utf8strin
     PyroFileFile stream(archiveFile);
     std::string error;
     std::unique_ptr<particles::EffectFile> file = m_library->loadFile(stream, error);
+    if (!file)
+        logf("Particle file '%s' cannot be read: %s\n", name.c_str(), error.c_str());
     return std::shared_ptr<particles::EffectFile>(std::move(file));
 }
 

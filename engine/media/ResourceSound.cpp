@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
+#include "engine/app/Log.h"
 #include "engine/media/ResourceStream.h"
 #include "engine/media/Sound.h"
 #include "engine/resources/ResourceManager.h"
@@ -72,6 +73,7 @@ void ResourceSound::load(ResourceManager* manager)
     m_sound = makeSound(m_volume, m_panning, m_pitch);
     m_weakSound = m_sound;
     if (!archiveHolds(resolved(manager, m_file))) {
+        const utf8string asked = m_file;
         // The letters are replaced anywhere in the path, a folder's name included.
         const utf8string candidates[] = {
             replaced(replaced(m_file, "m4a", "mp3"), "ogg", "mp3"),
@@ -85,6 +87,7 @@ void ResourceSound::load(ResourceManager* manager)
                 break;
         }
         if (!found) {
+            logf("Sound '%s' cannot be read: the file is missing\n", asked.c_str());
             setError(ErrorFileNotFound);
             return;
         }
@@ -132,6 +135,7 @@ void ResourceStream::load(ResourceManager* manager)
     }
     if (!archiveHolds(resolved(manager, m_file))) {
         // Only the extension changes here.
+        const utf8string asked = m_file;
         const utf8string base = removeExtension(m_file);
         bool found = false;
         for (const char* extension : {".mp3", ".m4a", ".ogg"}) {
@@ -140,6 +144,7 @@ void ResourceStream::load(ResourceManager* manager)
                 break;
         }
         if (!found) {
+            logf("Sound stream '%s' cannot be read: the file is missing\n", asked.c_str());
             setError(ErrorFileNotFound);
             return;
         }

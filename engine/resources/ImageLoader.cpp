@@ -196,10 +196,13 @@ bool ImageLoader::open()
         break;
     }
     if (!ok) {
-        // Missing files are the caller's to report; a file that is there but no picture is ours.
-        if (m_format == FormatUnknown && m_file && !m_unreadableReported) {
+        // A missing file, and one that is there but no picture, are reported once per loader; a
+        // picture that fails inside its decoder has said why there.
+        if ((!m_file || m_format == FormatUnknown) && !m_unreadableReported) {
             m_unreadableReported = true;
-            if (m_file->size() == 0)
+            if (!m_file)
+                logf("Image '%s' cannot be read: the file is missing\n", m_path.c_str());
+            else if (m_file->size() == 0)
                 logf("Image '%s' cannot be read: the file is empty\n", m_path.c_str());
             else
                 logf("Image '%s' cannot be read: it is neither PNG nor JPEG\n", m_path.c_str());

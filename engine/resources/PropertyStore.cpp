@@ -4,6 +4,7 @@
 #include "engine/app/Files.h"
 #include "engine/app/Log.h"
 #include "engine/resources/ArchiveFile.h"
+#include "platform/os/Utf8.h"
 
 #include <tinyxml.h>
 
@@ -57,24 +58,27 @@ std::string latin1ToUtf8(const std::string& text)
     return out;
 }
 
-// TinyXML steps over a whole UTF-8 character from its first byte without looking for the end of
-// the text: a character cut short at the end would take it past the terminating zero. The
-// incomplete character goes, and zeros after the end catch a lead byte followed by fewer bytes
-// than it announces.
-std::string guardedForParsing(std::string text)
+// TinyXML steps over a whole UTF-8 character from its first byte without looking at the bytes it
+// skips: a lead byte followed by ASCII or a zero would swallow them, and a value would be stored
+// cut at the zero. A text that is not UTF-8 throughout, or holds a zero, is refused with the byte
+// and its place named; what passes holds only whole characters, so the tree writes back XML that
+// reads.
+bool isReadableUtf8(const std::string& text)
 {
-    const size_t size = text.size();
-    for (size_t back = 1; back <= 4 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(text[size - back]);
-        if ((byte & 0xC0) == 0x80)
-            continue;
-        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (length > back)
-            text.resize(size - back);
-        break;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        uint32_t character = 0;
+        const size_t length = platform::decodeUtf8(bytes + at, text.size() - at, character);
+        if (length == 0 || character == 0) {
+            if (length == 0)
+                logf("The XML text is not UTF-8: byte 0x%02X at offset %zu.\n", bytes[at], at);
+            else
+                logf("The XML text holds a zero byte at offset %zu.\n", at);
+            return false;
+        }
+        at += length;
     }
-    text.append(4, '\0');
-    return text;
+    return true;
 }
 
 // TinyXML's white-space condensing is one setting for the whole process: parse under a lock so
@@ -417,11 +421,13 @@ bool PropertyStore::load(const utf8string& path)
 
 bool PropertyStore::loadText(const std::string& text)
 {
+    const std::string source = declaresUtf8(text) ? text : latin1ToUtf8(text);
+    if (!isReadableUtf8(source))
+        return false;
     TiXmlDocument document;
     {
         std::lock_guard<std::mutex> lock(parseMutex());
         TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
-        const std::string source = guardedForParsing(declaresUtf8(text) ? text : latin1ToUtf8(text));
         document.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
     }
     if (document.Error())

@@ -64,14 +64,17 @@ public:
     }
 
     const std::string& error() const { return m_error; }
+    size_t failedAt() const { return m_failedAt; }
 
 private:
     char peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
 
     bool fail(const char* reason)
     {
-        if (m_error.empty())
+        if (m_error.empty()) {
             m_error = std::string(reason) + " at byte " + std::to_string(m_pos);
+            m_failedAt = m_pos;
+        }
         return false;
     }
 
@@ -301,19 +304,24 @@ private:
     const std::string& m_text;
     const LuaDataLimits& m_limits;
     size_t m_pos = 0;
+    size_t m_failedAt = 0;
     int m_items = 0;
     std::string m_error;
 };
 
+// On failure, reached tells how far the text read: the byte where parsing failed, or past the end
+// when the whole text parsed and only its assignment failed.
 bool parseAndAssign(LuaState* state, const std::string& text, const LuaDataLimits& limits,
-    const std::string* expectedName, std::string& error)
+    const std::string* expectedName, std::string& error, size_t& reached)
 {
     lua_State* L = state->getLuaState();
     LuaStackGuard guard(state);
     std::vector<std::string> path;
     Parser parser(L, text, limits);
+    reached = text.size() + 1;
     if (!parser.parse(path)) {
         error = parser.error();
+        reached = parser.failedAt();
         return false;
     }
     if (expectedName) {
@@ -354,15 +362,19 @@ bool loadChecked(LuaState* state, const std::string& bytes, utf8string* error, c
         return false;
     }
     std::string reason;
-    if (parseAndAssign(state, bytes, limits, expectedName, reason))
+    size_t reached = 0;
+    if (parseAndAssign(state, bytes, limits, expectedName, reason, reached))
         return true;
     std::string plain = bytes;
     scrambleBuffer(plain.data(), static_cast<int64_t>(plain.size()));
-    std::string reasonScrambled;
-    if (parseAndAssign(state, plain, limits, expectedName, reasonScrambled))
+    std::string reasonUnscrambled;
+    size_t reachedUnscrambled = 0;
+    if (parseAndAssign(state, plain, limits, expectedName, reasonUnscrambled, reachedUnscrambled))
         return true;
+    // The reading that got further is the one the text was written for: a scrambled file's raw
+    // bytes fail at once, and so do a plain file's unscrambled ones.
     if (error)
-        *error = reason;
+        *error = reachedUnscrambled > reached ? reasonUnscrambled : reason;
     return false;
 }
 

@@ -77,8 +77,9 @@ LuaVar LuaState::serializeTable(const LuaVar& table, const utf8string& name, con
     std::string bytes = text.toString().str();
     if (scramble)
         scrambleBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    if (!os::writeFileAtomically(fileName.str(), bytes)) {
-        log("Could not write " + fileName + "\n", "Save");
+    std::string failure;
+    if (!os::writeFileAtomically(fileName.str(), bytes, true, &failure)) {
+        log("Save: could not write " + fileName + ": " + failure + "\n");
         return nil;
     }
     return text;

@@ -345,8 +345,6 @@ utf8string LuaState::getTraceback(lua_State* L, const utf8string& message)
             out += line;
         }
     }
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
     return utf8string(std::move(out));
 }
 
@@ -364,18 +362,33 @@ utf8string LuaState::cleanChunkName(const utf8string& text)
     return utf8string(bytes.substr(0, s) + bytes.substr(s + opening.size(), e - s - opening.size()) + bytes.substr(e + 2));
 }
 
+namespace {
+
+// The traceback as whole lines: a hook failing every frame repeats it with its error, and the
+// log holds back the pair as one message.
+std::string tracebackLines(lua_State* L)
+{
+    std::string text = LuaState::getTraceback(L, utf8string()).str();
+    text.erase(0, text.find_first_not_of('\n'));
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
+} // namespace
+
 int LuaState::onError(lua_State* L)
 {
-    // The error text itself goes to the log; the traceback (for a fixed message) to standard output.
+    std::string text;
     if (lua_isstring(L, 1))
-        log(utf8string("LuaState error: ") + lua_tostring(L, 1) + "\n", "Lua");
-    getTraceback(L, "\r\n");
+        text = std::string("LuaState error: ") + lua_tostring(L, 1) + "\n";
+    log(utf8string(text + tracebackLines(L)), "Lua");
     return 0;
 }
 
 int LuaState::onAlert(lua_State* L)
 {
-    getTraceback(L, "\r\n");
+    log(utf8string(tracebackLines(L)), "Lua");
     return 0;
 }
 

@@ -140,9 +140,10 @@ void SelectionScene::onShow()
         app->getLuaGlobal("selectionScene") = true;
     if (ResourceManager* resources = app->getResourceManager())
         resources->removeSection("preload");
-    if (lua && lua->isValidFile(kPartners)) {
+    // The partner buttons are optional; a file that is there but does not compile is run all the
+    // same, so that its syntax error is logged under its name (it then gives no buttons).
+    if (lua && app->fileExists(kPartners))
         loadComponents(lua->runFile(kPartners, 0, false));
-    }
     PlayerManager* players = app->getPlayerManager();
     if (players && players->getPlayers().empty())
         openNamedDialog("new_player");

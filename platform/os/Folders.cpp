@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -176,34 +177,44 @@ bool holdsExactly(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable)
+bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable, std::string* failure)
 {
     // The game saves its settings and players again on the way out, mostly unchanged: a save of
     // what the file already holds spares the disk two flushes.
     if (holdsExactly(path, bytes))
         return true;
+    auto failed = [failure](int error) {
+        if (failure)
+            *failure = std::generic_category().message(error);
+        return false;
+    };
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // created 0600
     if (fd < 0)
-        return false;
+        return failed(errno);
     // Held until the file is renamed: a save of the same file elsewhere leaves it alone.
     ::flock(fd, LOCK_EX);
     size_t done = 0;
+    int error = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += static_cast<size_t>(n);
     }
-    const bool written = done == bytes.size() && (!durable || ::fsync(fd) == 0);
+    if (error == 0 && durable && ::fsync(fd) != 0)
+        error = errno;
     // Renamed before the lock goes with the descriptor; the bytes are on the disk by then.
-    const bool renamed = written && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
     ::close(fd);
-    if (!renamed) {
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return failed(error);
     }
     removeLeftoverTemporaries(path);
     if (!durable)

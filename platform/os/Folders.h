@@ -29,8 +29,10 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names);
 std::FILE* openFile(const std::string& path, const char* mode);
 // Writes bytes to a temporary file beside path, then renames it over path (mode 0600):
 // a reader sees the old or the new content, never a part. Not `durable`, it skips the flushes to
-// the disk: for files that can be made again, where a crash may lose the new content.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable = true);
+// the disk: for files that can be made again, where a crash may lose the new content. On failure,
+// `failure` (when given) receives the system's reason ("Read-only file system", "Is a directory").
+bool writeFileAtomically(const std::string& path, const std::string& bytes, bool durable = true,
+                         std::string* failure = nullptr);
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 std::string currentDirectory();

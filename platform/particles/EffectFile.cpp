@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace NX2::particles {
@@ -49,14 +51,26 @@ struct ReadFailure {
     fail(text);
 }
 
+// The first record of each id, looked up in constant time: a file of many records that all
+// refer to others would otherwise take the square of its size to link.
 template <class T>
-const T* firstWithId(const std::vector<T>& records, uint32_t id)
-{
-    for (const T& record : records)
-        if (record.id == id)
-            return &record;
-    return nullptr;
-}
+class FirstById {
+public:
+    explicit FirstById(const std::vector<T>& records)
+    {
+        m_first.reserve(records.size());
+        for (const T& record : records)
+            m_first.emplace(record.id, &record);
+    }
+    const T* operator()(uint32_t id) const
+    {
+        const auto found = m_first.find(id);
+        return found == m_first.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, const T*> m_first;
+};
 
 class Reader {
 public:
@@ -84,6 +98,8 @@ public:
         file->shapes.reserve(shapes);
         for (uint32_t i = 0; i < shapes; ++i)
             readShape(file->shapes.emplace_back());
+        m_shapes = std::make_unique<FirstById<Shape>>(file->shapes);
+        m_instances = std::make_unique<FirstById<MeshInstance>>(file->mesh.instances);
         const uint32_t emitters = count(EMITTER_MIN);
         file->emitters.reserve(emitters);
         for (uint32_t i = 0; i < emitters; ++i)
@@ -176,10 +192,22 @@ private:
         text.resize(std::strlen(text.c_str()));
         return text;
     }
+    // The pictures of a file are refused, all of them together, when they would decode to more
+    // pixels than an effect may hold: before anything is decoded.
     std::vector<uint8_t> image()
     {
         std::vector<uint8_t> data(count(1));
         bytes(data.data(), data.size());
+        uint32_t width = 0, height = 0;
+        if (readImageSize(data.data(), data.size(), width, height)) {
+            m_picturePixels += uint64_t(width) * height;
+            if (m_picturePixels > MAX_PICTURE_PIXELS) {
+                char text[128];
+                std::snprintf(text, sizeof text, "The pictures of the file hold more than %llu pixels (one of %ux%u)",
+                              static_cast<unsigned long long>(MAX_PICTURE_PIXELS), width, height);
+                fail(text);
+            }
+        }
         return data;
     }
 
@@ -224,7 +252,7 @@ private:
         list.entries.resize(n);
         for (MeshListEntry& entry : list.entries) {
             entry.instanceId = u32();
-            entry.instance = firstWithId(m_file->mesh.instances, entry.instanceId);
+            entry.instance = (*m_instances)(entry.instanceId);
             entry.weight = u32();
             entry.value = f32();
             entry.flag = flag();
@@ -242,6 +270,7 @@ private:
             bitmap.name = string();
             bitmap.image = image();
         }
+        const FirstById<BitmapRecord> bitmapOf(mesh.bitmaps);
         const uint32_t materials = count(MATERIAL_MIN);
         mesh.materials.reserve(materials);
         for (uint32_t i = 0; i < materials; ++i) {
@@ -249,29 +278,31 @@ private:
             material.id = u32();
             values(material.values);
             if (flag())
-                readMap(material.firstMap.emplace(), mesh);
+                readMap(material.firstMap.emplace(), bitmapOf);
             if (flag())
-                readMap(material.secondMap.emplace(), mesh);
+                readMap(material.secondMap.emplace(), bitmapOf);
         }
+        const FirstById<Material> materialOf(mesh.materials);
         const uint32_t objects = count(OBJECT_MIN);
         mesh.objects.reserve(objects);
         for (uint32_t i = 0; i < objects; ++i)
-            readObject(mesh.objects.emplace_back(), mesh);
+            readObject(mesh.objects.emplace_back(), materialOf);
+        const FirstById<GeomObject> objectOf(mesh.objects);
         const uint32_t instances = count(INSTANCE_MIN);
         mesh.instances.reserve(instances);
         for (uint32_t i = 0; i < instances; ++i) {
             MeshInstance& instance = mesh.instances.emplace_back();
             instance.id = u32();
             instance.objectId = u32();
-            instance.object = firstWithId(mesh.objects, instance.objectId);
+            instance.object = objectOf(instance.objectId);
             values(instance.values);
         }
     }
-    void readMap(MaterialMap& map, const MeshSection& mesh)
+    void readMap(MaterialMap& map, const FirstById<BitmapRecord>& bitmapOf)
     {
         values(map.values);
         map.bitmapId = u32();
-        map.bitmap = firstWithId(mesh.bitmaps, map.bitmapId);
+        map.bitmap = bitmapOf(map.bitmapId);
     }
     static bool inRange(const std::vector<Triangle>& faces, size_t limit)
     {
@@ -285,7 +316,7 @@ private:
         for (Triangle& face : faces)
             face = {u32(), u32(), u32()};
     }
-    void readObject(GeomObject& object, const MeshSection& mesh)
+    void readObject(GeomObject& object, const FirstById<Material>& materialOf)
     {
         if (u32() != GeomObject::KIND)
             fail(INVALID_FILE);
@@ -311,7 +342,7 @@ private:
                 fail(INVALID_FILE);
         }
         object.materialId = u32();
-        object.material = firstWithId(mesh.materials, object.materialId);
+        object.material = materialOf(object.materialId);
     }
 
     void readShape(Shape& shape)
@@ -357,7 +388,7 @@ private:
         layer.hasShape = flag();
         if (layer.hasShape) {
             layer.shapeId = u32();
-            layer.shape = firstWithId(m_file->shapes, layer.shapeId);
+            layer.shape = (*m_shapes)(layer.shapeId);
         }
         layer.name = string();
         layer.flag1 = flag();
@@ -415,6 +446,10 @@ private:
     iDevice* m_device;
     int64_t m_size = 0;
     EffectFile* m_file = nullptr;
+    // Made once the records they find are all read: layers refer to shapes and mesh instances.
+    std::unique_ptr<FirstById<Shape>> m_shapes;
+    std::unique_ptr<FirstById<MeshInstance>> m_instances;
+    uint64_t m_picturePixels = 0;
 };
 
 // ---- writing ----
@@ -624,24 +659,29 @@ public:
     }
 };
 
-void resolveEmitter(Emitter& emitter, const EffectFile& file);
+struct Lookups {
+    FirstById<Shape> shapeOf;
+    FirstById<MeshInstance> instanceOf;
+};
 
-void resolveLayer(Layer& layer, const EffectFile& file)
+void resolveEmitter(Emitter& emitter, const Lookups& lookups);
+
+void resolveLayer(Layer& layer, const Lookups& lookups)
 {
-    layer.shape = layer.hasShape ? firstWithId(file.shapes, layer.shapeId) : nullptr;
+    layer.shape = layer.hasShape ? lookups.shapeOf(layer.shapeId) : nullptr;
     layer.meshes.weightSum = 0;
     for (MeshListEntry& entry : layer.meshes.entries) {
-        entry.instance = firstWithId(file.mesh.instances, entry.instanceId);
+        entry.instance = lookups.instanceOf(entry.instanceId);
         layer.meshes.weightSum += entry.weight;
     }
     for (Emitter& sub : layer.subEmitters)
-        resolveEmitter(sub, file);
+        resolveEmitter(sub, lookups);
 }
 
-void resolveEmitter(Emitter& emitter, const EffectFile& file)
+void resolveEmitter(Emitter& emitter, const Lookups& lookups)
 {
     for (Layer& layer : emitter.layers)
-        resolveLayer(layer, file);
+        resolveLayer(layer, lookups);
 }
 
 } // namespace
@@ -744,8 +784,12 @@ const Emitter* EffectFile::findEmitter(const std::string& name) const
     return nullptr;
 }
 
-std::string EffectFile::createTextures(iDevice& device, const std::string& prefix)
+namespace {
+
+std::string makeTextures(EffectFile& file, iDevice& device, const std::string& prefix)
 {
+    auto& shapes = file.shapes;
+    auto& mesh = file.mesh;
     char suffix[48];
     std::vector<uint32_t> pixels;
     for (size_t i = 0; i < shapes.size(); ++i) {
@@ -786,6 +830,19 @@ std::string EffectFile::createTextures(iDevice& device, const std::string& prefi
     return {};
 }
 
+} // namespace
+
+std::string EffectFile::createTextures(iDevice& device, const std::string& prefix)
+{
+    // Pictures are decoded into memory of their own size: one the machine cannot hold ends the
+    // pass like a refusing device.
+    try {
+        return makeTextures(*this, device, prefix);
+    } catch (const std::bad_alloc&) {
+        return "Out of memory for the effect's pictures";
+    }
+}
+
 void EffectFile::destroyTextures()
 {
     for (Shape& shape : shapes)
@@ -795,18 +852,22 @@ void EffectFile::destroyTextures()
 
 void EffectFile::resolveReferences()
 {
+    const FirstById<BitmapRecord> bitmapOf(mesh.bitmaps);
     for (Material& material : mesh.materials) {
         if (material.firstMap)
-            material.firstMap->bitmap = firstWithId(mesh.bitmaps, material.firstMap->bitmapId);
+            material.firstMap->bitmap = bitmapOf(material.firstMap->bitmapId);
         if (material.secondMap)
-            material.secondMap->bitmap = firstWithId(mesh.bitmaps, material.secondMap->bitmapId);
+            material.secondMap->bitmap = bitmapOf(material.secondMap->bitmapId);
     }
+    const FirstById<Material> materialOf(mesh.materials);
     for (GeomObject& object : mesh.objects)
-        object.material = firstWithId(mesh.materials, object.materialId);
+        object.material = materialOf(object.materialId);
+    const FirstById<GeomObject> objectOf(mesh.objects);
     for (MeshInstance& instance : mesh.instances)
-        instance.object = firstWithId(mesh.objects, instance.objectId);
+        instance.object = objectOf(instance.objectId);
+    const Lookups lookups{FirstById<Shape>(shapes), FirstById<MeshInstance>(mesh.instances)};
     for (Emitter& emitter : emitters)
-        resolveEmitter(emitter, *this);
+        resolveEmitter(emitter, lookups);
 }
 
 std::unique_ptr<EffectFile> loadEffectFile(iFileIO& stream, iDevice* device, std::string& error)

@@ -76,6 +76,8 @@ bool decodePng(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
+    if (static_cast<uint64_t>(w) * h > MAX_PICTURE_PIXELS)
+        png_error(png, "too many pixels");
     if (static_cast<uint64_t>(h) * (png_get_rowbytes(png, info) + 1) > size * PNG_BYTES_PER_INPUT_BYTE)
         png_error(png, "more pixels than bytes");
     png_set_expand(png);
@@ -137,7 +139,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, int32_t maxDimension, std::vec
     const uint64_t w = info.image_width;
     const uint64_t h = info.image_height;
     if (w == 0 || h == 0 || w > static_cast<uint64_t>(maxDimension) || h > static_cast<uint64_t>(maxDimension) ||
-        w * h > size * JPEG_PIXELS_PER_INPUT_BYTE)
+        w * h > MAX_PICTURE_PIXELS || w * h > size * JPEG_PIXELS_PER_INPUT_BYTE)
         jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
@@ -236,7 +238,8 @@ bool decodeTga(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
     const TgaHeader h = readTgaHeader(data);
     const int kind = h.imageType & 7;
     const bool rle = (h.imageType & 8) != 0;
-    if ((h.imageType & ~0xB) != 0 || kind == 0 || h.width > maxDimension || h.height > maxDimension)
+    if ((h.imageType & ~0xB) != 0 || kind == 0 || h.width > maxDimension || h.height > maxDimension ||
+        uint64_t(h.width) * h.height > MAX_PICTURE_PIXELS)
         return false;
     if ((kind == 1 && (h.bits != 8 && h.bits != 16)) || (kind == 2 && h.bits == 8) || (kind == 3 && h.bits > 16))
         return false;
@@ -334,6 +337,51 @@ ImageKind detectImageKind(const uint8_t* data, size_t size)
     if (looksLikeTga(data, size))
         return IMAGE_TGA;
     return IMAGE_UNKNOWN;
+}
+
+bool readImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    auto be16 = [data](size_t at) { return uint32_t(data[at]) << 8 | data[at + 1]; };
+    switch (detectImageKind(data, size)) {
+    case IMAGE_PNG:
+        // The header chunk comes first: its width and height follow its length and name.
+        if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+            return false;
+        width = be16(16) << 16 | be16(18);
+        height = be16(20) << 16 | be16(22);
+        return true;
+    case IMAGE_JPEG:
+        // Segment after segment up to the first frame header (SOF0 to SOF15 but for the table and
+        // arithmetic-coding markers C4, C8 and CC).
+        for (size_t at = 2; at + 4 <= size && data[at] == 0xFF;) {
+            const uint8_t marker = data[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (at + 9 > size)
+                    return false;
+                height = be16(at + 5);
+                width = be16(at + 7);
+                return true;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                return false;
+            at += 2 + be16(at + 2);
+        }
+        return false;
+    case IMAGE_TGA:
+        width = le16(data + 12);
+        height = le16(data + 14);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool decodeImage(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,

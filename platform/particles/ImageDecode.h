@@ -19,12 +19,20 @@ enum ImageKind : int32_t {
     IMAGE_TGA = 6,
 };
 
+// Pixels one effect file's pictures may decode to, all together: a picture of a few hundred
+// bytes may announce gigabytes of pixels.
+constexpr uint64_t MAX_PICTURE_PIXELS = 4096 * 4096;
+
 // The kind the first bytes announce.
 ImageKind detectImageKind(const uint8_t* data, size_t size);
 
+// The width and height a picture's header announces, read without decoding; false for a kind that
+// is not decoded or a header that cannot be read.
+bool readImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
+
 // False, with pixels emptied, for a kind that is not decoded (reported on the standard output),
-// broken data, a picture larger than maxDimension either way, or one that promises more pixels
-// than its bytes can hold.
+// broken data, a picture larger than maxDimension either way or of more than MAX_PICTURE_PIXELS,
+// or one that promises more pixels than its bytes can hold.
 bool decodeImage(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
                  int32_t& width, int32_t& height);
 

@@ -56,8 +56,15 @@ std::unique_ptr<EffectFile> ParticleLibrary::loadFile(iFileIO& stream, std::stri
 // ---- instance ----
 
 EmitterInstance::EmitterInstance(const Emitter& emitter, uint32_t seed)
+    : EmitterInstance(emitter, seed, nullptr)
+{
+}
+
+EmitterInstance::EmitterInstance(const Emitter& emitter, uint32_t seed, size_t* budget)
     : m_emitter(emitter), m_random(seed == 0 ? 1 : seed)
 {
+    if (budget)
+        m_budget = budget;
     m_layers.reserve(emitter.layers.size());
     for (const Layer& layer : emitter.layers)
         m_layers.push_back({&layer, {}, 0, 0.0f});
@@ -113,19 +120,30 @@ void EmitterInstance::move(float, float step, float x, float y, float, bool emit
         // leaves a trail rather than clumps.
         for (int64_t i = 0; i < count; ++i) {
             const float share = (static_cast<float>(i) + 1.0f) / static_cast<float>(count);
-            emit(state, m_age, fromX + (x - fromX) * share, fromY + (y - fromY) * share);
+            if (!emit(state, m_age, fromX + (x - fromX) * share, fromY + (y - fromY) * share))
+                break;
         }
     }
 }
 
-void EmitterInstance::emit(LayerState& state, float time, float x, float y)
+bool EmitterInstance::emit(LayerState& state, float time, float x, float y)
 {
     if (state.live >= MAX_PARTICLES_PER_LAYER)
-        return;
+        return false;
     const Layer& layer = *state.layer;
     const float life = layer.curve(1).evaluate(time);
     if (!(life > 0.0f))
-        return;
+        return false;
+    // A kept slot already holds its sub-emitters; a new one is paid for, with them, up front.
+    if (state.live == state.particles.size()) {
+        size_t cost = 1;
+        if (m_emitter.value9 == 0)
+            for (const Emitter& sub : layer.subEmitters)
+                cost += 1 + sub.layers.size();
+        if (cost > *m_budget)
+            return false;
+        *m_budget -= cost;
+    }
     const float radius = m_emitter.curve(3).evaluate(time) * std::sqrt(random01());
     const float around = random01() * 360.0f * DEGREES;
     float px = x + std::sin(around) * radius;
@@ -152,15 +170,16 @@ void EmitterInstance::emit(LayerState& state, float time, float x, float y)
     p.color = 0;
     p.frame = 0;
     if (m_emitter.value9 != 0)
-        return;
+        return true;
     // A kept slot already holds this layer's sub-emitters.
     for (size_t i = 0; i < layer.subEmitters.size(); ++i) {
         const auto seed = static_cast<uint32_t>(m_random());
         if (i < p.subs.size())
             p.subs[i]->reseed(seed);
         else
-            p.subs.push_back(std::make_unique<EmitterInstance>(layer.subEmitters[i], seed));
+            p.subs.push_back(std::unique_ptr<EmitterInstance>(new EmitterInstance(layer.subEmitters[i], seed, m_budget)));
     }
+    return true;
 }
 
 void EmitterInstance::placeOnMesh(const Layer& layer, float& x, float& y)

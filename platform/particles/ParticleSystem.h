@@ -41,6 +41,12 @@ namespace NX2::particles {
 constexpr uint32_t QUADS_PER_DRAW = 512;
 // Live particles a layer of one instance keeps at most; older ones make room for new.
 constexpr size_t MAX_PARTICLES_PER_LAYER = 4096;
+// What one effect (an instance and every sub-emitter instance it carries) may hold at most: a
+// particle's slot counts one, a sub-emitter instance one and one more per layer of it. With
+// sub-emitters every particle may carry emitters of its own, nested up to MAX_SUB_EMITTER_DEPTH
+// deep, and only a bound on the whole keeps a file from taking all memory and time. Once it is
+// spent the instances go on with the slots they have.
+constexpr size_t EFFECT_BUDGET = 32768;
 
 class ParticleLibrary {
 public:
@@ -88,6 +94,9 @@ public:
     const Emitter& getEmitter() const { return m_emitter; }
 
 private:
+    // A sub-emitter instance draws on the budget of the effect it belongs to.
+    EmitterInstance(const Emitter& emitter, uint32_t seed, size_t* budget);
+
     struct Particle {
         float x, y;
         float vx, vy;
@@ -111,11 +120,15 @@ private:
     };
 
     float random01();
-    void emit(LayerState& state, float totalTime, float x, float y);
+    // False when the layer or the effect has no room for another particle.
+    bool emit(LayerState& state, float totalTime, float x, float y);
     void placeOnMesh(const Layer& layer, float& x, float& y);
     bool renderLayer(LayerState& state, iDevice& device, iVertexBuffer& buffer);
 
     const Emitter& m_emitter;
+    // What is left of the effect's budget: the top instance's own, shared by all it carries.
+    size_t m_ownBudget = EFFECT_BUDGET;
+    size_t* m_budget = &m_ownBudget;
     std::minstd_rand m_random;
     std::vector<LayerState> m_layers;
     // The instance's own clock: every sub-step of a frame is given the same total time.

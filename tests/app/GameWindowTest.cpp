@@ -30,9 +30,11 @@ public:
 
     std::vector<bool> captures;
     int raised = 0;
+    bool refusesFullscreen = false;
 
 protected:
     void setMouseCapture(bool captured) override { captures.push_back(captured); }
+    bool switchFullscreen(bool fullscreen) override { return !(fullscreen && refusesFullscreen); }
 };
 
 class GameWindowTest : public testing::Test {
@@ -128,6 +130,20 @@ TEST_F(GameWindowTest, FullScreenTwicePostsOnce)
 
     window.setFullscreen(false);
     EXPECT_EQ(recorder.withId(MSG_FULLSCREEN_SWITCHED).size(), 2u);
+    EXPECT_EQ(window.getWidth(), 1280);
+}
+
+// A full screen the platform refuses falls back to the window, and the window says so: whoever
+// records the mode (the settings) hears the mode in force.
+TEST_F(GameWindowTest, RefusedFullScreenPostsTheWindowedMode)
+{
+    window.setScreenSize(1920, 1080);
+    window.refusesFullscreen = true;
+    window.setFullscreen(true);
+    auto switched = recorder.withId(MSG_FULLSCREEN_SWITCHED);
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_FALSE(switched[0].getBoolData()->value);
+    EXPECT_FALSE(window.isFullscreen());
     EXPECT_EQ(window.getWidth(), 1280);
 }
 

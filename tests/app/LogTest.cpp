@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,27 @@ TEST_F(LogTest, AFloodThatGoesOnIsSummedUpEveryFewSeconds)
     EXPECT_EQ(lines[0], "again \u2026 repeated " + std::to_string(frames) + " times\n");
     EXPECT_GE(frames * 16, 5000);
     EXPECT_LE(frames * 16, 5032);
+}
+
+// A Lua error and its traceback are one message under one category: the summary names the error,
+// not only the category, and repeats still held when the program ends are written on the way out.
+TEST_F(LogTest, TheSummaryNamesTheMessageAndHeldRepeatsAreWrittenAtExit)
+{
+    const std::string error = "LuaState error: boom\nstack traceback:\n\t[C]: in ?\n";
+    for (int i = 0; i < 10; ++i)
+        log(error, "Lua");
+    ASSERT_EQ(lines.size(), 3u);
+    lines.clear();
+    log("next\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Lua: LuaState error: boom \u2026 repeated 7 times\n", "next\n"}));
+
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 10; ++i)
+                log("held back\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "held back \u2026 repeated 7 times");
 }
 
 } // namespace

@@ -2616,6 +2616,28 @@ TEST_F(GameStartRun, TheMenusOwnButtonsCarryCaptions)
     }
 }
 
+// Content that is missing or broken is named in the log, one line each, and the menu comes up
+// without it: the menu's wall picture, its music and a partners file that does not compile.
+TEST_F(GameStartRun, MissingPicturesMusicAndABrokenPartnersFileAreLogged)
+{
+    ASSERT_TRUE(fs::remove(m_root / "gfx/menu/wall.png"));
+    ASSERT_TRUE(fs::remove(m_root / "music/menu.ogg"));
+    fs::create_directories(m_root / "branding");
+    std::ofstream(m_root / "branding/partners.lua") << "return { x = = 1 }\n";
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+    ASSERT_TRUE(runUntilShown("selection", 300)) << logged;
+    frames(5);
+    for (const char* line : {"Image 'gfx/menu/wall.png' cannot be read: the file is missing\n",
+                             "Sound stream 'music/menu.ogg' cannot be read: the file is missing\n"}) {
+        EXPECT_NE(logged.find(line), std::string::npos) << line << logged;
+    }
+    const size_t syntax = logged.find("Lua syntax error: ");
+    ASSERT_NE(syntax, std::string::npos) << logged;
+    EXPECT_NE(logged.substr(syntax, logged.find('\n', syntax) - syntax).find("branding/partners.lua"), std::string::npos)
+        << logged;
+    EXPECT_NE(app->getGameTree()->findChild<Button>("play_button"), nullptr);
+}
+
 // A reached day that is not checked keeps its plain face while the pointer is over it and while
 // it is held; the restaurants' signs carry their names.
 TEST_F(GameStartRun, TheCalendarsDaysAndSignsShowWhatTheyAre)

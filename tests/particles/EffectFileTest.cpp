@@ -380,3 +380,89 @@ TEST(EffectFileRead, RecordsNoReaderCanUseAreRefusedAsCorrupted)
     nest(16)(deep);
     EXPECT_TRUE(load(bytesOf(deep)).file) << "16 deep";
 }
+
+namespace {
+
+// The first bytes of a PNG, a JPEG and a TGA that announce a picture of that size and hold none.
+std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(static_cast<uint8_t>(v >> shift));
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return b;
+}
+
+std::vector<uint8_t> jpegHeader(uint16_t w, uint16_t h)
+{
+    return {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xC0, 0, 11, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8),
+            uint8_t(w), 1, 1, 0x11, 0};
+}
+
+std::vector<uint8_t> tgaHeader(uint16_t w, uint16_t h)
+{
+    return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 32, 0};
+}
+
+} // namespace
+
+// A few bytes of picture may announce gigabytes of pixels: a file whose pictures would decode to
+// more than an effect may hold is refused while it is read, before any picture is decoded.
+TEST(EffectFileRead, PicturesAnnouncingTooManyPixelsAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> frames;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a PNG of 16384 x 16384", {pngHeader(16384, 16384)}, true},
+        {"a JPEG of 8000 x 8000", {jpegHeader(8000, 8000)}, true},
+        {"a TGA of 65535 x 300", {tgaHeader(65535, 300)}, true},
+        {"two TGAs of 3000 x 3000", {tgaHeader(3000, 3000), tgaHeader(3000, 3000)}, true},
+        {"one TGA of 3000 x 3000", {tgaHeader(3000, 3000)}, false},
+        {"a PNG of 4096 x 4096", {pngHeader(4096, 4096)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        particles::EffectFile f;
+        particles::Shape& shape = f.shapes.emplace_back();
+        for (const auto& image : c.frames)
+            shape.frames.emplace_back().image = image;
+        const LoadResult r = load(bytesOf(f));
+        EXPECT_EQ(!r.file, c.refused) << r.error;
+        if (c.refused) {
+            EXPECT_NE(r.error.find("more than 16777216 pixels"), std::string::npos) << r.error;
+        }
+    }
+    // The same limit holds for the embedded bitmaps.
+    particles::EffectFile meshPicture;
+    meshPicture.mesh.bitmaps.emplace_back().image = pngHeader(5000, 5000);
+    EXPECT_FALSE(load(bytesOf(meshPicture)).file);
+}
+
+// Many records that all refer to others link through one lookup each: the first record of an id
+// wins, however many share it.
+TEST(EffectFileRead, ManyRecordsLinkToTheFirstOfTheirId)
+{
+    particles::EffectFile f;
+    for (uint32_t i = 0; i < 2000; ++i) {
+        f.shapes.emplace_back().id = i % 1000;
+        f.mesh.instances.push_back({i % 1000, 0, nullptr, {i, 0, 0}});
+    }
+    particles::Emitter e = minimalEmitter("e");
+    particles::Layer layer = minimalLayer("l");
+    layer.hasShape = true;
+    layer.shapeId = 999;
+    for (uint32_t i = 0; i < 2000; ++i)
+        layer.meshes.entries.push_back({i % 1000, 1, 0.0f, false, nullptr});
+    e.layers.push_back(std::move(layer));
+    f.emitters.push_back(std::move(e));
+    const LoadResult r = load(bytesOf(f));
+    ASSERT_TRUE(r.file) << r.error;
+    const particles::Layer& read = r.file->emitters[0].layers[0];
+    EXPECT_EQ(read.shape, &r.file->shapes[999]);
+    EXPECT_EQ(read.meshes.entries[1999].instance, &r.file->mesh.instances[999]);
+    EXPECT_EQ(read.meshes.entries[1999].instance->values[0], 999u);
+}

@@ -175,3 +175,24 @@ TEST(ParticleSimulation, SubEmittersTravelOnlyWhenValueNineIsZero)
             EXPECT_EQ(instance.getParticleCount(), 10);
     }
 }
+
+// Sub-emitters on every particle, three deep, at a thousand particles a second each: unbounded,
+// a second of it would make a billion particles. The effect's one budget bounds what the whole
+// tree holds, and a full effect goes on with the slots it has.
+TEST(ParticleSimulation, OneBudgetBoundsAWholeTreeOfSubEmitters)
+{
+    particles::Emitter tree = emitterOf(1000, 0, 5);
+    for (int depth = 0; depth < 3; ++depth) {
+        particles::Emitter parent = emitterOf(1000, 0, 5);
+        parent.layers[0].subEmitters.push_back(std::move(tree));
+        tree = std::move(parent);
+    }
+    EmitterInstance instance(tree, 1);
+    run(instance, 1.0f);
+    const int32_t full = instance.getParticleCount();
+    EXPECT_GT(full, 4096);
+    EXPECT_LE(static_cast<size_t>(full), particles::EFFECT_BUDGET);
+    run(instance, 1.0f);
+    EXPECT_LE(static_cast<size_t>(instance.getParticleCount()), particles::EFFECT_BUDGET);
+    EXPECT_GT(instance.getParticleCount(), 0);
+}

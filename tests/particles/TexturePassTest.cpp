@@ -138,3 +138,21 @@ TEST(ParticleTexturePass, DeviceRefusalsEndThePassWithTheirMessages)
     refusing.bitmapResult = -1;
     EXPECT_EQ(meshOnly.createTextures(refusing, "p"), "Can't create mesh bitmap");
 }
+
+// Memory that cannot be had while a picture is made ends the pass with a message, like a refusing
+// device; it is never thrown at the loader's caller.
+TEST(ParticleTexturePass, MemoryThatCannotBeHadEndsThePassWithAMessage)
+{
+    struct OutOfMemory : RecordingDevice {
+        int32_t createBitmap(const std::string&, std::unique_ptr<particles::Bitmap>&, const uint32_t*, int32_t, int32_t,
+                             uint32_t) override
+        {
+            throw std::bad_alloc();
+        }
+    };
+    particles::EffectFile f;
+    f.shapes.push_back(shapeWith({tools::encodePng(picture(1, 1))}));
+    OutOfMemory device;
+    EXPECT_EQ(f.createTextures(device, "p"), "Out of memory for the effect's pictures");
+    EXPECT_FALSE(f.shapes[0].frames[0].texture);
+}

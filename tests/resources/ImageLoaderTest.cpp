@@ -333,8 +333,11 @@ TEST_F(ImageLoaderTest, BadPicturesSayOnceWhatIsWrongWithTheirFile)
         EXPECT_NE(lines[0].find(c.name), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
     }
+    // A missing file is named too, once for its loader.
     lines.clear();
-    EXPECT_FALSE(ImageLoader(dir.str("missing.png")).prepare());
-    EXPECT_TRUE(lines.empty());
+    ImageLoader missing(dir.str("missing.png"));
+    EXPECT_FALSE(missing.prepare());
+    EXPECT_FALSE(missing.prepare());
     NX2::setLogHook(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"Image '" + dir.str("missing.png") + "' cannot be read: the file is missing\n"});
 }

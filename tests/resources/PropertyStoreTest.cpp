@@ -1,5 +1,7 @@
 #include "engine/resources/PropertyStore.h"
 
+#include "engine/app/Log.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -175,6 +177,34 @@ TEST(PropertyStore, ATextEndingInsideACharacterEndsThere)
     PropertyStore complete;
     ASSERT_TRUE(complete.loadText("<a id=\"a\" v=\"\xC3\xA9\"/>"));
     EXPECT_EQ(complete.getNode("a")->getText("v").str(), "\xC3\xA9");
+}
+
+// A text that is not UTF-8 throughout, or holds a zero, is refused with a line naming the byte:
+// TinyXML would step over the bytes after a lead byte and keep a value cut at the zero.
+TEST(PropertyStore, TextsThatAreNotUtf8AreRefusedWithTheByteNamed)
+{
+    struct Case {
+        std::string text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::string("<a>x\xE9U\0y</a>", 11), "The XML text is not UTF-8: byte 0xE9 at offset 4.\n"},
+        {std::string("<a id=\"a\">x\0y</a>", 17), "The XML text holds a zero byte at offset 11.\n"},
+        {"<a v=\"\xC0\xAF\"/>", "The XML text is not UTF-8: byte 0xC0 at offset 6.\n"},
+        {"<a v=\"\xED\xA0\x80\"/>", "The XML text is not UTF-8: byte 0xED at offset 6.\n"},
+        {"<a v=\"ab\xF4", "The XML text is not UTF-8: byte 0xF4 at offset 8.\n"},
+    };
+    std::string logged;
+    NX2::setLogHook([&logged](const NX2::utf8string& line) { logged += line.str(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        logged.clear();
+        PropertyStore store;
+        EXPECT_FALSE(store.loadText(c.text));
+        EXPECT_EQ(logged, c.line);
+        EXPECT_TRUE(store.getChildren().empty());
+    }
+    NX2::setLogHook({});
 }
 
 // A text declared ISO-8859-1 holds one character per byte: the tree has them, and character

@@ -1,5 +1,6 @@
 #include "ScriptFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/script/ToStringable.h"
 
 #include <lua.hpp>
@@ -13,12 +14,38 @@ TEST_F(LuaCallTest, CallingEmptyYieldsNilAndOneTraceback)
 {
     LuaVar empty;
     empty.reset(state.get());
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const LuaVar result = empty.call();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(result.isNil());
     EXPECT_EQ(result.getState(), state.get());
     EXPECT_EQ(countOf(printed, "stack traceback:"), 1);
+}
+
+// A call that fails every frame writes its error and traceback together, on the error stream,
+// a few times; then the log holds the pair back and sums it up by the error.
+TEST_F(LuaCallTest, ARepeatedFailureIsLoggedWithItsTracebackAFewTimes)
+{
+    const LuaVar fails = run("return function() error('every frame') end");
+    std::string logged;
+    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 300; ++frame)
+        fails.call();
+    log("the frames end\n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    setLogHook({});
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(countOf(errors, "stack traceback:"), 3);
+    EXPECT_EQ(countOf(logged, "stack traceback:"), 3);
+    const size_t summary = errors.find("every frame \u2026 repeated 297 times\n");
+    ASSERT_NE(summary, std::string::npos) << errors;
+    const std::string summaryLine = errors.substr(errors.rfind('\n', summary) + 1);
+    EXPECT_EQ(summaryLine.rfind("Lua: LuaState error: ", 0), 0u) << summaryLine;
+    // Each traceback ends its line: the next message starts on a line of its own.
+    EXPECT_NE(errors.find("\nthe frames end\n"), std::string::npos);
 }
 
 TEST_F(LuaCallTest, Results)

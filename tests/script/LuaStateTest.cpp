@@ -67,14 +67,11 @@ TEST_F(LuaStateTest, TracebackLinesAreRewritten)
     run("debug.traceback = function(msg, level) return msg .. "
         "'\\nstack traceback:\\n\\tscript/levels/x.lua:40: in function f\\n\\t[C]: ?\\n"
         "\\t[string \"a/b.lua\"]:3: in main chunk\\n\\n C:\\\\x\\\\a.lua:3: in g ' end");
-    testing::internal::CaptureStdout();
     const utf8string text = LuaState::getTraceback(state->getLuaState(), "boom");
-    const std::string printed = testing::internal::GetCapturedStdout();
     const std::string cwd = std::filesystem::current_path().string();
     const std::string expected = "\nboom\nstack traceback:\n" + cwd + "\\script\\levels\\x.lua(40) : in function f\n[C]: ?\n" + cwd
         + "\\a\\b.lua(3) : in main chunk\nC:\\x\\a.lua:3: in g";
     EXPECT_EQ(text.str(), expected);
-    EXPECT_EQ(printed, expected);
     EXPECT_EQ(state->getTop(), 0);
 }
 

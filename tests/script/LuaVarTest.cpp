@@ -286,11 +286,11 @@ TEST_F(LuaVarTest, MetamethodErrorsNeverEscape)
     run("hostile = setmetatable({}, {__index = function() error('read') end, __newindex = function() error('write') end})"
         " proxy = setmetatable({}, {__index = function(t, k) return k .. '!' end})");
     LuaVar hostile = global("hostile");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(hostile["x"].isNil());
     hostile["y"] = 5;
     EXPECT_TRUE(hostile.getFirstOf("a|b").isNil());
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     // One for the read, one for the write, three for the whole key and its two pieces.
     EXPECT_EQ(countOf(printed, "stack traceback:"), 5);
     EXPECT_EQ(global("proxy")["k"].toString(), "k!");

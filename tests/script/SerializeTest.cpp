@@ -1,6 +1,7 @@
 #include "ClassFixture.h"
 
 #include "engine/app/Log.h"
+#include "engine/app/SavedFile.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/script/LuaDataReader.h"
 
@@ -157,6 +158,43 @@ TEST_F(SerializeTest, ReaderRefusesAnythingButData)
     EXPECT_EQ(global("x")[4].toInt(), -150);
     EXPECT_EQ(global("x")[2].toString(), "two");
     EXPECT_EQ(state->getTop(), 0);
+}
+
+// A broken file says what is wrong with it whether it was stored scrambled or plain: the reason is
+// that of the reading that got further, never the garbled one's "at byte 0".
+TEST_F(SerializeTest, ABrokenFileGivesTheSameReasonScrambledOrPlain)
+{
+    for (const char* text : {"x = {1 + 2}", "x = {\"unterminated}", "x = {} y = {}", "x = {a = 1,, b = 2}"}) {
+        SCOPED_TRACE(text);
+        utf8string plainReason, scrambledReason;
+        std::string scrambled = text;
+        scrambleBuffer(scrambled.data(), static_cast<int64_t>(scrambled.size()));
+        EXPECT_FALSE(loadLuaData(state.get(), text, &plainReason));
+        EXPECT_FALSE(loadLuaData(state.get(), scrambled, &scrambledReason));
+        EXPECT_EQ(scrambledReason, plainReason);
+        EXPECT_EQ(plainReason.str().find("at byte 0"), std::string::npos) << plainReason.str();
+    }
+    utf8string reason;
+    std::string misnamed = "y = {}";
+    scrambleBuffer(misnamed.data(), static_cast<int64_t>(misnamed.size()));
+    EXPECT_FALSE(loadLuaDataAs(state.get(), misnamed, "x", &reason));
+    EXPECT_EQ(reason, "'y' is assigned where 'x' was expected");
+}
+
+// A save that cannot be written says why on one line; a folder in a saved file's place is
+// reported when the file is read.
+TEST_F(SerializeTest, AFailedSaveNamesTheReason)
+{
+    const std::string file = path("taken");
+    std::filesystem::create_directory(file);
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
+    EXPECT_TRUE(run("return {a = 1}").serialize("x", file, true).isNil());
+    EXPECT_FALSE(readSavedTableFile(state.get(), file, "x"));
+    setLogHook(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Save: could not write " + file + ": Is a directory\n",
+                                               "Saved file " + file + " cannot be read: it is a folder\n"}));
+    EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
 // Saved files list their keys in one order whatever the table's history: numbers from the lowest,

@@ -1,0 +1,76 @@
+// Reading effect files of many records that refer to others: N shapes, N mesh instances and a
+// layer whose mesh list names every instance, with N of 2,000 and 8,000. The bench reports the
+// microseconds per record of each and fails when the larger file costs more than twice as much per
+// record as the smaller one: reading has to grow with the file, not with its square.
+#include "platform/particles/EffectFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using namespace NX2::particles;
+
+Curve flat()
+{
+    Curve c;
+    c.keys.push_back({0.0f, 1.0f, {}});
+    return c;
+}
+
+std::vector<uint8_t> fileOf(uint32_t records)
+{
+    EffectFile f;
+    for (uint32_t i = 0; i < records; ++i) {
+        f.shapes.emplace_back().id = i;
+        f.mesh.instances.push_back({i, 0, nullptr, {}});
+    }
+    Emitter e;
+    for (int n = 1; n <= 19; ++n)
+        e.curve(n) = flat();
+    Layer layer;
+    layer.color.keys.push_back({});
+    for (int n = 1; n <= 38; ++n)
+        layer.curve(n) = flat();
+    layer.hasShape = true;
+    layer.shapeId = records - 1;
+    for (uint32_t i = 0; i < records; ++i)
+        layer.meshes.entries.push_back({records - 1 - i, 1, 0.0f, false, nullptr});
+    e.layers.push_back(std::move(layer));
+    f.emitters.push_back(std::move(e));
+    return writeEffectFile(f);
+}
+
+double secondsToRead(const std::vector<uint8_t>& bytes, benchmark::State& state)
+{
+    const auto start = std::chrono::steady_clock::now();
+    MemoryFileIO io(bytes.data(), bytes.size());
+    std::string error;
+    if (!loadEffectFile(io, nullptr, error))
+        state.SkipWithError(error.c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadGrowsWithTheFile(benchmark::State& state)
+{
+    const uint32_t small = 2000, large = 8000;
+    const std::vector<uint8_t> smallFile = fileOf(small), largeFile = fileOf(large);
+    double smallTime = 0, largeTime = 0;
+    for (auto _ : state) {
+        smallTime += secondsToRead(smallFile, state);
+        largeTime += secondsToRead(largeFile, state);
+    }
+    const double perSmall = smallTime / small, perLarge = largeTime / large;
+    state.counters["us_per_record_2000"] = perSmall * 1e6 / static_cast<double>(state.iterations());
+    state.counters["us_per_record_8000"] = perLarge * 1e6 / static_cast<double>(state.iterations());
+    state.counters["cost_ratio"] = perLarge / perSmall;
+    if (perLarge > 2.0 * perSmall)
+        state.SkipWithError("reading grows faster than the file");
+}
+BENCHMARK(BM_ReadGrowsWithTheFile)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
