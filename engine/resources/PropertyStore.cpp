@@ -81,6 +81,27 @@ bool isReadableUtf8(const std::string& text)
     return true;
 }
 
+// A character reference may name what is no character (a zero, a surrogate half, a number past
+// U+10FFFF), and TinyXML writes its bytes as they come: in a value such a sequence becomes U+FFFD,
+// so that the tree holds only text it can write back readably.
+utf8string readableText(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t character = 0;
+        const size_t length = platform::decodeUtf8(bytes + at, text.size() - at, character);
+        if (length == 0 || character == 0) {
+            out += "\xEF\xBF\xBD";
+            at += length == 0 ? platform::skipInvalidUtf8(bytes + at, text.size() - at) : length;
+        } else {
+            out.append(text, at, length);
+            at += length;
+        }
+    }
+    return utf8string(out);
+}
+
 // TinyXML's white-space condensing is one setting for the whole process: parse under a lock so
 // two readers with different wishes never meet halfway.
 std::mutex& parseMutex()
@@ -456,7 +477,7 @@ std::shared_ptr<AbstractProperty> PropertyStore::readElement(const TiXmlElement&
 {
     const std::string& tag = element.ValueStr();
     const char* idText = element.Attribute("id");
-    const utf8string id = idText ? idText : "";
+    const utf8string id = idText ? readableText(idText) : utf8string();
 
     if (tag == "Vector") {
         auto vector = std::make_shared<PropertyVector>(id);
@@ -470,18 +491,18 @@ std::shared_ptr<AbstractProperty> PropertyStore::readElement(const TiXmlElement&
     if (isValueTag(tag)) {
         auto value = std::make_shared<PropertyValue>(id, utf8string(tag), utf8string());
         if (const char* attribute = element.Attribute("value"))
-            value->setValue(attribute);
+            value->setValue(readableText(attribute));
         if (text)
-            value->setValue(utf8string(text->ValueStr()));
+            value->setValue(readableText(text->ValueStr()));
         return value;
     }
 
     auto node = std::make_shared<PropertyNode>(id, utf8string(tag));
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
         if (attribute->NameTStr() != "id")
-            node->add(std::make_shared<PropertyValue>(utf8string(attribute->NameTStr()), utf8string(attribute->ValueStr()), true));
+            node->add(std::make_shared<PropertyValue>(utf8string(attribute->NameTStr()), readableText(attribute->ValueStr()), true));
     if (text)
-        node->add(std::make_shared<PropertyValue>("value", "String", utf8string(text->ValueStr())));
+        node->add(std::make_shared<PropertyValue>("value", "String", readableText(text->ValueStr())));
     for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
         node->add(readNode(*child));
     return node;

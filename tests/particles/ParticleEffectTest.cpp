@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -109,7 +111,7 @@ TEST_F(ParticleAppTest, LibraryLoadResultsAndEmitterNames)
     EXPECT_TRUE(loaded->createEmitter("steady"));
     EXPECT_FALSE(loaded->createEmitter("missing"));
 
-    // Failures answer their codes and log nothing.
+    // Failures answer their codes; a file that is there but cannot be read says why.
     std::string logged;
     setLogHook([&logged](const utf8string& message) { logged += message.str(); });
     EXPECT_EQ(std::make_shared<ParticleLibrary>(nullptr)->load("fx.pyro"), -2);
@@ -117,7 +119,9 @@ TEST_F(ParticleAppTest, LibraryLoadResultsAndEmitterNames)
     auto broken = std::make_shared<ParticleLibrary>(app->getParticleManager());
     EXPECT_EQ(broken->load("broken.pyro"), -3);
     setLogHook({});
-    EXPECT_EQ(logged, "");
+    EXPECT_EQ(logged.rfind("Particle file 'broken.pyro' cannot be read: Archive serialization error: Cannot read", 0), 0u)
+        << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
     EXPECT_EQ(broken->getEmitterName(0), utf8string());
     EXPECT_FALSE(broken->createEmitter("steady"));
 

@@ -205,6 +205,21 @@ TEST(PropertyStore, TextsThatAreNotUtf8AreRefusedWithTheByteNamed)
         EXPECT_TRUE(store.getChildren().empty());
     }
     NX2::setLogHook({});
+
+    // A character reference that names no character becomes U+FFFD: the tree writes back XML
+    // that reads as the same text.
+    PropertyStore refs;
+    ASSERT_TRUE(refs.loadText("<root><String id=\"big\">a&#x110000;b&#xD800;c&#0;d</String><N id=\"n\" v=\"&#x110000;\"/></root>"));
+    const std::string replaced = "\xEF\xBF\xBD";
+    const std::string big = refs.getText("big").str();
+    EXPECT_EQ(big.find('\0'), std::string::npos);
+    EXPECT_EQ(big.find("\xF4\x90"), std::string::npos);
+    EXPECT_EQ(refs.getNode("n")->getText("v").str(), replaced);
+    TiXmlElement holder("holder");
+    refs.writeXml(refs, holder, false);
+    PropertyStore again;
+    ASSERT_TRUE(again.loadText(printed(*holder.FirstChildElement())));
+    EXPECT_EQ(again.getText("big").str(), big);
 }
 
 // A text declared ISO-8859-1 holds one character per byte: the tree has them, and character
