@@ -416,6 +416,14 @@ void GameWindow::windowProc(const platform::WindowEvent& event)
             app->quit();
         return;
     }
+    if (event.kind == EventKind::Terminate) {
+        // Told to end from outside (Ctrl+C in the terminal, a kill): nobody is at the window to
+        // answer a question, so the program ends as after a yes, saving on its way out.
+        m_closeAccepted = true;
+        if (Application* app = Application::getInstance())
+            app->quit();
+        return;
+    }
     if (handleMouse(event) || handleKey(event))
         return;
 

@@ -359,20 +359,37 @@ void SceneGame::tick(int ms)
             m_pausedForMenu = false;
             resumeOnce(*level);
         }
-        if (m_menuRequested || (m_windowInactive && level->isPlaying())) {
-            if (!m_pausedForMenu) {
-                m_pausedForMenu = true;
-                level->incPaused();
-            }
-            while (const SmartPtr<Dialog> old = findDialog(kMenuDialog))
-                removeDialog(old.get());
-            if (const SmartPtr<Dialog> menu = createDialog(kMenuDialog))
-                openDialog(menu);
-            m_menuRequested = false;
-            m_windowInactive = false;
-        }
+        if (m_menuRequested || (m_windowInactive && level->isPlaying()))
+            openMenu(*level);
     }
     level->updateMusic();
+}
+
+void SceneGame::openMenu(CorLevel& level)
+{
+    if (!m_pausedForMenu) {
+        m_pausedForMenu = true;
+        level.incPaused();
+    }
+    while (const SmartPtr<Dialog> old = findDialog(kMenuDialog))
+        removeDialog(old.get());
+    if (const SmartPtr<Dialog> menu = createDialog(kMenuDialog))
+        openDialog(menu);
+    m_menuRequested = false;
+    m_windowInactive = false;
+}
+
+void SceneGame::onMessage(const Message& message)
+{
+    CorScene::onMessage(message);
+    if (message.id != MSG_ACTIVATED)
+        return;
+    // A full-screen window is minimised as it loses the focus, and no frame runs until it is back,
+    // active again: waiting for a frame to see the inactive window would never open the menu.
+    const auto active = message.getBoolData();
+    const SmartPtr<CorLevel> level = m_level;
+    if (active && !active->value && level && level->isPlaying() && !findDialog(kMenuDialog))
+        openMenu(*level);
 }
 
 // ---- the choices -------------------------------------------------------------------------------

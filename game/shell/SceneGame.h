@@ -33,6 +33,8 @@ public:
     // Gives back the pauses whose dialogs have gone and opens the in-game menu when asked for or
     // when the window went inactive during play; the music follows the level every frame.
     void tick(int ms) override;
+    // The window's loss of the focus during play opens the in-game menu at once.
+    void onMessage(const NX2::Message& message) override;
     void onShow() override;
     // The end of every hide: the level goes with the scene.
     void onHide() override;
@@ -72,6 +74,8 @@ public:
 
 private:
     void showFinaleCredits();
+    // Pauses the level once for the menu and opens a fresh in-game menu.
+    void openMenu(CorLevel& level);
     // Both music streams at once, then a short fade to be sure.
     void silenceMusic();
     // With a choice still open only says so; with none asks before the choices are committed.

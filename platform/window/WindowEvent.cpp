@@ -316,7 +316,9 @@ void translate(const SDL_Event& e)
         simpleEvent(EventKind::DisplayChanged, 0);
         break;
     case SDL_QUIT:
-        simpleEvent(EventKind::Close, 0);
+        // With closing the last window left out, only a signal (SIGINT, SIGTERM) or the desktop's
+        // session asks the program as a whole to end.
+        simpleEvent(EventKind::Terminate, 0);
         break;
     case SDL_DROPBEGIN:
         g_dropping = true;

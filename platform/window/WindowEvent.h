@@ -1,7 +1,8 @@
 #pragma once
 // Events of the game window, shaped after what the engine's window procedure handles
 // (mouse with held buttons and modifiers, double clicks, wheel, keys with the desktop's
-// virtual-key numbers, characters, activation, size, close, dropped files, forwarded command line).
+// virtual-key numbers, characters, activation, size, close, dropped files, forwarded command line),
+// and the request to end that comes from outside the window.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ enum class EventKind : uint8_t {
     Restored,      // also sent when the client size changed
     Maximised,
     Close,
+    Terminate,     // the program is told to end from outside its window: Ctrl+C, a kill, the session's end
     DisplayChanged,
     FilesDropped,
     CommandLine,
