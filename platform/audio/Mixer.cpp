@@ -71,6 +71,13 @@ constexpr int ChunkFrames = 256;
 constexpr uint32_t FileRingFrames = 16384;
 constexpr int DecodeFrames = 1024;
 constexpr int DecodeBudgetFrames = 4096;
+// The loudest sample the mix gives out, a little below full scale; how far ahead the limiter looks
+// within a chunk (a quarter of a 170 Hz wave), how fast its gain may fall ahead of that (from 1
+// to 0 over 256 frames) and its release time constant.
+constexpr float LimitCeiling = 32000.0f;
+constexpr int LimitHoldFrames = 64;
+constexpr float LimitAttackStep = 1.0f / 256.0f;
+constexpr double LimitReleaseMs = 150.0;
 
 // One producer, one consumer; the producer publishes what it pushed only when told to.
 template <typename T, uint32_t N>
@@ -203,7 +210,8 @@ class Library {
 public:
     Library(std::unique_ptr<Output> output, int rate, int channels)
         : m_output(std::move(output)), m_rate(rate), m_channelCount(std::clamp(channels, 1, MaxChannels)),
-          m_rampFrames(std::max(1, static_cast<int>(std::lround(RampMs * rate / 1000.0))))
+          m_rampFrames(std::max(1, static_cast<int>(std::lround(RampMs * rate / 1000.0)))),
+          m_limitRelease(static_cast<float>(1.0 - std::exp(-1000.0 / (LimitReleaseMs * std::max(rate, 1)))))
     {
     }
 
@@ -866,12 +874,43 @@ private:
                     post(Event{Event::Released, 0, 0, voice.sample, nullptr});
                 }
             }
-            for (int i = 0; i < 2 * n; ++i) {
-                const float value = std::clamp(m_sums[i], -32768.0f, 32767.0f);
-                out[i] = static_cast<int16_t>(std::lrint(value));
-            }
+            limit(out, n);
             out += 2 * n;
             frames -= n;
+        }
+    }
+
+    // Loud sounds together (a bell and coins over the music) would sum past full scale and be cut
+    // flat, heard as a crackle. Each frame allows at most the gain that keeps it under the ceiling.
+    // The chunk is known before it is given out, so a frame takes the lowest gain allowed within
+    // the frames just ahead of it (the gain is down before a peak rather than cutting its rise),
+    // the gain slopes down towards it, and after it creeps back over the release time. Below the
+    // ceiling the gain is 1 and the samples pass unchanged; at no point does the mix reach full
+    // scale.
+    void limit(int16_t* out, int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            const float peak = std::max(std::fabs(m_sums[2 * f]), std::fabs(m_sums[2 * f + 1]));
+            m_need[f] = peak > LimitCeiling ? LimitCeiling / peak : 1.0f;
+        }
+        for (int f = 0; f < frames; ++f) {
+            const int last = std::min(frames - 1, f + LimitHoldFrames);
+            for (int k = f + 1; k <= last; ++k)
+                m_need[f] = std::min(m_need[f], m_need[k]);
+        }
+        for (int f = frames - 2; f >= 0; --f)
+            m_need[f] = std::min(m_need[f], m_need[f + 1] + LimitAttackStep);
+        for (int f = 0; f < frames; ++f) {
+            if (m_limitGain < 1.0f) {
+                m_limitGain += (1.0f - m_limitGain) * m_limitRelease;
+                if (m_limitGain > 1.0f - 1e-5f)
+                    m_limitGain = 1.0f;
+            }
+            m_limitGain = std::min(m_limitGain, m_need[f]);
+            for (int c = 0; c < 2; ++c) {
+                const float value = std::clamp(m_sums[2 * f + c] * m_limitGain, -LimitCeiling, LimitCeiling);
+                out[2 * f + c] = static_cast<int16_t>(std::lrint(value));
+            }
         }
     }
 
@@ -900,6 +939,9 @@ private:
     Voice m_tails[TailVoices];
     int m_master = 255;
     float m_sums[2 * ChunkFrames];
+    float m_need[ChunkFrames];
+    float m_limitGain = 1.0f;
+    const float m_limitRelease;
     Queue<Event, 1024> m_events;
 };
 

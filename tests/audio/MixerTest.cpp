@@ -286,3 +286,33 @@ TEST_F(AudioTest, ChangesRampWithoutClicks)
     EXPECT_LE(largestStep(all), Level / 128 + 1);
     EXPECT_EQ(all[all.size() - 2], 0);
 }
+
+// Three tones near full scale at once (what a bell and coins over the music come to) sum far past
+// it: the mix stays under full scale without being cut flat, still loud; a quiet sound after them
+// plays at its own level again once the gain has come back.
+TEST_F(AudioTest, LoudSoundsTogetherAreLimitedBelowFullScale)
+{
+    std::vector<std::vector<uint8_t>> tones;
+    for (const double hertz : {440.0, 587.0, 880.0})
+        tones.push_back(fixtures::wavFile(
+            fixtures::makePcm(22050, 1, [hertz](int i, int) { return 30000 * std::sin(2 * M_PI * hertz * i / 44100); }),
+            1, 44100));
+    for (const auto& tone : tones)
+        audio::play(load(tone));
+    const auto loud = pull(22050);
+    int peak = 0, flat = 0;
+    for (size_t i = 0; i < loud.size(); ++i) {
+        peak = std::max(peak, std::abs(int(loud[i])));
+        // A top cut flat: a channel's samples staying at the loudest level.
+        if (i >= 2 && std::abs(int(loud[i])) >= 31000 && loud[i] == loud[i - 2])
+            ++flat;
+    }
+    EXPECT_LE(peak, 32000);
+    EXPECT_GT(peak, 28000) << "still loud";
+    EXPECT_LT(flat, 20) << "tops cut flat";
+
+    pull(2 * 44100);
+    const auto bytes = constantWav(1000, Level / 4);
+    audio::play(load(bytes));
+    EXPECT_NEAR(pull(500)[998], Level / 4, 1.0);
+}
