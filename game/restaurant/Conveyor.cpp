@@ -1,22 +1,23 @@
 #include "game/restaurant/Conveyor.h"
 
-#include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierFraction.h"
 #include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/modifiers/ModifierLocation.h"
 #include "engine/render/Polygon.h"
 #include "engine/script/LuaBinding.h"
+#include "game/level/Level.h"
 
 using namespace NX2;
 
 namespace {
 
-// Runs the modifier beside a new group of the current scene's modifier tree.
+// Runs the modifier with the level's animations, so that it stands still while the level is
+// paused; without a level, beside a new group of the current scene's modifier tree.
 void startInScene(const std::shared_ptr<Modifier>& modifier)
 {
-    if (const std::shared_ptr<ModifierGroup> group = AnimTree::addToCurrentScene("pathMod"))
-        group->also(modifier);
+    if (const std::shared_ptr<ModifierGroup> group = Level::getAnimationRoot("pathMod"))
+        group->add(modifier);
 }
 
 } // namespace

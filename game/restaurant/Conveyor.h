@@ -34,9 +34,9 @@ public:
     // Appends every point of the list ({x, y} or positions 1 and 2, with the vertex's optional u, v
     // and colour) to the track.
     void setPolygon(const NX2::LuaVar& points);
-    // A path modifier per listed object in the current scene's modifier tree, each from vertex 2·i
-    // of the track (none while the track is empty), then the belt's frames. Every call adds a new
-    // set; the earlier ones keep running.
+    // A path modifier per listed object among the level's animations (which pause with the level),
+    // each from vertex 2·i of the track (none while the track is empty), then the belt's frames.
+    // Every call adds a new set; the earlier ones keep running.
     void start();
 
     const std::shared_ptr<NX2::Polygon>& getPolygon() const { return m_polygon; }

@@ -91,6 +91,25 @@ TEST_F(ConveyorTest, ObjectsRideTwoPointsApartAtAnEvenSpeed)
     EXPECT_EQ(modifiersOf(conveyor.get()).second, 2);
 }
 
+// The belt runs with the level: paused (the in-game menu, a question), neither the dishes nor the
+// belt's frames move; given back, they go on from where they stood.
+TEST_F(ConveyorTest, APausedLevelHoldsTheBeltAndItsDishes)
+{
+    run("belt.polygon = {{0, 0}, {150, 0}, {300, 0}, {300, 100}, {150, 100}, {x = 0, y = 100}}");
+    run("belt:addObject(dish0) belt:start()");
+    frame(1000);
+    const float x = dishes[0]->getX();
+    const int beltFrame = conveyor->getFrame();
+    level->incPaused();
+    frame(1000);
+    frame(1000);
+    EXPECT_EQ(dishes[0]->getX(), x);
+    EXPECT_EQ(conveyor->getFrame(), beltFrame);
+    level->decPaused();
+    frame(1000);
+    EXPECT_GT(dishes[0]->getX(), x);
+}
+
 TEST_F(ConveyorTest, TheTrackGrowsWithEachAssignment)
 {
     run("belt.polygon = {{1, 2}, {3, 4}, {5, 6}, {7, 8}} belt.polygon = {{x = 10, y = 20}, {11}, {}}");
