@@ -1,5 +1,7 @@
 -- The language's texts. Numbers are shown with these grouping and fraction symbols.
 texts = texts or {}
+-- The game's name: the window's title.
+texts.GAME_TITLE = "Corner Diner"
 texts.CTEXT_DIGIT_GROUPING_SYMBOL = ","
 texts.CTEXT_FRACTION_SYMBOL = "."
 

@@ -2,6 +2,7 @@
 // loads, and the pictures and sounds the game's code asks for by a fixed name are among them (a
 // missing one is passed over in silence on the road: no picture, no sound).
 #include "engine/app/Application.h"
+#include "engine/app/GameWindowSDL.h"
 #include "engine/app/Log.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
@@ -11,6 +12,7 @@
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Slider.h"
 #include "platform/audio/Audio.h"
+#include "platform/window/Window.h"
 #include "support/GameRun.h"
 #include "support/TestPaths.h"
 
@@ -70,6 +72,14 @@ TEST_F(DemoContent, EveryResourceTheListsNameLoads)
         }
     EXPECT_GT(count, 300u);
     EXPECT_TRUE(failed.empty()) << "resources that do not load:\n" << failed << logged;
+}
+
+// The window is titled with the game's name.
+TEST_F(DemoContent, TheWindowIsTitledWithTheGamesName)
+{
+    auto* window = dynamic_cast<GameWindowSDL*>(app->getGameWindow());
+    ASSERT_TRUE(window && window->getPlatformWindow());
+    EXPECT_EQ(window->getPlatformWindow()->title(), "Corner Diner");
 }
 
 // Names written into the game's code: the shift's story, a guest sitting down, eating, done and
