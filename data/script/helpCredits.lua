@@ -36,7 +36,8 @@ dialogs.help = { class = "DialogHelp", image = "help_card:help", autoCenter = tr
 
 -- The credits: headers "TEXT_CREDITS" .. i with their names "TEXT_CREDITS" .. i .. "_" .. j; gaps in
 -- the numbers are passed over. The roll starts below the screen after a second and a half and takes
--- fifty seconds; a click closes it, except in the finale after the story's last shift, which ends in
+-- fifty seconds; a click or Escape closes it (opened from the trophy room, after its first five
+-- seconds), except in the finale after the story's last shift, which ends in
 -- its end panel and leads on with its continue button. Its like and share buttons follow
 -- "doFacebook" (unset: on), as the love moment's share does; their links are addresses of our own.
 facebookLikeURL = "https://www.example.com/like"
@@ -65,7 +66,8 @@ local function endPart(class, name, image, x, y)
 	return part
 end
 
-dialogs.credits = { class = "DialogCredits",
+-- Drawn on the menus' background wherever it opens, so the roll never runs over a scene's buttons.
+dialogs.credits = { class = "DialogCredits", image = "background:selection_scene",
 	preNameSpacing = 80, nameSpacing = 60, postNameSpacing = 130, postHeadSpacing = 100, startSpacing = 40,
 	labelsX = 1024, allDoneLabelsX = 1024,
 	topHeaderSetup = { scale = 3.2, color = { r = 1, g = 0.85, b = 0.35 } },

@@ -2,6 +2,8 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
+#include "engine/app/KeyCodes.h"
+#include "engine/app/Message.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/modifiers/AnimTree.h"
@@ -251,6 +253,9 @@ void DialogCredits::layout()
 void DialogCredits::tick(int ms)
 {
     CorDialog::tick(ms);
+    // The click delay keeps a click meant for what opened the roll from closing it at once.
+    if (noClickDelay > 0)
+        noClickDelay = std::max(0, noClickDelay - ms);
     if (!labelsPanel)
         return;
     cullLabels();
@@ -381,6 +386,15 @@ bool DialogCredits::measureSpans()
 
 bool DialogCredits::onMouseLeftUp(MouseMessageData* /*mouse*/)
 {
+    if (!isFinale && noClickDelay <= 0)
+        close();
+    return true;
+}
+
+bool DialogCredits::onKeyDown(KeyboardMessageData* key)
+{
+    if (!key || key->key != KEY_ESCAPE)
+        return false;
     if (!isFinale && noClickDelay <= 0)
         close();
     return true;

@@ -45,8 +45,10 @@ public:
     void layout() override;
     // Culling, the start delay, the end check and the roll.
     void tick(int ms) override;
-    // A plain roll without a click delay closes; the release is taken either way.
+    // A plain roll closes once its click delay has run out; the release is taken either way.
     bool onMouseLeftUp(NX2::MouseMessageData* mouse) override;
+    // Escape closes a plain roll as a click does.
+    bool onKeyDown(NX2::KeyboardMessageData* key) override;
 
     // The finale's end frame and buttons from the description's object descriptions.
     void buildEndPanel();

@@ -228,8 +228,9 @@ bool SceneTrophy::pointerPass(float x, float y)
     } else {
         m_highlight->setVisible(false);
     }
+    // Pointing at no trophy the room says how to read one, as when it opened.
     if (m_descriptionLabel)
-        m_descriptionLabel->setText(utf8string());
+        m_descriptionLabel->setText(found ? utf8string() : getTextOrEmpty("TEXT_TROPHIES_DEFAULT_DESCRIPTION"));
     if (m_titleLabel)
         m_titleLabel->setText(getTextOrEmpty("TEXT_TROPHIES_DEFAULT_TITLE"));
 

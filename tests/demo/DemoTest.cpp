@@ -2741,6 +2741,17 @@ protected:
     }
 
     Scene* current() { return app->getSceneManager()->getCurrentScene().get(); }
+
+    // From the menu through the calendar's trophy button into the room; null when it did not open.
+    SceneTrophy* toTrophyRoom()
+    {
+        toCalendar();
+        auto* button = current()->findChild<Button>("collectables");
+        if (!button)
+            return nullptr;
+        click(pixelAt(*button, 0.0f, 0.0f));
+        return runUntilShown("trophy", 200) ? dynamic_cast<SceneTrophy*>(current()) : nullptr;
+    }
 };
 
 // Trophies 2 and 5 won since the last visit: the calendar's trophy button opens the room, which
@@ -2750,13 +2761,8 @@ TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hscuic = true,"
           " trophies = { trophies = { TROPHY2 = { awarded = true }, TROPHY5 = { awarded = true } } } }");
-    toCalendar();
-    auto* button = current()->findChild<Button>("collectables");
-    ASSERT_NE(button, nullptr);
-    click(pixelAt(*button, 0.0f, 0.0f));
-    ASSERT_TRUE(runUntilShown("trophy", 200)) << logged;
-    auto* room = dynamic_cast<SceneTrophy*>(current());
-    ASSERT_NE(room, nullptr);
+    auto* room = toTrophyRoom();
+    ASSERT_NE(room, nullptr) << logged;
     auto cupMiddle = [room](int n) { return pixelAt(*room->findChild<SpriteExt>("trophy_" + std::to_string(n)), 80, 60); };
     frames(8);
     Frame first = look();
@@ -2803,6 +2809,46 @@ TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
         const std::string entry = saved.substr(at, saved.find('}', at) - at);
         EXPECT_NE(entry.find("shown"), std::string::npos) << entry;
         EXPECT_NE(entry.find("true", entry.find("shown")), std::string::npos) << entry;
+    }
+}
+
+// The trophy room's credits cover the room (its back button does not show through the roll); a
+// click in their first seconds leaves them rolling, one after closes them, as Escape does; then the
+// room's hint line stands where it stood.
+TEST_F(ShellRun, TheTrophyRoomsCreditsCoverItAndCloseOnAClickOrEscape)
+{
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, hscuic = true }");
+    auto* room = toTrophyRoom();
+    ASSERT_NE(room, nullptr) << logged;
+    auto* hint = room->findChild<Label>("LABEL_TROPHY_DESCRIPTION");
+    auto* show = room->findChild<Button>("BUTTON_SHOW");
+    auto* back = room->findChild<Button>("BUTTON_BACK");
+    ASSERT_TRUE(hint && show && back);
+    frames(10);
+    EXPECT_EQ(hint->getText(), "Point at a trophy to read about it");
+    const Pixel backAt = pixelAt(*back, 0.0f, 0.0f);
+    const Frame bare = look();
+
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "a click");
+        click(pixelAt(*show, 0.0f, 0.0f));
+        frames(30);
+        ASSERT_TRUE(room->findDialog("credits")) << logged;
+        EXPECT_GT(changedPixels(bare, look(), backAt.x - 30, backAt.y - 10, backAt.x + 30, backAt.y + 10), 1000)
+            << "the back button shows through the credits";
+        click(backAt);
+        frames(30);
+        ASSERT_TRUE(room->findDialog("credits")) << "closed in its first seconds";
+        frames(300);
+        if (byKey)
+            press(platform::vk::Escape);
+        else
+            click(backAt);
+        frames(60);
+        EXPECT_FALSE(room->findDialog("credits"));
+        EXPECT_EQ(current(), room) << "the click went on to the room's back button";
+        EXPECT_FALSE(app->getSceneManager()->getPendingScene());
+        EXPECT_EQ(hint->getText(), "Point at a trophy to read about it");
     }
 }
 
@@ -3869,3 +3915,4 @@ TEST_F(ShellRun, TheLoveBookOpensTheAlbumOnTheNewPhotoWhichAppearsAfterItsFlash)
 }
 
 } // namespace
+

@@ -3,7 +3,9 @@
 // script's finale switch.
 #include "DialogFixture.h"
 
+#include "engine/app/KeyCodes.h"
 #include "engine/app/Log.h"
+#include "engine/app/Message.h"
 #include "engine/app/PlatformUtils.h"
 #include "engine/widgets/AnchorPoint.h"
 #include "engine/widgets/Button.h"
@@ -344,9 +346,8 @@ TEST_F(DialogCreditsTest, TheShownLinesAreTheLinesOnTheScreenWhereverTheRollStan
     expectOnlyTheLinesOnScreen("a line moved out of the column's order");
 }
 
-// The plain roll: a click closes it unless its click delay is positive; with an end delay it closes
-// that long after reaching its end; with none it stays at its end until clicked away, unless nothing
-// else could end it (a click delay), when it closes on reaching its end.
+// The plain roll: a click closes it, but not while its click delay runs; with an end delay it closes
+// that long after reaching its end; with none it stays at its end until clicked away (or Escape).
 TEST_F(DialogCreditsTest, ThePlainRollsEnds)
 {
     openGame();
@@ -355,7 +356,7 @@ TEST_F(DialogCreditsTest, ThePlainRollsEnds)
         int endDelay;
         bool clickCloses;
         bool endCloses;
-    } cases[] = {{0, 0, true, false}, {0, 500, true, true}, {100, 500, false, true}, {100, 0, false, true}};
+    } cases[] = {{0, 0, true, false}, {0, 500, true, true}, {100, 500, false, true}, {100, 0, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.noClickDelay) + " " + std::to_string(c.endDelay));
         run("dialogs.credits.noClickDelay = " + std::to_string(c.noClickDelay) +
@@ -381,6 +382,14 @@ TEST_F(DialogCreditsTest, ThePlainRollsEnds)
         EXPECT_EQ(shown->hasEnded(), c.endCloses);
         frames(2, 16);
         EXPECT_EQ(isOpen("credits"), !c.endCloses);
+        if (!c.endCloses) {
+            // The click delay long run out: Escape closes it as a click would.
+            KeyboardMessageData escape;
+            escape.key = KEY_ESCAPE;
+            EXPECT_TRUE(shown->onKeyDown(&escape));
+            frames(2, 16);
+            EXPECT_FALSE(isOpen("credits"));
+        }
         manager->getCurrentScene()->removeAllDialogs();
         frames(1, 16);
     }

@@ -282,10 +282,10 @@ TEST_F(SceneTrophyTest, ThePointerPassPicksTheLowestTrophyAndWritesItsTexts)
         EXPECT_FLOAT_EQ(scene->getHighlight()->getX(), trophy(c.n)->getX());
     }
 
-    // Off every trophy: the default title and nothing else; the last one back to its picture.
+    // Off every trophy: the default title and the room's hint; the last one back to its picture.
     EXPECT_FALSE(pointAt(5.0f, 5.0f));
     EXPECT_EQ(title->getText(), "Trophies");
-    EXPECT_EQ(description->getText(), "");
+    EXPECT_EQ(description->getText(), "Point at one");
     EXPECT_EQ(counter->getText(), "");
     EXPECT_FLOAT_EQ(description->getY(), 60.0f);
     EXPECT_FALSE(scene->getHighlight()->isVisible());
