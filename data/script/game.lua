@@ -303,7 +303,7 @@ dialogs.restartlevel = card("DialogLevelRestart", {
 
 -- The end of a shift: the heroine, the score counting up along the bar past the star marks, the
 -- money with the new stars' bonuses, the guests served and lost, the child's good and bad visits,
--- the mouse, and the button that continues (or replays a lost day).
+-- the mouse, and the button that continues (or replays a lost day, beside the way to the calendar).
 dialogs.levelDone = card("DialogLevelDone", {
 	{ class = "Sprite", name = "header", image = "day_done:scoredialog", anchor = "center", x = 550, y = 90 },
 	{ class = "Sprite", name = "liora", image = "liora1:scoredialog", anchor = "center", pivot = "center", x = 190,
@@ -323,4 +323,8 @@ dialogs.levelDone = card("DialogLevelDone", {
 	{ class = "Sprite", name = "mouse", image = "mouse:scoredialog", anchor = "center", x = 960, y = 640 },
 	{ class = "Button", name = "replay", image = "button_replay:scoredialog", anchor = "center", x = 550, y = 800,
 		clickSound = "SOUND_BUTTON", soundSection = "default" },
+	-- After a lost day only, beside the replay: back to the calendar instead of playing the day again.
+	{ class = "Button", name = "calendar", image = "small_button:selection_scene", anchor = "center", x = 550,
+		y = 800, clickSound = "SOUND_BUTTON", soundSection = "default",
+		label = { class = "Label", font = "title", text = "Calendar", scale = 1.5 } },
 })

@@ -5,6 +5,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/Task.h"
 #include "engine/media/ParticleEffect.h"
+#include "engine/media/Sound.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierDelay.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneTransition.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
 #include "game/dialogs/DayCards.h"
 #include "game/progress/CorPlayer.h"
@@ -149,12 +151,30 @@ void DialogLevelDone::onShown()
         if (Label* label = nodeOf<Label>(*this, name))
             label->setText(NX2::toString(value));
 
+    // Behind the card the scene's own way back is out of reach: a lost day offers it beside the
+    // replay; after a won one the continue button leads there already.
+    if (auto* calendar = findChild<Button>("calendar")) {
+        if (info.won) {
+            calendar->setVisible(false);
+            calendar->setEnabled(false);
+        } else {
+            bindButton("calendar", &DialogLevelDone::onContinue);
+            // The two stand side by side, centred where the one button stands alone.
+            if (auto* replay = findChild<Sprite>("replay")) {
+                const float replayWidth = replay->getSize().x * replay->getScale().x;
+                const float calendarWidth = calendar->getSize().x * calendar->getScale().x;
+                const float left = replay->getX() - (replayWidth + BUTTON_GAP + calendarWidth) * 0.5f;
+                replay->setX(left + replayWidth * 0.5f);
+                calendar->setLocation(left + replayWidth + BUTTON_GAP + calendarWidth * 0.5f, replay->getY());
+            }
+        }
+    }
     if (!info.won) {
         bindButton("replay", &DialogLevelDone::onReplay);
         if (picture)
             picture->setImage(manager ? manager->getImage("liora1:scoredialog") : nullptr);
         if (playsEndSound())
-            playSound("SOUND_LEVEL_FAILED:sound");
+            playJingle("SOUND_LEVEL_FAILED:sound");
     } else {
         if (auto* replay = dynamic_cast<Sprite*>(bindButton("replay", &DialogLevelDone::onContinue)))
             replay->setImage(manager ? manager->getImage("button_continue:default") : nullptr);
@@ -169,7 +189,7 @@ void DialogLevelDone::onShown()
         if (chosen && picture)
             picture->setImage(manager ? manager->getImage(chosen) : nullptr);
         if (playsEndSound()) {
-            playSound("SOUND_LEVEL_WON:sound");
+            playJingle("SOUND_LEVEL_WON:sound");
             if (picture) {
                 picture->setUniformScale(10.0f);
                 picture->setAlpha(0.0f);
@@ -187,6 +207,20 @@ void DialogLevelDone::onShown()
     // A screen without a result has nothing to count.
     m_countUpState = m_silent ? 2 : 1;
     m_builtInFrame = currentFrame();
+}
+
+void DialogLevelDone::playJingle(const char* key)
+{
+    ResourceManager* manager = resources();
+    const std::shared_ptr<Sound> jingle = manager ? manager->getSound(key) : nullptr;
+    uint32_t length = 0;
+    if (jingle) {
+        jingle->play(false, 1.0f, 0.0f, 1.0f);
+        length = jingle->getTimeMs();
+    }
+    // The shift's music fell silent for the jingle; the menu's follows it, so the screen is not
+    // silent for as long as the player stays, and plays on into the calendar.
+    CorScene::playMenuMusic(static_cast<int32_t>(std::min<uint32_t>(length, 10000)));
 }
 
 // ---- the count-up ------------------------------------------------------------------------------

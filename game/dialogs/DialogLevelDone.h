@@ -21,6 +21,8 @@ struct EndLevelInfo;
 
 class DialogLevelDone : public CorDialog {
 public:
+    // Units between the replay and the calendar button of a lost day.
+    static constexpr float BUTTON_GAP = 40.0f;
     using DialogLevelDoneFactory = NX2::NodeFactoryOf<DialogLevelDone>;
 
     static constexpr int32_t COUNT_UP_DURATION = 2000;
@@ -48,6 +50,9 @@ public:
     int32_t getBank() const { return m_bank; }
 
 private:
+    // The end-of-shift jingle, then the menu's music once it is over.
+    void playJingle(const char* key);
+
     // Where the bar ends for the final score.
     float barEnd() const;
     void countFrame(int ms, float end);

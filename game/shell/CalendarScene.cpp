@@ -42,7 +42,6 @@ using namespace NX2;
 
 namespace {
 
-const char* const kMenuMusic = "MUSIC_menu:music";
 const char* const kUnlockDaysSound = "calendar_unlock_days:sound";
 const char* const kParticles = "effects:particles";
 const char* const kLockImage = "button_locked:calendar";
@@ -290,11 +289,7 @@ void CalendarScene::build()
 void CalendarScene::onShow()
 {
     CorScene::onShow();
-    Application* app = Application::getInstance();
-    SoundManager* sound = app ? app->getSoundManager() : nullptr;
-    ResourceManager* manager = resources();
-    if (sound && manager)
-        sound->playMusic(1000, 700, manager->getStream(kMenuMusic), 300, 1.0f);
+    playMenuMusic();
     refreshDays();
 }
 

@@ -127,6 +127,15 @@ bool CorScene::onQuitRequest()
     return true;
 }
 
+void CorScene::playMenuMusic(int32_t delayMs)
+{
+    Application* app = Application::getInstance();
+    SoundManager* sound = app ? app->getSoundManager() : nullptr;
+    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
+    if (sound && resources)
+        sound->playMusic(1000, 700, resources->getStream("MUSIC_menu:music"), delayMs, 1.0f);
+}
+
 LuaVar CorScene::createMessageDialog(const LuaVar& t)
 {
     MessageDialogRequest request;

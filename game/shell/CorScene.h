@@ -33,6 +33,10 @@ public:
     // Game scenes act on the application's messages in their own overrides.
     void onMessage(const NX2::Message& /*message*/) override {}
 
+    // The menu's music, coming in after delayMs while what plays fades out; the same music already
+    // playing only returns to full volume.
+    static void playMenuMusic(int32_t delayMs = 300);
+
     // A one-button message on this scene from t = {message, header, setup, yes|ok, no} (each by name,
     // else by position); its table, or nil when no dialog could be made. Not opened.
     NX2::LuaVar createMessageDialog(const NX2::LuaVar& t);

@@ -85,6 +85,9 @@ void SceneSplash::build()
         m_images.push_back(kSmallPicture);
         m_imageScale = 2.0f;
     }
+    // The menu's music from the first picture on: it plays on in the main menu, under the name
+    // input of a first start, and gives way to the shift's own music when the splash leads there.
+    playMenuMusic();
     showNext();
 }
 

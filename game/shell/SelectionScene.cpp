@@ -31,7 +31,6 @@ const char* const SelectionScene::HIDDEN_CLICK_NODES[3] = {"lamp", "clock", "pla
 
 namespace {
 
-const char* const kMenuMusic = "MUSIC_menu:music";
 const char* const kPartners = "branding/partners.lua";
 // Where the bar's own buttons sit when the layout leaves them out, in the bar's space.
 constexpr float kExitButtonX = 248.0f;
@@ -161,11 +160,7 @@ void SelectionScene::onLeave()
 
 void SelectionScene::startMusic()
 {
-    Application* app = Application::getInstance();
-    SoundManager* sound = app ? app->getSoundManager() : nullptr;
-    ResourceManager* resources = app ? app->getResourceManager() : nullptr;
-    if (sound && resources)
-        sound->playMusic(1000, 700, resources->getStream(kMenuMusic), 300, 1.0f);
+    playMenuMusic();
 }
 
 void SelectionScene::updateWelcome()

@@ -226,11 +226,13 @@ protected:
         }
     }
 
-    // One frame of 16 ms, and 16 ms of the mix.
+    // One frame of 16 ms, and 16 ms of the mix. As in the program's main loop, no frame runs while
+    // the window is minimised (a full-screen window that lost the focus); the sound plays on.
     void step()
     {
         clock.advance(16);
-        app->getTaskManager()->runTasks(16);
+        if (!app->getGameWindow()->isMinimised())
+            app->getTaskManager()->runTasks(16);
         if (!audio::isRunning())
             return;
         m_mixMs += 16 * audio::outputRate();
@@ -239,8 +241,11 @@ protected:
         std::vector<int16_t> mix(2 * static_cast<size_t>(frames));
         const int mixed = audio::pull(mix.data(), frames);
         int loudest = 0;
-        for (int i = 0; i < 2 * mixed; ++i)
+        for (int i = 0; i < 2 * mixed; ++i) {
             loudest = std::max(loudest, std::abs(static_cast<int>(mix[size_t(i)])));
+            if (mix[size_t(i)] >= 32767 || mix[size_t(i)] <= -32767)
+                ++fullScale;
+        }
         peaks.push_back(loudest);
     }
 
@@ -356,6 +361,31 @@ protected:
         steps(30);
     }
 
+    // The program on its own as a child process, told to say when the shift opens, started and left
+    // until its guests are on their way in; whether the shift opened (child: the process).
+    bool startTheShiftOnItsOwn(const fs::path& output, pid_t& child)
+    {
+        std::ofstream(m_root / "script/levels/demo_1.lua", std::ios::app)
+            << "\ndo\n\tlocal fire = levelDesc.fireTrigger\n"
+               "\tfunction levelDesc:fireTrigger(name, ...)\n"
+               "\t\tif name == 'open' then io.stderr:write('road: the shift is open\\n') io.stderr:flush() end\n"
+               "\t\treturn fire(self, name, ...)\n\tend\nend\n";
+        child = startProgram(m_root, output);
+        if (child <= 0)
+            return false;
+        bool open = false;
+        for (int waited = 0; waited < 2400 && !open; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            open = fileBytes(output).find("road: the shift is open") != std::string::npos;
+            if (waitpid(child, nullptr, WNOHANG) == child)
+                break;
+        }
+        // Guests on their way in.
+        if (open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return open;
+    }
+
     // The quit question, opened by the window's close button and answered.
     void closeAndAnswer(const char* button)
     {
@@ -392,8 +422,10 @@ protected:
     std::unique_ptr<NX2Test::GameProgram> app;
     std::unique_ptr<NX2Test::ScriptedPlayer> hand;
     std::string logged;
-    // The loudest sample of each frame's 16 ms of mix.
+    // The loudest sample of each frame's 16 ms of mix, and the samples that reached full scale (cut
+    // flat, heard as a crackle).
     std::vector<int> peaks;
+    int fullScale = 0;
     fs::path m_root;
     fs::path m_saved;
 
@@ -460,14 +492,18 @@ TEST_F(RoadRun, TheMenuAndTheQuitQuestionPauseTheSameShiftAndYesSavesWhereTheRes
             EXPECT_GT(timed, 0) << "no group in a timed state";
         };
 
-        // The focus goes: the menu.
-        windowEvent(platform::EventKind::Deactivated);
-        step();
+        // The focus goes from the full-screen window, which minimises, and no frame runs until it
+        // is back: the menu opens as the focus goes, over the paused shift.
+        ASSERT_TRUE(app->getGameWindow()->isFullscreen());
         const float pausedAt = shift.elapsedTime;
         const std::vector<GroupMark> marks = markGroups(shift);
+        windowEvent(platform::EventKind::Deactivated);
+        EXPECT_TRUE(app->getGameWindow()->isMinimised());
+        EXPECT_TRUE(dialog("ingame_menu")) << logged;
         steps(60);
-        expectStill("the window inactive", pausedAt, marks);
+        expectStill("the window away", pausedAt, marks);
         windowEvent(platform::EventKind::Activated);
+        EXPECT_FALSE(app->getGameWindow()->isMinimised());
         ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("ingame_menu")); }, 10)) << logged;
         steps(60);
         expectStill("the menu open", pausedAt, marks);
@@ -563,25 +599,10 @@ TEST_F(RoadRun, AProgramKilledInTheMiddleOfAShiftLosesNothingSavedBeforeAndLeave
     ASSERT_FALSE(playersBefore.empty());
     ASSERT_FALSE(settingsBefore.empty());
 
-    // The program on its own, told to say when the shift opens.
-    std::ofstream(m_root / "script/levels/demo_1.lua", std::ios::app)
-        << "\ndo\n\tlocal fire = levelDesc.fireTrigger\n"
-           "\tfunction levelDesc:fireTrigger(name, ...)\n"
-           "\t\tif name == 'open' then io.stderr:write('road: the shift is open\\n') io.stderr:flush() end\n"
-           "\t\treturn fire(self, name, ...)\n\tend\nend\n";
     const fs::path output = m_root.string() + ".out";
-    const pid_t child = startProgram(m_root, output);
+    pid_t child = 0;
+    const bool open = startTheShiftOnItsOwn(output, child);
     ASSERT_GT(child, 0);
-    bool open = false;
-    for (int waited = 0; waited < 2400 && !open; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        open = fileBytes(output).find("road: the shift is open") != std::string::npos;
-        if (waitpid(child, nullptr, WNOHANG) == child)
-            break;
-    }
-    // Guests on their way in.
-    if (open)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -631,6 +652,43 @@ TEST_F(RoadRun, AProgramKilledInTheMiddleOfAShiftLosesNothingSavedBeforeAndLeave
     EXPECT_EQ(chef->getUnlockedShift(), 2);
     ASSERT_NE(chef->getShiftStatistics(1, 1), nullptr);
     EXPECT_EQ(chef->getShiftStatistics(1, 1)->highestScore, score);
+}
+
+// Ctrl+C in the terminal (SIGINT) and a plain kill (SIGTERM) in the middle of a shift: nobody is at
+// the window to answer the quit question, so the program saves and ends on its own, its settings
+// marked as ended cleanly, the player's day kept.
+TEST_F(RoadRun, CtrlCOrAKillInTheMiddleOfAShiftSavesAndEnds)
+{
+    start(true);
+    firstStart(U"Chef");
+    end();
+    for (const int sent : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sent);
+        const fs::path output = m_root.string() + ".out";
+        pid_t child = 0;
+        const bool open = startTheShiftOnItsOwn(output, child);
+        ASSERT_GT(child, 0);
+        kill(child, sent);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 600 && ended == 0; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = waitpid(child, &status, WNOHANG);
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        const std::string childLog = fileBytes(output);
+        fs::remove(output);
+        ASSERT_TRUE(open) << childLog;
+        EXPECT_EQ(ended, child) << "still running 30 s after the signal\n" << childLog;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << childLog;
+        EXPECT_TRUE(endedCleanly()) << childLog;
+        LuaState reader;
+        EXPECT_TRUE(playerIn(savedPlayers(reader), "Chef").isTable());
+        EXPECT_EQ(leftovers(m_saved), std::vector<std::string>());
+    }
 }
 
 // A second player made at the main menu's selection after the first won the first day: her calendar
@@ -772,6 +830,9 @@ TEST_F(RoadRun, TheMixCarriesTheMenusAndTheShiftsMusicAndTheEffectsAndMusicAtZer
     ASSERT_TRUE(until([&] { return !dialog("shift_start") && sound->getMusic() && sound->getMusic()->level >= 1.0f; },
                       600));
     EXPECT_TRUE(musicPlays("MUSIC_GAME"));
+    // The shift's start (the opening card's bell, the first amounts and coins over the music) is
+    // limited, never cut flat.
+    EXPECT_EQ(fullScale, 0) << "samples at full scale from the menu to the running shift";
     from = peaks.size();
 
     bool changed = false;
@@ -779,12 +840,15 @@ TEST_F(RoadRun, TheMixCarriesTheMenusAndTheShiftsMusicAndTheEffectsAndMusicAtZer
     size_t heardBefore = 0;
     int paid = 0;
     std::vector<size_t> payments;
+    bool playedOn = true;
     winTheShift([&](CorLevel& shift) {
         if (shift.groupsPaid != paid) {
             paid = shift.groupsPaid;
             if (changed)
                 payments.push_back(peaks.size());
         }
+        if (changed && shift.shiftState == CorLevel::SHIFT_RUNNING)
+            playedOn = playedOn && musicPlays("MUSIC_GAME");
         if (changed || paid < 1 || shift.shiftState != CorLevel::SHIFT_RUNNING)
             return;
         changed = true;
@@ -815,8 +879,9 @@ TEST_F(RoadRun, TheMixCarriesTheMenusAndTheShiftsMusicAndTheEffectsAndMusicAtZer
     ASSERT_TRUE(changed);
     EXPECT_GT(heardBefore, 200u);
 
-    // Music at 0: the shift's music plays on, unheard; the mix is silent wherever no effect sounds.
-    EXPECT_TRUE(musicPlays("MUSIC_GAME"));
+    // Music at 0: the shift's music plays on to the shift's end, unheard (and so does the menu's
+    // after it); the mix is silent wherever no effect sounds.
+    EXPECT_TRUE(playedOn);
     const std::vector<int> after(peaks.begin() + static_cast<long>(changedAt), peaks.end());
     const auto silent = std::count(after.begin(), after.end(), 0);
     EXPECT_GT(silent, static_cast<long>(after.size() / 3)) << "of " << after.size() << " frames";
@@ -826,6 +891,49 @@ TEST_F(RoadRun, TheMixCarriesTheMenusAndTheShiftsMusicAndTheEffectsAndMusicAtZer
         const auto end = peaks.begin() + static_cast<long>(std::min(payment + 20, peaks.size()));
         EXPECT_GT(*std::max_element(peaks.begin() + static_cast<long>(payment), end), 1000) << "at frame " << payment;
     }
+}
+
+// No screen a player may stay on is silent: the splash and the name question of a first start have
+// the menu's music, the shift its own (the shop before the second day too), and after a shift's
+// jingle the score screen brings the menu's music in, which plays on into the calendar.
+TEST_F(RoadRun, EveryScreenAPlayerStaysOnHasItsMusic)
+{
+    start(true);
+    SoundManager* sound = app->getSoundManager();
+    ResourceManager* resources = app->getResourceManager();
+    ASSERT_TRUE(sound && resources);
+    // Over a stretch of frames: each one heard, with that music playing.
+    const auto expectHeard = [&](const char* where, const char* music, int frames) {
+        SCOPED_TRACE(where);
+        const size_t from = peaks.size();
+        steps(frames);
+        EXPECT_GT(*std::min_element(peaks.begin() + static_cast<long>(from), peaks.end()), 300);
+        const auto& playing = sound->getMusic();
+        EXPECT_TRUE(playing && playing == resources->getStream(music) && audio::isPlaying(playing->channel));
+    };
+    steps(60);
+    expectHeard("the splash", "MUSIC_menu:music", 120);
+    ASSERT_TRUE(until([&] { return static_cast<bool>(dialog("new_player")); }, 600)) << logged;
+    expectHeard("the name question", "MUSIC_menu:music", 200);
+    firstStart(U"Chef");
+    {
+        NX2Test::DemoShift shift(*app, [this] { step(); });
+        ASSERT_TRUE(shift.play()) << logged;
+    }
+    ASSERT_TRUE(dialog("levelDone"));
+    // The jingle, then the music.
+    steps(240);
+    expectHeard("the score screen", "MUSIC_menu:music", 600);
+    Button* next = dialog("levelDone")->findChild<Button>("replay");
+    ASSERT_TRUE(next);
+    const PointF middle = next->getScreenCenter();
+    hand->click(hand->pixelOf(middle.x, middle.y));
+    ASSERT_TRUE(shown("calendar")) << logged;
+    expectHeard("the calendar", "MUSIC_menu:music", 120);
+    playDay(2);
+    ASSERT_TRUE(until([] { return level() && level()->shiftState == CorLevel::SHIFT_SHOP; }, 300)) << logged;
+    steps(120);
+    expectHeard("the shop", "MUSIC_GAME:music", 300);
 }
 
 // The settings' volume knobs under the mouse: each travels its whole track, from 0 at the left end

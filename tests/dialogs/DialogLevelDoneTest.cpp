@@ -36,7 +36,8 @@ dialogs.levelDone = { class = "DialogLevelDone", components = {
     { class = "Sprite", name = "bar", image = "bar:scoredialog", x = 100 },
     { class = "Sprite", name = "bar_silver", image = "bar:scoredialog", x = 100 },
     mark("1star", 300), mark("2star", 500), mark("3star", 700),
-    { class = "Button", name = "replay", image = "button:selection_scene" },
+    { class = "Button", name = "replay", image = "button:selection_scene", anchor = "center", x = 500, y = 800 },
+    { class = "Button", name = "calendar", image = "button:selection_scene", anchor = "center", x = 500, y = 800 },
 } }
 )";
 
@@ -260,6 +261,28 @@ TEST_F(DialogLevelDoneTest, TheLevelCanSilenceTheResultAndALostShiftSaysSo)
     player()->getShiftStatistics(1, 2)->foundMouse = true;
     EXPECT_EQ(frameOf(*show(result(400)), "mouse"), 1);
     EXPECT_EQ(frameOf(*failed, "mouse"), 0);
+}
+
+// Behind the card the scene's own way back is out of reach: a lost day's card offers the calendar
+// beside its replay, the two side by side about where the one button stands; a won day's continue
+// leads there already, and its card shows no second button.
+TEST_F(DialogLevelDoneTest, ALostDaysCardLeadsToTheCalendarBesideItsReplay)
+{
+    open(kScreen);
+    const SmartPtr<DialogLevelDone> won = show(result(3000));
+    EXPECT_FALSE(won->findChild<Button>("calendar")->isVisible());
+    scene->removeAllDialogs();
+
+    const SmartPtr<DialogLevelDone> lost = show(result(400));
+    Button* replay = lost->findChild<Button>("replay");
+    Button* calendar = lost->findChild<Button>("calendar");
+    EXPECT_TRUE(calendar->isVisible());
+    const float half = replay->getSize().x * 0.5f;
+    EXPECT_FLOAT_EQ((replay->getX() + calendar->getX()) * 0.5f, 500.0f);
+    EXPECT_GE(calendar->getX() - replay->getX(), 2 * half) << "the two overlap";
+    EXPECT_FLOAT_EQ(calendar->getY(), replay->getY());
+    calendar->getCallback().toLuaVar().call(calendar->getLuaTable(), 1);
+    EXPECT_EQ(pendingName(), "calendar");
 }
 
 TEST_F(DialogLevelDoneTest, WithoutAResultTheScreenShowsZerosSilentlyAndLeadsToTheCalendar)
