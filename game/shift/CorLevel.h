@@ -422,6 +422,9 @@ public:
     float heroWalkDistance = 0.0f;
     uint64_t storyStartTime = 0;
     NX2::NXVector<int64_t> balloonTimes;
+    // The telemetry record the initialisation opened: the writers at the level's end still reach it
+    // after the evaluation closed it.
+    NX2::LuaVar sessionRecord;
     NX2::WeakRef<StationaryCharacter> cleaner;
     NX2::WeakRef<StationaryCharacter> entertainer;
     NX2::SmartPtr<NX2::Button> choiceContinueButton;

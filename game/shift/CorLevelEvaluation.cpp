@@ -180,6 +180,8 @@ void CorLevel::writeLevelAnalytics(const utf8string& reason)
     if (!data)
         return;
     LuaVar record = data->closeSession("level", this);
+    if (!record.isTable())
+        record = sessionRecord;
     Application* app = Application::getInstance();
     if (app && app->getPlayerManager() && record.isTable()) {
         const int32_t score = getScore().target;
@@ -245,6 +247,8 @@ void CorLevel::writeSessionAnalytics(const utf8string& reason)
     if (!data)
         return;
     LuaVar record = data->updateSession("level", this);
+    if (!record.isTable())
+        record = sessionRecord;
     if (!record.isTable())
         return;
     record["Duration"] = static_cast<double>(os::nowMs() - storyStartTime);

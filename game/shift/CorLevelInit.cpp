@@ -6,6 +6,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/DataGatherer.h"
 #include "engine/app/Formatting.h"
+#include "engine/app/Log.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaBinding.h"
@@ -42,6 +43,17 @@ void callIfFunction(const LuaVar& table, const char* name, const LuaVar& argumen
     const LuaVar hook = table[name].toLuaVar();
     if (hook.isFunction())
         hook.call(argument);
+}
+
+// A hook every level and event is expected to give, called as a method of its table. One that
+// is missing or cannot be called is named in the log and passed over.
+void callExpectedHook(const LuaVar& table, const char* owner, const char* name)
+{
+    const LuaVar hook = table[name].toLuaVar();
+    if (hook.isCallable())
+        hook.call(table);
+    else
+        logf("%s: the hook \"%s\" is not a function (%s)\n", owner, name, hook.typeName().c_str());
 }
 
 
@@ -109,11 +121,10 @@ void CorLevel::initializeLevel()
     layoutDeskQueues();
     buildPossibleProducts();
 
-    // The script's hooks are optional: a level or event without one has nothing to do here.
-    callIfFunction(luaTable, "onLevelInitialized", luaTable);
+    callExpectedHook(luaTable, "level", "onLevelInitialized");
     const std::shared_ptr<Event> event = getEventPtr();
     if (event)
-        callIfFunction(event->getLuaTable(), "onInitialized", event->getLuaTable());
+        callExpectedHook(event->getLuaTable(), "level event", "onInitialized");
 
     const LuaVar stocks = luaTable["initialStocks"].toLuaVar();
     if (stocks.isTrue()) {
@@ -129,7 +140,7 @@ void CorLevel::initializeLevel()
             marker->setVisible(shown);
     }
 
-    callIfFunction(luaTable, "onProductsInitialized", luaTable);
+    callExpectedHook(luaTable, "level", "onProductsInitialized");
     if (event) {
         const LuaVar eventTable = event->getLuaTable();
         const LuaVar hook = eventTable["onProductsInitialized"].toLuaVar();
@@ -158,6 +169,7 @@ void CorLevel::initializeLevel()
     if (!gatherer)
         return;
     LuaVar record = gatherer->openSession("level", this);
+    sessionRecord = record;
     if (record.isTable() && player) {
         record["episode"] = player->getEpisode();
         record["Shift"] = player->getCurrentShift();

@@ -108,24 +108,31 @@ TEST_F(EvaluationTest, InitialisationRunsTheScriptsHooksInOrderPastAFailingOne)
     EXPECT_EQ(logText(), "");
 }
 
-// A level and its event may leave out their initialisation hooks: the hooks present run and no
-// script error is reported for the missing ones.
-TEST_F(EvaluationTest, MissingInitialisationHooksArePassedOverQuietly)
+// The level's and the event's expected hooks are called whatever their fields hold: one that is
+// missing or not a function is named once in the log, and the initialisation goes on.
+TEST_F(EvaluationTest, AMissingOrWrongInitialisationHookIsNamedInTheLog)
 {
-    for (const bool levelHook : {true, false}) {
-        SCOPED_TRACE(levelHook);
-        run("log = {}");
-        std::string logged;
-        setLogHook([&logged](const utf8string& line) { logged += line.str(); });
-        SmartPtr<CorLevel> level = makeShiftLevel(
-            std::string(levelHook ? "onLevelInitialized = function(self) note('level') end, " : "") +
-            "eventDesc = {class = 'Event'}");
-        level->preChoices();
-        level->initializeLevel();
-        setLogHook(nullptr);
-        EXPECT_EQ(logText(), levelHook ? "level" : "");
-        EXPECT_EQ(logged.find("attempt to call"), std::string::npos) << logged;
-    }
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    std::string logged;
+    setLogHook([&logged](const utf8string& line) { logged += line.str(); });
+    SmartPtr<CorLevel> level = makeShiftLevel(
+        "onLevelInitialized = 5, onProductsInitialized = nil, eventDesc = {class = 'Event'}, "
+        "initialStocks = {pot = 2}, objects = {{class = 'Object', name = 'pot'}}");
+    level->preChoices();
+    level->initializeLevel();
+    setLogHook(nullptr);
+    EXPECT_EQ(count(logged, "level: the hook \"onLevelInitialized\" is not a function (number)"), 1) << logged;
+    EXPECT_EQ(count(logged, "level event: the hook \"onInitialized\" is not a function (nil)"), 1) << logged;
+    EXPECT_EQ(count(logged, "level: the hook \"onProductsInitialized\" is not a function (nil)"), 1) << logged;
+    // The event's products hook is its own to give.
+    EXPECT_EQ(count(logged, "onProductsInitialized"), 1) << logged;
+    EXPECT_EQ(level->findObject("pot")->getStock().target, 2);
+    EXPECT_GE(level->shiftState, CorLevel::SHIFT_PRE_SHIFT);
 }
 
 TEST_F(EvaluationTest, TheShiftsResult)
@@ -213,16 +220,31 @@ TEST_F(EvaluationTest, ALevelWithoutGameplayKeepsTheRecordButChangesNoProgress)
     EXPECT_EQ(LuaVar(record()["Score"]).toInt(), 40);
 }
 
-TEST_F(EvaluationTest, AnUnfinishedLevelWritesOnlyQuitWhenDestroyed)
+// The level's end writes its record whether the shift was played to its end or left: a finished
+// shift keeps the outcome of its evaluation and gets the session's fields as well.
+TEST_F(EvaluationTest, TheLevelsEndCompletesItsRecordWhetherTheShiftFinishedOrNot)
 {
-    SmartPtr<CorLevel> level = startShift("");
-    level.reset();
-    Level::destroy(gCurrentLevel);
-    frame(0);
-    const LuaVar rec = record();
-    EXPECT_EQ(LuaVar(rec["EndReason"]).toString(), "quit");
-    EXPECT_EQ(LuaVar(rec["End"]).toString(), "quit");
-    EXPECT_TRUE(LuaVar(rec["Outcome"]).isNil());
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished);
+        SmartPtr<CorLevel> level = startShift("");
+        level->balloonTimes = {100, 201};
+        level->getScore().set(600);
+        if (finished)
+            level->finishShift();
+        level.reset();
+        Level::destroy(gCurrentLevel);
+        frame(0);
+        const LuaVar rec = record();
+        EXPECT_EQ(LuaVar(rec["EndReason"]).toString(), "quit");
+        EXPECT_EQ(LuaVar(rec["End"]).toString(), "quit");
+        EXPECT_TRUE(LuaVar(rec["Duration"]).isNumber());
+        EXPECT_EQ(LuaVar(rec["AverageBalloonTime"]).toInt(), 150);
+        EXPECT_EQ(LuaVar(rec["Score"]).toInt(), 600);
+        if (finished)
+            EXPECT_EQ(LuaVar(rec["Outcome"]).toString(), "won");
+        else
+            EXPECT_TRUE(LuaVar(rec["Outcome"]).isNil());
+    }
 }
 
 // Without a current profile the end of a shift, the walk count and the start change only the level.
