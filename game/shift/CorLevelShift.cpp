@@ -555,12 +555,8 @@ void CorLevel::stepWaitingToFinish()
     }
     if (isStoryPaused())
         return;
-    NXVector<Customer*> customers;
-    collectCustomers(getGameLayer(), customers);
-    for (const Customer* customer : customers) {
-        if (customer->getGroup())
-            return;
-    }
+    if (findCustomerInGroup(getGameLayer()))
+        return;
 
     NXVector<Character*> characters;
     collectGameLayerCharacters(characters);
