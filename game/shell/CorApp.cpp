@@ -185,36 +185,35 @@ void CorApp::registerFactories()
     factory->registerFactory("SceneGame", std::make_shared<SceneGame::SceneGameFactory>());
     factory->registerFactory("CalendarScene", std::make_shared<CalendarScene::CalendarSceneFactory>());
     factory->registerFactory("CorScene", std::make_shared<CorScene::CorSceneFactory>());
-    factory->registerFactory("SceneScrapBooks", std::make_shared<SceneScrapBooks::SceneScrapBooksFactory>());
     factory->registerFactory("CorDialog", std::make_shared<CorDialog::CorDialogFactory>());
     factory->registerFactory("DialogCredits", std::make_shared<DialogCredits::DialogCreditsFactory>());
-    factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
-    factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
-    factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
-    factory->registerFactory("DialogUpsell", std::make_shared<DialogUpsell::DialogUpsellFactory>());
-    factory->registerFactory("DialogHint", std::make_shared<DialogHint::DialogHintFactory>());
     factory->registerFactory("DialogMenu", std::make_shared<DialogMenu::DialogMenuFactory>());
-    factory->registerFactory("DialogNameInput", std::make_shared<DialogNameInput::DialogNameInputFactory>());
-    factory->registerFactory("DialogPlayerSelect", std::make_shared<DialogPlayerSelect::DialogPlayerSelectFactory>());
     factory->registerFactory("DialogSettings", std::make_shared<DialogSettings::DialogSettingsFactory>());
     factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::DialogYesNoFactory>());
     factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::DialogShiftStartFactory>());
     factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::DialogShiftCloseFactory>());
     factory->registerFactory("EpisodeDialog", std::make_shared<EpisodeDialog::EpisodeDialogFactory>());
-    factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
-    factory->registerFactory("DialogChoices", std::make_shared<DialogChoices::DialogChoicesFactory>());
-    factory->registerFactory("DialogChoiceItem", std::make_shared<DialogChoiceItem::DialogChoiceItemFactory>());
-    factory->registerFactory("DialogCharacterIntro",
-                             std::make_shared<DialogCharacterIntro::DialogCharacterIntroFactory>());
+    factory->registerFactory("DialogHint", std::make_shared<DialogHint::DialogHintFactory>());
     factory->registerFactory("BalloonDialog", std::make_shared<BalloonDialog::BalloonDialogFactory>());
     factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::DialogHelpFactory>());
     factory->registerFactory("DialogStamboom", std::make_shared<DialogStamboom::DialogStamboomFactory>());
     factory->registerFactory("DialogStamboomItem", std::make_shared<DialogStamboomItem::DialogStamboomItemFactory>());
-    factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
+    factory->registerFactory("DialogShopItem", std::make_shared<DialogShopItem::DialogShopItemFactory>());
+    factory->registerFactory("DialogChoiceItem", std::make_shared<DialogChoiceItem::DialogChoiceItemFactory>());
+    factory->registerFactory("DialogLevelStart", std::make_shared<DialogLevelStart::DialogLevelStartFactory>());
+    factory->registerFactory("DialogLevelRestart", std::make_shared<DialogLevelRestart::DialogLevelRestartFactory>());
+    factory->registerFactory("DialogChoices", std::make_shared<DialogChoices::DialogChoicesFactory>());
+    factory->registerFactory("DialogLevelDone", std::make_shared<DialogLevelDone::DialogLevelDoneFactory>());
+    factory->registerFactory("DialogUpsell", std::make_shared<DialogUpsell::DialogUpsellFactory>());
+    factory->registerFactory("SceneScrapBooks", std::make_shared<SceneScrapBooks::SceneScrapBooksFactory>());
+    factory->registerFactory("DialogCharacterIntro",
+                             std::make_shared<DialogCharacterIntro::DialogCharacterIntroFactory>());
     factory->registerFactory("TypeLabel", std::make_shared<TypeLabel::TypeLabelFactory>());
     factory->registerFactory("SwipeSprite", std::make_shared<SwipeSprite::SwipeSpriteFactory>());
     factory->registerFactory("PatchSprite", std::make_shared<PatchSprite::PatchSpriteFactory>());
     factory->registerFactory("DaySprite", std::make_shared<DaySprite::DaySpriteFactory>());
+    factory->registerFactory("DialogNameInput", std::make_shared<DialogNameInput::DialogNameInputFactory>());
+    factory->registerFactory("DialogPlayerSelect", std::make_shared<DialogPlayerSelect::DialogPlayerSelectFactory>());
     factory->registerSharedFactory("CorPlayer", std::make_shared<CorPlayer::CorPlayerFactory>());
     factory->registerSharedFactory("Task", std::make_shared<Task::TaskFactory>());
     factory->registerSharedFactory("CallTask", std::make_shared<CallTask::CallTaskFactory>());
@@ -226,6 +225,10 @@ void CorApp::registerFactories()
                                    std::make_shared<PlayAnimationTask::PlayAnimationTaskFactory>());
     factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::WorkTaskFactory>());
     factory->registerSharedFactory("QueueTask", std::make_shared<QueueTask::QueueTaskFactory>());
+    factory->registerSharedFactory("ExitTask", std::make_shared<ExitTask::ExitTaskFactory>());
+    factory->registerSharedFactory("EntertainTask", std::make_shared<EntertainTask::EntertainTaskFactory>());
+    factory->registerSharedFactory("ExitAllCharactersTask",
+                                   std::make_shared<ExitAllCharactersTask::ExitAllCharactersTaskFactory>());
     factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
     factory->registerSharedFactory("QueueSpot", std::make_shared<QueueSpot::QueueSpotFactory>());
     factory->registerSharedFactory("QueuePositiont", std::make_shared<QueuePosition::QueuePositionFactory>());
@@ -240,17 +243,20 @@ void CorApp::registerFactories()
     factory->registerFactory("SpriteExt", std::make_shared<SpriteExt::SpriteExtFactory>());
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("Character", std::make_shared<CorCharacter::CorCharacterFactory>());
-    factory->registerFactory("Hero", std::make_shared<Hero::HeroFactory>());
     factory->registerFactory("Customer", std::make_shared<Customer::CustomerFactory>());
     factory->registerFactory("StationaryCharacter",
                              std::make_shared<StationaryCharacter::StationaryCharacterFactory>());
     factory->registerFactory("CustomerGroup", std::make_shared<CustomerGroup::CustomerGroupFactory>());
+    factory->registerFactory("Conveyor", std::make_shared<Conveyor::ConveyorFactory>());
     factory->registerFactory("Mirel", std::make_shared<Mirel::MirelFactory>());
     factory->registerFactory("Station", std::make_shared<Station::StationFactory>());
-    factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
     factory->registerFactory("Desk", std::make_shared<Desk::DeskFactory>());
     factory->registerFactory("Counter", std::make_shared<Counter::CounterFactory>());
+    factory->registerFactory("EventObject", std::make_shared<EventObject::EventObjectFactory>());
     factory->registerFactory("Table", std::make_shared<Table::TableFactory>());
+    factory->registerFactory("Chair", std::make_shared<Chair::ChairFactory>());
+    factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
+    factory->registerFactory("Hero", std::make_shared<Hero::HeroFactory>());
     factory->registerFactory("Grid", std::make_shared<Grid::GridFactory>());
     factory->registerFactory("Level", std::make_shared<Level::LevelFactory>());
     factory->registerFactory("CorLevel", std::make_shared<CorLevel::CorLevelFactory>());
@@ -258,21 +264,17 @@ void CorApp::registerFactories()
     factory->registerFactory("Room", std::make_shared<Room::RoomFactory>());
     factory->registerFactory("TaskSystem", std::make_shared<TaskSystem::TaskSystemFactory>());
     factory->registerFactory("TriggerSystem", std::make_shared<TriggerSystem::TriggerSystemFactory>());
+    factory->registerFactory("EventBar", std::make_shared<EventBar::EventBarFactory>());
     factory->registerFactory("ThresholdSprite", std::make_shared<ThresholdSprite::ThresholdSpriteFactory>());
-    factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
-    factory->registerFactory("Conveyor", std::make_shared<Conveyor::ConveyorFactory>());
-    factory->registerSharedFactory("EntertainTask", std::make_shared<EntertainTask::EntertainTaskFactory>());
-    factory->registerSharedFactory("ExitTask", std::make_shared<ExitTask::ExitTaskFactory>());
-    factory->registerSharedFactory("ExitAllCharactersTask",
-                                   std::make_shared<ExitAllCharactersTask::ExitAllCharactersTaskFactory>());
+    // Listed twice in the game's class list: the second factory replaces the first.
     factory->registerFactory("IngredientButton", std::make_shared<IngredientButton::IngredientButtonFactory>());
+    factory->registerFactory("Hints", std::make_shared<Hints::HintsFactory>());
     factory->registerFactory("Tray", std::make_shared<Tray::TrayFactory>());
     factory->registerFactory("OrderBalloon", std::make_shared<OrderBalloon::OrderBalloonFactory>());
     // Listed twice in the game's class list: the second factory replaces the first.
     factory->registerFactory("Object", std::make_shared<Object::ObjectFactory>());
     factory->registerFactory("LoveMoment", std::make_shared<LoveMoment::LoveMomentFactory>());
     factory->registerFactory("LoveMomentDialog", std::make_shared<LoveMomentDialog::LoveMomentDialogFactory>());
-    factory->registerFactory("EventObject", std::make_shared<EventObject::EventObjectFactory>());
     factory->registerFactory("ParallaxObject", std::make_shared<ParallaxObject::ParallaxObjectFactory>());
     factory->registerFactory("ParallaxLayer", std::make_shared<ParallaxLayer::ParallaxLayerFactory>());
     factory->registerFactory("DialogExtrava", std::make_shared<DialogExtrava::DialogExtravaFactory>());

@@ -51,8 +51,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace NX2;
@@ -267,36 +269,80 @@ TEST_F(CorAppTest, ALevelStillCurrentAtTheEndIsTornDownOnce)
     EXPECT_FALSE(gCurrentLevel);
 }
 
-// The game declares its classes in the order of its class list: a class declared earlier as
-// another's base (CorScene under the scenes, SpriteExt under the balloon dialog) is left out of the
-// comparison.
-TEST_F(CorAppTest, TheGamesClassesAreDeclaredInTheOrderOfItsClassList)
+// The game registers every class of its class list, in the list's order. Each registration
+// declares its class to the scripts at once, after any base the scripts did not know yet, so the
+// declarations show the order: between two rows only the later row's unknown bases may come.
+TEST_F(CorAppTest, TheGamesClassesAreRegisteredInTheOrderOfItsClassList)
 {
     write("engine/core.lua", source("data/engine/core.lua") + R"(
 declared = {}
-local declare = createCppClass
-function createCppClass(name, ...)
-    declared[#declared + 1] = name
-    return declare(name, ...)
+local link = setupMetatable
+function setupMetatable(name, baseName, ...)
+    declared[#declared + 1] = { name = name, base = baseName or '' }
+    return link(name, baseName, ...)
 end
 )");
     start(shellEntries(""));
-    const std::vector<std::string> order = {
-        "SceneTransitionFadeBlack", "SceneSplash", "SelectionScene", "SceneGame", "CalendarScene", "TypeLabel",
-        "PatchSprite", "DaySprite", "CorPlayer", "Task", "CallTask", "LuaTask", "TasksAnimation", "WalkToTask",
-        "DirectionTask", "PlayAnimationTask", "WorkTask", "QueueTask", "Queue", "QueueSpot", "QueuePosition",
-        "Order", "Step", "Timer", "Animation", "Event", "Object", "CorCharacter", "Station", "Desk",
-        "Grid", "Level", "CorLevel", "Area", "TaskSystem", "TriggerSystem", "ThresholdSprite", "Hints",
-        "OrderBalloon"};
-    const LuaVar declared = global("declared");
-    std::vector<std::string> seen;
-    for (int i = 1; i <= declared.length(); ++i) {
-        const std::string name = declared.at(i).toString().str();
-        if (std::find(order.begin(), order.end(), name) != order.end()
-            && std::find(seen.begin(), seen.end(), name) == seen.end())
-            seen.push_back(name);
+    // The registration name and the class it declares.
+    const std::pair<const char*, const char*> rows[] = {
+        {"SceneTrophy", "SceneTrophy"}, {"FadeBlackTransition", "SceneTransitionFadeBlack"},
+        {"SceneSplash", "SceneSplash"}, {"SelectionScene", "SelectionScene"}, {"SceneGame", "SceneGame"},
+        {"CalendarScene", "CalendarScene"}, {"CorScene", "CorScene"}, {"CorDialog", "CorDialog"},
+        {"DialogCredits", "DialogCredits"}, {"DialogMenu", "DialogMenu"}, {"DialogSettings", "DialogSettings"},
+        {"DialogYesNo", "DialogYesNo"}, {"DialogShiftStart", "DialogShiftStart"},
+        {"DialogShiftClose", "DialogShiftClose"}, {"EpisodeDialog", "EpisodeDialog"}, {"DialogHint", "DialogHint"},
+        {"BalloonDialog", "BalloonDialog"}, {"DialogHelp", "DialogHelp"}, {"DialogStamboom", "DialogStamboom"},
+        {"DialogStamboomItem", "DialogStamboomItem"}, {"DialogShopItem", "DialogShopItem"},
+        {"DialogChoiceItem", "DialogChoiceItem"}, {"DialogLevelStart", "DialogLevelStart"},
+        {"DialogLevelRestart", "DialogLevelRestart"}, {"DialogChoices", "DialogChoices"},
+        {"DialogLevelDone", "DialogLevelDone"}, {"DialogUpsell", "DialogUpsell"},
+        {"SceneScrapBooks", "SceneScrapBooks"}, {"DialogCharacterIntro", "DialogCharacterIntro"},
+        {"TypeLabel", "TypeLabel"}, {"SwipeSprite", "SwipeSprite"}, {"PatchSprite", "PatchSprite"},
+        {"DaySprite", "DaySprite"}, {"DialogNameInput", "DialogNameInput"},
+        {"DialogPlayerSelect", "DialogPlayerSelect"}, {"CorPlayer", "CorPlayer"}, {"Task", "Task"},
+        {"CallTask", "CallTask"}, {"LuaTask", "LuaTask"}, {"TasksAnimation", "TasksAnimation"},
+        {"WalkToTask", "WalkToTask"}, {"DirectionTask", "DirectionTask"}, {"PlayAnimationTask", "PlayAnimationTask"},
+        {"WorkTask", "WorkTask"}, {"QueueTask", "QueueTask"}, {"ExitTask", "ExitTask"},
+        {"EntertainTask", "EntertainTask"}, {"ExitAllCharactersTask", "ExitAllCharactersTask"}, {"Queue", "Queue"},
+        {"QueueSpot", "QueueSpot"}, {"QueuePositiont", "QueuePosition"}, {"Order", "Order"}, {"Step", "Step"},
+        {"Timer", "Timer"}, {"Animation", "Animation"}, {"Event", "Event"}, {"CorTrophyManager", "CorTrophyManager"},
+        {"GameStatistics", "GameStatistics"}, {"ShiftStatistics", "ShiftStatistics"}, {"SpriteExt", "SpriteExt"},
+        {"Object", "Object"}, {"Character", "CorCharacter"}, {"Customer", "Customer"},
+        {"StationaryCharacter", "StationaryCharacter"}, {"CustomerGroup", "CustomerGroup"}, {"Conveyor", "Conveyor"},
+        {"Mirel", "Mirel"}, {"Station", "Station"}, {"Desk", "Desk"}, {"Counter", "Counter"},
+        {"EventObject", "EventObject"}, {"Table", "Table"}, {"Chair", "Chair"},
+        {"IngredientButton", "IngredientButton"}, {"Hero", "Hero"}, {"Grid", "Grid"}, {"Level", "Level"},
+        {"CorLevel", "CorLevel"}, {"Area", "Area"}, {"Room", "Room"}, {"TaskSystem", "TaskSystem"},
+        {"TriggerSystem", "TriggerSystem"}, {"EventBar", "EventBar"}, {"ThresholdSprite", "ThresholdSprite"},
+        {"IngredientButton", "IngredientButton"}, {"Hints", "Hints"}, {"Tray", "Tray"},
+        {"OrderBalloon", "OrderBalloon"}, {"Object", "Object"}, {"LoveMoment", "LoveMoment"},
+        {"LoveMomentDialog", "LoveMomentDialog"}, {"ParallaxObject", "ParallaxObject"},
+        {"ParallaxLayer", "ParallaxLayer"}, {"DialogExtrava", "DialogExtrava"},
+    };
+
+    LuaVar names = app->getObjectFactory()->getCppClassNames();
+    std::vector<std::pair<std::string, std::string>> declared;
+    const LuaVar record = global("declared");
+    for (int i = 1; i <= record.length(); ++i) {
+        LuaVar entry = record.at(i);
+        declared.emplace_back(entry["name"].toLuaVar().toString().str(), entry["base"].toLuaVar().toString().str());
     }
-    EXPECT_EQ(seen, order);
+    auto at = std::find_if(declared.begin(), declared.end(), [](const auto& d) { return d.first == "SceneTrophy"; });
+    ASSERT_NE(at, declared.end());
+    // The first row's own unknown bases come just before it.
+    while (at != declared.begin() && std::prev(at)->first == at->second)
+        --at;
+    for (const auto& [name, luaClass] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names[name].toLuaVar().isTrue());
+        // Bases declared first, each the base of the declaration after it.
+        while (at != declared.end() && at->first != luaClass && std::next(at) != declared.end()
+               && std::next(at)->second == at->first)
+            ++at;
+        ASSERT_NE(at, declared.end());
+        ASSERT_EQ(at->first, luaClass);
+        ++at;
+    }
 }
 
 TEST_F(CorAppTest, AQuitRequestWithNoSceneToAskOnStopsAtOnce)
