@@ -367,13 +367,11 @@ void CorPlayer::commitUpgradeChoices()
     m_pendingChoices.clear();
 }
 
-int32_t CorPlayer::countForCustomerBase(const utf8string& base) const
+int32_t CorPlayer::countForCustomerBase(const utf8string& base)
 {
-    const auto room = getRooms().find(getCurrentRoomName());
-    if (room == getRooms().end())
-        return 0;
-    const auto count = room->second.customerBaseCounts.find(base);
-    return count == room->second.customerBaseCounts.end() ? 0 : count->second;
+    const RoomRecord& room = getRoomRecord(getCurrentRoomName());
+    const auto count = room.customerBaseCounts.find(base);
+    return count == room.customerBaseCounts.end() ? 0 : count->second;
 }
 
 void CorPlayer::recordPurchase(const utf8string& group, const utf8string& groupKey, const utf8string& selection)

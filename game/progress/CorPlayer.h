@@ -83,8 +83,9 @@ public:
     // Made on first look.
     RoomRecord& getRoomRecord(const NX2::utf8string& room) { return m_rooms[room]; }
     const std::unordered_map<NX2::utf8string, RoomRecord>& getRooms() const { return m_rooms; }
-    // How many customers of the type the choices brought into the current room; asking makes no record.
-    int32_t countForCustomerBase(const NX2::utf8string& base) const;
+    // How many customers of the type the choices brought into the current room; the room gets its
+    // record on the first look.
+    int32_t countForCustomerBase(const NX2::utf8string& base);
 
     // The lifetime statistics, saved beside the profile's own keys.
     GameStatistics& getGameStatistics() { return m_gameStatistics; }

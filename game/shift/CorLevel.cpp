@@ -687,7 +687,7 @@ LuaVar CorLevel::reevaluateCustomerTypesWeight(const LuaVar& types)
         return types;
     LuaVar result = types.clone(-1);
     const int32_t extra = getDifficultyValueInt("additionalCustomerAppearWeight", 0, nullptr);
-    const CorPlayer* player = currentCorPlayer();
+    CorPlayer* player = currentCorPlayer();
     for (const auto& entry : result) {
         if (!entry.value.isTable())
             continue;

@@ -190,6 +190,13 @@ TEST_F(GameProfileTest, MoneyLooksForAffordableShopUpgradesAndSaves)
     EXPECT_EQ(player->countForCustomerBase("granny"), 2);
     EXPECT_EQ(player->countForCustomerBase("student"), 0);
     EXPECT_FALSE(player->hasUpgradeChoice("ga"));
+    // A look from a room the profile has no record of yet makes the room's record.
+    player->setCurrentLevel(3, 1, 1);
+    ASSERT_EQ(player->getCurrentRoomName(), "pool");
+    EXPECT_EQ(player->getRooms().count("pool"), 0u);
+    EXPECT_EQ(player->countForCustomerBase("granny"), 0);
+    ASSERT_EQ(player->getRooms().count("pool"), 1u);
+    EXPECT_TRUE(player->getRooms().at("pool").customerBaseCounts.empty());
 }
 
 TEST_F(GameProfileTest, GoldenHeartsUnlockTheRoomsLoveMomentAndTheMouseIsFoundOnce)
