@@ -12,6 +12,7 @@
 #include "game/restaurant/CorCharacter.h"
 #include "game/restaurant/Customer.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace NX2;
@@ -55,6 +56,10 @@ void Counter::onLevelInitialized()
         SpriteExt* bag = level->findSpriteExt(name.toString());
         if (!bag)
             break;
+        // A second run finds its bags listed and already placed relative to the counter.
+        const auto listed = [bag](const SmartPtr<Sprite>& known) { return known.get() == bag; };
+        if (std::any_of(m_bags.begin(), m_bags.end(), listed))
+            continue;
         m_bags.push_back(SmartPtr<Sprite>(bag));
         bag->setVisible(true);
         bag->setAlpha(0.0f);

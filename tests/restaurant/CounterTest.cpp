@@ -73,6 +73,11 @@ TEST_F(CounterTest, TheQueueGivesTheCapacityAndTheTableTheBags)
     EXPECT_TRUE(bags[0]->isVisible());
     EXPECT_FLOAT_EQ(bags[0]->getX(), 20.0f);
     EXPECT_FLOAT_EQ(bags[1]->getY(), -20.0f);
+    // Run again, the counter keeps its bags once and where they are.
+    run("counter:onLevelInitialized()");
+    EXPECT_EQ(counter->getBags().size(), 2);
+    EXPECT_FLOAT_EQ(bags[0]->getX(), 20.0f);
+    EXPECT_FLOAT_EQ(bags[1]->getY(), -20.0f);
 
     // Shown twice, it hangs once under the counter, in place.
     counter->showBag(0);
