@@ -9,9 +9,8 @@
 #include "game/objects/Character.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Queue.h"
+#include "game/restaurant/Customer.h"
 #include "game/tasks/DirectionTask.h"
-
-#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -23,34 +22,6 @@ namespace {
 float distance(const Point_t<float>& a, const Point_t<float>& b)
 {
     return std::hypot(b.x - a.x, b.y - a.y);
-}
-
-// The restaurant's customers are known by their script class, so that every class derived from
-// it, native or scripted, counts.
-bool isCustomer(const Character& character)
-{
-    const LuaVar& table = character.getLuaTable();
-    LuaState* state = table.getState();
-    if (!table.isTable() || !state || !state->getLuaState())
-        return false;
-    const LuaVar customer = state->getGlobals()["getClass"].toLuaVar().call("Customer");
-    if (!customer.isTable())
-        return false;
-    lua_State* L = state->getLuaState();
-    LuaStackGuard guard(state);
-    customer.push();
-    table.push();
-    if (!lua_getmetatable(L, -1))
-        return false;
-    // The class, then its bases through their "__base" links.
-    while (lua_istable(L, -1)) {
-        if (lua_rawequal(L, -1, -3))
-            return true;
-        lua_pushliteral(L, "__base");
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-    }
-    return false;
 }
 
 } // namespace
@@ -138,7 +109,7 @@ void WalkToTask::addWalkerFlags(const Character& character)
         m_flags |= FLAG_HERO;
     else if (static_cast<const Object*>(&character) == level->findObject("mirel"))
         m_flags |= FLAG_CHILD;
-    else if (isCustomer(character))
+    else if (dynamic_cast<const Customer*>(&character))
         m_flags |= FLAG_CUSTOMER;
 }
 

@@ -7,6 +7,7 @@
 #include "game/objects/Character.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Queue.h"
+#include "game/restaurant/Customer.h"
 #include "game/tasks/DirectionTask.h"
 #include "game/tasks/QueueTask.h"
 #include "game/tasks/WalkToTask.h"
@@ -37,14 +38,10 @@ public:
     std::vector<int32_t> queueIndexes;
 };
 
-// Stands in for the restaurant's customer class, which walks are told apart by its script class.
-class TestCustomer : public Walker {
+// A walker whose script class only bears the customers' name: it is no customer.
+class NamedCustomer : public Walker {
 public:
-    TestCustomer() { setLuaClass("Customer"); }
-    static void registerClass(LuaState* state)
-    {
-        registerLuaClass(state, "Customer", "Character", &Character::registerClass, nullptr);
-    }
+    NamedCustomer() { setLuaClass("Customer"); }
 };
 
 // A level that adds up the hero's walked distance.
@@ -68,7 +65,7 @@ protected:
         ObjectFactory* factory = app->getObjectFactory();
         factory->registerSharedFactory("DirectionTask", std::make_shared<DirectionTask::DirectionTaskFactory>());
         factory->registerSharedFactory("Queue", std::make_shared<Queue::QueueFactory>());
-        TestCustomer::registerClass(state);
+        Customer::registerClass(state);
         // A level of its own that counts the hero's distance, current in place of the fixture's.
         level.reset();
         SmartPtr<DistanceLevel> made(new DistanceLevel());
@@ -304,14 +301,15 @@ TEST_F(WalkToTaskTest, WalkerFlagsMarkTheHeroTheChildAndCustomersOutsideStories)
 {
     SmartPtr<Walker> hero = walker("hero", 0.0f, 0.0f);
     SmartPtr<Walker> mirel = walker("mirel", 0.0f, 10.0f);
-    SmartPtr<TestCustomer> guest = walker<TestCustomer>("guest", 0.0f, 20.0f);
+    SmartPtr<Customer> guest = walker<Customer>("guest", 0.0f, 20.0f);
     SmartPtr<Walker> cook = walker("cook", 0.0f, 30.0f);
+    SmartPtr<NamedCustomer> impostor = walker<NamedCustomer>("impostor", 0.0f, 40.0f);
     level->setHero(hero.get());
     struct Row {
         Character* who;
         uint32_t inPlay;
     };
-    const Row rows[] = {{hero.get(), 8}, {mirel.get(), 32}, {guest.get(), 16}, {cook.get(), 0}};
+    const Row rows[] = {{hero.get(), 8}, {mirel.get(), 32}, {guest.get(), 16}, {cook.get(), 0}, {impostor.get(), 0}};
     for (bool story : {false, true}) {
         if (story)
             level->startStory(false, false);
