@@ -204,6 +204,8 @@ void SceneScrapBooks::onCastClicked()
 void SceneScrapBooks::openBook(const char* pivotKey, const char* scaleKey, Member open)
 {
     setAlwaysCollectListeners(true);
+    // Off before the book opens: a book that fails to open at once enables them again.
+    setBooksEnabled(false);
     if (m_background) {
         const Point_t<float> pivot = luabind::point(luaTable[pivotKey].toLuaVar());
         m_background->setPivotXY(pivot.x, pivot.y);
@@ -215,7 +217,6 @@ void SceneScrapBooks::openBook(const char* pivotKey, const char* scaleKey, Membe
         // Nothing to zoom: the book opens at once.
         (this->*open)();
     }
-    setBooksEnabled(false);
 }
 
 void SceneScrapBooks::openUpsell()

@@ -78,12 +78,13 @@ protected:
     }
 
     // love: the first states of the profile's love moments (the rest not found).
-    SceneScrapBooks* open(const std::string& love, bool introduced, int reference = 0)
+    SceneScrapBooks* open(const std::string& love, bool introduced, int reference = 0,
+                          const std::string& script = kBooksScript)
     {
         profiles = "{ class = 'CorPlayer', _name = 'Ann', love = {" + love + "}, hslmuic = " +
                    (introduced ? "true" : "false") + ", lmss = " + std::to_string(reference) + " }";
         moreEntries = "  { name = \"InputHandler\" },\n";
-        makeGame(kBooksScript);
+        makeGame(script);
         app->init();
         app->getObjectFactory()->registerFactory("BookDialog", std::make_shared<NodeFactoryOf<BookDialog>>());
         manager = app->getSceneManager();
@@ -236,6 +237,24 @@ TEST_F(SceneScrapBooksTest, ABookWhoseDialogIsNoBookZoomsBackAndCloseGoesToTheCa
     frames(30, 10);
     EXPECT_NE(manager->getCurrentScene(), scene);
     EXPECT_EQ(manager->getCurrentScene()->getName(), "calendar");
+}
+
+// Without a background to zoom, a book whose dialog cannot be made leaves every book enabled.
+TEST_F(SceneScrapBooksTest, WithoutABackgroundABookThatCannotOpenLeavesTheBooksEnabled)
+{
+    std::string script = kBooksScript;
+    const std::string background =
+        "        { class = \"Sprite\", name = \"background\", image = \"bar:selection_scene\" },\n";
+    ASSERT_NE(script.find(background), std::string::npos);
+    script.erase(script.find(background), background.size());
+    SceneScrapBooks* scene = open("", true, 0, script);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getBackground(), nullptr);
+    click("cast");
+    frames(2, 10);
+    for (const char* book : {"scrapBook", "loveBook", "cast"})
+        EXPECT_TRUE(button(book)->isEnabled()) << book;
+    EXPECT_FALSE(collecting());
 }
 
 TEST_F(SceneScrapBooksTest, WithoutACurrentPlayerTheBadgeStaysAndNobodyIsGreeted)
