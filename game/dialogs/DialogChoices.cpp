@@ -304,6 +304,7 @@ void DialogChoices::setInputEnabled(bool enabled)
 void DialogChoices::close()
 {
     const SmartPtr<GameNode> keep = getWeakRef().lock();
+    m_closing = true;
     setSelfInputActive(false);
     setChildrenInputActive(false);
     Hints::removeHintArrow(findChild<Sprite>(TUTORIAL_ARROW), false);

@@ -36,7 +36,10 @@ public:
     void removeFromScene() override;
 
     bool getKeepRowChoice() const { return m_keepRowChoice; }
+    // From the close on: the list is on its way out and no longer placed.
+    bool isClosing() const { return m_closing; }
 
 private:
     bool m_keepRowChoice = false;
+    bool m_closing = false;
 };

@@ -19,6 +19,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
 #include "game/dialogs/DialogChoiceItem.h"
+#include "game/dialogs/DialogChoices.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogShopItem.h"
 #include "game/level/Layer.h"
@@ -415,6 +416,9 @@ void CorLevel::placeOpenChoices(bool atSide)
     const SmartPtr<Scene> scene = AnimTree::getCurrentScene();
     const SmartPtr<Dialog> dialog = scene ? scene->findDialog("choices") : SmartPtr<Dialog>();
     if (!dialog)
+        return;
+    // A list sliding back to its button is left to its slide, which takes it out of the scene.
+    if (const auto* list = dynamic_cast<const DialogChoices*>(dialog.get()); list && list->isClosing())
         return;
     AnimTree::cancel(CHOICE_ANIMATION);
     auto* button = dynamic_cast<PatchButton*>(forecastButton.get());

@@ -311,6 +311,16 @@ TEST_F(ChoicesTest, TheForecastButtonOpensAndClosesTheChoicesSlidingOutOfIt)
     button->getCallback().call();
     EXPECT_EQ(level->choicesCover, nullptr);
     EXPECT_TRUE(level->choiceContinueButton->isEnabled());
+    // A layout during the slide back leaves the slide to end: the list goes and the button answers.
+    driver->frame(250);
+    level->buildGui();
+    driver->frame(260);
+    driver->frame(16);
+    EXPECT_EQ(commandScene->findDialog("choices"), nullptr);
+    PatchButton* laidOut = forecastButton(*level);
+    ASSERT_NE(laidOut, nullptr);
+    EXPECT_TRUE(laidOut->isSelfInputActive());
+    EXPECT_TRUE(laidOut->isChildrenInputActive());
 }
 
 TEST_F(ChoicesTest, OnlySkipChoicesExactlyTrueMakesTheChoicesAtOnce)
