@@ -3,6 +3,7 @@
 #include "game/feedback/LoveMoment.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/FrameTasks.h"
 #include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
 #include "engine/app/Message.h"
@@ -49,6 +50,38 @@ SmartPtr<SpriteExt> spriteOf(const LuaVar& value)
 {
     return SmartPtr<SpriteExt>(dynamic_cast<SpriteExt*>(LuaObject::fromLink(value.getCppPointer())));
 }
+
+// The frame walk passes a paused level by, and with it the love moment under it: while the photo
+// holds the level paused this step walks the love moment's own subtree, so that its per-frame step
+// moves the dust and the dust and the flash's burst go on. It ends when the love moment goes.
+class PausedLevelWalk : public Modifier {
+public:
+    explicit PausedLevelWalk(LoveMoment* moment) : m_moment(moment) {}
+
+    int tick(int ms) override
+    {
+        const SmartPtr<LoveMoment> moment = m_moment.lock();
+        if (!moment || moment->isObsolete()) {
+            finish();
+            return ms;
+        }
+        if (pausedAbove(*moment))
+            TaskTickUpdate::tickTree(moment.get(), ms);
+        return -1;
+    }
+
+private:
+    static bool pausedAbove(const GameNode& node)
+    {
+        for (const GameNode* up = node.getParent(); up; up = up->getParent()) {
+            if (up->isSuspended())
+                return true;
+        }
+        return false;
+    }
+
+    WeakRef<LoveMoment> m_moment;
+};
 
 // A draw-style "color" layer the size of the screen.
 SmartPtr<SpriteExt> screenLayer(const PointF& screen)
@@ -158,6 +191,7 @@ void LoveMoment::startPhoto(float screenWidth, float screenHeight)
         fade(photoIn->getChild(0), banner.get(), 300, 1.0f, true);
         fade(group->add(ModifierDelay::makeShared(1000)), dark.get(), 600, 0.5f, false);
         group->add(ModifierDelay::makeShared(1300))->add(makeModifierSound("trophy_unlocked:sound", 1.0f, 0.0f, 1.0f, 0));
+        group->add(std::make_shared<PausedLevelWalk>(this));
     }
 
     luaTable["congratulations"] = banner->getLuaTable();

@@ -3319,7 +3319,7 @@ const Rgb kLoveHeart{240, 90, 140};
 const Rgb kContinuePlate{60, 160, 70};
 const Rgb kSharePlate{60, 110, 190};
 
-TEST_F(GameStartRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
+TEST_F(ParticleRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1,"
           " upgrades = { diner_lovemoment1 = { s = 'upgrade', ae = true } } }");
@@ -3338,6 +3338,18 @@ TEST_F(GameStartRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
     const Pixel photoMiddle{512, 325};
     EXPECT_FALSE(look().shows(photoMiddle.x, photoMiddle.y, kLoveHeart));
 
+    // Two seconds into the click window, each star still trails its sparkles, as it will until it
+    // flies off.
+    for (int i = 0; i < 60 && moment->getElapsed() < moment->getIntroTime() + 2000; ++i)
+        frames(1);
+    ASSERT_TRUE(moment->isActive());
+    for (const SmartPtr<SpriteExt>& star : moment->getStars()) {
+        auto* trail = dynamic_cast<ParticleEffect*>(star->getFirstChild());
+        ASSERT_NE(trail, nullptr);
+        EXPECT_FALSE(trail->isObsolete());
+        EXPECT_TRUE(trail->isPlaying());
+    }
+
     // A click on the heart.
     const Pixel heart = pixelAt(*moment->getFloatingThing(), 0.0f, 0.0f);
     click(heart);
@@ -3346,13 +3358,23 @@ TEST_F(GameStartRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
     EXPECT_EQ(CorApp::getCurrentPlayer()->getLoveMomentState(1), 0);
     const float pausedAt = level->elapsedTime;
 
-    // The photo over the darkened screen once the flash has gone; the shift's clock stands.
-    frames(32);
+    // The heart flashes away in a burst of particles above it, before the screen whitens.
+    frames(2);
+    EXPECT_GT(particlePixels({heart.x, heart.y - 30}, 60), 30) << logged;
+
+    // The photo over the darkened screen once the flash has gone, with dust drifting over it; the
+    // shift's clock stands.
+    frames(30);
     EXPECT_TRUE(look().shows(photoMiddle.x, photoMiddle.y, kLoveHeart)) << logged;
     EXPECT_EQ(level->elapsedTime, pausedAt);
+    ASSERT_TRUE(moment->getEyeDust());
+    const float dustTime = moment->getEyeDust()->getTime();
+    EXPECT_GT(particlePixels({512, 384}, 512), 40);
+    frames(2);
+    EXPECT_GT(moment->getEyeDust()->getTime(), dustTime);
     ASSERT_TRUE(moment->getContinueButton() && moment->getShareButton());
     EXPECT_FALSE(moment->getContinueButton()->isVisible());
-    frames(40);
+    frames(38);
     const Frame buttons = look();
     EXPECT_TRUE(buttons.shows(575, 580, kContinuePlate));
     EXPECT_TRUE(buttons.shows(374, 577, kSharePlate));

@@ -137,12 +137,14 @@ return {
 		-- Sent out as long as the unlock presentation shows, which removes it with its last step.
 		burst("fairy_dust", 1, pink, { rate = 80, duration = 1.5, life = 1, speed = 30, size = 10, gravity = 40,
 			radius = 40 }),
-		burst("star_trail", 2, gold, { rate = 50, duration = 3, life = 0.7, speed = 8, size = 12, spin = 90 }),
+		-- A love moment's star trail emits for as long as its star flies; the love moment switches it off.
+		burst("star_trail", 2, gold, { rate = 50, duration = 0, life = 0.7, speed = 8, size = 12, spin = 90 }),
 		-- A floater's coin: a burst where it leaves, and a trail that follows it until it lands.
 		burst("deliver_bonus_start", 2, gold, { rate = 120, duration = 0.15, life = 0.5, speed = 80, size = 12,
 			spin = 180 }),
 		burst("coin_trail", 1, gold, { rate = 60, duration = 0, life = 0.4, speed = 6, size = 10 }),
-		burst("eye_dust", 1, white, { rate = 40, duration = 0.5, life = 0.6, speed = 25, size = 8, radius = 10 }),
+		-- Drifts over the love moment's photo for as long as it shows; the love moment removes it.
+		burst("eye_dust", 1, white, { rate = 40, duration = 0, life = 0.6, speed = 25, size = 8, radius = 10 }),
 		burst("mirel_heart_gain", 1, pink, { rate = 100, duration = 0.3, life = 0.9, speed = 70, size = 14,
 			direction = 0, spread = 90, gravity = 30 }),
 		burst("treat_blast", 2, rainbow, { rate = 150, duration = 0.2, life = 0.8, speed = 110, size = 14,
