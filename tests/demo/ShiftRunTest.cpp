@@ -120,6 +120,19 @@ protected:
         player = std::make_unique<NX2Test::ScriptedPlayer>(*app, [this] { frame(); });
     }
 
+    // The program started again on the saved data the last one left.
+    void startAgain()
+    {
+        player.reset();
+        app->shutdown();
+        app->finish();
+        app.reset();
+        app = std::make_unique<ShiftApp>(m_root, 1920);
+        app->setName("Restaurant");
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+    }
+
     // The application's generator takes its seed from the application script, not from the clock
     // at the moment start-up reaches it.
     void seedTheRun() { NX2Test::seedTheGenerator(m_root, 20261215); }
@@ -482,7 +495,8 @@ TEST_F(ShiftRun, TheScoreLabelAndTheFirstMarkFollowTheShownScore)
 
 // Nobody served: the shift closes at its time, the last guests go, and the closing story plays with
 // the skip button shown. A click on it skips the story: the shift is over, lost (the bell's tip is
-// short of the first goal), and the score screen shows no star; the day is not won.
+// short of the first goal), and the score screen shows no star; the day is not won, neither in the
+// profile nor in the players file the program finds when started again.
 TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
 {
     start(kDayOne);
@@ -507,6 +521,24 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->won);
     EXPECT_EQ(result->stars, 0);
+    EXPECT_FALSE(result->unlockedNextShift);
+    auto unchanged = [](const char* when) {
+        CorPlayer* profile = CorApp::getCurrentPlayer();
+        ASSERT_NE(profile, nullptr) << when;
+        EXPECT_EQ(profile->getUnlockedEpisode(), 1) << when;
+        EXPECT_EQ(profile->getUnlockedShift(), 1) << when;
+        EXPECT_EQ(profile->getMoney(), 0) << when;
+        EXPECT_EQ(profile->getWinningStreak(), 0) << when;
+        const ShiftStatistics* day = profile->getShiftStatistics(1, 1);
+        ASSERT_NE(day, nullptr) << when;
+        EXPECT_EQ(day->numTimesShiftFinished, 0) << when;
+        EXPECT_LT(day->completedLevel, 0) << when;
+        EXPECT_EQ(day->highestScore, -1) << when;
+        EXPECT_FALSE(day->goldenHeart) << when;
+    };
+    unchanged("after the shift");
+    startAgain();
+    unchanged("after a restart");
 }
 
 // The hash of one fixed-step run in a fresh process (this program again, asked for that one run);
@@ -607,14 +639,7 @@ TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
     check("after the shift");
 
     // Started again on the same saved data.
-    player.reset();
-    app->shutdown();
-    app->finish();
-    app.reset();
-    app = std::make_unique<ShiftApp>(m_root, 1920);
-    app->setName("Restaurant");
-    app->init();
-    ASSERT_TRUE(app->isRunning()) << logged;
+    startAgain();
     check("after a restart");
 }
 

@@ -809,12 +809,27 @@ TEST_F(HudTest, AReservationMarksTheClockAndSchedulesItsGroup)
     EXPECT_NEAR(std::hypot(second->getX() - clock->getX(), second->getY() - clock->getY()), 41.0f + 12.0f, 1e-2f);
 }
 
+// The level's own step comes first and every trigger then goes on to the generic handler, whose
+// answer is the level's: a reservation puts its marker on the clock and, as the generic handler
+// does with any trigger it does not know, answers false and tells the scene nothing; the generic
+// handler's own triggers reach the scene as commands.
 TEST_F(HudTest, EveryTriggerStillReachesTheGenericHandler)
 {
     SmartPtr<CorLevel> level = hudLevel();
-    run("level:handleTrigger('nextLevel', {})");
-    run("level:handleTrigger('reservation', {size = 2, timing = 100})");
-    EXPECT_EQ(commandScene->commands, (std::vector<std::string>{"nextLevel"}));
+    ASSERT_TRUE(level->clockPointer && level->clockPointer->getParent());
+    auto markers = [&level] {
+        int count = 0;
+        for (GameNode* node = level->clockPointer->getParent()->getFirstChild(); node; node = node->getSibling())
+            count += node->getTag() == 567345 ? 1 : 0;
+        return count;
+    };
+    EXPECT_FALSE(run("return level:handleTrigger('reservation', {size = 2, timing = 100})").toBool());
+    EXPECT_EQ(markers(), 1);
+    EXPECT_TRUE(commandScene->commands.empty());
+    EXPECT_FALSE(run("return level:handleTrigger('nextLevel', {})").toBool());
+    EXPECT_FALSE(run("return level:handleTrigger('finalAnimEnd', {})").toBool());
+    EXPECT_EQ(commandScene->commands, (std::vector<std::string>{"nextLevel", "finalAnimEnd"}));
+    EXPECT_EQ(markers(), 1);
 }
 
 } // namespace
