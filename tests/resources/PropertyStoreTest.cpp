@@ -157,20 +157,21 @@ TEST(PropertyStore, PlainNodesWriteNamedValuesUnderTheirNames)
 }
 
 // A text that ends inside a character ends there: nothing after its end is read, even when the
-// bytes that follow in memory would make more XML.
+// bytes that follow in memory would make more XML. Cut inside its last attribute, the text is
+// unfinished and is refused, whether it is read as Latin-1 or declares UTF-8.
 TEST(PropertyStore, ATextEndingInsideACharacterEndsThere)
 {
-    const std::string whole("<font id=\"f\" x=\"1\" name=\"ab\xF4\0 y=\"2\"/>", 37);
-    for (const size_t cut : {size_t(28), size_t(29), size_t(37)}) {
-        SCOPED_TRACE(cut);
-        std::string text = whole;
-        // The bytes past the cut stay in the string's buffer.
-        text.resize(cut);
-        PropertyStore store;
-        if (store.loadText(text)) {
-            const auto font = store.getNode("f");
-            ASSERT_TRUE(font);
-            EXPECT_FALSE(font->find("y"));
+    const std::string body("<font id=\"f\" x=\"1\" name=\"ab\xF4\0 y=\"2\"/>", 37);
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    for (const std::string& head : {std::string(), declared}) {
+        for (const size_t cut : {size_t(28), size_t(29), size_t(37)}) {
+            SCOPED_TRACE(std::to_string(cut) + (head.empty() ? "" : " declared UTF-8"));
+            std::string text = head + body;
+            // The bytes past the cut stay in the string's buffer.
+            text.resize(head.size() + cut);
+            PropertyStore store;
+            EXPECT_FALSE(store.loadText(text));
+            EXPECT_FALSE(store.getNode("f"));
         }
     }
     // A whole character at the end stays.
