@@ -204,13 +204,17 @@ void ParticleEffect::advance(float dt)
     const bool moved = m_emitterEnabled && std::sqrt(dx * dx + dy * dy) > MAX_MOVE_STEP;
     if (dt > MAX_SINGLE_STEP || moved) {
         // The quotient in single precision, as the step count always was: 90 ms gives ten steps.
+        // A step longer than MAX_SUB_STEPS of them (a huge speed multiplier or initial time) is
+        // cut into MAX_SUB_STEPS equal ones instead.
         const float quotient = dt / SUB_STEP;
-        const int64_t n = dt > 0.0f ? static_cast<int64_t>(std::ceil(quotient)) : 1;
-        for (int64_t i = 0; i < n; ++i) {
+        const bool regular = quotient < static_cast<float>(MAX_SUB_STEPS);
+        const int32_t n = dt <= 0.0f ? 1 : regular ? static_cast<int32_t>(std::ceil(quotient)) : MAX_SUB_STEPS;
+        const float length = regular ? SUB_STEP : dt / static_cast<float>(n);
+        for (int32_t i = 0; i < n; ++i) {
             const float share = static_cast<float>(i + 1) / static_cast<float>(n);
             const float x = dt > 0.0f ? m_previousX + share * dx : m_emitterX;
             const float y = dt > 0.0f ? m_previousY + share * dy : m_emitterY;
-            const float step = std::clamp(dt - SUB_STEP * static_cast<float>(i), 0.0f, SUB_STEP);
+            const float step = std::clamp(dt - length * static_cast<float>(i), 0.0f, length);
             m_instance->move(total, step, x, y, 0.0f, m_emitterEnabled);
             m_instance->advance(total, step);
         }

@@ -28,6 +28,8 @@ public:
     static constexpr float MAX_SINGLE_STEP = 0.04f;
     static constexpr float MAX_MOVE_STEP = 8.0f;
     static constexpr float SUB_STEP = 0.01f;
+    // The most sub-steps one step is cut into.
+    static constexpr int32_t MAX_SUB_STEPS = 1000;
 
     // Emitter index 0 when a library is given.
     explicit ParticleEffect(std::shared_ptr<ParticleLibrary> library = nullptr);

@@ -9,6 +9,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
+#include "engine/script/LuaVar.h"
 #include "platform/audio/Audio.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ namespace {
 bool g_soundAvailable = false;
 SoundManager* g_instance = nullptr;
 
-int channelValue(float value) { return static_cast<int>(value * 255.0f); }
+// A level from a script may be anything, NaN included.
+int channelValue(float value) { return std::clamp(numberToInt(value * 255.0f), 0, 255); }
 
 float fadeRate(float from, float to, int32_t ms) { return std::fabs(to - from) / static_cast<float>(std::max(ms, 1)); }
 
@@ -160,12 +162,18 @@ void SoundManager::applyVolumes()
 
 void SoundManager::setSoundVolume(float volume)
 {
-    m_soundVolume = std::clamp(volume, 0.0f, 1.0f);
+    // NaN keeps the volume as it was (std::clamp would pass it through).
+    if (!std::isnan(volume))
+        m_soundVolume = std::clamp(volume, 0.0f, 1.0f);
     if (g_soundAvailable && !muted && !m_windowMuted)
         audio::setMasterVolume(channelValue(m_soundVolume));
 }
 
-void SoundManager::setMusicVolume(float volume) { m_musicVolume = std::clamp(volume, 0.0f, 1.0f); }
+void SoundManager::setMusicVolume(float volume)
+{
+    if (!std::isnan(volume))
+        m_musicVolume = std::clamp(volume, 0.0f, 1.0f);
+}
 
 void SoundManager::setStreamVolume(SoundStream* stream, float level)
 {

@@ -8,6 +8,7 @@
 #include "engine/resources/ArchiveFile.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
+#include "engine/script/LuaVar.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/Clock.h"
 
@@ -582,8 +583,8 @@ void TheoraData::decode()
         const float effects = manager ? manager->getSoundVolume() : 1.0f;
         // Absolute: the effects volume is multiplied in here, and the inactive window's muting
         // (which works through the effects master) does not reach it.
-        const float level = std::clamp(m_volume * effects * 255.0f, 0.0f, 255.0f);
-        audio::setVolumeAbsolute(m_soundChannel, static_cast<int>(level));
+        // The volume comes from a script and may be anything, NaN included.
+        audio::setVolumeAbsolute(m_soundChannel, std::clamp(numberToInt(m_volume * effects * 255.0f), 0, 255));
     }
 }
 

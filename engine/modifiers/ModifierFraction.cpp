@@ -1,3 +1,4 @@
+#include "engine/script/LuaVar.h"
 #include "engine/modifiers/ModifierFraction.h"
 
 #include <cmath>
@@ -145,7 +146,7 @@ void ModifierFraction::start()
     if ((m_options & SCALE_DURATION_BY_DISTANCE) != 0) {
         // Halves go to the even neighbour (the default rounding mode).
         const float scaled = getRemainingDistance() * static_cast<float>(m_duration);
-        m_duration = static_cast<int>(std::nearbyint(scaled));
+        m_duration = numberToInt(std::nearbyint(scaled));
     }
 }
 

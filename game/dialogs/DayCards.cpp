@@ -1,5 +1,6 @@
 #include "game/dialogs/DayCards.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
 #include "engine/app/Log.h"
@@ -224,7 +225,7 @@ void DialogLevelRestart::showBar(const StarGoals& goals, int32_t best, int32_t s
     } else if (stars == 2) {
         p = x2 + (x3 - x2) * scoreFraction(goals.expert, goals.mega, best);
     } else {
-        const auto beyond = static_cast<int32_t>(static_cast<float>(goals.mega) * 1.1f);
+        const int32_t beyond = numberToInt(static_cast<float>(goals.mega) * 1.1f);
         p = x3 + (bar->getRight() - x3) * scoreFraction(goals.mega, beyond, best);
     }
     bar->setClipRectangle(Rectangle_t<float>(0.0f, bar->getY(), p, bar->getBounds().height));

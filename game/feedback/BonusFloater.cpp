@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
+#include "engine/app/Numeric.h"
 #include "engine/app/Random.h"
 #include "engine/media/ParticleEffect.h"
 #include "engine/media/ParticleLibrary.h"
@@ -186,7 +187,7 @@ std::shared_ptr<Modifier> BonusFloater::createFloater(const LuaVar& description,
     bonusScores = amounts;
     const int32_t last = bonusScores.empty() ? 0 : bonusScores.back();
     const bool silver = description.isTable() && isExactly(description["silver"].toLuaVar(), true);
-    const int32_t credited = score + last;
+    const int32_t credited = saturateToInt(static_cast<int64_t>(score) + last);
 
     if (kind == "score") {
         if (CorLevel* owner = getLevel()) {
@@ -199,8 +200,7 @@ std::shared_ptr<Modifier> BonusFloater::createFloater(const LuaVar& description,
         // they land: the evaluation reads the total, so a heart left unscheduled here would show on
         // the HUD and never count for the profile's golden heart.
         if (CorLevel* owner = getLevel())
-            for (int32_t i = 0; i < credited; ++i)
-                owner->hearts.change(1);
+            owner->hearts.changeInSteps(credited);
     }
 
     // The description's own anchor, pivot and font keys come after these and win.
@@ -465,27 +465,31 @@ void BonusFloater::startCoinJump(const std::shared_ptr<Modifier>& start, const L
     }
 
     // The shown counters start 100 ms before the landing and take the whole amount within 200 ms.
-    const int32_t total = score + (bonusScores.empty() ? 0 : bonusScores.back());
+    // In the steps the level counted the amount in (one per point up to a bound).
+    const int32_t total = saturateToInt(static_cast<int64_t>(score) + (bonusScores.empty() ? 0 : bonusScores.back()));
     if (total <= 0 || !owner || (kind != "score" && kind != "heart"))
         return;
     const WeakRef<CorLevel> level(owner);
-    for (int32_t i = 0; i < total; ++i) {
-        const std::shared_ptr<Modifier> due = start->add(delay(duration - 100 + (200 * i) / total));
+    const NXVector<int32_t> steps = ClampedCounter::stepsOf(total);
+    const int32_t count = static_cast<int32_t>(steps.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t step = steps[size_t(i)];
+        const std::shared_ptr<Modifier> due = start->add(delay(duration - 100 + (200 * i) / count));
         if (kind == "heart") {
-            due->add(makeModifierFunction([level] {
+            due->add(makeModifierFunction([level, step] {
                 if (SmartPtr<CorLevel> counting = level.lock())
-                    counting->onHeartFloaterArrived();
+                    counting->onHeartFloaterArrived(step);
             }));
             continue;
         }
-        const std::shared_ptr<Modifier> counted = due->add(makeModifierFunction([level] {
+        const std::shared_ptr<Modifier> counted = due->add(makeModifierFunction([level, step] {
             if (SmartPtr<CorLevel> counting = level.lock())
-                counting->addShownScore(1);
+                counting->addShownScore(step);
         }));
         if (silver)
-            counted->add(makeModifierFunction([level] {
+            counted->add(makeModifierFunction([level, step] {
                 if (SmartPtr<CorLevel> counting = level.lock())
-                    counting->addShownSilverCoins(1);
+                    counting->addShownSilverCoins(step);
             }));
     }
 }

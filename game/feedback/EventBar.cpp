@@ -1,5 +1,6 @@
 #include "game/feedback/EventBar.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
 #include "engine/media/ParticleLibrary.h"
@@ -238,7 +239,7 @@ utf8string EventBar::formatValues(float v, float target, bool asInteger, bool wi
                                   const utf8string& grouping, const utf8string& fraction)
 {
     const auto write = [&](float number) {
-        return asInteger ? toGroupedString(static_cast<int32_t>(number), grouping)
+        return asInteger ? toGroupedString(numberToInt(number), grouping)
                          : toGroupedDecimalString(2, number, grouping, fraction);
     };
     if (withValue && withTarget)
@@ -297,7 +298,7 @@ void EventBar::refresh()
     const float p = std::clamp(progress, 0.0f, 1.0f);
     float width = barMaxWidth > 0.0f ? barMaxWidth : fillBar->getSize().x;
     if (doMarkers) {
-        int32_t n = numBarSpaces >= 0 ? numBarSpaces : static_cast<int32_t>(targetValue);
+        int32_t n = numBarSpaces >= 0 ? numBarSpaces : numberToInt(targetValue);
         n = std::clamp(n, 1, 100);
         const std::shared_ptr<Image> leftImage = imageNamed(ownText("eventBarBorderLeftId"));
         const std::shared_ptr<Image> rightImage = imageNamed(ownText("eventBarBorderRightId"));

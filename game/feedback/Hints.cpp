@@ -112,7 +112,7 @@ void Hints::setup(const LuaVar& description)
 {
     GameNode::setup(description);
     const LuaVar wait = luaTable.isTable() ? luaTable.getGlobals()["DEFAULT_HINT_ARROW_WAIT_DURATION"].toLuaVar() : LuaVar();
-    m_defaultArrowWait = wait.isNumber() ? static_cast<int32_t>(std::trunc(wait.toNumber())) : 0;
+    m_defaultArrowWait = wait.isNumber() ? numberToInt(wait.toNumber()) : 0;
 }
 
 // ---- hint dialogs ---------------------------------------------------------------------------------

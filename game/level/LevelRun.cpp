@@ -139,8 +139,7 @@ void Level::pauseMusic(bool paused)
 
 void Level::addScore(int32_t points)
 {
-    for (int32_t i = 0; i < points; ++i)
-        m_score.change(1);
+    m_score.changeInSteps(points);
 }
 
 void Level::addShownScore(int32_t delta)

@@ -321,7 +321,7 @@ int32_t Character::getAnimationFrameTime(const utf8string& name)
                 distance = stride.toFloat();
         }
     }
-    return static_cast<int32_t>(std::trunc(distance * 1000.0f / calcWalkSpeed()));
+    return numberToInt(distance * 1000.0f / calcWalkSpeed());
 }
 
 void Character::updatePivot(int32_t)

@@ -20,6 +20,21 @@ void ClampedCounter::change(int32_t delta)
     pending.push_back(delta);
 }
 
+NX2::NXVector<int32_t> ClampedCounter::stepsOf(int32_t amount)
+{
+    NX2::NXVector<int32_t> steps;
+    const int64_t count = std::min(amount, MAX_STEPS);
+    for (int64_t i = 0; i < count; ++i)
+        steps.push_back(static_cast<int32_t>(amount * (i + 1) / count - amount * i / count));
+    return steps;
+}
+
+void ClampedCounter::changeInSteps(int32_t amount)
+{
+    for (int32_t step : stepsOf(amount))
+        change(step);
+}
+
 void ClampedCounter::add(int32_t delta)
 {
     value = clamp(static_cast<int64_t>(value) + delta);

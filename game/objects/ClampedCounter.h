@@ -14,6 +14,14 @@ public:
 
     // A logical change: the whole delta goes to the pending list, also when clamping swallowed it.
     void change(int32_t delta);
+    // An amount counted in steps, each a change of its own: amount steps of 1 up to MAX_STEPS,
+    // beyond that MAX_STEPS near-equal steps, so that an amount in the millions leaves no more
+    // pending deltas than a small one. Nothing for an amount below 1.
+    void changeInSteps(int32_t amount);
+    // The step sizes changeInSteps uses, in order; a display that shows the amount arriving adds
+    // the same sizes.
+    static NX2::NXVector<int32_t> stepsOf(int32_t amount);
+    static constexpr int32_t MAX_STEPS = 100;
     // A display step; it consumes the first pending delta of the same size.
     void add(int32_t delta);
     // Both values at once; nothing stays pending.

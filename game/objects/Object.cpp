@@ -704,8 +704,8 @@ void Object::calcSpriteObstructs()
 
 void Object::restartIdleTimer()
 {
-    const int32_t lo = static_cast<int32_t>(calcValue("idleAnimTimeoutMin", 0.0f));
-    const int32_t hi = static_cast<int32_t>(calcValue("idleAnimTimeoutMax", 0.0f));
+    const int32_t lo = numberToInt(calcValue("idleAnimTimeoutMin", 0.0f));
+    const int32_t hi = numberToInt(calcValue("idleAnimTimeoutMax", 0.0f));
     m_idleTimer.setActive(true);
     m_idleTimer.reset();
     m_idleTimer.setDuration(hi == lo ? lo : Application::getRandom()->nextInt(lo, hi));

@@ -1,5 +1,6 @@
 #include "game/objects/SpriteExt.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
 #include "engine/media/ParticleEffect.h"
@@ -287,7 +288,7 @@ void SpriteExt::exportToLua(LuaVar& classTable)
     });
     binder.method("matchFrameTimeTo", [](S* s, LuaVar duration) {
         if (duration.isString())
-            s->matchFrameTimeTo(static_cast<int32_t>(s->calcValue(duration.toString(), 0.0f)));
+            s->matchFrameTimeTo(numberToInt(s->calcValue(duration.toString(), 0.0f)));
         else if (duration.isNumber())
             s->matchFrameTimeTo(duration.toInt());
     });

@@ -164,9 +164,8 @@ void CorPlayer::setup(const LuaVar& description)
     if (love.isTable()) {
         const int count = std::min(love.length(), LOVE_MOMENTS);
         for (int i = 1; i <= count; ++i) {
-            const LuaVar state = love.at(i);
-            if (state.isNumber())
-                m_loveMomentStates[size_t(i - 1)] = savedNumberToInt(state);
+            // NaN keeps the state as it was (not found).
+            love.at(i).readAsInt("love." + std::to_string(i), m_loveMomentStates[size_t(i - 1)]);
         }
     }
     description.readBool("hslmuic", m_hslmuic);

@@ -207,7 +207,7 @@ int CorTrophyManager::checkTrophyGoal(int n, bool award)
             value += player->hasLoveMoment(m) ? 1 : 0;
         break;
     case 12: value = int(stats.choicesMade.size()); break;
-    case 13: value = static_cast<int>(stats.travelProgress()) / 1000; break;
+    case 13: value = numberToInt(stats.travelProgress()) / 1000; break;
     case 14: value = stats.tablesWithCustomerWaitingCleaned; break;
     case 15: value = stats.comboCheckoutChain; break;
     case 16: value = stats.timesRegisterUsed; break;

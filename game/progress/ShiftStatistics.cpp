@@ -5,6 +5,7 @@
 #include "game/progress/SavedValues.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace NX2;
 
@@ -31,9 +32,12 @@ void ShiftStatistics::load(const LuaVar& table)
     table.readBool("goldenHeart", goldenHeart);
     readSavedInt(table, "highestScore", highestScore);
     readSavedInt(table, "numTimesShiftFinished", numTimesShiftFinished);
-    // Any true value counts, converted as Lua converts it (a non-numeric text reads as 0).
+    // Any true value counts, converted as Lua converts it (a non-numeric text reads as 0); NaN
+    // keeps the record unfinished.
     const LuaVar stars = table["completedLevel"].toLuaVar();
-    if (stars.isTrue())
+    if (stars.isNumber())
+        stars.readAsInt("completedLevel", completedLevel);
+    else if (stars.isTrue() && !std::isnan(stars.toNumber()))
         completedLevel = savedNumberToInt(stars);
     table.readBool("hsghic", hsghic);
     readSavedInt(table, "ncl", ncl);

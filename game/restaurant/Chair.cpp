@@ -1,5 +1,6 @@
 #include "game/restaurant/Chair.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/script/LuaBinding.h"
 #include "game/objects/Character.h"
 #include "game/restaurant/CorCharacter.h"
@@ -55,7 +56,7 @@ void Chair::setDirectionFromScript(const LuaVar& value)
 {
     if (value.isNumber()) {
         if (value.toNumber() >= 0.0)
-            setDirection(static_cast<int32_t>(std::trunc(value.toNumber())));
+            setDirection(numberToInt(value.toNumber()));
         return;
     }
     const utf8string name = value.isString() ? value.toString() : utf8string();

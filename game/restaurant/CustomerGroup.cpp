@@ -1,5 +1,7 @@
 #include "game/restaurant/CustomerGroup.h"
 
+#include "engine/app/Numeric.h"
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierAlpha.h"
@@ -175,7 +177,7 @@ void CustomerGroup::exportToLua(LuaVar& classTable)
     binder.guard({"main", "moodTimer", "groupKind", "overheadObject", "stateTimer", "tablePlace"});
 
     binder.propertySetter("order", [](G* g, LuaVar value) { g->setOrderValue(value); });
-    binder.propertySetter("mood", [](G* g, int32_t mood) { g->updateMood(mood - g->m_mood); });
+    binder.propertySetter("mood", [](G* g, int32_t mood) { g->updateMood(saturateToInt(int64_t(mood) - g->m_mood)); });
     binder.propertySetter("state", [](G* g, utf8string state) { g->setState(state); });
     binder.propertySetter("table", [](G* g, LuaVar value) { g->setTableValue(value); });
     binder.propertySetter("entranceDeskName", [](G* g, utf8string name) { g->entranceDeskName = name; });
@@ -269,10 +271,8 @@ void CustomerGroup::setup(const LuaVar& description)
         return;
     }
     const LuaVar startMood = description.isTable() ? description["startMood"].toLuaVar() : LuaVar();
-    if (startMood.isNumber()) {
-        m_mood = static_cast<int32_t>(startMood.toNumber());
+    if (startMood.readAsInt("startMood", m_mood))
         updateMood(0);
-    }
     setFirstMoodInterval();
     writeCustomerList();
     if (m_groupKind == GROUP_TABLE) {
@@ -323,10 +323,10 @@ void CustomerGroup::setFirstMoodInterval()
     Customer* main = getMain();
     if (!main)
         return;
-    const auto duration = static_cast<int32_t>(main->calcValue("moodDropTime", 0.0f));
+    const int32_t duration = numberToInt(main->calcValue("moodDropTime", 0.0f));
     const float multiplier = m_groupKind == GROUP_TABLE ? main->calcValue("tableStartMoodDropTimeMultiplier", 2.0f)
                                                         : main->calcValue("queueMoodDurationMultiplier", 1.0f);
-    m_moodTimer.setDuration(static_cast<int32_t>(std::nearbyint(static_cast<double>(duration) * multiplier)));
+    m_moodTimer.setDuration(numberToInt(std::nearbyint(static_cast<double>(duration) * multiplier)));
     m_moodTimer.reset();
 }
 
@@ -790,7 +790,7 @@ void CustomerGroup::setNextMoodInterval()
     Customer* main = getMain();
     if (!main)
         return;
-    const auto base = static_cast<float>(static_cast<int32_t>(main->calcValue("moodDropTime", 0.0f)));
+    const auto base = static_cast<float>(numberToInt(main->calcValue("moodDropTime", 0.0f)));
     float multiplier = 0.0f;
     if (m_state == STATE_IN_QUEUE_AT_COUNTER) {
         multiplier = main->calcValue("queueMoodDurationMultiplier", 1.0f);
@@ -829,7 +829,7 @@ void CustomerGroup::updateMood(int32_t change)
             return;
         }
     }
-    const int32_t m = m_mood + change;
+    const int32_t m = saturateToInt(int64_t(m_mood) + change);
     if (m > MOOD_ECSTATIC)
         m_moodTimer.reset();
     m_mood = clampMood(m);

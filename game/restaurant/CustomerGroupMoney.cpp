@@ -3,6 +3,7 @@
 // the pay icon that shows its mood at the register.
 #include "game/restaurant/CustomerGroup.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/modifiers/ModifierGroup.h"
@@ -51,7 +52,7 @@ ResourceManager* resources()
 
 int32_t truncated(float value)
 {
-    return static_cast<int32_t>(std::trunc(value));
+    return numberToInt(value);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // every script call because a script may kill customers or change the group.
 #include "game/restaurant/CustomerGroup.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/Random.h"
 #include "engine/resources/ResourceManager.h"
@@ -423,7 +424,7 @@ void CustomerGroup::playAnimationOnCustomers(const Animation& animation, const u
     for (const SmartPtr<Customer>& customer : liveCustomers()) {
         Animation own = animation;
         if (!frameTimeKey.empty())
-            own.frameTime = static_cast<int32_t>(customer->calcValue(frameTimeKey, -1.0f));
+            own.frameTime = numberToInt(customer->calcValue(frameTimeKey, -1.0f));
         customer->playAnimationEntry(own);
     }
 }
@@ -541,7 +542,7 @@ void CustomerGroup::playConsumeAnimation()
             animation = own.toString();
         else if (fallback.isString())
             animation = fallback.toString();
-        customer->playAnimation(animation, -1, static_cast<int32_t>(customer->calcValue("consumeFrameTime", -1.0f)),
+        customer->playAnimation(animation, -1, numberToInt(customer->calcValue("consumeFrameTime", -1.0f)),
                                 Animation::STAY, false);
     }
 }

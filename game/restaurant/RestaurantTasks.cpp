@@ -1,5 +1,6 @@
 #include "game/restaurant/RestaurantTasks.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Random.h"
 #include "engine/script/LuaBinding.h"
 #include "game/level/Level.h"
@@ -61,9 +62,7 @@ void ExitTask::setup(const LuaVar& description)
         exit = luabind::point(point);
         return;
     }
-    const LuaVar index = description["exitIdx"].toLuaVar();
-    if (index.isNumber())
-        exitIdx = static_cast<int32_t>(index.toNumber());
+    description["exitIdx"].toLuaVar().readAsInt("exitIdx", exitIdx);
 }
 
 bool ExitTask::taskStart()

@@ -1,5 +1,6 @@
 #include "game/restaurant/StationaryCharacter.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaState.h"
 #include "game/restaurant/CustomerGroup.h"
@@ -89,7 +90,7 @@ void StationaryCharacter::setup(const LuaVar& description)
         waitPosition = {getX(), getY()};
     const LuaVar duration = description.isTable() ? description["backToSpotDuration"].toLuaVar() : LuaVar();
     if (duration.isNumber()) {
-        stationaryTimer.setDuration(static_cast<int32_t>(std::trunc(duration.toNumber())));
+        stationaryTimer.setDuration(numberToInt(duration.toNumber()));
         stationaryTimer.reset();
     }
 }

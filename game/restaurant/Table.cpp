@@ -1,5 +1,6 @@
 #include "game/restaurant/Table.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/render/Matrix3x3.h"
 #include "engine/resources/Image.h"
@@ -127,7 +128,7 @@ void Table::exportToLua(LuaVar& classTable)
     binder.propertySetter("cleanDirection", [](T* t, LuaVar value) {
         if (value.isNumber()) {
             if (value.toNumber() >= 0.0)
-                t->cleanDirection = static_cast<int32_t>(std::trunc(value.toNumber()));
+                t->cleanDirection = numberToInt(value.toNumber());
             return;
         }
         const utf8string name = value.isString() ? value.toString() : utf8string();
@@ -225,8 +226,11 @@ Chair* Table::getChair(const LuaVar& argument) const
 {
     if (argument.isNil())
         return getChairByIndex(0);
-    if (argument.isNumber())
-        return getChairByIndex(static_cast<int32_t>(std::trunc(argument.toNumber())) - 1);
+    if (argument.isNumber()) {
+        // Chairs count from 1.
+        const int32_t n = numberToInt(argument.toNumber());
+        return n >= 1 ? getChairByIndex(n - 1) : nullptr;
+    }
     // Only the link of a live customer is looked at; any other address is never read through.
     if (argument.isLightUserdata())
         return getChairOfOccupant(dynamic_cast<Customer*>(LuaObject::fromLink(argument.getCppPointer())));

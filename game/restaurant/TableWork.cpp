@@ -3,6 +3,7 @@
 // follows from who works and the table's state when the work starts.
 #include "game/restaurant/Table.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/GameWindow.h"
 #include "engine/modifiers/ModifierGroup.h"
@@ -39,14 +40,15 @@ Character* workerOf(const WorkTask* task)
 int32_t countField(const LuaVar& table, const char* key, int32_t fallback)
 {
     const LuaVar value = table.isTable() ? table[key].toLuaVar() : LuaVar();
-    return value.isNumber() ? static_cast<int32_t>(std::trunc(value.toNumber())) : fallback;
+    // NaN holds no count either.
+    return value.isNumber() && !std::isnan(value.toNumber()) ? numberToInt(value.toNumber()) : fallback;
 }
 
 // The tuning duration's whole milliseconds times the worker's factor, truncated.
 int32_t workDuration(Table& table, const char* key, Character& worker, const char* multiplierKey)
 {
-    const auto base = static_cast<int32_t>(std::trunc(table.calcValue(key, 0.0f)));
-    return static_cast<int32_t>(std::trunc(static_cast<float>(base) * worker.calcValue(multiplierKey, 1.0f)));
+    const int32_t base = numberToInt(table.calcValue(key, 0.0f));
+    return numberToInt(static_cast<float>(base) * worker.calcValue(multiplierKey, 1.0f));
 }
 
 float screenWidth()

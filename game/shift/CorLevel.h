@@ -364,7 +364,7 @@ public:
     NX2::GameNode* getScoreTarget() const;
     // A heart reached the HUD: the shown hearts follow by one and the golden heart is checked; once
     // no heart is in flight, the resend hint may point at the heart.
-    virtual void onHeartFloaterArrived();
+    virtual void onHeartFloaterArrived(int32_t count = 1);
 
     // ---- script-side records
     // How long the balloon stood before its click, while telemetry runs.

@@ -4,6 +4,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
+#include "engine/app/Numeric.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/media/ParticleEffect.h"
@@ -266,12 +267,12 @@ void CorLevel::updateClock()
 void CorLevel::collectSilverCoins(int32_t n)
 {
     if (CorPlayer* player = dynamic_cast<CorPlayer*>(getCurrentPlayer())) {
-        player->getGameStatistics().silverCoinsCollected += n;
+        int32_t& collected = player->getGameStatistics().silverCoinsCollected;
+        collected = saturateToInt(static_cast<int64_t>(collected) + n);
         if (const std::shared_ptr<CorTrophyManager>& trophies = player->getTrophyManager())
             trophies->checkTrophyGoal(11, true);
     }
-    for (int32_t i = 0; i < n; ++i)
-        silverCoins.change(1);
+    silverCoins.changeInSteps(n);
 }
 
 void CorLevel::addShownSilverCoins(int32_t n)
@@ -313,10 +314,10 @@ void CorLevel::checkGoldenHeart()
     heart->setClipRectangle({heart->getLeft(), heart->getTop() + (1.0f - fraction) * size.y, size.x, size.y});
 }
 
-void CorLevel::onHeartFloaterArrived()
+void CorLevel::onHeartFloaterArrived(int32_t count)
 {
     const SmartPtr<CorLevel> self(this);
-    hearts.add(1);
+    hearts.add(count);
     checkGoldenHeart();
     if (hearts.value == hearts.target)
         showResendHint();

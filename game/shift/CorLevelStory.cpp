@@ -3,6 +3,7 @@
 // the level script gives its sprite animations, and the clock exclamation scripts pop in and out.
 #include "game/shift/CorLevel.h"
 
+#include "engine/script/LuaVar.h"
 #include "engine/app/Application.h"
 #include "engine/app/DataGatherer.h"
 #include "engine/app/Random.h"
@@ -204,7 +205,7 @@ int32_t CorLevel::getAnimationHoldDuration(const Animation& animation) const
         return 0;
     const LuaVar hold = entry["holdCycleDuration"].toLuaVar();
     if (hold.isNumber())
-        return static_cast<int32_t>(std::nearbyint(hold.toNumber()));
+        return numberToInt(std::nearbyint(hold.toNumber()));
     if (!hold.isTable())
         return 0;
     const int32_t lo = hold[1].toLuaVar().toInt();

@@ -229,7 +229,7 @@ void DeliverFloaterSequence::play(CorLevel& level, const std::shared_ptr<Modifie
         for (const DeliveryBonus& bonus : record.bonuses) {
             if (bonus.kind == DeliveryBonus::CHAIN) {
                 chain.push_back(bonus.value);
-                longest = std::max(longest, static_cast<int32_t>(std::trunc(bonus.count)));
+                longest = std::max(longest, numberToInt(bonus.count));
                 continue;
             }
             SmartPtr<BonusFloater> floater(new BonusFloater(&level));

@@ -206,7 +206,7 @@ TEST_F(DayCardsTest, TheRestartCardsStarsGoOutBelowTheirGoals)
 
 TEST_F(DayCardsTest, TheRestartCardsBarEndsWhereTheBestScoreLies)
 {
-    open(kCards + std::string("storyStarScores[1][5] = { 1000, 5000, 10000 }"));
+    open(kCards + std::string("storyStarScores[1][5] = { 1000, 5000, 10000 } storyStarScores[1][6] = { 1, 2, 2e9 }"));
     // The bar from 100 to 900; the marks at 300, 500 and 700.
     const struct {
         int stars, best;
@@ -232,6 +232,14 @@ TEST_F(DayCardsTest, TheRestartCardsBarEndsWhereTheBestScoreLies)
     }
     EXPECT_FLOAT_EQ(scoreFraction(7, 7, 3), 1.0f);
     EXPECT_FLOAT_EQ(scoreFraction(0, 1000, 500), 0.5f);
+
+    // A third mark whose tenth more lies beyond the int range: the bar's end is at the int's end.
+    record(1, 6).highestScore = 2100000000;
+    record(1, 6).completedLevel = 3;
+    const SmartPtr<DialogLevelRestart> card = show<DialogLevelRestart>("restartlevel", 1, 6);
+    const auto& clip = card->findChild<Sprite>("bar")->getClipShape()->rectangle;
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_NEAR(clip->width, 700.0f + 200.0f * 1e8f / (2147483647.0f - 2e9f), 1.0f);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ TEST(EventBarTextTest, ValuesAreWrittenAsTheFlagsAsk)
         {12.5f, 40.0f, true, false, true, "40"},
         {12.5f, 40.0f, false, false, true, "40.00"},
         {12.5f, 40.0f, true, false, false, ""},
+        // Values from scripts beyond the int range, written as integers, stay at its ends.
+        {3e9f, -1e30f, true, true, true, "2,147,483,647/-2,147,483,648"},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, true, true, true, "0/1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EventBar::formatValues(c.value, c.target, c.asInteger, c.showValue, c.showTarget, ",", "."),
@@ -153,6 +157,15 @@ TEST_F(EventBarTest, ANewBarIsInvisibleWithItsPartsFoundAndItsBackgroundStretche
     EXPECT_FLOAT_EQ(stretch->getX(), 20.0f - 24.0f);
     EXPECT_FLOAT_EQ(stretch->getScale().x, (200.0f + 24.0f + 24.0f) / 50.0f);
     EXPECT_FLOAT_EQ(bar->getSize().y, 64.0f);
+}
+
+// Without a count of its own the bar has a space per unit of its target, at most a hundred.
+TEST_F(EventBarTest, ATargetBeyondTheIntRangeMakesTheMostSpaces)
+{
+    makeBar();
+    bar->setTargetValue(1e30f);
+    bar->setValue(1.0f);
+    EXPECT_EQ(bar->getMarkers().size(), 200);
 }
 
 TEST_F(EventBarTest, AMissingOrEmptyStretchImageMakesNoStretchSprite)

@@ -313,6 +313,28 @@ TEST_F(CoinJumpTest, ScoreAndSilverAreCountedPointByPointAroundTheLanding)
     EXPECT_TRUE(level->getScore().pending.empty());
 }
 
+// One pending step per point up to a bound: an amount in the millions is counted in as few steps,
+// and still in whole.
+TEST_F(CoinJumpTest, AnAmountInTheMillionsIsCountedInBoundedSteps)
+{
+    const SmartPtr<BonusFloater> f = jump(FLIGHT, 3000001, "score", true);
+    EXPECT_EQ(level->getScore().target, 3000001);
+    EXPECT_EQ(level->getScore().pending.size(), ClampedCounter::MAX_STEPS);
+    EXPECT_EQ(level->silverCoins.pending.size(), ClampedCounter::MAX_STEPS);
+    advance(900);
+    EXPECT_EQ(level->getScore().value, 3000001);
+    EXPECT_TRUE(level->getScore().pending.empty());
+    EXPECT_EQ(level->silverCoins.value, 3000001);
+    EXPECT_TRUE(level->silverCoins.pending.empty());
+
+    level->hearts.setBounds(0, 2000000000, true);
+    jump(FLIGHT, 1999999999, "heart");
+    EXPECT_EQ(level->hearts.pending.size(), ClampedCounter::MAX_STEPS);
+    advance(900);
+    EXPECT_EQ(level->hearts.value, 1999999999);
+    EXPECT_TRUE(level->hearts.pending.empty());
+}
+
 TEST_F(CoinJumpTest, HeartsArriveOneByOneAndTheLandingChecksTheGoldenHeart)
 {
     level->hearts.change(2);

@@ -218,6 +218,18 @@ TEST_F(FloaterTest, KindsSilverAndSideLabels)
     EXPECT_FALSE(f->getBonusLabel());
 }
 
+// A score and a bonus from a script that add up beyond the int range.
+TEST_F(FloaterTest, CreditsBeyondTheIntRangeStayAtItsEnd)
+{
+    floater("return {text = '%s', score = 2147483647, bonusScore = 10, silver = true}");
+    EXPECT_EQ(level->getScore().target, 2147483647);
+    EXPECT_EQ(level->silverCoins.target, 2147483647);
+    EXPECT_EQ(player->getGameStatistics().silverCoinsCollected, 2147483647);
+    floater("return {text = '%s', score = 5, silver = true}");
+    EXPECT_EQ(level->getScore().target, 2147483647);
+    EXPECT_EQ(player->getGameStatistics().silverCoinsCollected, 2147483647);
+}
+
 // The sound each floater's step plays, in the order the floaters were made.
 void collectSounds(const Modifier& modifier, std::vector<std::shared_ptr<Sound>>& out)
 {

@@ -2,6 +2,8 @@
 
 #include "engine/app/Message.h"
 
+#include <limits>
+
 using namespace NX2Test;
 namespace audio = NX2::audio;
 
@@ -104,6 +106,31 @@ TEST_F(MediaTest, LoopsAreStoppedByKeyAndByTheManager)
     sound().stopAllLoops();
     EXPECT_FALSE(audio::isPlaying(looped));
     EXPECT_FALSE(audio::isPlaying(other));
+}
+
+// A settings file or a script may hand over NaN (written as 0/0) or a huge number.
+TEST_F(MediaTest, VolumesThatAreNoNumberKeepTheVolumeAsItWas)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    sound().setSoundVolume(0.5f);
+    sound().setMusicVolume(0.25f);
+    sound().setSoundVolume(nan);
+    sound().setMusicVolume(nan);
+    EXPECT_EQ(sound().getSoundVolume(), 0.5f);
+    EXPECT_EQ(sound().getMusicVolume(), 0.25f);
+    EXPECT_EQ(audio::masterVolume(), 127);
+
+    writeBytes("m.ogg", fixtures::oggFile(fixtures::sinePcm(44100, 2, 44100, 300.0), 2, 44100));
+    list(R"(resourceList = { ["m.ogg"] = { class = "Stream", id = "m", sections = "music" } })");
+    const auto music = resources().getStream("m");
+    ASSERT_NE(music, nullptr);
+    sound().playMusic(0, 0, music, 0, 1.0f);
+    for (const float level : {nan, 1e30f, -1e30f}) {
+        music->baseVolume = level;
+        sound().applyVolumes();
+        const int volume = settingsOf(music->channel).volume;
+        EXPECT_TRUE(volume >= 0 && volume <= 255) << level;
+    }
 }
 
 TEST_F(MediaTest, VolumesFollowTheWindowAndTheMuteFlag)

@@ -248,6 +248,31 @@ TEST(ParticleEffectSteps, ReenablingAStartAndAPreRollDoNotInterpolate)
     EXPECT_EQ(steps[0].total, steps[9].total);
 }
 
+// A pre-roll near the int limit or a huge speed from a script: the step is cut into at most
+// MAX_SUB_STEPS equal parts that still add up to it.
+TEST(ParticleEffectSteps, AHugeStepIsCutIntoAtMostTheMostSubSteps)
+{
+    auto library = std::make_shared<RecordingLibrary>();
+    SmartPtr<ParticleEffect> effect(new ParticleEffect(library, "x"));
+    effect->addInitialTime(2147483647);
+    effect->start();
+    const auto& steps = library->last->steps;
+    const auto expectCut = [&](double seconds) {
+        ASSERT_EQ(steps.size(), size_t(ParticleEffect::MAX_SUB_STEPS));
+        double sum = 0.0;
+        for (const Step& s : steps)
+            sum += s.step;
+        EXPECT_NEAR(sum, seconds, seconds * 1e-3);
+        EXPECT_NEAR(steps.front().step, seconds / ParticleEffect::MAX_SUB_STEPS, seconds * 1e-6);
+    };
+    expectCut(2147483.647);
+
+    library->last->steps.clear();
+    effect->setSpeedMultiplier(1e36f);
+    effect->tick(16);
+    expectCut(1.6e34);
+}
+
 TEST(ParticleEffectFinishing, IdleTimeLoopAndNeverIdle)
 {
     auto library = std::make_shared<RecordingLibrary>();

@@ -59,10 +59,12 @@ TEST_F(DayRecordsTest, DamagedKeysAreReadAsFarAsTheyGo)
         sh[1][2] = 5
         sh[3][1] = { completedLevel = "2", sua = "yes" }
         sh[3][2] = { completedLevel = false }
+        sh[3][3] = { completedLevel = 0/0 }
         local love = {}
         for i = 1, 20 do love[i] = 1 end
         love[2] = "0"
         love[3] = 0
+        love[4] = 0/0
         result = { sh = sh, love = love, hscuic = 1, hslmuic = true, lmss = "4", css = 2.9 })");
     CorPlayer read;
     read.setup(saved);
@@ -73,6 +75,10 @@ TEST_F(DayRecordsTest, DamagedKeysAreReadAsFarAsTheyGo)
     EXPECT_EQ(read.getShiftStatistics(3, 1)->completedLevel, 2);
     EXPECT_FALSE(read.getShiftStatistics(3, 1)->sua);
     EXPECT_EQ(read.getShiftStatistics(3, 2)->completedLevel, -2);
+    // NaN, as the game's own writer writes it, keeps the defaults: not finished, not found.
+    EXPECT_EQ(read.getShiftStatistics(3, 3)->completedLevel, -2);
+    EXPECT_EQ(read.getLoveMomentState(4), -1);
+    EXPECT_FALSE(read.hasLoveMoment(4));
     EXPECT_EQ(read.getLoveMomentState(2), -1);
     EXPECT_EQ(read.getLoveMomentState(3), 0);
     EXPECT_EQ(read.getLoveMomentState(18), 1);

@@ -66,6 +66,8 @@ TEST_F(TrophyTest, GoalsAndProgressOverTheCurrentProfile)
         {15, [&] { stats.comboCheckoutChain = 5; }, 0, true},
         {13, [&] { evaluate("pixelsPerMeter = 10"); stats.pixelsTraveled = 149000; }, 14, false},
         {13, [&] { stats.pixelsTraveled = 150000; }, 15, true},
+        // A saved distance beyond what an int holds counts as the most it holds.
+        {13, [&] { stats.pixelsTraveled = 1e30f; }, 2147483647 / 1000, true},
         {17, [&] { stats.nrProductsBurned = 12; }, 0, false},
         {19, [&] { for (int i = 0; i < 10; ++i) stats.hiddenObjectFound(utf8string(std::to_string(i))); }, 10, true},
     };

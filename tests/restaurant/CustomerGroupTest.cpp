@@ -291,6 +291,20 @@ TEST_F(CustomerGroupTest, MoodChangesAndTimeBonuses)
     EXPECT_TRUE(blink->isDone());
 }
 
+// Moods from a script beyond the int range are held to the moods; a NaN start keeps the default.
+TEST_F(CustomerGroupTest, MoodsBeyondTheIntRangeAreHeldToTheMoods)
+{
+    floorWith("moodDropTime = 4000");
+    const std::pair<const char*, int32_t> starts[] = {{"1e300", 4}, {"-1e300", 0}, {"0/0", 3}};
+    for (const auto& [start, mood] : starts)
+        EXPECT_EQ(group(std::string("place = 'counter', startMood = ") + start)->getMood(), mood) << start;
+    SmartPtr<CustomerGroup> g = group("place = 'counter', startMood = 2");
+    run("g.mood = 2147483647");
+    EXPECT_EQ(g->getMood(), 4);
+    run("g.mood = -2147483648");
+    EXPECT_EQ(g->getMood(), 0);
+}
+
 TEST_F(CustomerGroupTest, HeartsShowOverTheTableOrTheMainCustomer)
 {
     floorWith("moodDropTime = 100000");

@@ -97,6 +97,13 @@ TEST_F(RoomAndTasksTest, AnExitTaskPicksAnExitOfTheFirstArea)
     ASSERT_LE(drawn->exitIdx, 2);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(drawn->getWorkTarget().getPosition(), first);
+    // Numbers no exit has: drawn too (NaN leaves the index unset, which draws as well).
+    for (const char* index : {"1e300", "-1e300", "0/0"}) {
+        auto far = task<ExitTask>(std::string("{class = 'ExitTask', exitIdx = ") + index + "}");
+        far->getWorkTarget();
+        EXPECT_GE(far->exitIdx, 0) << index;
+        EXPECT_LE(far->exitIdx, 2) << index;
+    }
     // A given point wins over the index.
     auto point = task<ExitTask>("{class = 'ExitTask', exit = {5, 6}, exitIdx = 1}");
     EXPECT_EQ(point->getWorkTarget().getKind(), Target::Kind::Point);

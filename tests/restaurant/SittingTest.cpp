@@ -152,7 +152,9 @@ TEST_F(ChairTest, DirectionAndPlatePositionFromScripts)
         const char* value;
         int32_t direction;
     };
-    for (const Case& c : {Case{"'left'", 2}, Case{"1.9", 1}, Case{"'side'", 1}, Case{"-1", 1}, Case{"7", 7}}) {
+    // A number beyond the int range stays at its end; NaN is no direction.
+    for (const Case& c : {Case{"'left'", 2}, Case{"1.9", 1}, Case{"'side'", 1}, Case{"-1", 1}, Case{"7", 7},
+                          Case{"1e300", 2147483647}, Case{"0/0", 2147483647}, Case{"1/0", 2147483647}}) {
         run((std::string("chair.direction = ") + c.value).c_str());
         EXPECT_EQ(chair->getDirection(), c.direction) << c.value;
     }

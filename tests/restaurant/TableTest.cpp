@@ -85,6 +85,13 @@ TEST_F(TableTest, ChairsAreLinkedUpToTheFirstGapAndFoundByScripts)
     EXPECT_TRUE(check("return tbl:getChair(4) == nil and tbl:getChair(0) == nil"));
     EXPECT_TRUE(check("return tbl:getChair() == t_chair1 and tbl:getChair(nil) == t_chair1 and tbl:getChair(1) == t_chair1"));
     EXPECT_TRUE(check("return tbl:getChair(2.7) == t_chair2"));
+    // Numbers no chair can have.
+    EXPECT_TRUE(check("return tbl:getChair(1e300) == nil and tbl:getChair(-1e300) == nil and tbl:getChair(0/0) == nil"
+                      " and tbl:getChair(-2147483648) == nil and tbl:getChair(2147483648) == nil"));
+    run("tbl.cleanDirection = 1e300");
+    EXPECT_EQ(table->cleanDirection, 2147483647);
+    run("tbl.cleanDirection = 0/0");
+    EXPECT_EQ(table->cleanDirection, 2147483647);
     // A customer's link finds its chair; its table does not.
     state->getGlobals()["c2link"].setPointer(static_cast<LuaObject*>(guests[0].get()));
     EXPECT_TRUE(check("return tbl:getChair(c2link) == t_chair2"));
