@@ -19,6 +19,12 @@ namespace NX2 {
 
 namespace {
 
+// What the interpreter reports for a call of nil, with the name it has no way of knowing.
+void reportMissingFunctionNamed(const utf8string& name)
+{
+    log("LuaState error: attempt to call a nil value (the function '" + name + "' is missing)\n", "Lua");
+}
+
 utf8string stringAt(lua_State* L, int index)
 {
     size_t len = 0;
@@ -1050,6 +1056,10 @@ LuaVar LuaVar::callMethod(const utf8string& key, const LuaObject* object) const
     lua_pushstring(L, key.c_str());
     m_state->getTable(-2);
     lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        reportMissingFunctionNamed(key);
+        return LuaVar();
+    }
     pushArg(m_state, *this);
     pushArg(m_state, object);
     return callPushed(2, guard.getSavedCount());
@@ -1173,6 +1183,11 @@ const LuaVar& LuaTableRef::getKey() const
     if (m_textLength >= 0 && !m_key.getState() && m_table.getState())
         m_key = LuaVar(m_table.getState(), utf8string(m_text, static_cast<size_t>(m_textLength)));
     return m_key;
+}
+
+void LuaTableRef::reportMissingFunction() const
+{
+    reportMissingFunctionNamed(getKey().toString());
 }
 
 void LuaTableRef::pushKey() const

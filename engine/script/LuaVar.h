@@ -275,6 +275,11 @@ public:
     {
         if (!m_table.hasInterpreter())
             return LuaVar();
+        // Called, a missing function fails with an error that cannot say which one it was.
+        if (isNil()) {
+            reportMissingFunction();
+            return LuaVar();
+        }
         LuaState* state = m_table.getState();
         LuaStackGuard guard(state);
         push();
@@ -289,6 +294,8 @@ public:
 
 private:
     friend class LuaVar;
+    // The script error of a call of this empty slot, naming the slot's key.
+    void reportMissingFunction() const;
     // A slot whose key is a short string, kept as its bytes and pushed where it is used.
     LuaTableRef(LuaVar table, const char* key, size_t length);
     LuaTableRef nested(const char* key, size_t length);

@@ -96,6 +96,25 @@ TEST_F(LuaCallTest, ArgumentsArriveAsLuaValues)
     EXPECT_EQ(object.callMethod("get", nullptr).toInt(), 3);
 }
 
+// A method the table does not have, called by its name from the engine: the error says which one
+// (the interpreter, handed nil, cannot), and nothing is called.
+TEST_F(LuaCallTest, AMissingMethodIsReportedByItsName)
+{
+    std::string logged;
+    setLogHook([&logged](const utf8string& message) { logged += message.str(); });
+    const LuaVar object = run("return {value = 3}");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(object["doWrongAnimation"].call(object, 1).isNil());
+    EXPECT_TRUE(object["spin"].callMethod().isNil());
+    EXPECT_TRUE(object.callMethod("wave", nullptr).isNil());
+    testing::internal::GetCapturedStderr();
+    setLogHook({});
+    for (const char* name : {"'doWrongAnimation'", "'spin'", "'wave'"})
+        EXPECT_NE(logged.find(std::string("attempt to call a nil value (the function ") + name), std::string::npos)
+            << logged;
+    EXPECT_EQ(state->getTop(), 0);
+}
+
 TEST_F(LuaCallTest, ReentrantCalls)
 {
     run("function inner(x) return x + 1 end");

@@ -471,6 +471,11 @@ function Guest:enterRoom(index, size, spot)
 	end })
 end
 
+-- Handed nothing of what the group ordered, the guest says no.
+function Guest:doWrongAnimation(task)
+	self:playSample("SOUND_CUSTOMER_ANNOYED:sound")
+end
+
 function Guest:leaveRoom(index, target, served)
 	if not taskSystem then
 		return
