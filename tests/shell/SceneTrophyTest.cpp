@@ -218,13 +218,14 @@ TEST_F(SceneTrophyTest, TrophiesAwardedSinceTheLastVisitBounceInOneAfterAnother)
     for (size_t k = 0; k < 3; ++k) {
         const Seen& s = seen[k];
         SCOPED_TRACE(order[k]);
-        // Hidden for the first 20 ms of its turn, faded in 100 ms later and then marked shown; the
-        // particles restart as it appears.
-        EXPECT_NEAR(s.visible, 550 * int(k) + 20, 30);
-        EXPECT_NEAR(s.shown - s.visible, 100, 5);
-        EXPECT_NEAR(s.restarted, s.visible, 2);
+        // Every 550 ms a turn: hidden for its first 20 ms, faded in over the next 100 and then
+        // marked shown; the particles restart as it appears. The frames are 1 ms of the clock each,
+        // so each step is seen in the frame after its time.
+        EXPECT_EQ(s.restarted, 550 * int(k) + 20);
+        EXPECT_EQ(s.visible, s.restarted + 1);
+        EXPECT_EQ(s.shown, s.restarted + 100);
         if (k > 0) {
-            EXPECT_NEAR(s.visible - seen[k - 1].visible, 550, 30);
+            EXPECT_EQ(s.visible - seen[k - 1].visible, 550);
         }
         // The bounce: up 10, down 10, up 5 from where it stood, stretched and squashed on the way.
         EXPECT_NEAR(s.minY, 90.0f, 0.5f);
