@@ -1,7 +1,6 @@
 #pragma once
 // What the whole-engine benchmarks share: the program's application on the build's data folder,
-// presenting without waiting for the display, and a main that runs them headless with user
-// folders of the run's own.
+// presenting without waiting for the display, and the ways to wait for a frame's pixels.
 
 #include "engine/app/Application.h"
 #include "engine/app/FrameTasks.h"
@@ -12,34 +11,20 @@
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaState.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <filesystem>
 #include <string>
-#include <time.h>
 
 namespace NX2Bench {
-
-// The processor time this thread has used, in seconds: steadier than wall time on a shared machine.
-inline double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The middle value (the upper one of an even count); the order of values changes. 0 for none.
-inline double median(std::vector<double>& values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 class BenchApp : public NX2::Application {
 public:
@@ -145,6 +130,24 @@ end
     return false;
 }
 
+// Waits until what was drawn so far exists as pixels, so that a timed frame ends when its pixels
+// do and not when its commands are queued. The program's device leaves its context current.
+inline void waitForPixels()
+{
+    glFinish();
+}
+
+// Milliseconds a frame over a block of frames, the block ended when its pixels exist.
+template <typename Frame>
+double timeFrames(int frames, Frame&& frame)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f)
+        frame();
+    waitForPixels();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
 // The back buffer of a device, 0xAARRGGBB rows top-down; empty when it cannot be read.
 inline std::vector<uint32_t> readBackBuffer(NX2::gpu::Device* device)
 {
@@ -166,26 +169,6 @@ inline std::vector<uint32_t> readBackBuffer(NX2::gpu::Device* device)
                     static_cast<size_t>(back->width()) * 4);
     copy->unlockRect();
     return pixels;
-}
-
-inline int runBenchmarks(int argc, char** argv)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The program saves its settings and player list on shutdown: into a folder of this run's own.
-    std::string home = (std::filesystem::temp_directory_path() / "nx2bench-XXXXXX").string();
-    if (mkdtemp(home.data())) {
-        for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME"})
-            setenv(var, home.c_str(), 1);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
 }
 
 } // namespace NX2Bench

@@ -6,6 +6,8 @@
 // program's game tree in place of the program's nodes, and its frame is the program's whole frame:
 // the tree's tick, the modifiers, the render.
 
+#include "BenchCheck.h"
+
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/FrameTasks.h"

@@ -5,6 +5,8 @@
 // 5 cost. A repeated request is answered from the sprite's cache. All figures come from one run,
 // each the best of several rounds after an untimed one; the bench fails when a request resolves to
 // no walk animation.
+#include "BenchCheck.h"
+
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/resources/ResourceImage.h"
@@ -14,7 +16,6 @@
 #include "game/level/Level.h"
 #include "game/objects/SpriteExt.h"
 
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,7 +152,7 @@ void BM_AnimationNameResolution(benchmark::State& state)
     }
     const double ratio = first[9] / first[5];
     state.counters["ratio_9_to_5"] = ratio;
-    state.counters["ratio_ok"] = ratio <= 20.0 ? 1 : 0;
+    NX2Bench::Limits(state, "animation_names").atMost("first_9_to_5", ratio, 20.0);
     state.SetLabel("9 candidates resolve to " + chosen[9]);
     Level::destroy(level);
 }
@@ -159,4 +160,4 @@ BENCHMARK(BM_AnimationNameResolution)->Iterations(1)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -3,11 +3,12 @@
 // audio time (counter "cpu_share", 0.05 = 5 % of one core): mixing alone, the stream's decoding
 // alone, and both together. A second of output is made untimed first; the bench fails when the
 // output stays silent.
+#include "BenchCheck.h"
+
 #include "platform/audio/Audio.h"
 #include "platform/audio/Decoders.h"
 #include "support/SoundFixtures.h"
 
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,14 +80,16 @@ double runMix(bool voices, bool stream, bool& heard)
     return spent;
 }
 
-void reportMix(benchmark::State& state, double spent, bool heard)
+// Each part, and the two together, below 5 % of one core.
+void reportMix(benchmark::State& state, double spent, bool heard, const char* name)
 {
-    if (!heard) {
-        state.SkipWithError("the output stayed silent");
+    NX2Bench::Limits limits(state, name);
+    if (!limits.premise(heard, "the output stayed silent"))
         return;
-    }
-    state.counters["cpu_share"] = spent / (Seconds * static_cast<double>(state.iterations()));
+    const double share = spent / (Seconds * static_cast<double>(state.iterations()));
+    state.counters["cpu_share"] = share;
     state.counters["seconds_per_run"] = Seconds;
+    limits.atMost("cpu_share", share, 0.05);
 }
 
 void BM_MixVoices(benchmark::State& state)
@@ -95,7 +98,7 @@ void BM_MixVoices(benchmark::State& state)
     bool heard = false;
     for (auto _ : state)
         spent += runMix(true, false, heard);
-    reportMix(state, spent, heard);
+    reportMix(state, spent, heard, "audio_mix voices");
 }
 
 void BM_DecodeStream(benchmark::State& state)
@@ -124,7 +127,7 @@ void BM_DecodeStream(benchmark::State& state)
         }
         spent += cpuSeconds() - start;
     }
-    reportMix(state, spent, heard);
+    reportMix(state, spent, heard, "audio_mix stream");
 }
 
 void BM_MixVoicesAndStream(benchmark::State& state)
@@ -133,7 +136,7 @@ void BM_MixVoicesAndStream(benchmark::State& state)
     bool heard = false;
     for (auto _ : state)
         spent += runMix(true, true, heard);
-    reportMix(state, spent, heard);
+    reportMix(state, spent, heard, "audio_mix voices and stream");
 }
 
 } // namespace
@@ -142,4 +145,4 @@ BENCHMARK(BM_MixVoices)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DecodeStream)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MixVoicesAndStream)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

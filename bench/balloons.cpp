@@ -1,7 +1,8 @@
 // Message balloons following their owners: 20 shown balloons over 20 level objects, drawn in the
 // bench's own window. A frame in which every owner moves (and so places its balloon again, inside
 // the level's bounds) must cost at most 1.2 times a frame in which the owners stand still, measured
-// in one run as the best of several rounds after an untimed one. Placement inside the bounds makes
+// in one run as the median ratio of alternating rounds (each ended when its pixels exist) after an
+// untimed one; more rounds run while their spread is wider than the effect. Placement inside the bounds makes
 // no texture and lays out no label: the bench fails when the balloons did not follow their owners
 // or a balloon's frame image changed while they did.
 #include "BenchApp.h"
@@ -98,6 +99,7 @@ public:
             }
             m_app.getTaskManager()->runTasks(16);
         }
+        NX2Bench::waitForPixels();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
@@ -149,22 +151,16 @@ void BM_BalloonsOverMovingOwners(benchmark::State& state)
         for (auto _ : state) {
             scene.frames(false);
             scene.frames(true);
-            double still = 1e9;
-            double moving = 1e9;
-            for (int round = 0; round < ROUNDS; ++round) {
-                still = std::min(still, scene.frames(false));
-                moving = std::min(moving, scene.frames(true));
-            }
-            if (!followed || scene.images() != before) {
-                state.SkipWithError("the balloons did not follow their owners, or placing them made new frames");
+            const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return scene.frames(false); },
+                                                              [&] { return scene.frames(true); });
+            NX2Bench::Limits limits(state, "balloons");
+            if (!limits.premise(followed && scene.images() == before,
+                                "the balloons did not follow their owners, or placing them made new frames"))
                 break;
-            }
-            const double ratio = moving / still;
-            state.counters["rounds"] = ROUNDS;
-            state.counters["ms_per_frame_still"] = still * 1e3 / FRAMES;
-            state.counters["ms_per_frame_moving"] = moving * 1e3 / FRAMES;
-            state.counters["ratio"] = ratio;
-            state.counters["ratio_ok"] = ratio <= 1.2 ? 1 : 0;
+            state.counters["ms_per_frame_still"] = pairs.baseMedian() * 1e3 / FRAMES;
+            state.counters["ms_per_frame_moving"] = pairs.measuredMedian() * 1e3 / FRAMES;
+            pairs.ratios.report(state, "ratio");
+            limits.atMost("moving_to_still", pairs.ratios, 1.2);
         }
     }
     app.shutdown();
@@ -174,7 +170,4 @@ BENCHMARK(BM_BalloonsOverMovingOwners)->Iterations(1)->Unit(benchmark::kMillisec
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -4,6 +4,8 @@
 // cost at most 1.5 times the same characters with neither station nor spot, measured in one run.
 // One untimed round of each comes first; the bench fails when the stations and spots changed no
 // speed.
+#include "BenchCheck.h"
+
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/scene/GameTree.h"
@@ -16,7 +18,6 @@
 #include "game/objects/Queue.h"
 #include "game/restaurant/Station.h"
 
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -179,27 +180,26 @@ void BM_WalkSpeedWithModifiers(benchmark::State& state)
             state.SkipWithError("the station changed no walk speed");
             return;
         }
-        // The best of several rounds of each: the machine's other work only ever adds time.
-        double plain = 1e9;
-        double placed = 1e9;
-        for (int round = 0; round < ROUNDS; ++round) {
-            restaurant.place(false);
-            plain = std::min(plain, restaurant.measure(sink));
-            restaurant.place(true);
-            placed = std::min(placed, restaurant.measure(sink));
-        }
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(
+            ROUNDS, 3 * ROUNDS,
+            [&] {
+                restaurant.place(false);
+                return restaurant.measure(sink);
+            },
+            [&] {
+                restaurant.place(true);
+                return restaurant.measure(sink);
+            });
         benchmark::DoNotOptimize(sink);
-        const double ratio = placed / plain;
-        state.counters["rounds"] = ROUNDS;
         state.counters["speeds_per_round"] = REPEATS * CHARACTERS;
-        state.counters["us_per_speed_plain"] = plain * 1e6 / (REPEATS * CHARACTERS);
-        state.counters["us_per_speed_placed"] = placed * 1e6 / (REPEATS * CHARACTERS);
-        state.counters["ratio"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
+        state.counters["us_per_speed_plain"] = pairs.baseMedian() * 1e6 / (REPEATS * CHARACTERS);
+        state.counters["us_per_speed_placed"] = pairs.measuredMedian() * 1e6 / (REPEATS * CHARACTERS);
+        pairs.ratios.report(state, "ratio");
+        NX2Bench::Limits(state, "characters").atMost("placed_to_plain", pairs.ratios, 1.5);
     }
 }
 BENCHMARK(BM_WalkSpeedWithModifiers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

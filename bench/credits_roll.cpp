@@ -6,9 +6,9 @@
 // darkening behind every game dialog is switched off for the roll. Frames alternate between the two
 // so that both see the same machine; the one not measured is suspended and hidden. Each frame is
 // the whole update task (the tick walk, where the roll culls its labels and moves) and the whole
-// render task.
-// Reported: the median frame time of each, their ratio roll_to_shown, and how many labels each drew
-// in its last frame; the bound is a ratio of 1.5.
+// render task; blocks of frames alternate, each ended when its pixels exist.
+// Reported: the median frame time of each, the median ratio of a pair of blocks, roll_to_shown,
+// and how many labels each drew in its last frame; the bound is a ratio of 1.5.
 #include "BenchApp.h"
 
 #include "engine/app/FrameTasks.h"
@@ -28,7 +28,9 @@ namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-using NX2Bench::median;
+
+constexpr int BLOCK_FRAMES = 5;
+constexpr int ROUNDS = 30;
 
 const char* const kScene = R"(
 gameTree:releaseChildren()
@@ -108,21 +110,19 @@ void BM_CreditsRoll(benchmark::State& state)
         shown->getScrollArea()->addChild(copy.get());
     }
 
-    using Clock = std::chrono::steady_clock;
-    auto timedFrame = [&app](GameNode* on, GameNode* off) {
+    // A block of frames of one of the two, the other suspended and hidden.
+    auto timedFrames = [&app](GameNode* on, GameNode* off) {
         on->setVisible(true);
         on->setSuspended(false);
         off->setVisible(false);
         off->setSuspended(true);
-        const Clock::time_point start = Clock::now();
-        app.getUpdateTask()->update(16);
-        app.getRenderTask()->update(16);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return NX2Bench::timeFrames(BLOCK_FRAMES, [&app] {
+            app.getUpdateTask()->update(16);
+            app.getRenderTask()->update(16);
+        });
     };
-    for (int i = 0; i < 5; ++i) {
-        timedFrame(shown.get(), roll.get());
-        timedFrame(roll.get(), shown.get());
-    }
+    timedFrames(shown.get(), roll.get());
+    timedFrames(roll.get(), shown.get());
     const int rollLabels = int(roll->getLabels().size());
     const int shownLabels = drawnLabels(shown.get());
     const int rollDrawn = drawnLabels(roll.get());
@@ -134,39 +134,29 @@ void BM_CreditsRoll(benchmark::State& state)
         return;
     }
 
-    std::vector<double> shownMs, rollMs;
     for (auto _ : state) {
-        shownMs.push_back(timedFrame(shown.get(), roll.get()));
-        rollMs.push_back(timedFrame(roll.get(), shown.get()));
-    }
-    const int rollDrawnAtEnd = drawnLabels(roll.get());
-    if (roll->getLabelsPanel()->getScrollFractionY() <= startFraction || rollDrawnAtEnd < 25 || rollDrawnAtEnd > 35) {
-        state.SkipWithError("the roll did not move on with about 30 labels shown");
-        app.finish();
-        return;
-    }
-    const double shownMedian = median(shownMs);
-    const double rollMedian = median(rollMs);
-    state.counters["shown_ms"] = shownMedian;
-    state.counters["roll_ms"] = rollMedian;
-    state.counters["roll_to_shown"] = shownMedian > 0.0 ? rollMedian / shownMedian : 0.0;
-    state.counters["shown_labels"] = shownLabels;
-    state.counters["roll_labels_drawn"] = rollDrawnAtEnd;
-    if (shownMedian > 0.0 && rollMedian / shownMedian > 1.5) {
-        const std::string figures = "roll_to_shown " + std::to_string(rollMedian / shownMedian) +
-                                    " is over its bound of 1.5 (roll " + std::to_string(rollMedian) + " ms, shown " +
-                                    std::to_string(shownMedian) + " ms)";
-        state.SkipWithError(figures.c_str());
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS,
+                                                          [&] { return timedFrames(shown.get(), roll.get()); },
+                                                          [&] { return timedFrames(roll.get(), shown.get()); });
+        const int rollDrawnAtEnd = drawnLabels(roll.get());
+        NX2Bench::Limits limits(state, "credits_roll");
+        if (!limits.premise(roll->getLabelsPanel()->getScrollFractionY() > startFraction && rollDrawnAtEnd >= 25 &&
+                                rollDrawnAtEnd <= 35,
+                            "the roll did not move on with about 30 labels shown"))
+            break;
+        state.counters["shown_ms"] = pairs.baseMedian();
+        state.counters["roll_ms"] = pairs.measuredMedian();
+        pairs.ratios.report(state, "roll_to_shown");
+        state.counters["shown_labels"] = shownLabels;
+        state.counters["roll_labels_drawn"] = rollDrawnAtEnd;
+        limits.atMost("roll_to_shown", pairs.ratios, 1.5);
     }
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_CreditsRoll)->Iterations(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreditsRoll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -156,44 +156,44 @@ void BM_CustomerGroupShift(benchmark::State& state)
         const long allocations = allocationCount() - before;
         // The two cases alternate, so a machine that gets busier part-way slows both alike; after
         // each switch the hearts settle (fade in or out) before the timed frames.
-        double dropping = 1e9;
-        double calm = 1e9;
-        for (int round = 0; round < ROUNDS; ++round) {
-            steady.setMoodDrop(true);
-            timeFrames(steady, SETTLE_FRAMES);
-            dropping = std::min(dropping, timeFrames(steady, STEADY_FRAMES));
-            steady.setMoodDrop(false);
-            timeFrames(steady, SETTLE_FRAMES);
-            calm = std::min(calm, timeFrames(steady, STEADY_FRAMES));
-        }
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(
+            ROUNDS, 3 * ROUNDS,
+            [&] {
+                steady.setMoodDrop(false);
+                timeFrames(steady, SETTLE_FRAMES);
+                return timeFrames(steady, STEADY_FRAMES);
+            },
+            [&] {
+                steady.setMoodDrop(true);
+                timeFrames(steady, SETTLE_FRAMES);
+                return timeFrames(steady, STEADY_FRAMES);
+            });
         steady.setMoodDrop(true);
         timeFrames(steady, SETTLE_FRAMES);
         const int heartsAfter = steady.shownHearts();
 
-        const double ratio = dropping / calm;
-        std::printf("customer_groups: steady frame %.1f us with mood drop, %.1f us without, ratio %.3f "
-                    "(best of %d alternating rounds of %d frames); %d groups show hearts\n",
-                    dropping / STEADY_FRAMES * 1e6, calm / STEADY_FRAMES * 1e6, ratio, ROUNDS, STEADY_FRAMES,
+        const double dropping = pairs.measuredMedian();
+        const double calm = pairs.baseMedian();
+        std::printf("customer_groups: steady frame %.1f us with mood drop, %.1f us without (medians of %d alternating "
+                    "rounds of %d frames); %d groups show hearts\n",
+                    dropping / STEADY_FRAMES * 1e6, calm / STEADY_FRAMES * 1e6, pairs.ratios.rounds(), STEADY_FRAMES,
                     heartsAfter);
         state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / wall;
         state.counters["us_per_steady_frame"] = dropping / STEADY_FRAMES * 1e6;
         state.counters["us_per_frame_mood_drop_off"] = calm / STEADY_FRAMES * 1e6;
-        state.counters["ratio_drop_to_off"] = ratio;
+        pairs.ratios.report(state, "ratio_drop_to_off");
         state.counters["steady_frame_allocations"] = static_cast<double>(allocations) / STEADY_FRAMES;
         state.counters["hearts_shown"] = hearts;
         state.counters["same_log"] = same ? 1 : 0;
-        if (heartsAfter < GROUPS / 5)
-            state.SkipWithError("the hearts do not show again after the calm rounds");
-        else if (!same)
-            state.SkipWithError("two runs from one seed logged different states or moods");
-        else if (allocations != 0)
-            state.SkipWithError("a steady frame allocates");
-        else if (ratio > 1.3)
-            state.SkipWithError("the mood drop costs more than 1.3 times the frame without it");
+        NX2Bench::Limits limits(state, "customer_groups");
+        limits.premise(heartsAfter >= GROUPS / 5, "the hearts do not show again after the calm rounds");
+        limits.premise(same, "two runs from one seed logged different states or moods");
+        limits.atMost("steady_frame_allocations", static_cast<double>(allocations), 0.0);
+        limits.atMost("drop_to_off", pairs.ratios, 1.3);
     }
 }
 
 } // namespace
 
 BENCHMARK(BM_CustomerGroupShift)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

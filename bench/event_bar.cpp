@@ -6,8 +6,8 @@
 // clip rectangles), so both draw the same. Frames alternate between showing one and the other so
 // that both see the same machine. Each frame is the whole update task (the tick walk, where the
 // bar lays itself out, and the animations) and the whole render task.
-// Reported: the median frame time of each and their ratio, bar_to_plain, after a few untimed
-// frames of each.
+// A block of frames ends when its pixels exist. Reported: the median frame time of each and the
+// median ratio of a pair of blocks, bar_to_plain, after a few untimed blocks of each; the bound is 1.1.
 #include "BenchApp.h"
 
 #include "engine/app/FrameTasks.h"
@@ -27,7 +27,9 @@ namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-using NX2Bench::median;
+
+constexpr int BLOCK_FRAMES = 10;
+constexpr int ROUNDS = 30;
 
 template <typename T>
 T* nodeOf(BenchApp& app, const char* global)
@@ -156,38 +158,33 @@ bar:activate(false)
         return;
     }
 
-    using Clock = std::chrono::steady_clock;
-    auto timedFrame = [&app](Sprite* shown, Sprite* hidden) {
+    // A block of frames showing one of the two.
+    auto timedFrames = [&app](Sprite* shown, Sprite* hidden) {
         shown->setVisible(true);
         hidden->setVisible(false);
-        const Clock::time_point start = Clock::now();
-        app.getUpdateTask()->update(16);
-        app.getRenderTask()->update(16);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return NX2Bench::timeFrames(BLOCK_FRAMES, [&app] {
+            app.getUpdateTask()->update(16);
+            app.getRenderTask()->update(16);
+        });
     };
-    for (int i = 0; i < 5; ++i) {
-        timedFrame(plain, bar);
-        timedFrame(bar, plain);
+    for (int i = 0; i < 2; ++i) {
+        timedFrames(plain, bar);
+        timedFrames(bar, plain);
     }
-    std::vector<double> plainMs, barMs;
     for (auto _ : state) {
-        plainMs.push_back(timedFrame(plain, bar));
-        barMs.push_back(timedFrame(bar, plain));
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return timedFrames(plain, bar); },
+                                                          [&] { return timedFrames(bar, plain); });
+        state.counters["plain_ms"] = pairs.baseMedian();
+        state.counters["bar_ms"] = pairs.measuredMedian();
+        pairs.ratios.report(state, "bar_to_plain");
+        NX2Bench::Limits(state, "event_bar").atMost("bar_to_plain", pairs.ratios, 1.1);
     }
-    const double plainMedian = median(plainMs);
-    const double barMedian = median(barMs);
-    state.counters["plain_ms"] = plainMedian;
-    state.counters["bar_ms"] = barMedian;
-    state.counters["bar_to_plain"] = plainMedian > 0.0 ? barMedian / plainMedian : 0.0;
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_EventBarStill)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EventBarStill)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

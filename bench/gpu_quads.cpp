@@ -1,6 +1,6 @@
 // Whether joining draws of different textures into one draw over several texture units pays on
-// the device in use: the sprite scene's floor (bench/RawQuads.h, four pictures in turn, one draw a
-// sprite) drawn on two devices side by side, one keeping the draws apart (one texture unit), one
+// the device in use: the sprite scene's quads drawn through the device (bench/RawQuads.h, four
+// pictures in turn, one draw a sprite) drawn on two devices side by side, one keeping the draws apart (one texture unit), one
 // joining them over four units; blocks of frames of the two alternate so that a busy machine
 // slows both alike. Reports each one's median frame time, joined ÷ apart, and what the device
 // chooses by itself (units 0: the driver's default).
@@ -53,14 +53,11 @@ struct Side {
         return true;
     }
 
-    // Milliseconds a frame over `frames` frames, the last one's drawing finished (read back).
+    // Milliseconds a frame over `frames` frames, ended when their pixels exist (the device's
+    // context is current after its present).
     double block(int frames)
     {
-        const Clock::time_point start = Clock::now();
-        for (int f = 0; f < frames; ++f)
-            RawQuads::drawFrame(device.get(), scene, ++frame);
-        NX2Bench::readBackBuffer(device.get());
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+        return NX2Bench::timeFrames(frames, [this] { RawQuads::drawFrame(device.get(), scene, ++frame); });
     }
 };
 
@@ -113,7 +110,4 @@ BENCHMARK(BM_JoinedAgainstApart)->ArgNames({"quads", "block"})->Args({2000, 5})-
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

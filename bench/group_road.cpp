@@ -101,40 +101,37 @@ public:
     }
 };
 
-// Seconds per frame and group, the least of a few rounds; negative when the groups stopped retrying.
-double costPerGroup(int groups)
+// Seconds per frame and group of rounds on a floor of its own (one floor current at a time); more
+// rounds of the larger floor, while the spreads are wider than the effect; false when the groups
+// were not all made or stopped retrying.
+bool costPerGroup(int groups, NX2Bench::Times& times, const NX2Bench::Times* base)
 {
     RetryFloor floor(groups);
     if (static_cast<int>(floor.groups().size()) != groups)
-        return -1.0;
+        return false;
     floor.timeFrames(WARM_FRAMES);
-    const double best = NX2Bench::BenchLevel::bestOf(ROUNDS, [&] { return floor.timeFrames(TIMED_FRAMES); });
-    if (!floor.allRetrying())
-        return -1.0;
-    return best / TIMED_FRAMES / groups;
+    auto round = [&] { return floor.timeFrames(TIMED_FRAMES) / TIMED_FRAMES / groups; };
+    times.run(ROUNDS, round);
+    while (base && times.rounds() < 3 * ROUNDS && NX2Bench::widerThanEffect(*base, times))
+        times.add(round());
+    return floor.allRetrying();
 }
 
 void BM_GroupRoadRetries(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double few = costPerGroup(25);
-        const double many = costPerGroup(100);
-        if (few <= 0.0 || many <= 0.0) {
-            state.SkipWithError("the groups were not all made or stopped retrying");
+        NX2Bench::Times few, many;
+        NX2Bench::Limits limits(state, "group_road");
+        if (!limits.premise(costPerGroup(25, few, nullptr) && costPerGroup(100, many, &few),
+                            "the groups were not all made or stopped retrying"))
             return;
-        }
-        const double ratio = many / few;
-        state.counters["us_per_group_frame_25"] = few * 1e6;
-        state.counters["us_per_group_frame_100"] = many * 1e6;
-        state.counters["ratio_100_to_25"] = ratio;
-        // Printed as well: a run that misses its bound reports no counters.
-        std::printf("us per group frame: 25 groups %.2f, 100 groups %.2f, ratio %.2f\n", few * 1e6, many * 1e6, ratio);
-        if (ratio > 1.5)
-            state.SkipWithError("a group's retry costs more than 1.5 times as much with 100 groups as with 25");
+        state.counters["us_per_group_frame_25"] = few.median() * 1e6;
+        state.counters["us_per_group_frame_100"] = many.median() * 1e6;
+        limits.atMost("per_group_100_to_25", few, many, 1.5);
     }
 }
 
 } // namespace
 
 BENCHMARK(BM_GroupRoadRetries)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

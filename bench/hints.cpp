@@ -2,13 +2,15 @@
 // group of 4 ordering at each, so 40 customers with orders, 6 ingredient buttons, a tray, an
 // object asking for its arrow and plain objects), each frame the program's whole frame at 16 ms
 // (the tree's tick with the hint step, the modifiers, the render), against the same frames with
-// the "usehints" setting off. Rounds of frames alternate between the two, each ending with a read
-// of the back buffer so that the drawing is in its time; the best round of each counts.
+// the "usehints" setting off. Rounds of frames alternate between the two, each ending when its
+// pixels exist; the figure is the median of the rounds' ratios.
 // Reported: both frame times, their ratio (held at 1.2 or less) and the hint step's time per level
 // object, from the frames and from the rules' walk alone (the thread's processor time, which a busy
-// machine disturbs far less than the frames' wall time). The bench fails when the floor is not what it claims (objects, customers, orders, drawn
-// pictures) or the hint step did no work (the object's arrow and the order's make arrow asked for
-// and shown, a customer chosen for the order hints).
+// machine disturbs far less than the frames' wall time). The bench fails when the floor is not what
+// it claims (objects, customers, orders, drawn pictures), the hint step did no work (the object's
+// arrow and the order's make arrow asked for and shown, a customer chosen for the order hints), or
+// the frame with hints came out cheaper than without in three rounds of four (the step only adds
+// work: such a pair measures something else).
 #include "BenchApp.h"
 #include "BenchGroups.h"
 
@@ -132,15 +134,10 @@ public:
 
     int objectCount() const { return m_objects; }
 
-    // The wall time of a frame, in microseconds, over a round of frames and the read of the
-    // back buffer that waits for their drawing.
+    // The wall time of a frame, in microseconds, over a round of frames ended when their pixels exist.
     double frameMicros()
     {
-        const auto start = Clock::now();
-        for (int i = 0; i < FRAMES; ++i)
-            frame(FRAME_MS);
-        NX2Bench::readBackBuffer(device());
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / FRAMES;
+        return NX2Bench::timeFrames(FRAMES, [this] { frame(FRAME_MS); }) * 1000.0;
     }
 
     // The thread's processor time, in nanoseconds per level object, of the rules' walk over the
@@ -240,37 +237,48 @@ void measure(benchmark::State& state, HintFloor& floor)
         state.SkipWithError(fault.c_str());
         return;
     }
-    double with = 1e9, without = 1e9;
+    std::string fault;
+    NX2Bench::Pairs pairs;
     for (auto _ : state) {
-        for (int round = 0; round < ROUNDS; ++round) {
-            floor.setHints(true);
-            with = std::min(with, floor.frameMicros());
-            if (const std::string fault = floor.workFault(); !fault.empty()) {
-                state.SkipWithError(fault.c_str());
-                return;
-            }
-            floor.setHints(false);
-            without = std::min(without, floor.frameMicros());
-            if (!floor.arrowsHidden()) {
-                state.SkipWithError("an arrow stands with the hints off");
-                return;
-            }
-        }
+        pairs = NX2Bench::timePairs(
+            ROUNDS, 3 * ROUNDS,
+            [&] {
+                floor.setHints(false);
+                const double micros = floor.frameMicros();
+                if (fault.empty() && !floor.arrowsHidden())
+                    fault = "an arrow stands with the hints off";
+                return fault.empty() ? micros : -1.0;
+            },
+            [&] {
+                floor.setHints(true);
+                const double micros = floor.frameMicros();
+                if (fault.empty())
+                    fault = floor.workFault();
+                return fault.empty() ? micros : -1.0;
+            });
     }
+    NX2Bench::Limits limits(state, "hints");
+    if (!limits.premise(fault.empty(), fault))
+        return;
+    const double with = pairs.measuredMedian();
+    const double without = pairs.baseMedian();
     const double rules = floor.rulesNanosPerObject();
-    const double ratio = with / without;
     const double perObject = (with - without) * 1000.0 / floor.objectCount();
     state.counters["objects"] = floor.objectCount();
     state.counters["frame_us_hints"] = with;
     state.counters["frame_us_off"] = without;
-    state.counters["ratio"] = ratio;
+    pairs.ratios.report(state, "ratio");
     state.counters["hint_ns_per_object"] = perObject;
     state.counters["rules_ns_per_object"] = rules;
-    std::printf("hint step: %d objects, %.1f us a frame with hints, %.1f us without, ratio %.3f (bound 1.2), "
+    std::printf("hint step: %d objects, %.1f us a frame with hints, %.1f us without (medians of %d rounds), "
                 "%.1f ns per object; the rules' walk alone %.1f ns per object\n",
-                floor.objectCount(), with, without, ratio, perObject, rules);
-    if (ratio > 1.2)
-        state.SkipWithError("the hint step costs more than a fifth of the frame");
+                floor.objectCount(), with, without, pairs.ratios.rounds(), perObject, rules);
+    // The two differ by the hint step alone, which only adds work: a frame with it cheaper than
+    // without in three rounds of four says the pair measures something else.
+    limits.premise(pairs.ratios.upper() >= 1.0, "the frame with hints came out cheaper than without it (quartiles " +
+                                                    std::to_string(pairs.ratios.lower()) + "-" +
+                                                    std::to_string(pairs.ratios.upper()) + ")");
+    limits.atMost("with_to_without", pairs.ratios, 1.2);
 }
 
 void BM_HintStep(benchmark::State& state)
@@ -289,7 +297,4 @@ BENCHMARK(BM_HintStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -144,29 +144,20 @@ void BM_IngredientButtons(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string error;
-        // The two cases take turns, so that the machine's other work weighs on both alike; the
-        // least time of each counts.
-        double floor = 1e9;
-        double loaded = 1e9;
-        for (int round = 0; round < ROUNDS; ++round) {
-            floor = std::min(floor, timeButtons(false, error));
-            loaded = std::min(loaded, timeButtons(true, error));
-        }
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
+        // The two cases take turns, so that the machine's other work weighs on both alike.
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return timeButtons(false, error); },
+                                                          [&] { return timeButtons(true, error); });
+        NX2Bench::Limits limits(state, "ingredient_buttons");
+        if (!limits.premise(error.empty(), error))
             return;
-        }
-        const double ratio = loaded / floor;
-        state.counters["us_per_frame_floor"] = floor / FRAMES * 1e6;
-        state.counters["us_per_frame_loaded"] = loaded / FRAMES * 1e6;
-        state.counters["ratio_loaded_to_floor"] = ratio;
-        state.counters["ratio_ok"] = ratio <= BOUND ? 1 : 0;
-        if (ratio > BOUND)
-            state.SkipWithError(("the loaded frame costs more than 1.2 times the floor: " + std::to_string(ratio)).c_str());
+        state.counters["us_per_frame_floor"] = pairs.baseMedian() / FRAMES * 1e6;
+        state.counters["us_per_frame_loaded"] = pairs.measuredMedian() / FRAMES * 1e6;
+        pairs.ratios.report(state, "ratio_loaded_to_floor");
+        limits.atMost("loaded_to_floor", pairs.ratios, BOUND);
     }
 }
 BENCHMARK(BM_IngredientButtons)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

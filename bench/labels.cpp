@@ -1,14 +1,16 @@
 // Whole frames of the engine on scenes of labels at 1024 × 768, as bench/sprite_scene.cpp runs
 // them: the program starts on the built data folder, a script builds three groups on the game
-// tree, and each benchmark iteration runs one frame of each group alone (tick walk, render walk
-// through the graphics context and the renderer, present), timed apart:
+// tree, and each round runs a block of frames of each group alone (tick walk, render walk through
+// the graphics context and the renderer, present; the block ended when its pixels exist), timed
+// apart:
 //   labels     N labels of 8 characters in the one-layer font (8·N glyph quads);
 //   sprites    8·N small sprites, each one of those glyph quads (same picture, corners and
 //              texture coordinates) where the label puts it;
 //   reassigned the labels again, after a script has assigned every label's unchanged text,
 //              layer colour and maxWidth.
-// The counters give each frame's mean time and the two ratios: labels / sprites and
-// reassigned / labels. Each kind of frame runs untimed a few times first.
+// The counters give each frame's median time and the median of each round's two ratios: labels /
+// sprites (at most 1.3) and reassigned / labels (at most 1.05); more rounds run while a ratio's
+// spread is wider than its effect. Each kind of frame runs untimed first.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -30,6 +32,9 @@ namespace {
 using namespace NX2;
 using NX2Bench::BenchApp;
 using Clock = std::chrono::steady_clock;
+
+constexpr int BLOCK_FRAMES = 5;
+constexpr int ROUNDS = 15;
 
 // Runs after "local count = N".
 const char* const kScene = R"(
@@ -99,51 +104,56 @@ void BM_LabelFrames(benchmark::State& state)
     }
 
     double scriptMs = 0.0;
-    auto frame = [&](GameNode* shown, bool assign) {
+    // A block of frames of one group alone, ended when its pixels exist.
+    auto frames = [&](GameNode* shown, bool assign) {
         labels->setVisible(shown == labels);
         sprites->setVisible(shown == sprites);
-        const Clock::time_point start = Clock::now();
-        if (assign) {
-            reassign.call();
-            scriptMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        }
-        app.getUpdateTask()->update(16);
-        app.getRenderTask()->update(16);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return NX2Bench::timeFrames(BLOCK_FRAMES, [&] {
+            if (assign) {
+                const Clock::time_point start = Clock::now();
+                reassign.call();
+                scriptMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+            app.getUpdateTask()->update(16);
+            app.getRenderTask()->update(16);
+        });
     };
-    for (int i = 0; i < 3; ++i) {
-        frame(labels, false);
-        frame(sprites, false);
-        frame(labels, true);
-    }
+    frames(labels, false);
+    frames(sprites, false);
+    frames(labels, true);
     scriptMs = 0.0;
-    double labelMs = 0.0;
-    double spriteMs = 0.0;
-    double reassignedMs = 0.0;
-    int64_t frames = 0;
     for (auto _ : state) {
-        labelMs += frame(labels, false);
-        spriteMs += frame(sprites, false);
-        reassignedMs += frame(labels, true);
-        ++frames;
-    }
-    if (frames > 0) {
-        state.counters["labels_ms"] = labelMs / double(frames);
-        state.counters["sprites_ms"] = spriteMs / double(frames);
-        state.counters["reassigned_ms"] = reassignedMs / double(frames);
-        state.counters["script_ms"] = scriptMs / double(frames);
-        state.counters["labels_per_sprites"] = labelMs / spriteMs;
-        state.counters["reassigned_per_labels"] = reassignedMs / labelMs;
+        // Each round times the three in turn; more rounds while either ratio's spread is wider
+        // than its effect.
+        std::vector<double> labelMs, spriteMs, reassignedMs, labelValues, reassignedValues;
+        for (int round = 0; round < 3 * ROUNDS; ++round) {
+            labelMs.push_back(frames(labels, false));
+            spriteMs.push_back(frames(sprites, false));
+            reassignedMs.push_back(frames(labels, true));
+            labelValues.push_back(labelMs.back() / spriteMs.back());
+            reassignedValues.push_back(reassignedMs.back() / labelMs.back());
+            if (round + 1 >= ROUNDS && !NX2Bench::Ratios(labelValues).wide() &&
+                !NX2Bench::Ratios(reassignedValues).wide())
+                break;
+        }
+        const NX2Bench::Ratios labelRatios(labelValues);
+        const NX2Bench::Ratios reassignedToLabels(reassignedValues);
+        state.counters["labels_ms"] = NX2Bench::quartile(labelMs, 2);
+        state.counters["sprites_ms"] = NX2Bench::quartile(spriteMs, 2);
+        state.counters["reassigned_ms"] = NX2Bench::quartile(reassignedMs, 2);
+        state.counters["script_ms"] = scriptMs / (static_cast<double>(labelMs.size()) * BLOCK_FRAMES);
+        labelRatios.report(state, "labels_per_sprites");
+        reassignedToLabels.report(state, "reassigned_per_labels");
+        NX2Bench::Limits limits(state, "labels " + std::to_string(count));
+        limits.atMost("labels_per_sprites", labelRatios, 1.3);
+        limits.atMost("reassigned_per_labels", reassignedToLabels, 1.05);
     }
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_LabelFrames)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LabelFrames)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

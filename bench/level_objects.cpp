@@ -5,8 +5,9 @@
 // pass them by).
 //
 // In the same run: the walk with the 200 queued tasks costs at most 1.5 times the walk with none.
-// Each figure is the best of several rounds after untimed warm-up frames; the bench fails when the
-// level's highlight blink did not run or the tasks were not queued.
+// Each figure is the median of rounds after untimed warm-up frames, the queued case running more
+// rounds while the spreads are wider than the effect; the bench fails when the ratio misses its
+// limit, the level's highlight blink did not run or the tasks were not queued.
 #include "BenchLevel.h"
 
 #include "engine/modifiers/ModifierBlink.h"
@@ -90,10 +91,6 @@ public:
 
     bool blinkRan() const { return m_blinkRan; }
 
-    double best(int rounds, int frames)
-    {
-        return bestOf(rounds, [&] { return run(frames); });
-    }
 
 private:
     SmartPtr<Character> m_hero;
@@ -113,30 +110,27 @@ void BM_ObjectWalkWithForeignTasks(benchmark::State& state)
     for (auto _ : state) {
         Kitchen kitchen;
         kitchen.warmUp(WARM_UP_FRAMES);
-        const double emptyQueue = kitchen.best(ROUNDS, FRAMES);
+        NX2Bench::Times emptyQueue, foreign;
+        emptyQueue.run(ROUNDS, [&] { return kitchen.run(FRAMES); });
         kitchen.queueForeignWork(FOREIGN_TASKS);
         kitchen.warmUp(WARM_UP_FRAMES);
-        const double foreign = kitchen.best(ROUNDS, FRAMES);
-        if (!kitchen.blinkRan()) {
-            state.SkipWithError("the level's highlight blink did not run");
+        foreign.run(ROUNDS, [&] { return kitchen.run(FRAMES); });
+        // Only the queued case can take more rounds: the queue does not empty again.
+        while (foreign.rounds() < 3 * ROUNDS && NX2Bench::widerThanEffect(emptyQueue, foreign))
+            foreign.add(kitchen.run(FRAMES));
+        NX2Bench::Limits limits(state, "level_objects");
+        if (!limits.premise(kitchen.blinkRan(), "the level's highlight blink did not run") ||
+            !limits.premise(kitchen.queued() == static_cast<size_t>(FOREIGN_TASKS), "the foreign tasks were not all queued"))
             return;
-        }
-        if (kitchen.queued() != static_cast<size_t>(FOREIGN_TASKS)) {
-            state.SkipWithError("the foreign tasks were not all queued");
-            return;
-        }
-        const double ratio = foreign / emptyQueue;
-        state.counters["rounds"] = ROUNDS;
         state.counters["frames_per_round"] = FRAMES;
-        state.counters["frame_us_empty_queue"] = emptyQueue / FRAMES * 1e6;
-        state.counters["frame_us_foreign_tasks"] = foreign / FRAMES * 1e6;
+        state.counters["frame_us_empty_queue"] = emptyQueue.median() / FRAMES * 1e6;
+        state.counters["frame_us_foreign_tasks"] = foreign.median() / FRAMES * 1e6;
         state.counters["queued"] = static_cast<double>(kitchen.queued());
-        state.counters["ratio_to_empty_queue"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
+        limits.atMost("foreign_to_empty_queue", emptyQueue, foreign, 1.5);
     }
 }
 BENCHMARK(BM_ObjectWalkWithForeignTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

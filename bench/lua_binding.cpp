@@ -1,11 +1,12 @@
 // A bound, type-checked setter and getter called from Lua, next to the same calls through
 // hand-written C functions, in one run. Each warms up untimed and fails when the loop's sum is not
 // what the calls give.
+#include "BenchCheck.h"
+
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaState.h"
 
-#include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -86,4 +87,4 @@ BENCHMARK(BM_BoundSetGet)->MinWarmUpTime(0.1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -1,9 +1,10 @@
 // Baselines for the script bridge: a call from native code into a Lua function, and reading a
 // table field through LuaVar. Each warms up untimed and fails when the call or read answers wrong.
+#include "BenchCheck.h"
+
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -75,4 +76,4 @@ BENCHMARK(BM_ReadFieldWithAlternatives)->MinWarmUpTime(0.1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -1,11 +1,11 @@
 // The whole engine's frame with the modifier tree at work, as the sprite scene benchmark runs it:
 // 2,000 script-made sprites (the sprite scene's), each with one endless step: a fraction function
-// setting its alpha, a frame animation, or a walk round a closed path. In one run, frames
-// alternate between the steps paused (their group is held, so the tree passes over it) and
-// running, and the ratio of the two frame costs is reported, with the tree's own tick in
-// nanoseconds per step and the allocations of steady frames: the tree's own tick and purge
-// allocate nothing; the whole frame's count includes what the other frame tasks allocate. The bench
-// fails when the steps left the sprites as they were.
+// setting its alpha, a frame animation, or a walk round a closed path. In one run, blocks of frames
+// (each ended when its pixels exist) alternate between the steps paused (their group is held, so
+// the tree passes over it) and running, and the median ratio of a pair, at most 1.3, is reported
+// with the tree's own tick in nanoseconds per step and the allocations of steady frames: the
+// tree's own tick and purge allocate nothing; the whole frame's count includes what the other
+// frame tasks allocate. The bench fails when the steps left the sprites as they were.
 #include "BenchApp.h"
 
 #include "engine/app/FrameTasks.h"
@@ -26,12 +26,16 @@ using namespace NX2;
 using NX2Bench::BenchApp;
 using NX2Bench::startSpriteScene;
 
+// Enough alternating pairs of blocks that a busy machine evens out between the two kinds of frame.
+constexpr int BLOCK_FRAMES = 2;
+constexpr int ROUNDS = 20;
+
 // The step of the sprite with the given index.
 using StepMaker = std::shared_ptr<Modifier> (*)(Sprite* sprite, int index);
 
 std::shared_ptr<Modifier> makeFrames(Sprite* sprite, int index);
 
-void runModifierFrame(benchmark::State& state, StepMaker makeStep)
+void runModifierFrame(benchmark::State& state, StepMaker makeStep, const char* name)
 {
     BenchApp app;
     const int count = static_cast<int>(state.range(0));
@@ -76,27 +80,28 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
     const std::vector<float> initial = look();
 
     using Clock = std::chrono::steady_clock;
-    Clock::duration heldTime{}, runningTime{};
     int64_t frames = 0;
     long allocations = 0;
-    // Looked at after each running frame, outside the timed spans: frames run in a cycle and may
+    // Looked at after each running block, outside the timed spans: frames run in a cycle and may
     // stand where they began at the end.
     bool changed = false;
+    NX2Bench::Pairs pairs;
     for (auto _ : state) {
-        fades->setPaused(true);
-        auto t0 = Clock::now();
-        runFrame();
-        auto t1 = Clock::now();
-        fades->setPaused(false);
-        const long before = allocationCount();
-        auto t2 = Clock::now();
-        runFrame();
-        auto t3 = Clock::now();
-        allocations += allocationCount() - before;
-        heldTime += t1 - t0;
-        runningTime += t3 - t2;
-        ++frames;
-        changed = changed || look() != initial;
+        pairs = NX2Bench::timePairs(
+            ROUNDS, 3 * ROUNDS,
+            [&] {
+                fades->setPaused(true);
+                return NX2Bench::timeFrames(BLOCK_FRAMES, runFrame);
+            },
+            [&] {
+                fades->setPaused(false);
+                const long before = allocationCount();
+                const double ms = NX2Bench::timeFrames(BLOCK_FRAMES, runFrame);
+                allocations += allocationCount() - before;
+                frames += BLOCK_FRAMES;
+                changed = changed || look() != initial;
+                return ms;
+            });
     }
     const bool stepsSeen = watched && changed;
     if (steps != count || !stepsSeen) {
@@ -117,17 +122,16 @@ void runModifierFrame(benchmark::State& state, StepMaker makeStep)
         tree.tickChildren(16, tree.nextFrameStamp());
         Modifier::purge(app.getAnimTree()->sharedFromThis<Modifier>());
     }
-    state.counters["tree_allocations_per_frame"] =
-        static_cast<double>(allocationCount() - treeBefore) / static_cast<double>(treeFrames);
-
-    const double heldMs = std::chrono::duration<double, std::milli>(heldTime).count() / static_cast<double>(frames);
-    const double runningMs =
-        std::chrono::duration<double, std::milli>(runningTime).count() / static_cast<double>(frames);
-    state.counters["frame_ms_steps_held"] = heldMs;
-    state.counters["frame_ms_steps_running"] = runningMs;
-    state.counters["ratio_running_to_held"] = runningMs / heldMs;
+    const double treeAllocations = static_cast<double>(allocationCount() - treeBefore) / static_cast<double>(treeFrames);
+    state.counters["tree_allocations_per_frame"] = treeAllocations;
+    state.counters["frame_ms_steps_held"] = pairs.baseMedian();
+    state.counters["frame_ms_steps_running"] = pairs.measuredMedian();
+    pairs.ratios.report(state, "ratio_running_to_held");
     state.counters["tree_ns_per_step"] = treeNs / (static_cast<double>(treeFrames) * steps);
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    NX2Bench::Limits limits(state, name);
+    limits.atMost("tree_allocations_per_frame", treeAllocations, 0.0);
+    limits.atMost("running_to_held", pairs.ratios, 1.3);
     fades.reset();
     app.shutdown();
     app.finish();
@@ -165,27 +169,23 @@ std::shared_ptr<Modifier> makePath(Sprite* sprite, int index)
 
 void BM_ModifierFrame(benchmark::State& state)
 {
-    runModifierFrame(state, &makeFade);
+    runModifierFrame(state, &makeFade, "modifier_frame fades");
 }
 
 void BM_ModifierFrameAnimations(benchmark::State& state)
 {
-    runModifierFrame(state, &makeFrames);
+    runModifierFrame(state, &makeFrames, "modifier_frame animations");
 }
 
 void BM_ModifierFramePaths(benchmark::State& state)
 {
-    runModifierFrame(state, &makePath);
+    runModifierFrame(state, &makePath, "modifier_frame paths");
 }
 
-// Enough alternating pairs that a busy machine evens out between the two kinds of frame.
-BENCHMARK(BM_ModifierFrame)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModifierFrameAnimations)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModifierFramePaths)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifierFrame)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifierFrameAnimations)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifierFramePaths)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

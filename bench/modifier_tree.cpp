@@ -2,10 +2,11 @@
 // as the update and purge tasks run it, in nanoseconds per step. The ratio benchmark measures
 // 1,000 and 10,000 steps side by side in one run: the cost per step should not grow with the tree.
 // Each warms up untimed and fails when the steps were not ticked.
+#include "BenchCheck.h"
+
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
 
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
@@ -93,6 +94,7 @@ void BM_CostPerStepRatio(benchmark::State& state)
     state.counters["ns_per_step_1000"] = smallNs;
     state.counters["ns_per_step_10000"] = largeNs;
     state.counters["ratio_10000_to_1000"] = largeNs / smallNs;
+    NX2Bench::Limits(state, "modifier_tree").atMost("per_step_10000_to_1000", largeNs / smallNs, 1.5);
 }
 
 BENCHMARK(BM_TickAndPurge)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.1);
@@ -100,4 +102,4 @@ BENCHMARK(BM_CostPerStepRatio)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

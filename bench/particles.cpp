@@ -3,9 +3,12 @@
 // through the particle device into the frame's shared vertex buffer. That buffer holds 40,000
 // vertices, so a case of more particles draws its effects over several frames of at most 6,000
 // particles each, one step of simulation to all of them. The three cases take turns frame by
-// frame in one run; the bench reports nanoseconds per particle of each, the cost per particle of
-// 16,000 over that of 1,000 (at most 1.3), and the allocations of steady frames (none). It fails
-// when a draw was refused or drew fewer particles than live, or when the effects emitted nothing.
+// frame in one run, each frame followed by the same frame without particles (as many renders of
+// the backdrop and presents), each ended when its pixels exist; a case's cost is net of its empty
+// frame. The bench reports net nanoseconds per particle of each, the net cost per particle of
+// 16,000 over that of 1,000 (the median of rounds of 20 frames, at most 1.3), and the allocations
+// of steady frames (none). It fails when a draw was refused or drew fewer particles than live, or
+// when the effects emitted nothing.
 #include "BenchApp.h"
 
 #include "engine/media/ParticleEffect.h"
@@ -126,6 +129,8 @@ struct Case {
 };
 
 constexpr int GROUP_PARTICLES = 6000;
+constexpr int ROUND_FRAMES = 20;
+constexpr int ROUNDS = 15;
 
 void runParticles(benchmark::State& state)
 {
@@ -207,17 +212,47 @@ void runParticles(benchmark::State& state)
     for (Case& c : cases)
         c.count = {};
 
-    for (auto _ : state) {
-        for (Case& c : cases) {
-            const long before = allocationCount();
-            const auto t0 = Clock::now();
-            frame(c);
-            c.time += Clock::now() - t0;
-            c.allocations += allocationCount() - before;
-            c.simulated += live(c);
-            ++c.frames;
+    // The same frame without particles: as many renders (the backdrop and the present each) with
+    // every group hidden. A case's cost is net of it, so the frame's fixed cost, spread over more
+    // particles in the big case, does not flatter the ratio.
+    const auto emptyFrame = [render, &app](const Case& c) {
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            render->update(16);
+            app.processQueue();
         }
-    }
+    };
+    // Rounds of frames: each frame of a case, then its empty frame, each ended when its pixels
+    // exist; a round's ratio is the net cost per particle of the big case over the small one's.
+    const auto round = [&] {
+        double net[3] = {};
+        int64_t roundLive[3] = {};
+        for (int f = 0; f < ROUND_FRAMES; ++f) {
+            for (size_t k = 0; k < cases.size(); ++k) {
+                Case& c = cases[k];
+                const long before = allocationCount();
+                const auto t0 = Clock::now();
+                frame(c);
+                NX2Bench::waitForPixels();
+                const auto t1 = Clock::now();
+                c.allocations += allocationCount() - before;
+                emptyFrame(c);
+                NX2Bench::waitForPixels();
+                const auto t2 = Clock::now();
+                c.time += (t1 - t0) - (t2 - t1);
+                net[k] += std::chrono::duration<double, std::nano>((t1 - t0) - (t2 - t1)).count();
+                const int64_t n = live(c);
+                c.simulated += n;
+                roundLive[k] += n;
+                ++c.frames;
+            }
+        }
+        return roundLive[0] > 0 && roundLive[2] > 0 && net[0] > 0.0
+                   ? (net[2] / static_cast<double>(roundLive[2])) / (net[0] / static_cast<double>(roundLive[0]))
+                   : -1.0;
+    };
+    NX2Bench::Ratios ratios;
+    for (auto _ : state)
+        ratios = NX2Bench::Ratios(ROUNDS, 3 * ROUNDS, round);
 
     double nsPerParticle[3] = {};
     int64_t allocations = 0, frames = 0;
@@ -240,29 +275,27 @@ void runParticles(benchmark::State& state)
         drawnAll = drawnAll && c.count.refused == 0 && c.count.particles == c.simulated &&
                    meanLive > 0.9 * c.total() && meanLive < 1.1 * c.total();
     }
-    const double ratio = nsPerParticle[2] / nsPerParticle[0];
-    state.counters["ratio_16000_to_1000"] = ratio;
+    const double ratio = ratios.median();
+    ratios.report(state, "ratio_16000_to_1000");
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    std::fprintf(stderr, "particles: 16,000 cost %.2f times 1,000 a particle; %lld allocations in %lld frames\n",
+    std::fprintf(stderr, "particles: net of the empty frame, 16,000 cost %.2f times 1,000 a particle; %lld allocations "
+                         "in %lld frames\n",
                  ratio, static_cast<long long>(allocations), static_cast<long long>(frames));
-    const char* error = nullptr;
-    if (!drawnAll)
-        error = "a draw was refused, or the effects did not hold or draw their particles";
-    else if (allocations != 0)
-        error = "steady frames allocated";
-    else if (ratio > 1.3)
-        error = "a particle of 16,000 costs more than 1.3 times one of 1,000";
+    {
+        NX2Bench::Limits limits(state, "particles");
+        limits.premise(drawnAll, "a draw was refused, or the effects did not hold or draw their particles");
+        limits.premise(ratios.ok(), "a round measured no net cost of the particles");
+        limits.atMost("steady_frame_allocations", static_cast<double>(allocations), 0.0);
+        limits.atMost("net_per_particle_16000_to_1000", ratios, 1.3);
+    }
     for (Case& c : cases)
         c.groups.clear();
     library.reset();
-    stop(state, error);
+    stop(state, nullptr);
 }
 
-BENCHMARK(runParticles)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(runParticles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -3,13 +3,14 @@
 // whether the long/short time ratio stays within twice the ratio of expanded cells; and the
 // allocations of a search on a reused finder and path once they have grown. Each warms up untimed
 // and fails when a search finds no path.
+#include "BenchCheck.h"
+
 #include "engine/app/Random.h"
 #include "game/objects/Grid.h"
 #include "game/objects/Path.h"
 #include "game/objects/PathFinder.h"
 #include "game/tasks/Target.h"
 
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
@@ -181,12 +182,14 @@ void BM_LongShortRatioAndAllocations(benchmark::State& state)
     state.counters["long_ns"] = longNs;
     state.counters["time_ratio"] = timeRatio;
     state.counters["expanded_ratio"] = expandedRatio;
-    state.counters["ratio_ok"] = timeRatio <= 2.0 * expandedRatio ? 1 : 0;
     state.counters["allocs_per_1000"] = static_cast<double>(allocations);
+    NX2Bench::Limits limits(state, "path_finder");
+    limits.atMost("time_ratio_over_expanded_ratio", timeRatio / expandedRatio, 2.0);
+    limits.atMost("allocations_per_1000_searches", static_cast<double>(allocations), 0.0);
     setRandom(nullptr);
 }
 BENCHMARK(BM_LongShortRatioAndAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

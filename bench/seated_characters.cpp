@@ -4,8 +4,9 @@
 // places, each frame the tree's tick and its render walk through a renderer without a device.
 //
 // In the same run: the seated frame costs at most 1.5 times the standing one. Each figure is the
-// best of several rounds after untimed warm-up frames; the bench fails when the customers did not
-// all sit split or nothing was drawn.
+// median of rounds after untimed warm-up frames, the seated case running more rounds while the
+// spreads are wider than the effect; the bench fails when the ratio misses its limit, the
+// customers did not all sit split or nothing was drawn.
 #include "BenchLevel.h"
 
 #include "engine/render/Graphics.h"
@@ -109,14 +110,12 @@ public:
         m_drawn = m_renderer->draws.size();
     }
 
-    double best(int rounds, int frames)
+    double round(int frames)
     {
-        return bestOf(rounds, [&] {
-            const auto start = Clock::now();
-            for (int i = 0; i < frames; ++i)
-                drawFrame();
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        });
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i)
+            drawFrame();
+        return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
     size_t drawn() const { return m_drawn; }
@@ -136,40 +135,37 @@ void BM_SeatedCustomersFrame(benchmark::State& state)
     constexpr int FRAMES = 300;
     constexpr int WARM_UP_FRAMES = 50;
     for (auto _ : state) {
-        double standing = 0.0;
+        NX2Bench::Times standing, seated;
         size_t standingDrawn = 0;
         {
             Dining dining(false);
             for (int i = 0; i < WARM_UP_FRAMES; ++i)
                 dining.drawFrame();
-            standing = dining.best(ROUNDS, FRAMES);
+            standing.run(ROUNDS, [&] { return dining.round(FRAMES); });
             standingDrawn = dining.drawn();
         }
         Dining dining(true);
         for (int i = 0; i < WARM_UP_FRAMES; ++i)
             dining.drawFrame();
-        const double seated = dining.best(ROUNDS, FRAMES);
-        if (!dining.allSplit() || dining.customers() != TABLES * CHAIRS) {
-            state.SkipWithError("the customers did not all sit split over their tables");
+        seated.run(ROUNDS, [&] { return dining.round(FRAMES); });
+        // Only the seated case can take more rounds: the standing one is gone.
+        while (seated.rounds() < 3 * ROUNDS && NX2Bench::widerThanEffect(standing, seated))
+            seated.add(dining.round(FRAMES));
+        NX2Bench::Limits limits(state, "seated_characters");
+        if (!limits.premise(dining.allSplit() && dining.customers() == TABLES * CHAIRS,
+                            "the customers did not all sit split over their tables") ||
+            !limits.premise(dining.drawn() != 0 && standingDrawn != 0, "nothing was drawn"))
             return;
-        }
-        if (dining.drawn() == 0 || standingDrawn == 0) {
-            state.SkipWithError("nothing was drawn");
-            return;
-        }
-        const double ratio = seated / standing;
-        state.counters["rounds"] = ROUNDS;
         state.counters["frames_per_round"] = FRAMES;
-        state.counters["frame_us_standing"] = standing / FRAMES * 1e6;
-        state.counters["frame_us_seated"] = seated / FRAMES * 1e6;
+        state.counters["frame_us_standing"] = standing.median() / FRAMES * 1e6;
+        state.counters["frame_us_seated"] = seated.median() / FRAMES * 1e6;
         state.counters["draws_standing"] = static_cast<double>(standingDrawn);
         state.counters["draws_seated"] = static_cast<double>(dining.drawn());
-        state.counters["ratio_to_standing"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
+        limits.atMost("seated_to_standing", standing, seated, 1.5);
     }
 }
 BENCHMARK(BM_SeatedCustomersFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -2,13 +2,12 @@
 // built data folder, headless: the program's own frame tasks at fixed 16 ms steps with the render
 // task switched off and the sound going to the silent output. Each run starts the program afresh
 // and plays from the splash to the score screen; the frames from the level's first to the score
-// screen are timed, and the run reports their simulated time over wall time, and the processor time
-// they took on the bench's thread (steadier than wall time on a shared machine). One run goes
+// screen are timed, and the run reports their simulated time over wall time and over the processor
+// time they took on the bench's thread (which a loaded machine neither hides nor fakes). One run goes
 // untimed first; then five timed runs give min, median and max of both.
 //
-// The bench fails when a run does not reach the score screen or serves nobody.
-//
-// Goal: the median at least 200 times faster than real time.
+// The bench fails when a run does not reach the score screen or serves nobody, or when either
+// median is below the goal: 200 times faster than real time.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -130,6 +129,7 @@ void BM_ShiftSim(benchmark::State& state)
             return;
         }
         std::vector<double> ratios;
+        std::vector<double> processorRatios;
         std::vector<double> processor;
         Run last;
         for (int i = 0; i < TIMED_RUNS; ++i) {
@@ -140,27 +140,36 @@ void BM_ShiftSim(benchmark::State& state)
                 return;
             }
             ratios.push_back(run.simulatedOverWall);
+            processorRatios.push_back(run.frames * FRAME_MS / 1000.0 / run.processorSeconds);
             processor.push_back(run.processorSeconds * 1000.0);
             last = run;
         }
         std::sort(ratios.begin(), ratios.end());
+        std::sort(processorRatios.begin(), processorRatios.end());
         std::sort(processor.begin(), processor.end());
         state.counters["frames"] = last.frames;
         state.counters["groups_served"] = last.served;
         state.counters["simulated_over_wall_min"] = ratios.front();
         state.counters["simulated_over_wall_median"] = ratios[TIMED_RUNS / 2];
         state.counters["simulated_over_wall_max"] = ratios.back();
-        state.counters["processor_ms_min"] = processor.front();
+        state.counters["simulated_over_processor_min"] = processorRatios.front();
+        state.counters["simulated_over_processor_median"] = processorRatios[TIMED_RUNS / 2];
+        state.counters["simulated_over_processor_max"] = processorRatios.back();
         state.counters["processor_ms_median"] = processor[TIMED_RUNS / 2];
-        state.counters["processor_ms_max"] = processor.back();
-        state.counters["goal_200x_met"] = ratios[TIMED_RUNS / 2] >= 200.0 ? 1 : 0;
+        std::fprintf(stderr,
+                     "shift_sim: simulated / wall %.0f / %.0f / %.0f, simulated / processor %.0f / %.0f / %.0f "
+                     "(min / median / max of %d runs)\n",
+                     ratios.front(), ratios[TIMED_RUNS / 2], ratios.back(), processorRatios.front(),
+                     processorRatios[TIMED_RUNS / 2], processorRatios.back(), TIMED_RUNS);
+        // Both against the goal: the wall figure is the player's, the processor figure the one a
+        // loaded machine neither hides nor fakes.
+        NX2Bench::Limits limits(state, "shift_sim");
+        limits.atLeast("simulated_over_wall_median", ratios[TIMED_RUNS / 2], 200.0);
+        limits.atLeast("simulated_over_processor_median", processorRatios[TIMED_RUNS / 2], 200.0);
     }
 }
 BENCHMARK(BM_ShiftSim)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -4,21 +4,22 @@
 // N sprites of 64 × 64 from four pictures (a quarter turned, a third at alpha 0.5, no backdrop)
 // and moves every sprite one pixel a frame from the tree's tick hook, as a game script would.
 // An engine frame is the tick walk (the script's update), the render walk through the graphics
-// context and the renderer, and the present. The floor (bench/RawQuads.h) draws the same quads
-// on a device of its own. Blocks of frames of the two alternate, so that a busy machine slows
-// both alike; the pictures of the two are compared at the end, and a floor slower than the
-// engine in three blocks of four (the upper quartile of engine ÷ floor below 1: more than the
-// noise of a busy machine) is reported as a wrong floor.
+// context and the renderer, and the present. The floor (bench/GlFloor.h) draws the same quads in
+// plain OpenGL on a window and context of its own: one vertex buffer, one draw. Blocks of frames of
+// the two alternate, so that a busy machine slows both alike, each block ended when its pixels
+// exist; more blocks run while the spread of engine ÷ floor is wider than its distance from 1.
+// The pictures of the two are compared at the end. The engine's frame must cost at most 1.15 times
+// the floor's (the median of the blocks' ratios); a floor slower than the engine is a wrong floor
+// and fails the bench as well.
 #include "BenchApp.h"
 
-#include "RawQuads.h"
+#include "GlFloor.h"
 
 #include "engine/render/DeviceBuffer.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/ImageFrame.h"
-#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,31 +104,6 @@ end
     return false;
 }
 
-// The floor's own device on a window of its own, the same size as the engine's.
-struct Floor {
-    std::unique_ptr<platform::Window> window;
-    gpu::Ref<gpu::Factory> factory;
-    gpu::Ref<gpu::Device> device;
-    RawQuads::Scene scene;
-
-    bool open(int quads)
-    {
-        window = platform::Window::create({"floor", RawQuads::screenWidth, RawQuads::screenHeight, true, false, true});
-        factory = gpu::Ref<gpu::Factory>(gpu::createFactory());
-        if (!window || !factory)
-            return false;
-        gpu::PresentParameters params;
-        params.window = gpu::nativeWindow(window->nativeHandle());
-        params.backBufferWidth = RawQuads::screenWidth;
-        params.backBufferHeight = RawQuads::screenHeight;
-        params.vsync = false;
-        if (factory->createDevice(0, params, device.out()) != gpu::Result::Ok || !RawQuads::make(device.get(), quads, scene))
-            return false;
-        RawQuads::setStates(device.get(), scene);
-        return true;
-    }
-};
-
 // Pixels whose channels differ by more than a few steps.
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
@@ -141,22 +117,11 @@ int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     return differing;
 }
 
-// The q-th quartile (2: the median).
-double quartile(std::vector<double> values, int q)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[std::min(values.size() - 1, values.size() * static_cast<size_t>(q) / 4)];
-}
-
-double median(const std::vector<double>& values)
-{
-    return quartile(values, 2);
-}
-
 void BM_SpriteScene(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const int blockFrames = static_cast<int>(state.range(1));
+    const int rounds = static_cast<int>(state.range(2));
     BenchApp app(true);
     if (!app.start(state))
         return;
@@ -177,9 +142,9 @@ void BM_SpriteScene(benchmark::State& state)
     const int room = std::min(renderer->getVertexBuffer()->getCapacity() / 4,
                               (renderer->getIndexBuffer()->getCapacity() - 1) / 6);
     const int drawnSprites = std::min(count, room);
-    auto floor = std::make_unique<Floor>();
+    auto floor = std::make_unique<GlFloor::Scene>();
     if (!floor->open(drawnSprites)) {
-        state.SkipWithError("the floor's device could not be made");
+        state.SkipWithError(("the floor could not be made: " + floor->error()).c_str());
         return finish();
     }
 
@@ -190,35 +155,26 @@ void BM_SpriteScene(benchmark::State& state)
         app.getRenderTask()->update(16);
         ++engineFrames;
     };
-    auto floorFrame = [&] { RawQuads::drawFrame(floor->device.get(), floor->scene, ++floorFrames); };
-    // Reading a pixel back waits for the frame's drawing to end, so a block's time holds all its work.
-    auto block = [&](auto&& frame, gpu::Device* on) {
-        const Clock::time_point start = Clock::now();
-        for (int f = 0; f < blockFrames; ++f)
-            frame();
-        readBackBuffer(on);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / blockFrames;
-    };
+    auto floorFrame = [&] { floor->drawFrame(++floorFrames); };
     for (int f = 0; f < warmUpFrames; ++f) {
         engineFrame();
         floorFrame();
     }
 
     device->counters() = {};
-    std::vector<double> engineMs, floorMs, ratios;
+    NX2Bench::Pairs pairs;
     for (auto _ : state) {
-        engineMs.push_back(block(engineFrame, device));
-        floorMs.push_back(block(floorFrame, floor->device.get()));
-        ratios.push_back(engineMs.back() / floorMs.back());
+        pairs = NX2Bench::timePairs(rounds, 3 * rounds, [&] { return NX2Bench::timeFrames(blockFrames, floorFrame); },
+                                    [&] { return NX2Bench::timeFrames(blockFrames, engineFrame); });
     }
     const uint64_t draws = device->counters().draws;
     const uint64_t driverDraws = device->counters().deviceDraws;
-    const int timedFrames = static_cast<int>(engineMs.size()) * blockFrames;
+    const int timedFrames = static_cast<int>(pairs.measured.size()) * blockFrames;
 
     // What was measured happened: the script moved every sprite each frame, and the engine's
     // frame shows the floor's pixels (the same sprites, pictures and blending).
     const std::vector<uint32_t> engineFramePixels = readBackBuffer(device);
-    const std::vector<uint32_t> floorFramePixels = readBackBuffer(floor->device.get());
+    const std::vector<uint32_t> floorFramePixels = floor->pixels();
     const auto* first = dynamic_cast<Sprite*>(app.getGameTree()->getFirstChild());
     const bool moved = first && first->getX() == static_cast<float>(RawQuads::xAt(0, engineFrames));
     const size_t drawn = static_cast<size_t>(std::count_if(engineFramePixels.begin(), engineFramePixels.end(),
@@ -226,43 +182,44 @@ void BM_SpriteScene(benchmark::State& state)
     const int differing = engineFramePixels.size() == floorFramePixels.size() && !engineFramePixels.empty()
                               ? differingPixels(engineFramePixels, floorFramePixels)
                               : -1;
-    const double engine = median(engineMs);
-    const double raw = median(floorMs);
+    const double engine = pairs.measuredMedian();
+    const double raw = pairs.baseMedian();
+    const NX2Bench::Ratios& ratios = pairs.ratios;
     state.counters["frames"] = timedFrames;
     state.counters["fps"] = engine > 0.0 ? 1000.0 / engine : 0.0;
     state.counters["engine_ms"] = engine;
     state.counters["floor_ms"] = raw;
-    state.counters["engine_to_floor"] = median(ratios);
+    state.counters["floor_fps"] = raw > 0.0 ? 1000.0 / raw : 0.0;
+    ratios.report(state, "engine_to_floor");
     state.counters["draws_per_frame"] = static_cast<double>(draws) / timedFrames;
     state.counters["driver_draws_per_frame"] = static_cast<double>(driverDraws) / timedFrames;
     state.counters["differing_pixels"] = differing;
     state.counters["sprites_drawn"] = drawnSprites;
     std::fprintf(stderr, "sprite_scene %d sprites (%d drawn a frame): %d timed frames in blocks of %d; engine %.2f ms "
-                         "(%.1f fps), floor %.2f ms, engine / floor %.3f (median of %zu blocks)\n",
-                 count, drawnSprites, timedFrames, blockFrames, engine, 1000.0 / engine, raw, median(ratios),
-                 ratios.size());
+                         "(%.1f fps), floor %.2f ms (%.1f fps), engine / floor %.3f (median of %d blocks, quartiles "
+                         "%.3f-%.3f); %d pixels differ\n",
+                 count, drawnSprites, timedFrames, blockFrames, engine, 1000.0 / engine, raw, 1000.0 / raw,
+                 ratios.median(), ratios.rounds(), ratios.lower(), ratios.upper(), differing);
 
-    if (engineFrames != floorFrames || !moved)
-        state.SkipWithError("the script's update did not move the sprites a pixel a frame");
-    else if (drawn < engineFramePixels.size() / 4)
-        state.SkipWithError("the engine's frame does not show the sprites");
-    else if (differing < 0 || differing > static_cast<int>(engineFramePixels.size() / 200))
-        state.SkipWithError("the floor's frame does not show the engine's pixels: not the same work");
-    else if (quartile(ratios, 3) < 1.0)
-        state.SkipWithError("the floor is slower than the engine's frame: a wrong floor");
+    {
+        NX2Bench::Limits limits(state, "sprite_scene " + std::to_string(count));
+        limits.premise(engineFrames == floorFrames && moved, "the script's update did not move the sprites a pixel a frame");
+        limits.premise(drawn >= engineFramePixels.size() / 4, "the engine's frame does not show the sprites");
+        limits.premise(differing >= 0 && differing <= static_cast<int>(engineFramePixels.size() / 200),
+                       "the floor's frame does not show the engine's pixels: not the same work");
+        limits.premise(ratios.median() >= 1.0, "the floor is slower than the engine's frame: a wrong floor");
+        limits.atMost("engine_to_floor", ratios, 1.15);
+    }
     floor.reset();
     finish();
 }
 
-// Arguments: sprites, frames a block; iterations are blocks of each.
-BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block"})->Args({2000, 2})->Iterations(40)
+// Arguments: sprites, frames a block, least rounds (pairs of blocks).
+BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block", "rounds"})->Args({2000, 2, 20})->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block"})->Args({10000, 1})->Iterations(16)
+BENCHMARK(BM_SpriteScene)->ArgNames({"sprites", "block", "rounds"})->Args({10000, 1, 12})->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -7,11 +7,11 @@
 // window, as the floor opens. A first start with no settings at all goes full screen; on a display without a window manager SDL then
 // waits about 100 ms for an answer that never comes, on the way in and again on the way out,
 // which would measure the display rather than the program. Reports min / median / max, the ratio of the medians and the peak memory of each;
-// a run that fails, or a game that never got as far as saving its settings on the way out,
-// fails the benchmark. Beside the wall times it reports the processor time each run used (all
+// the game's median start must stay within 1.5 times the floor's. A run that fails, or a game that
+// never got as far as saving its settings on the way out, fails the benchmark. Beside the wall times it reports the processor time each run used (all
 // its threads): on a machine shared with other work that figure moves far less than the wall
 // time does.
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include "engine/resources/Scrambler.h"
 
@@ -193,10 +193,10 @@ void BM_Startup(benchmark::State& state)
                  *std::max_element(gameMiB.begin(), gameMiB.end()), *std::max_element(floorMiB.begin(), floorMiB.end()));
     std::fprintf(stderr, "startup processor time (medians): game %.0f ms, floor %.0f ms, game / floor %.2f\n", oursCpu,
                  bareCpu, bareCpu > 0.0 ? oursCpu / bareCpu : 0.0);
-    if (failed)
-        state.SkipWithError("a start failed (exit status not 0)");
-    else if (!saved)
-        state.SkipWithError("the game did not get as far as saving its settings");
+    NX2Bench::Limits limits(state, "startup");
+    limits.premise(!failed, "a start failed (exit status not 0)");
+    limits.premise(saved, "the game did not get as far as saving its settings");
+    limits.atMost("game_to_floor", bare > 0.0 ? ours / bare : 0.0, 1.5);
 }
 
 BENCHMARK(BM_Startup)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -209,10 +209,5 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return NX2Bench::runWatchedBenchmarks(argc, argv);
 }

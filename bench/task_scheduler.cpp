@@ -146,25 +146,22 @@ public:
         return seconds;
     }
 
-    double best(int rounds, int frames)
-    {
-        return bestOf(rounds, [&] { return run(frames); });
-    }
-
 private:
     std::vector<SmartPtr<BenchActor>> m_actors;
     std::vector<SmartPtr<BenchActor>> m_others;
 };
 
-void reportShift(benchmark::State& state, double seconds, long quietAllocations)
+// Frames in which no task starts or ends allocate nothing.
+void reportShift(benchmark::State& state, NX2Bench::Limits& limits, double seconds, long quietAllocations)
 {
     state.counters["frames"] = SHIFT_FRAMES;
     state.counters["simulated_over_wall"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / seconds;
     state.counters["quiet_frame_allocations"] = static_cast<double>(quietAllocations);
+    limits.atMost("quiet_frame_allocations", static_cast<double>(quietAllocations), 0.0);
 }
 
 // The whole shift, with the script calls it made.
-void runShiftCountingScriptCalls(benchmark::State& state, Shift& shift)
+void runShiftCountingScriptCalls(benchmark::State& state, NX2Bench::Limits& limits, Shift& shift)
 {
     lua_State* L = shift.state()->getLuaState();
     g_scriptCalls = 0;
@@ -172,7 +169,7 @@ void runShiftCountingScriptCalls(benchmark::State& state, Shift& shift)
     long quiet = 0;
     const double seconds = shift.run(SHIFT_FRAMES, &quiet);
     lua_sethook(L, nullptr, 0, 0);
-    reportShift(state, seconds, quiet);
+    reportShift(state, limits, seconds, quiet);
     state.counters["script_calls"] = static_cast<double>(g_scriptCalls);
 }
 
@@ -184,25 +181,23 @@ void BM_IdleShift(benchmark::State& state)
         shift.run(WARM_UP_FRAMES);
         constexpr int ROUNDS = 7;
         constexpr int FRAMES = 1500;
-        double with = 1e9;
-        double without = 1e9;
-        for (int i = 0; i < ROUNDS; ++i) {
-            shift.setScheduled(false);
-            without = std::min(without, shift.run(FRAMES));
-            shift.setScheduled(true);
-            with = std::min(with, shift.run(FRAMES));
-        }
-        const double ratio = with / without;
-        runShiftCountingScriptCalls(state, shift);
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(
+            ROUNDS, 3 * ROUNDS,
+            [&] {
+                shift.setScheduled(false);
+                return shift.run(FRAMES);
+            },
+            [&] {
+                shift.setScheduled(true);
+                return shift.run(FRAMES);
+            });
+        NX2Bench::Limits limits(state, "task_scheduler idle");
+        runShiftCountingScriptCalls(state, limits, shift);
         // Idle actors wait without asking the scripts anything.
-        if (g_scriptCalls != 0) {
-            state.SkipWithError("idle actors called into the scripts");
-            return;
-        }
-        state.counters["rounds"] = ROUNDS;
+        limits.premise(g_scriptCalls == 0, "idle actors called into the scripts");
         state.counters["frames_per_round"] = FRAMES;
-        state.counters["ratio_to_unscheduled"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 1.3 ? 1 : 0;
+        pairs.ratios.report(state, "ratio_to_unscheduled");
+        limits.atMost("scheduled_to_unscheduled", pairs.ratios, 1.3);
     }
 }
 BENCHMARK(BM_IdleShift)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -216,26 +211,24 @@ void BM_IdleShiftWithForeignTasks(benchmark::State& state)
         constexpr int FRAMES = 1500;
         Shift shift;
         shift.run(WARM_UP_FRAMES);
-        const double emptyQueue = shift.best(ROUNDS, FRAMES);
+        NX2Bench::Times emptyQueue, foreign;
+        emptyQueue.run(ROUNDS, [&] { return shift.run(FRAMES); });
         shift.queueForeignTasks(FOREIGN_TASKS);
         const TaskSystem::TaskList order = shift.system().getQueue();
         shift.run(WARM_UP_FRAMES);
-        if (order.size() != static_cast<size_t>(FOREIGN_TASKS)) {
-            state.SkipWithError("the foreign tasks were not all queued");
+        NX2Bench::Limits limits(state, "task_scheduler foreign");
+        if (!limits.premise(order.size() == static_cast<size_t>(FOREIGN_TASKS), "the foreign tasks were not all queued"))
             return;
-        }
-        const double foreign = shift.best(ROUNDS, FRAMES);
-        const double ratio = foreign / emptyQueue;
-        runShiftCountingScriptCalls(state, shift);
-        state.counters["rounds"] = ROUNDS;
+        // Only the queued case can take more rounds: the queue does not empty again.
+        foreign.run(ROUNDS, [&] { return shift.run(FRAMES); });
+        while (foreign.rounds() < 3 * ROUNDS && NX2Bench::widerThanEffect(emptyQueue, foreign))
+            foreign.add(shift.run(FRAMES));
+        runShiftCountingScriptCalls(state, limits, shift);
         state.counters["frames_per_round"] = FRAMES;
-        state.counters["ratio_to_empty_queue"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 1.5 ? 1 : 0;
         state.counters["queue_order_kept"] = shift.system().getQueue() == order ? 1 : 0;
-        if (g_scriptCalls != 0 || shift.system().getQueue() != order) {
-            state.SkipWithError("idle actors called into the scripts or reordered the others' tasks");
-            return;
-        }
+        limits.premise(g_scriptCalls == 0 && shift.system().getQueue() == order,
+                       "idle actors called into the scripts or reordered the others' tasks");
+        limits.atMost("foreign_to_empty_queue", emptyQueue, foreign, 1.5);
     }
 }
 BENCHMARK(BM_IdleShiftWithForeignTasks)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -256,7 +249,8 @@ void BM_EndlessTasksShift(benchmark::State& state)
         }
         long quiet = 0;
         const double seconds = shift.run(SHIFT_FRAMES, &quiet);
-        reportShift(state, seconds, quiet);
+        NX2Bench::Limits limits(state, "task_scheduler endless");
+        reportShift(state, limits, seconds, quiet);
         state.counters["running"] = static_cast<double>(shift.system().getRunning().size());
     }
 }
@@ -295,7 +289,8 @@ void BM_ShortTasksWithHooksShift(benchmark::State& state)
             state.SkipWithError("the short tasks did not all end and start again");
             return;
         }
-        reportShift(state, seconds, quiet);
+        NX2Bench::Limits limits(state, "task_scheduler short");
+        reportShift(state, limits, seconds, quiet);
         state.counters["tasks_finished"] = finished;
     }
 }
@@ -303,4 +298,4 @@ BENCHMARK(BM_ShortTasksWithHooksShift)->Iterations(1)->Unit(benchmark::kMillisec
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -5,10 +5,11 @@
 // pass: the scan of a text 16 times longer (64 repeats of the sample against 4) costs at most 20
 // times as much, measured in the same run. Each figure comes after untimed runs; the bench fails
 // when the scan reads other characters than the text holds.
+#include "BenchCheck.h"
+
 #include "engine/app/Utf8IndexScan.h"
 #include "engine/app/utf8string.h"
 
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,7 +77,7 @@ void BM_CharAtScan(benchmark::State& state)
 }
 BENCHMARK(BM_CharAtScan)->Arg(4)->Arg(64)->MinWarmUpTime(0.1);
 
-// Both lengths timed in one run, in alternating rounds; each figure the best round's time per scan.
+// Both lengths timed in one run, in alternating rounds; each figure the median round's time per scan.
 void BM_CharAtScanGrowth(benchmark::State& state)
 {
     constexpr int ROUNDS = 15;
@@ -96,19 +97,13 @@ void BM_CharAtScanGrowth(benchmark::State& state)
         }
         timeScans(shortText);
         timeScans(longText);
-        double shortBest = 1e9;
-        double longBest = 1e9;
-        for (int round = 0; round < ROUNDS; ++round) {
-            shortBest = std::min(shortBest, timeScans(shortText));
-            longBest = std::min(longBest, timeScans(longText));
-        }
-        const double ratio = longBest / shortBest;
-        state.counters["scan_us_4"] = shortBest * 1e6;
-        state.counters["scan_us_64"] = longBest * 1e6;
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return timeScans(shortText); },
+                                                          [&] { return timeScans(longText); });
+        state.counters["scan_us_4"] = pairs.baseMedian() * 1e6;
+        state.counters["scan_us_64"] = pairs.measuredMedian() * 1e6;
         state.counters["scans_per_round"] = SCANS;
-        state.counters["rounds"] = ROUNDS;
-        state.counters["ratio_64_to_4"] = ratio;
-        state.counters["ratio_ok"] = ratio <= 20.0 ? 1 : 0;
+        pairs.ratios.report(state, "ratio_64_to_4");
+        NX2Bench::Limits(state, "text").atMost("64_to_4", pairs.ratios, 20.0);
     }
 }
 BENCHMARK(BM_CharAtScanGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -129,4 +124,4 @@ BENCHMARK(BM_CaseFold)->Arg(1)->Arg(64)->MinWarmUpTime(0.1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

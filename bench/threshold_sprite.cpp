@@ -2,9 +2,10 @@
 // the same picture: the program starts on the built data folder, a script replaces the demo scene
 // by the demo's 512 × 512 shift clock twice over, once as a plain sprite and once revealed half way
 // through its mask, and frames alternate between showing one and the other so that both see the
-// same machine. Each frame is the whole render task (the render walk, the renderer, the present).
-// Reported: the median frame time of each and their ratio, threshold_to_plain, after a few untimed
-// frames of each.
+// same machine. Each frame is the whole render task (the render walk, the renderer, the present);
+// a block of frames ends when its pixels exist. Reported: the median frame time of each and the
+// median ratio of a pair of blocks, threshold_to_plain, after a few untimed blocks of each; the
+// bound is 1.05.
 #include "BenchApp.h"
 
 #include "engine/resources/Image.h"
@@ -20,7 +21,9 @@ namespace {
 
 using namespace NX2;
 using NX2Bench::BenchApp;
-using NX2Bench::median;
+
+constexpr int BLOCK_FRAMES = 10;
+constexpr int ROUNDS = 30;
 
 template <typename T>
 T* nodeOf(BenchApp& app, const char* global)
@@ -57,37 +60,30 @@ threshold = gameTree:newChild{ class = "ThresholdSprite", image = "clock:level",
     plain->setVisible(false);
     app.getRenderTask()->update(16);
 
-    using Clock = std::chrono::steady_clock;
-    auto timedFrame = [&app](Sprite* shown, Sprite* hidden) {
+    // A block of frames showing one of the two.
+    auto timedFrames = [&app](Sprite* shown, Sprite* hidden) {
         shown->setVisible(true);
         hidden->setVisible(false);
-        const Clock::time_point start = Clock::now();
-        app.getRenderTask()->update(16);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return NX2Bench::timeFrames(BLOCK_FRAMES, [&app] { app.getRenderTask()->update(16); });
     };
-    for (int i = 0; i < 5; ++i) {
-        timedFrame(plain, threshold);
-        timedFrame(threshold, plain);
+    for (int i = 0; i < 2; ++i) {
+        timedFrames(plain, threshold);
+        timedFrames(threshold, plain);
     }
-    std::vector<double> plainMs, thresholdMs;
     for (auto _ : state) {
-        plainMs.push_back(timedFrame(plain, threshold));
-        thresholdMs.push_back(timedFrame(threshold, plain));
+        const NX2Bench::Pairs pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return timedFrames(plain, threshold); },
+                                                          [&] { return timedFrames(threshold, plain); });
+        state.counters["plain_ms"] = pairs.baseMedian();
+        state.counters["threshold_ms"] = pairs.measuredMedian();
+        pairs.ratios.report(state, "threshold_to_plain");
+        NX2Bench::Limits(state, "threshold_sprite").atMost("threshold_to_plain", pairs.ratios, 1.05);
     }
-    const double plainMedian = median(plainMs);
-    const double thresholdMedian = median(thresholdMs);
-    state.counters["plain_ms"] = plainMedian;
-    state.counters["threshold_ms"] = thresholdMedian;
-    state.counters["threshold_to_plain"] = plainMedian > 0.0 ? thresholdMedian / plainMedian : 0.0;
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_ThresholdSpriteStill)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThresholdSpriteStill)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

@@ -1,9 +1,9 @@
 // The cost of tooltips on a frame of the whole engine: 2,000 sprites of 64 × 64 in the bench's own
-// 1024 × 768 window, every fifth sprite with a tooltip text, drawn frame by frame alternately
-// without and with a tooltip running (its per-frame search of the tree, its label shown over the
-// sprite under the mouse). Warm-up frames stay out of the timed ones; reports the median frame
-// time of each, the median ratio of a pair and the frames timed, and fails when the label did
-// not show in the frames with it.
+// 1024 × 768 window, every fifth sprite with a tooltip text, drawn in blocks of frames (each ended
+// when its pixels exist) alternately without and with a tooltip running (its per-frame search of
+// the tree, its label shown over the sprite under the mouse). Warm-up frames stay out of the timed
+// ones; reports the median frame time of each, the median ratio of a pair (at most 1.1) and the
+// frames timed, and fails when the label did not show in the frames with it.
 #include "BenchApp.h"
 
 #include "engine/app/Application.h"
@@ -28,6 +28,8 @@ namespace {
 using namespace NX2;
 using NX2Bench::BenchApp;
 
+constexpr int BLOCK_FRAMES = 2;
+constexpr int ROUNDS = 30;
 
 void BM_TooltipFrame(benchmark::State& state)
 {
@@ -85,41 +87,20 @@ void BM_TooltipFrame(benchmark::State& state)
         label->setVisible(false);
     }
 
-    using Clock = std::chrono::steady_clock;
-    // Per pair of frames, so that the medians leave out the frames a busy machine slowed.
-    std::vector<double> without, with, ratios;
-    auto timed = [](auto&& draw) {
-        const auto start = Clock::now();
-        draw();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
     // Hidden again after each frame with it, so that the next plain frame draws no label.
     auto tippedThenHidden = [&] {
         tippedFrame();
         label->setVisible(false);
     };
-    bool plainFirst = true;
-    for (auto _ : state) {
-        // Which of the pair goes first alternates, so that neither always follows the other.
-        if (plainFirst) {
-            without.push_back(timed(frame));
-            with.push_back(timed(tippedThenHidden));
-        } else {
-            with.push_back(timed(tippedThenHidden));
-            without.push_back(timed(frame));
-        }
-        plainFirst = !plainFirst;
-        ratios.push_back(with.back() / without.back());
-    }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
-    const auto frames = static_cast<double>(state.iterations());
+    NX2Bench::Pairs pairs;
+    for (auto _ : state)
+        pairs = NX2Bench::timePairs(ROUNDS, 3 * ROUNDS, [&] { return NX2Bench::timeFrames(BLOCK_FRAMES, frame); },
+                                    [&] { return NX2Bench::timeFrames(BLOCK_FRAMES, tippedThenHidden); });
+    const auto frames = static_cast<double>(pairs.base.size() * BLOCK_FRAMES);
     state.counters["frames_each"] = frames;
-    state.counters["ms_without"] = median(without);
-    state.counters["ms_with"] = median(with);
-    state.counters["ratio"] = median(ratios);
+    state.counters["ms_without"] = pairs.baseMedian();
+    state.counters["ms_with"] = pairs.measuredMedian();
+    pairs.ratios.report(state, "ratio");
 
     // The tooltip was shown: the frame with it differs from the frame without it, where its label stands.
     frame();
@@ -133,19 +114,19 @@ void BM_TooltipFrame(benchmark::State& state)
     state.counters["label_pixels"] = static_cast<double>(changed);
     std::fprintf(stderr, "tooltips: %d frames each; label visible %d, text \"%s\", %zu pixels changed\n",
                  static_cast<int>(frames), label->isVisible() ? 1 : 0, label->getText().c_str(), changed);
-    if (!shown || changed == 0)
-        state.SkipWithError("the tooltip's label was not shown");
+    {
+        NX2Bench::Limits limits(state, "tooltips");
+        if (limits.premise(shown && changed != 0, "the tooltip's label was not shown"))
+            limits.atMost("with_to_without", pairs.ratios, 1.1);
+    }
     tooltip.reset();
     label = nullptr;
     app.shutdown();
     app.finish();
 }
 
-BENCHMARK(BM_TooltipFrame)->Arg(2000)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TooltipFrame)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

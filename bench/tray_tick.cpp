@@ -93,8 +93,8 @@ private:
     std::vector<SmartPtr<Object>> m_sources;
 };
 
-// Seconds for FRAMES tray frames, the least of ROUNDS; an error text when the case did not hold.
-double timeTray(int products, int works, std::string& error)
+// Rounds of FRAMES tray frames, in seconds; an error text when the case did not hold.
+NX2Bench::Times timeTray(int products, int works, std::string& error)
 {
     TrayLevel shift(products, works);
     shift.trayFrames(WARM_UP_FRAMES);
@@ -103,43 +103,38 @@ double timeTray(int products, int works, std::string& error)
     const int groups = shift.queue().collectIngredientGroups("getIngredientNameForTrayIcon").size();
     if (groups != works / 4 * 3)
         error = "the works were not grouped: " + std::to_string(groups) + " groups";
-    return NX2Bench::BenchLevel::bestOf(ROUNDS, [&] {
+    NX2Bench::Times times;
+    times.run(ROUNDS, [&] {
         const auto start = Clock::now();
         shift.trayFrames(FRAMES);
         return std::chrono::duration<double>(Clock::now() - start).count();
     });
+    return times;
 }
 
 void BM_TrayTick(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string error;
-        double seconds[2][3] = {};
+        NX2Bench::Times seconds[2][3];
         const int productCounts[] = {20, 200};
         const int workCounts[] = {0, 4, 16};
         for (int p = 0; p < 2; ++p)
             for (int w = 0; w < 3; ++w)
                 seconds[p][w] = timeTray(productCounts[p], workCounts[w], error);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
+        NX2Bench::Limits limits(state, "tray_tick");
+        if (!limits.premise(error.empty(), error))
             return;
-        }
         for (int p = 0; p < 2; ++p)
             for (int w = 0; w < 3; ++w)
                 state.counters["us_per_frame_" + std::to_string(productCounts[p]) + "p_" +
-                               std::to_string(workCounts[w]) + "w"] = seconds[p][w] / FRAMES * 1e6;
-        const double worksRatio = seconds[0][2] / seconds[0][1];
-        const double productsRatio = seconds[1][1] / seconds[0][1];
-        state.counters["rounds"] = ROUNDS;
-        state.counters["ratio_16_to_4_works"] = worksRatio;
-        state.counters["ratio_200_to_20_products"] = productsRatio;
-        state.counters["ratio_ok"] = worksRatio <= 5.0 && productsRatio <= 10.0 ? 1 : 0;
-        if (worksRatio > 5.0 || productsRatio > 10.0)
-            state.SkipWithError("a ratio is over its bound");
+                               std::to_string(workCounts[w]) + "w"] = seconds[p][w].median() / FRAMES * 1e6;
+        limits.atMost("16_to_4_works", seconds[0][1], seconds[0][2], 5.0);
+        limits.atMost("200_to_20_products", seconds[0][1], seconds[1][1], 10.0);
     }
 }
 BENCHMARK(BM_TrayTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()

@@ -1,8 +1,9 @@
 // What a video costs: a 640 × 480 Theora clip (no sound) played through the playback state into its
 // picture image on the off-screen device, one picture per step of a fake clock that moves on by a
-// picture's time: decoding and converting, reported as pictures a second; and the conversion of
-// the decoder's current picture alone, reported in ns a pixel, with the allocations it makes (none
-// are expected: the picture is written straight into the locked texture).
+// picture's time: decoding and converting, reported as pictures a second, every playback showing
+// every picture; and the conversion of the decoder's current picture alone, reported in ns a
+// pixel, with the allocations it makes (none: the picture is written straight into the locked
+// texture).
 #include "BenchApp.h"
 
 #include "engine/media/TheoraData.h"
@@ -80,9 +81,14 @@ void BM_DecodeAndConvert(benchmark::State& state)
     if (!bench.start(state))
         return;
     uint64_t pictures = 0;
+    // Every playback that reached its end showed every picture: the clock never outruns them.
+    uint32_t playbacks = 0;
+    uint32_t fewest = Pictures;
     for (auto _ : state) {
         if (bench.video->isVideoEnded()) {
             state.PauseTiming();
+            ++playbacks;
+            fewest = std::min(fewest, bench.video->getConversions());
             if (!bench.reopen(state))
                 break;
             state.ResumeTiming();
@@ -92,9 +98,11 @@ void BM_DecodeAndConvert(benchmark::State& state)
         pictures += bench.video->getConversions() - before;
         bench.clock->advance(40);
     }
-    if (pictures < static_cast<uint64_t>(state.iterations()) * 9 / 10)
-        state.SkipWithError("steps did not convert a picture each");
     state.counters["pictures_per_s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+    state.counters["playbacks"] = playbacks;
+    NX2Bench::Limits limits(state, "video_decode");
+    limits.premise(playbacks > 0, "no playback reached its end");
+    limits.atLeast("fewest_pictures_shown_of_" + std::to_string(Pictures), fewest, Pictures);
     bench.finish();
 }
 
@@ -111,13 +119,14 @@ void BM_ConvertOnly(benchmark::State& state)
         bench.video->convertFrame();
     const long allocations = allocationCount() - allocationsBefore;
     const uint32_t converted = bench.video->getConversions() - before;
-    if (static_cast<int64_t>(converted) != state.iterations())
-        state.SkipWithError("the picture was not converted every time");
     state.counters["ns_per_pixel"] = benchmark::Counter(
         static_cast<double>(Width) * Height * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocations_per_conversion"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double perConversion = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["allocations_per_conversion"] = perConversion;
+    NX2Bench::Limits limits(state, "video_decode convert");
+    limits.premise(static_cast<int64_t>(converted) == state.iterations(), "the picture was not converted every time");
+    limits.atMost("allocations_per_conversion", perConversion, 0.0);
     bench.finish();
 }
 
@@ -126,7 +135,4 @@ BENCHMARK(BM_ConvertOnly)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRe
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return NX2Bench::runBenchmarks(argc, argv);
-}
+NX2_BENCHMARK_MAIN()

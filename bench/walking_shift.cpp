@@ -148,7 +148,9 @@ void BM_WalkingShift(benchmark::State& state)
         g_planningSeconds = 0.0;
         g_walks = 0;
         g_walksDone = 0;
+        const double processorStart = NX2Bench::threadSeconds();
         const double seconds = shift.run(SHIFT_FRAMES);
+        const double processor = NX2Bench::threadSeconds() - processorStart;
         // Every walker ends a few walks in five minutes.
         if (g_walksDone < 2L * walkers) {
             state.SkipWithError("the walkers did not walk");
@@ -158,15 +160,16 @@ void BM_WalkingShift(benchmark::State& state)
         state.counters["frames"] = SHIFT_FRAMES;
         state.counters["warm_up_frames"] = WARM_UP_FRAMES;
         state.counters["simulated_over_wall"] = ratio;
+        state.counters["simulated_over_processor"] = SHIFT_FRAMES * FRAME_MS / 1000.0 / processor;
         state.counters["planning_share"] = g_planningSeconds / seconds;
         state.counters["walks"] = static_cast<double>(g_walks);
         state.counters["walks_done"] = static_cast<double>(g_walksDone);
         if (walkers == 20)
-            state.counters["goal_200x_met"] = ratio >= 200.0 ? 1 : 0;
+            NX2Bench::Limits(state, "walking_shift 20").atLeast("simulated_over_wall", ratio, 200.0);
     }
 }
 BENCHMARK(BM_WalkingShift)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()
