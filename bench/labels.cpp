@@ -33,8 +33,8 @@ using namespace NX2;
 using NX2Bench::BenchApp;
 using Clock = std::chrono::steady_clock;
 
-constexpr int BLOCK_FRAMES = 5;
-constexpr int ROUNDS = 15;
+constexpr int BLOCK_FRAMES = 2;
+constexpr int ROUNDS = 8;
 
 // Runs after "local count = N".
 const char* const kScene = R"(
