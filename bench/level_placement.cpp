@@ -111,8 +111,11 @@ public:
     double round()
     {
         const float startY = m_sprites[0]->getY();
+        float firstStepY = startY;
         const auto start = Clock::now();
         for (int step = 0; step < STEPS; ++step) {
+            if (step == 1)
+                firstStepY = m_sprites[0]->getY();
             for (int w = 0; w < WALKERS; ++w) {
                 SpriteExt& walker = *m_sprites[w];
                 float y = walker.getY() + m_speed[w];
@@ -124,7 +127,8 @@ public:
             }
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return m_sprites[0]->getY() != startY ? seconds * 1e6 / (WALKERS * STEPS) : -1.0;
+        // A walker may stand where it began after a round of bounces, never after its first step.
+        return firstStepY != startY ? seconds * 1e6 / (WALKERS * STEPS) : -1.0;
     }
 
 private:

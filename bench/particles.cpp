@@ -6,8 +6,8 @@
 // frame in one run, each frame followed by the same frame without particles (as many renders of
 // the backdrop and presents), each ended when its pixels exist; a case's cost is net of its empty
 // frame. The bench reports net nanoseconds per particle of each, the net cost per particle of
-// 16,000 over that of 1,000 (the median of rounds of 20 frames, at most 1.3), and the allocations
-// of steady frames (none). It fails when a draw was refused or drew fewer particles than live, or
+// 16,000 over that of 1,000 over the whole run (at most 1.3; the spread of rounds of 20 frames
+// beside it), and the allocations of steady frames (none). It fails when a draw was refused or drew fewer particles than live, or
 // when the effects emitted nothing.
 #include "BenchApp.h"
 
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -222,7 +223,8 @@ void runParticles(benchmark::State& state)
         }
     };
     // Rounds of frames: each frame of a case, then its empty frame, each ended when its pixels
-    // exist; a round's ratio is the net cost per particle of the big case over the small one's.
+    // exist. The figure is the net cost per particle over the whole run, big case over small; each
+    // round's own ratio gives the spread, and more rounds run while it is wider than the effect.
     const auto round = [&] {
         double net[3] = {};
         int64_t roundLive[3] = {};
@@ -246,13 +248,22 @@ void runParticles(benchmark::State& state)
                 ++c.frames;
             }
         }
-        return roundLive[0] > 0 && roundLive[2] > 0 && net[0] > 0.0
-                   ? (net[2] / static_cast<double>(roundLive[2])) / (net[0] / static_cast<double>(roundLive[0]))
-                   : -1.0;
+        // A round whose small case came out at no net cost tells nothing of the ratio.
+        if (roundLive[0] <= 0 || roundLive[2] <= 0 || net[0] <= 0.0 || net[2] <= 0.0)
+            return std::numeric_limits<double>::quiet_NaN();
+        return (net[2] / static_cast<double>(roundLive[2])) / (net[0] / static_cast<double>(roundLive[0]));
     };
-    NX2Bench::Ratios ratios;
-    for (auto _ : state)
-        ratios = NX2Bench::Ratios(ROUNDS, 3 * ROUNDS, round);
+    std::vector<double> roundRatios;
+    for (auto _ : state) {
+        for (int r = 0; r < 3 * ROUNDS; ++r) {
+            const double ratio = round();
+            if (ratio == ratio)
+                roundRatios.push_back(ratio);
+            if (r + 1 >= ROUNDS && !roundRatios.empty() && !NX2Bench::Ratios(roundRatios).wide())
+                break;
+        }
+    }
+    const NX2Bench::Ratios spread(roundRatios);
 
     double nsPerParticle[3] = {};
     int64_t allocations = 0, frames = 0;
@@ -275,18 +286,20 @@ void runParticles(benchmark::State& state)
         drawnAll = drawnAll && c.count.refused == 0 && c.count.particles == c.simulated &&
                    meanLive > 0.9 * c.total() && meanLive < 1.1 * c.total();
     }
-    const double ratio = ratios.median();
-    ratios.report(state, "ratio_16000_to_1000");
+    const double ratio = nsPerParticle[0] > 0.0 ? nsPerParticle[2] / nsPerParticle[0] : 0.0;
+    state.counters["ratio_16000_to_1000"] = ratio;
+    state.counters["round_ratio_spread"] = spread.spread();
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    std::fprintf(stderr, "particles: net of the empty frame, 16,000 cost %.2f times 1,000 a particle; %lld allocations "
-                         "in %lld frames\n",
-                 ratio, static_cast<long long>(allocations), static_cast<long long>(frames));
+    std::fprintf(stderr, "particles: net of the empty frame, 16,000 cost %.2f times 1,000 a particle (rounds' ratios: "
+                         "quartiles %.2f-%.2f over %d rounds with a net cost); %lld allocations in %lld frames\n",
+                 ratio, spread.lower(), spread.upper(), spread.rounds(), static_cast<long long>(allocations),
+                 static_cast<long long>(frames));
     {
         NX2Bench::Limits limits(state, "particles");
         limits.premise(drawnAll, "a draw was refused, or the effects did not hold or draw their particles");
-        limits.premise(ratios.ok(), "a round measured no net cost of the particles");
+        limits.premise(nsPerParticle[0] > 0.0 && nsPerParticle[2] > 0.0, "the particles showed no net cost");
         limits.atMost("steady_frame_allocations", static_cast<double>(allocations), 0.0);
-        limits.atMost("net_per_particle_16000_to_1000", ratios, 1.3);
+        limits.atMost("net_per_particle_16000_to_1000", ratio, 1.3);
     }
     for (Case& c : cases)
         c.groups.clear();
