@@ -2,9 +2,9 @@
 // layer whose mesh list names every instance, with N of 2,000 and 8,000. The bench reports the
 // microseconds per record of each and fails when the larger file costs more than twice as much per
 // record as the smaller one: reading has to grow with the file, not with its square.
-#include "platform/particles/EffectFile.h"
+#include "BenchCheck.h"
 
-#include <benchmark/benchmark.h>
+#include "platform/particles/EffectFile.h"
 
 #include <chrono>
 #include <vector>
@@ -66,11 +66,10 @@ void BM_ReadGrowsWithTheFile(benchmark::State& state)
     state.counters["us_per_record_2000"] = perSmall * 1e6 / static_cast<double>(state.iterations());
     state.counters["us_per_record_8000"] = perLarge * 1e6 / static_cast<double>(state.iterations());
     state.counters["cost_ratio"] = perLarge / perSmall;
-    if (perLarge > 2.0 * perSmall)
-        state.SkipWithError("reading grows faster than the file");
+    NX2Bench::Limits(state, "particle_file_load").atMost("per_record_8000_to_2000", perLarge / perSmall, 2.0);
 }
 BENCHMARK(BM_ReadGrowsWithTheFile)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+NX2_BENCHMARK_MAIN()
