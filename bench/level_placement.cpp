@@ -138,12 +138,40 @@ private:
     float m_speed[WALKERS] = {};
 };
 
+// The two layers one after the other: only the current level's game layer re-sorts its walkers,
+// so the two cannot take turns. More rounds of the larger one while the spreads are wider than
+// the effect.
 void BM_WalkersSetY(benchmark::State& state)
 {
-    WalkerLayer few(100);
-    WalkerLayer many(400);
-    reportRatio(state, [&](int siblings) { return siblings == 100 ? few.round() : many.round(); }, 100, 400,
-                "us_per_setY", SET_Y_ROUNDS, "level_placement setY");
+    for (auto _ : state) {
+        NX2Bench::Times few, many;
+        bool moved = true;
+        const auto measure = [&moved](WalkerLayer& layer, NX2Bench::Times& times, const NX2Bench::Times* base) {
+            layer.round();
+            const auto round = [&] {
+                const double micros = layer.round();
+                moved = moved && micros > 0.0;
+                return micros;
+            };
+            times.run(SET_Y_ROUNDS, round);
+            while (base && times.rounds() < 3 * SET_Y_ROUNDS && NX2Bench::widerThanEffect(*base, times))
+                times.add(round());
+        };
+        {
+            WalkerLayer layer(100);
+            measure(layer, few, nullptr);
+        }
+        {
+            WalkerLayer layer(400);
+            measure(layer, many, &few);
+        }
+        NX2Bench::Limits limits(state, "level_placement setY");
+        if (!limits.premise(moved, "the walkers did not move"))
+            return;
+        state.counters["us_per_setY_100"] = few.median();
+        state.counters["us_per_setY_400"] = many.median();
+        limits.atMost("ratio", few, many, LIMIT);
+    }
 }
 BENCHMARK(BM_WalkersSetY)->Iterations(1)->Unit(benchmark::kMillisecond);
 

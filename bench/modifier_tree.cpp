@@ -98,8 +98,8 @@ void BM_CostPerStepRatio(benchmark::State& state)
 }
 
 BENCHMARK(BM_TickAndPurge)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.1);
-// Iterations fixed: the ratio is judged once, on the whole run.
-BENCHMARK(BM_CostPerStepRatio)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1)->Iterations(2000);
+// Iterations fixed (after the untimed frames of each tree): the ratio is judged once, on the whole run.
+BENCHMARK(BM_CostPerStepRatio)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 } // namespace
 
