@@ -293,14 +293,19 @@ std::shared_ptr<Modifier> BonusFloater::createFloater(const LuaVar& description,
 
     const LuaVar coinJump = description.isTable() ? description["coinJump"].toLuaVar() : LuaVar();
     if (isGiven(coinJump) && credited > 0) {
-        const std::weak_ptr<Modifier> startPoint = start;
-        floaterStart->add(delay(readInt(coinJump, "delay", 300) + extra))
-            ->add(makeModifierFunction([self, startPoint, coinJump, tailEffectIdx, kind, silver] {
+        // The jump hangs on the step that launches it, finished and in the tree as it runs. The
+        // caller's start point will not do: for every floater but a sequence's first it is a step
+        // of an earlier chain, long run and gone from the tree by then.
+        const auto launchStep = std::make_shared<std::weak_ptr<Modifier>>();
+        const std::shared_ptr<Modifier> launch =
+            makeModifierFunction([self, launchStep, coinJump, tailEffectIdx, kind, silver] {
                 SmartPtr<BonusFloater> floater = self.lock();
-                const std::shared_ptr<Modifier> from = startPoint.lock();
+                const std::shared_ptr<Modifier> from = launchStep->lock();
                 if (floater && from)
                     floater->startCoinJump(from, coinJump, tailEffectIdx, kind, silver);
-            }));
+            });
+        *launchStep = launch;
+        floaterStart->add(delay(readInt(coinJump, "delay", 300) + extra))->add(launch);
     }
 
     const LuaVar sounds = description.isTable() ? description["sounds"].toLuaVar() : LuaVar();

@@ -335,6 +335,33 @@ TEST_F(CoinJumpTest, AnAmountInTheMillionsIsCountedInBoundedSteps)
     EXPECT_TRUE(level->hearts.pending.empty());
 }
 
+// A sequence's later floaters start from a step of the floater before, which has run and left the
+// modifier tree by the time their coins jump: every coin still flies, and the shown score catches
+// up with the score.
+TEST_F(CoinJumpTest, EveryFloaterOfASequenceSendsItsCoin)
+{
+    run("isPhone = true");
+    std::shared_ptr<Modifier> next = root;
+    std::vector<SmartPtr<BonusFloater>> floaters;
+    for (const int score : {1, 2, 3}) {
+        SmartPtr<BonusFloater> f(new BonusFloater(level.get()));
+        next = f->buildFromLua(sequence.get(),
+                               run(("return {text = 'X', doScale = false, score = " + std::to_string(score) +
+                                    ", coinJump = {" + FLIGHT + "}}").c_str()),
+                               next, nullptr);
+        floaters.push_back(f);
+    }
+    EXPECT_EQ(level->getScore().target, 6);
+    // The coins jump at 300, 600 and 900 ms and land 800 ms later; each stays hidden 4 s after.
+    advance(1800);
+    int coins = 0;
+    for (GameNode* child = hud->getFirstChild(); child; child = child->getSibling())
+        coins += child != level->scoreValue.get() && child != level->heart.get() ? 1 : 0;
+    EXPECT_EQ(coins, 3);
+    EXPECT_EQ(level->getScore().value, 6);
+    EXPECT_TRUE(level->getScore().pending.empty());
+}
+
 TEST_F(CoinJumpTest, HeartsArriveOneByOneAndTheLandingChecksTheGoldenHeart)
 {
     level->hearts.change(2);
