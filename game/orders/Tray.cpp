@@ -856,7 +856,7 @@ void Tray::updateQueue(TrayQueue& queue, int ms, Point_t<float>& position)
     }
     CorLevel* level = currentCorLevel();
     if (queue.balloon && level) {
-        const float fade = level->getClockStoryFade();
+        const float fade = level->getStoryFade();
         if (queue.balloon->getFullColor().alpha > fade)
             queue.balloon->setAlpha(fade);
     }

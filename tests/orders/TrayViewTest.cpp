@@ -178,25 +178,30 @@ TEST_F(TrayViewTest, TheIconUnderTheCursorIsHighlightedWhileItStaysThere)
     app->setGameWindow(nullptr);
 }
 
-// A restaurant level in the middle of a story, its interface faded to a quarter.
-class FadedLevel : public CorLevel {
-public:
-    float getClockStoryFade() const override { return 0.25f; }
-};
-
-TEST_F(TrayViewTest, ACompoundBalloonFadesWithTheLevelsInterface)
+// The compound balloon follows the level's story fade, in every shift state: before the shift
+// (states 0, 4, 5) the clock's own fade is nothing while the interface shows whole.
+TEST_F(TrayViewTest, ACompoundBalloonFadesWithTheLevelsStory)
 {
-    tray = nullptr;
-    level.reset();
-    SmartPtr<CorLevel> faded(new FadedLevel());
-    SmartPtr<Tray> subject(new Tray());
-    faded->addChildRef(subject);
-    TrayQueue& queue = subject->getQueue(nullptr);
+    run("storyFadeDuration = 100");
+    TrayQueue& queue = tray->getQueue(nullptr);
     queue.balloon = SmartPtr<OrderBalloon>(new OrderBalloon(2, 6));
-    subject->tick(16);
-    EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, 0.25f);
+    for (const int state : {0, 4, 5, 6}) {
+        level->shiftState = state;
+        tray->tick(16);
+        EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, 1.0f) << state;
+    }
+
+    // Half way through a story's fade, half shown; a balloon already fainter keeps its alpha.
+    level->shiftState = 0;
+    level->startStory(false, false);
+    frame(50);
+    const float half = level->getStoryFade();
+    ASSERT_GT(half, 0.0f);
+    ASSERT_LT(half, 1.0f);
+    tray->tick(16);
+    EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, half);
     queue.balloon->setAlpha(0.1f);
-    subject->tick(16);
+    tray->tick(16);
     EXPECT_FLOAT_EQ(queue.balloon->getFullColor().alpha, 0.1f);
 }
 
