@@ -479,6 +479,25 @@ utf8string CustomerGroup::getEntertainAnimation()
 
 void CustomerGroup::calculateChoiceBonus(const std::shared_ptr<Order>& order)
 {
+    // A product the main customer's kind of guest likes brings a choice tip: the level's
+    // productSettings[product].choiceBonus[base].tip.
+    const SmartPtr<Customer> main(getMain());
+    const Level* level = Level::getLevelPtr();
+    const LuaVar settings = level ? level->getLuaTable()["productSettings"].toLuaVar() : LuaVar();
+    if (order && main && settings.isTable()) {
+        const LuaVar base = main->getLuaTable()["base"].toLuaVar();
+        for (const std::shared_ptr<Step>& step : order->getSteps()) {
+            for (ProductEntry& entry : step->productNames()) {
+                const LuaVar product = settings[entry.name.c_str()].toLuaVar();
+                const LuaVar bonuses = product.isTable() ? product["choiceBonus"].toLuaVar() : LuaVar();
+                const LuaVar bonus = bonuses.isTable() && !base.isNil() ? bonuses[base].toLuaVar() : LuaVar();
+                if (!bonus.isTrue())
+                    continue;
+                entry.tipBonus = bonus.isTable() ? bonus["tip"].toLuaVar().toInt() : 0;
+                entry.timeBonus = 0;
+            }
+        }
+    }
     m_order = order;
 }
 
