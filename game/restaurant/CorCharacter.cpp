@@ -8,7 +8,10 @@
 #include "game/level/Layer.h"
 #include "game/level/Level.h"
 #include "game/objects/Queue.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/restaurant/Chair.h"
+#include "game/restaurant/Customer.h"
+#include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Table.h"
 #include "game/tasks/QueueTask.h"
 
@@ -61,6 +64,27 @@ void CorCharacter::exportToLua(LuaVar& classTable)
     binder.propertySetter("gender", [](C* c, utf8string gender) { c->setGender(gender); });
     binder.method("enterQueue", [](C* c, Queue* queue) { return c->enterQueue(queue); });
     binder.method("setQueueSpot", [](C* c, QueuePosition* position) { c->setQueueSpot(position); });
+    binder.method("createPayIcon", [](C* c) { c->createPayIcon(); });
+}
+
+// ---- the pay icon ------------------------------------------------------------------------------------
+
+void CorCharacter::createPayIcon()
+{
+    const SmartPtr<CorCharacter> self(this);
+    auto* customer = dynamic_cast<Customer*>(this);
+    const SmartPtr<CustomerGroup> group(customer ? customer->getGroup() : nullptr);
+    SmartPtr<Sprite> icon;
+    SmartPtr<SpriteExt> holder(this);
+    if (group) {
+        icon = group->createPayIcon(group->getMood());
+        if (Customer* main = group->getMain())
+            holder = SmartPtr<SpriteExt>(main);
+    } else {
+        icon = SmartPtr<Sprite>(CustomerGroup::makePayIcon(CustomerGroup::MOOD_ECSTATIC).get());
+    }
+    if (auto* overhead = dynamic_cast<SpriteExt*>(icon.get()))
+        holder->setOverhead(SmartPtr<SpriteExt>(overhead), nullptr, utf8string(), POP_IF_NEW);
 }
 
 // ---- gender and queues ----------------------------------------------------------------------------

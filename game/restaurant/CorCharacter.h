@@ -75,6 +75,10 @@ public:
     // Takes the spot of exactly that position; no task is added.
     void setQueueSpot(QueuePosition* position);
 
+    // The pay icon as the overhead sprite: a customer's group's, for its mood, over the group's main
+    // customer; anyone else's (or a customer whose group is gone) at the best mood, over itself.
+    void createPayIcon();
+
     NX2::utf8string getGender();
     // The gender keeps its worth; an empty one takes no part in the lookup.
     void setGender(const NX2::utf8string& gender);

@@ -181,7 +181,7 @@ public:
     // The delivered products' choice tips; 0 below mood Normal.
     int32_t calculateChoiceTipScore() const;
     // A one-slot balloon showing the mood's frame of the pay icon.
-    NX2::SmartPtr<OrderBalloon> makePayIcon(int32_t mood);
+    static NX2::SmartPtr<OrderBalloon> makePayIcon(int32_t mood);
     void onCustomerAtChair(Customer* customer, Chair* chair);
     void onAtCounter(Customer* customer);
     void walkToTable();
