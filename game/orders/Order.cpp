@@ -5,6 +5,7 @@
 #include "game/objects/SpriteExt.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/orders/Tray.h"
+#include "game/restaurant/CustomerGroup.h"
 #include "game/shift/CorLevel.h"
 
 #include <algorithm>
@@ -282,10 +283,14 @@ LuaVar Order::deliver(const LuaVar& group, Tray* tray)
         names.append(product->getName());
     }
     const bool handled = tellDelivered(group, names);
-    // The products fly to a customer group's overhead object; no value names a group yet, so they
-    // shrink away where they stand.
-    if (!handled && !delivered.empty())
-        tray->removeProductsTowards(delivered, nullptr);
+    // The products fly to a customer group's overhead object; handed to anything else, they shrink
+    // away where they stand.
+    if (!handled && !delivered.empty()) {
+        auto* customers = group.isTable()
+                              ? dynamic_cast<CustomerGroup*>(LuaObject::fromLink(group.getRawCpp().getCppPointer()))
+                              : nullptr;
+        tray->removeProductsTowards(delivered, customers ? customers->getOverheadObject() : nullptr);
+    }
     if (delivered.empty())
         return LuaVar();
     return names;
