@@ -31,6 +31,8 @@ protected:
         factory->registerSharedFactory("Order", std::make_shared<Order::OrderFactory>());
         // Floaters are labels: their setup runs through the class's script side.
         Label::registerClass(state);
+        Step::registerClass(state);
+        Order::registerClass(state);
         folder.write("gfx/pay.png", NX2Test::makeSolidPng(64, 16, 255, 255, 255, 255));
         folder.write("money.lua", R"(resourceList = {
             {class = "Image", id = "pay_icon", file = "gfx/pay.png", sections = "icons", cols = 4},
@@ -54,11 +56,13 @@ protected:
         return makeFloor((", getDifficultyValue = same, values = {" + values + "}" + extra).c_str());
     }
 
-    // A group of one customer (at x, y) made by the level's script; the global of that name holds it.
-    SmartPtr<CustomerGroup> group(const char* name, const std::string& fields, float x = 100.0f, float y = 200.0f)
+    // A group of one customer (at x, y, with the further fields given) made by the level's script;
+    // the global of that name holds it.
+    SmartPtr<CustomerGroup> group(const char* name, const std::string& fields, float x = 100.0f, float y = 200.0f,
+                                  const std::string& customer = "")
     {
         run((std::string(name) + " = level:newChild{class = 'CustomerGroup', customers = {{class = 'Customer', x = " +
-             std::to_string(x) + ", y = " + std::to_string(y) + "}}, " + fields + "}")
+             std::to_string(x) + ", y = " + std::to_string(y) + customer + "}}, " + fields + "}")
                 .c_str());
         SmartPtr<CustomerGroup> made = SmartPtr<CustomerGroup>::dynamicCast(SmartPtr<GameNode>(
             dynamic_cast<GameNode*>(LuaObject::fromLink(run((std::string("return ") + name).c_str()).getRawCpp().getCppPointer()))));
@@ -172,6 +176,115 @@ TEST_F(MoneyTest, PayIconShowsTheMoodAndTheChoiceTipCoin)
     ASSERT_NE(coin, nullptr);
     EXPECT_FLOAT_EQ(coin->getX(), 37.42f);
     EXPECT_FLOAT_EQ(coin->getY(), 26.3f);
+}
+
+// The order a group takes gets its choice tips from the level's productSettings, by the kind of
+// guest its main customer is ("base"); only delivered products pay them.
+TEST_F(MoneyTest, TheOrderTakenCarriesTheChoiceTipsOfTheMainCustomersKind)
+{
+    floorWith("");
+    run(R"(level.productSettings = {
+        ['#soup'] = {choiceBonus = {gardener = {tip = 3.7}, dancer = {tip = 9}}},
+        ['#tea'] = {choiceBonus = {dancer = {tip = 2}}},
+        ['#cake'] = {specialTreat = true}})");
+    const auto tipsOf = [](const CustomerGroup& g) {
+        std::string tips;
+        for (const std::shared_ptr<Step>& step : g.getOrder()->getSteps())
+            for (const ProductEntry& entry : step->getProductNames())
+                tips += std::to_string(entry.tipBonus) + "/" + std::to_string(entry.timeBonus) + " ";
+        return tips;
+    };
+    const struct {
+        const char* kind;
+        const char* order;
+        const char* tips;
+    } cases[] = {
+        {", base = 'gardener'", "{'soup', 'tea', 'cake'}", "3/0 0/0 0/0 "},
+        {", base = 'dancer'", "{steps = {{'soup'}, {'tea', 'soup'}}}", "9/0 2/0 9/0 "},
+        {"", "{'soup', 'tea'}", "0/0 0/0 "},
+        {", base = 'gardener'", "'soup'", "3/0 "},
+    };
+    for (const auto& c : cases) {
+        SmartPtr<CustomerGroup> g = group("g", "startMood = 2", 100.0f, 200.0f, c.kind);
+        run((std::string("g.order = ") + c.order).c_str());
+        ASSERT_TRUE(g->getOrder()) << c.order;
+        EXPECT_EQ(tipsOf(*g), c.tips) << c.kind << " " << c.order;
+    }
+
+    SmartPtr<CustomerGroup> g = group("paying", "startMood = 2", 100.0f, 200.0f, ", base = 'dancer'");
+    run("paying.order = {'soup', 'tea'}");
+    EXPECT_EQ(g->calculateChoiceTipScore(), 0);
+    g->getOrder()->getCurrentStep()->removeProduct("#tea", true);
+    EXPECT_EQ(g->calculateChoiceTipScore(), 2);
+
+    // A group with no one in it yet keeps the order as it came.
+    run("empty = level:newChild{class = 'CustomerGroup', allowConstructEmpty = true} empty.order = 'soup'");
+    EXPECT_TRUE(check("return empty.order ~= nil"));
+}
+
+// The pay icon a script asks of a character: a customer's group's, over its main customer, with
+// the silver coin of a choice tip; anyone else's at the best mood, over itself.
+TEST_F(MoneyTest, ACharacterShowsThePayIconOfItsGroupOrOfTheBestMood)
+{
+    floorWith("");
+    run("level.productSettings = {['#soup'] = {choiceBonus = {gardener = {tip = 2}}}}");
+    SmartPtr<CustomerGroup> g = group("g", "startMood = 2", 100.0f, 200.0f, ", base = 'gardener'");
+    run("second = level:newChild{class = 'Customer', x = 300, y = 200} g:addCustomer(second)"
+        " g.order = {'soup'} g.order.currentStep:deliverAll()");
+    SmartPtr<Hero> hero = place<Hero>("hero", "{class = 'Hero', name = 'hero'}");
+    const auto payIconOver = [](SpriteExt& holder) { return dynamic_cast<OrderBalloon*>(holder.getOverhead().get()); };
+
+    run("second:createPayIcon()");
+    OrderBalloon* icon = payIconOver(*g->getMain());
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->getSlotSprites().size(), 1);
+    EXPECT_EQ(icon->getSlotSprites()[0]->getFrame(), 1);
+    EXPECT_NE(icon->getSlotSprites()[0]->getFirstChild(), nullptr) << "the choice tip's coin";
+
+    run("hero:createPayIcon()");
+    icon = payIconOver(*hero);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getSlotSprites()[0]->getFrame(), 3);
+    EXPECT_EQ(icon->getSlotSprites()[0]->getFirstChild(), nullptr);
+}
+
+// Handed to a group through the order's script face, the products fly off the tray to the group's
+// table (or its main customer without one); handed to anything else they shrink where they stand.
+TEST_F(MoneyTest, AnOrdersDeliveryToAGroupFliesToItsTable)
+{
+    floorWith("");
+    run("globalThrowDuration = 600 function level:onDeliver() end");
+    SmartPtr<Hero> hero = place<Hero>("hero", "{class = 'Hero', name = 'hero'}");
+    Tray* tray = level->addTray(hero.get(), false, 3);
+    SmartPtr<Table> table = place<Table>("t", "{class = 'Table', name = 't', x = 700, y = 500}");
+    SmartPtr<CustomerGroup> g = group("g", "");
+    g->assignTable(table.get());
+    state->getGlobals()["tray"] = tray->getLuaTable();
+    const auto deliverSoup = [&](const char* to) {
+        SmartPtr<Sprite> product(new Sprite());
+        product->setName("#soup");
+        SmartPtr<Sprite> icon(new Sprite());
+        product->addChild(icon.get());
+        tray->addProduct(product);
+        auto wanted = std::make_shared<Order>();
+        wanted->addStep();
+        wanted->getCurrentStep()->addProduct("soup");
+        state->getGlobals()["o"] = wanted->getLuaTable();
+        run((std::string("o:deliver(") + to + ", tray)").c_str());
+        EXPECT_TRUE(tray->getProducts().empty()) << to;
+        return icon;
+    };
+    const SmartPtr<Sprite> flying = deliverSoup("g");
+    EXPECT_EQ(flying->getParent(), level->getTopLayer());
+    frame(300);
+    frame(299);
+    const PointF at = flying->localToGlobal(0.0f, 0.0f);
+    const PointF centre = table->getCenter();
+    EXPECT_NEAR(at.x, centre.x, 2.0f);
+    EXPECT_NEAR(at.y, centre.y, 2.0f);
+
+    const SmartPtr<Sprite> shrinking = deliverSoup("'a table of the script'");
+    EXPECT_NE(shrinking->getParent(), level->getTopLayer());
 }
 
 TEST_F(MoneyTest, CheckoutKeepsOneEntryPerGroupInFirstPlace)
