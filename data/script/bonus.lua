@@ -39,11 +39,12 @@ local albumParts = {
 	{ class = "Label", font = "title", scale = 3, anchor = "center", x = 850, y = 90, text = "Family tree" },
 	captionedButton("button_ok", "small_button:selection_scene", 850, 1040, "OK"),
 }
+-- Each name stands under its medallion.
 for n = 0, 11 do
-	local medallion = captionedButton("button" .. n, "stamboom_person:bonus", 320 + (n % 4) * 350,
-		280 + math.floor(n / 4) * 270)
-	medallion.label = { class = "Label", font = "title", text = texts["STAMBOOM_HEADER_" .. n], scale = 1.2, y = 130 }
-	table.insert(albumParts, medallion)
+	local x, y = 320 + (n % 4) * 350, 260 + math.floor(n / 4) * 250
+	table.insert(albumParts, captionedButton("button" .. n, "stamboom_person:bonus", x, y))
+	table.insert(albumParts, { class = "Label", font = "title", text = texts["STAMBOOM_HEADER_" .. n], scale = 1.1,
+		anchor = "center", x = x, y = y + 125 })
 end
 dialogs.stamboom = { class = "DialogStamboom", image = "stamboom_card:bonus", autoCenter = true,
 	components = albumParts }

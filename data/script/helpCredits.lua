@@ -15,21 +15,27 @@ texts.HELP_HEADER_4 = "Happy guests pay more"
 texts.HELP_TEXT_4 = "Quick service keeps the hearts up: every heart left is a bigger tip."
 
 -- A page: its picture above, the header and the text below, 1400 units wide so the pages lie side
--- by side on the strip.
+-- by side on the strip; the text takes up to three lines above the page dots.
 blueprints.help_item = { class = "Sprite", width = 1400, height = 700, children = {
 	{ class = "Sprite", name = "help_frame", x = 380, y = 0 },
-	{ class = "Label", name = "help_header", font = "title", scale = 2.5, anchor = "center", x = 700, y = 450,
+	{ class = "Label", name = "help_header", font = "title", scale = 2.2, anchor = "center", x = 700, y = 440,
 		text = "" },
-	{ class = "Label", name = "help_text", font = "title", scale = 1.8, anchor = "top", x = 700, y = 500,
-		maxWidth = 560, wrapStyle = "word", align = "center", text = "" },
+	{ class = "Label", name = "help_text", font = "title", scale = 1.4, anchor = "top", x = 700, y = 490,
+		maxWidth = 720, wrapStyle = "word", align = "center", text = "" },
 } }
 
+-- The card is 1400 units wide, centred on the 2048 of the window: the strip shows only the page
+-- that lies on it, not its neighbours beside the card.
 dialogs.help = { class = "DialogHelp", image = "help_card:help", autoCenter = true, components = {
-	{ class = "Label", font = "title", scale = 3, anchor = "center", x = 700, y = 60, text = "Help" },
-	{ class = "SwipeSprite", name = "swipe", x = 0, y = 120, sceneWidth = 1400, buttonsX = 20, buttonsY = 160,
+	{ class = "Label", font = "title", scale = 2.6, anchor = "center", x = 700, y = 80, text = "Help" },
+	{ class = "SwipeSprite", name = "swipe", x = 0, y = 130, sceneWidth = 1400, buttonsX = 20, buttonsY = 160,
 		leftImage = "help_arrow_left:help", rightImage = "help_arrow_right:help",
-		dotsImage = "help_dots:help", dotsY = 700, dotsSpacing = 40 },
-	{ class = "Button", name = "button_ok", image = "small_button:selection_scene", anchor = "center", x = 700, y = 920,
+		dotsImage = "help_dots:help", dotsY = 700, dotsSpacing = 40,
+		init = function(self)
+			self.visibleLeftX = 325
+			self.visibleRightX = 1723
+		end },
+	{ class = "Button", name = "button_ok", image = "small_button:selection_scene", anchor = "center", x = 700, y = 900,
 		clickSound = "SOUND_BUTTON", soundSection = "default",
 		label = { class = "Label", font = "title", text = "OK", scale = 2 } },
 } }
@@ -68,7 +74,7 @@ end
 
 -- Drawn on the menus' background wherever it opens, so the roll never runs over a scene's buttons.
 dialogs.credits = { class = "DialogCredits", image = "background:selection_scene",
-	preNameSpacing = 80, nameSpacing = 60, postNameSpacing = 130, postHeadSpacing = 100, startSpacing = 40,
+	preNameSpacing = 110, nameSpacing = 95, postNameSpacing = 160, postHeadSpacing = 130, startSpacing = 40,
 	labelsX = 1024, allDoneLabelsX = 1024,
 	topHeaderSetup = { scale = 3.2, color = { r = 1, g = 0.85, b = 0.35 } },
 	headerSetup = { scale = 2.6, color = { r = 1, g = 0.85, b = 0.35 } },

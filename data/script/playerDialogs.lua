@@ -74,26 +74,26 @@ dialogs.ingame_menu = { class = "DialogMenu", image = "card:scoredialog", x = 47
 local function difficulty(level, x, caption)
 	return { class = "Switch", name = "D" .. level, image = "difficulty:players", group = 1, anchor = "center", x = x,
 		y = 920, clickSound = "SOUND_CHECKBOX_ON", soundSection = "default" },
-		label("LABEL_D" .. level, x, 1000, 1.5, caption)
+		label("LABEL_D" .. level, x, 995, 1.3, caption)
 end
 
 -- The name of a new profile, over the whole screen: the card, the name field (20 characters of the
 -- title font), the difficulty, OK and cancel (gone while there is no profile: OK then stands
 -- centred under the field's start), and notes and birds that move while it is open.
-local d0, c0 = difficulty(0, 780, "Relaxed")
+local d0, c0 = difficulty(0, 724, "Relaxed")
 local d1, c1 = difficulty(1, 1024, "Normal")
-local d2, c2 = difficulty(2, 1268, "Busy")
+local d2, c2 = difficulty(2, 1324, "Busy")
 dialogs.new_player = { class = "DialogNameInput", autoCenter = true, components = {
 	{ class = "Sprite", name = "card", image = "card:scoredialog", x = 474, y = 318 },
 	label(nil, 1024, 440, 3, "Your name"),
-	{ class = "Sprite", name = "field", draw = "color", color = { r = 0.2, g = 0.2, b = 0.3 }, x = 670, y = 560,
+	{ class = "Sprite", name = "field", draw = "color", color = { r = 0.2, g = 0.2, b = 0.3 }, x = 700, y = 560,
 		width = 740, height = 110 },
-	{ class = "LabelInput", name = "input_name", x = 690, y = 585,
+	{ class = "LabelInput", name = "input_name", x = 720, y = 585,
 		label = { class = "Label", font = "title", scale = 1.5 },
 		cursorImage = "caret", section = "default", cursorY = 4, durationOn = 450, durationOff = 350, maxLength = 20 },
 	d0, c0, d1, c1, d2, c2,
-	button("BUTTON_OK", 850, 1060, "OK", "top"),
-	button("BUTTON_CANCEL", 1200, 1060, "Cancel", "top"),
+	button("BUTTON_OK", 820, 1060, "OK", "top"),
+	button("BUTTON_CANCEL", 1260, 1060, "Cancel", "top"),
 	{ class = "Sprite", name = "NOTE1", image = "note:players", x = 560, y = 380 },
 	{ class = "Sprite", name = "NOTE2", image = "note:players", x = 1420, y = 360 },
 	{ class = "Sprite", name = "NOTE3", image = "note:players", x = 530, y = 820 },

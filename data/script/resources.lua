@@ -144,10 +144,13 @@ resourceList = {
 	["gfx/level/present_lock.png"] = { class = "Image", id = "present_lock", sections = "choice" },
 	["gfx/level/present_shine.png"] = { class = "Image", id = "present_shine", sections = "choice", cols = 2 },
 	["gfx/level/cancel_cross.png"] = { class = "Image", id = "cancel_cross", sections = "icons" },
-	-- The heroine's tray for three products, and the products the level can make: what follows
-	-- "product" in a picture's name in the level's icon section ("level_icons").
+	-- The heroine's tray for three products (upright for the GUI bar at the side), and the products
+	-- the level can make: what follows "product" in a picture's name in the level's icon section
+	-- ("level_icons").
 	["gfx/level/tray3.png"] = { class = "Image", id = "tray3", sections = "gamescene" },
 	["gfx/level/tray4.png"] = { class = "Image", id = "tray4", sections = "gamescene" },
+	["gfx/level/side_tray3.png"] = { class = "Image", id = "side_tray3", sections = "gamescene" },
+	["gfx/level/side_tray4.png"] = { class = "Image", id = "side_tray4", sections = "gamescene" },
 	["gfx/level/soup.png"] = { class = "Image", id = "product#soup", sections = "level_icons" },
 	["gfx/level/tea.png"] = { class = "Image", id = "product#tea", sections = "level_icons" },
 	["gfx/level/reservation.png"] = { class = "Image", id = "product#reservation", sections = "level_icons" },

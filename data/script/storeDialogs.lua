@@ -37,9 +37,9 @@ end
 local function fill(name)
 	return { class = "Sprite", name = name, image = "bar:scoredialog", x = 0, y = 0 }
 end
-local function pressButton(name, x, y, text)
+local function pressButton(name, x, y, text, scale)
 	return { class = "Button", name = name, image = "small_button:selection_scene", anchor = "center", x = x, y = y,
-		clickSound = "SOUND_BUTTON", soundSection = "default",
+		scale = scale, clickSound = "SOUND_BUTTON", soundSection = "default",
 		label = { class = "Label", font = "title", text = text, scale = 2 } }
 end
 dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoCenter = true, components = {
@@ -48,13 +48,14 @@ dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoC
 	toggle("SWITCH_SHOWHINTS", 640, 190), caption("LABEL_SHOWHINTS", 830, 190, "Hints"),
 	caption(nil, 140, 330, "Music"), volume("SLIDER_MUSICVOL", 306), fill("YELLOW_BACK_1"),
 	caption(nil, 140, 450, "Effects"), volume("SLIDER_FXVOL", 426), fill("YELLOW_BACK_2"),
-	toggle("D0", 250, 580, 1), caption("LABEL_D0", 250, 660, "Relaxed"),
-	toggle("D1", 550, 580, 1), caption("LABEL_D1", 550, 660, "Normal"),
-	toggle("D2", 850, 580, 1), caption("LABEL_D2", 850, 660, "Busy"),
-	pressButton("button_credits", 550, 760, "Credits"),
-	pressButton("button_ok", 300, 850, "OK"),
-	pressButton("button_cancel", 800, 850, "Cancel"),
-	pressButton("close", 1040, 60, "X"),
+	toggle("D0", 250, 565, 1), caption("LABEL_D0", 250, 640, "Relaxed"),
+	toggle("D1", 550, 565, 1), caption("LABEL_D1", 550, 640, "Normal"),
+	toggle("D2", 850, 565, 1), caption("LABEL_D2", 850, 640, "Busy"),
+	-- OK, the credits and cancel in one row along the bottom; close in the top right corner.
+	pressButton("button_ok", 200, 790, "OK", 0.8),
+	pressButton("button_credits", 550, 790, "Credits", 0.8),
+	pressButton("button_cancel", 900, 790, "Cancel", 0.8),
+	pressButton("close", 960, 70, "X", 0.5),
 } }
 
 -- The shop's card of one upgrade group, over the room's shop backdrop: the item's title, picture,
@@ -67,7 +68,7 @@ dialogs.shop_item = { class = "DialogShopItem", autoCenter = true, components = 
 		maxWidth = 900, wrapStyle = "word", align = "center" },
 	caption("TEXT_BUY", 550, 640, "0", 2),
 	pressButton("BUTTON_BUY", 550, 780, "Buy"),
-	pressButton("BUTTON_CLOSE", 1040, 60, "X"),
+	pressButton("BUTTON_CLOSE", 960, 70, "X", 0.5),
 } }
 
 -- What the diner's shop sells: the stove's steel upgrade, and a corner decoration whose look

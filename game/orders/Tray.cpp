@@ -746,12 +746,21 @@ Point_t<float> Tray::nextFreePosition() const
     return slot;
 }
 
+utf8string Tray::imageKey(bool isVertical) const
+{
+    const utf8string plain = "tray" + NX2::toString(maxSize) + ":gamescene";
+    const ResourceManager* manager = resources();
+    if (isVertical && manager && manager->hasResource("side_" + plain))
+        return "side_" + plain;
+    return plain;
+}
+
 void Tray::updateTrayImage()
 {
     std::shared_ptr<Image> image;
     if (showsProducts) {
         if (ResourceManager* manager = resources())
-            image = manager->getImage("tray" + NX2::toString(maxSize) + ":gamescene");
+            image = manager->getImage(imageKey(vertical));
     }
     setImage(image);
 }

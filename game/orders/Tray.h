@@ -146,9 +146,12 @@ public:
     void attachParts();
 
     void setVertical(bool vertical);
-    // The image for the number of slots, "tray" + maxSize in the section "gamescene"; none while the
-    // tray shows no products or when that picture is missing.
+    // The image for the number of slots, "tray" + maxSize in the section "gamescene" (its upright
+    // form "side_tray" + maxSize while the tray stacks vertically, when there is one); none while
+    // the tray shows no products or when that picture is missing.
     void updateTrayImage();
+    // That image's key for a tray stacking vertically or not.
+    NX2::utf8string imageKey(bool vertical) const;
     // The slot after the last product.
     NX2::Point_t<float> nextFreePosition() const;
     // The actor's queue, added empty when the tray has none for it. Queues never move.

@@ -263,7 +263,7 @@ void CorLevel::buildGui()
     }
     Tray* tray = getTray(nullptr);
     if (tray) {
-        tray->setImage(imageOf("tray" + NX2::toString(tray->maxSize) + ":gamescene"));
+        tray->setImage(imageOf(tray->imageKey(isGuiAtSide)));
         tray->setVertical(isGuiAtSide);
     }
 

@@ -944,7 +944,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
             continue;
         samples.push_back({Level::getLevelPtr()->elapsedTime, firedCount()});
         if (currentSceneName(*app) == "game" && samples.back().fired == 0 && !sawClosedSign)
-            sawClosedSign = look().shows(480, 80, kSignClosed);
+            sawClosedSign = look().shows(480, 108, kSignClosed);
         // The opening scene's last step: the hero waves her arm beside her.
         const Character* hero = Level::getCurrentHero();
         if (!sawWave && hero && hero->getCurrentAnimationEntry().animationName == "wave")
@@ -1067,7 +1067,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_TRUE(shown.shows(32, 176, kFloorDark));
     EXPECT_TRUE(shown.shows(224, 160, kCounter));
     EXPECT_TRUE(shown.shows(800, 160, kStove));
-    EXPECT_TRUE(shown.shows(480, 80, kSignOpen));
+    EXPECT_TRUE(shown.shows(480, 108, kSignOpen));
     EXPECT_TRUE(shown.shows(624, 480, kHero));
     EXPECT_FALSE(shown.showsSomewhere(624, 440, 648, 512, kHeroArm));
     EXPECT_TRUE(shown.shows(kBarX, kBarY, kBar));
@@ -3465,8 +3465,9 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     EXPECT_EQ(level->getScore().value, 100);
 }
 
-// The HUD's GUI bar (tools/hudimages) on a 4:3 and on a 16:9 window: along the bottom with the tray
-// in it, or up the left side in its side form; the event bar stands on the screen in both.
+// The HUD's GUI bar (tools/hudimages) on a 4:3 and on 16:9 and 7:4 windows: along the bottom with
+// the tray in it, or up the left side in its side form with the tray upright below the star marks;
+// the room shows whole and the event bar stands on the screen in each.
 const Rgb kGuiBarBlue{30, 40, 90};
 
 TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixteenToNine)
@@ -3483,7 +3484,7 @@ TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixt
     }
     const std::string windowEntry = "width = 1024, height = 768";
     ASSERT_NE(original.find(windowEntry), std::string::npos);
-    for (const Case c : {Case{1024, 768, false}, Case{1280, 720, true}}) {
+    for (const Case c : {Case{1024, 768, false}, Case{1280, 720, true}, Case{1400, 800, true}}) {
         SCOPED_TRACE(c.width);
         std::string text = original;
         text.replace(text.find(windowEntry), windowEntry.size(),
@@ -3528,6 +3529,30 @@ TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixt
         EXPECT_LT(trayMiddle.x, barBottomRight.x);
         EXPECT_GT(trayMiddle.y, barTopLeft.y);
         EXPECT_LT(trayMiddle.y, barBottomRight.y);
+        // Its whole picture too, clear of the level and of the star marks and their scores.
+        const PointF trayTopLeft = tray->toGlobal(0.0f, 0.0f);
+        const PointF trayBottomRight = tray->toGlobal(tray->getSize().x, tray->getSize().y);
+        const PointF levelTopLeft = level->toGlobal(0.0f, 0.0f);
+        if (c.side) {
+            EXPECT_LT(trayBottomRight.x, levelTopLeft.x);
+            for (int star = 1; star <= 3; ++star)
+                for (const char* part : {"star_indicator", "star_score"}) {
+                    const std::string name = std::to_string(star) + part;
+                    const auto* mark = dynamic_cast<const Sprite*>(level->findChild(name.c_str(), true));
+                    ASSERT_NE(mark, nullptr) << name;
+                    const PointF markBottom = mark->toGlobal(0.0f, mark->getSize().y);
+                    EXPECT_TRUE(markBottom.y <= trayTopLeft.y || mark->getScreenTopLeft().y >= trayBottomRight.y)
+                        << name;
+                }
+        }
+        // The room shows whole: its floor from below the back wall down to where the GUI bar along
+        // the bottom begins, from the door's places at the left edge to the right edge.
+        const PointF roomTopLeft = level->toGlobal(32.0f, 256.0f);
+        const PointF roomBottomRight = level->toGlobal(2048.0f, 1376.0f);
+        EXPECT_GE(roomTopLeft.y, 0.0f);
+        EXPECT_GE(roomTopLeft.x, c.side ? barBottomRight.x - 1.0f : 0.0f);
+        EXPECT_LE(roomBottomRight.x, app->getGameWindow()->getUnitWidth() + 0.5f);
+        EXPECT_LE(roomBottomRight.y, c.side ? app->getGameWindow()->getUnitHeight() + 0.5f : barTopLeft.y + 0.5f);
         auto* eventBar = dynamic_cast<EventBar*>(level->findChild("EVENTBAR", true));
         ASSERT_NE(eventBar, nullptr);
         const Sprite* fill = eventBar->getFillBar();
@@ -3604,7 +3629,7 @@ TEST_F(GameStartRun, TheChildCrawlsToATableUnderHerFadingBarAndTheHeroineCarries
         app->getTaskManager()->runTasks(50);
     ASSERT_EQ(child->getMirelState().str().rfind("at customer's spot", 0), 0u) << child->getMirelState();
     EXPECT_NEAR(child->getX(), 1216.0f, 1.0f);
-    EXPECT_NEAR(child->getY(), 1472.0f, 1.0f);
+    EXPECT_NEAR(child->getY(), 1424.0f, 1.0f);
 
     // A click on her sends the heroine, who carries her home in her arms and puts her down.
     const PointF feet = child->getScreenLocation();

@@ -6,19 +6,20 @@
 // open frames side by side, the GUI bar, and the shift clock with the grey-level mask that reveals
 // it clockwise from twelve, and the choice between shifts: its two alternatives, the wrapped
 // present with its glow (two frames side by side), the locked present and the swap cross; the
-// heroine's trays of three and four slots, the soup's and the tea's product pictures and the five
-// frames of the mark a product clicked off the tray shows while it goes; the espresso station, the
-// heroine brewing there in her barista look, a dining table, its chair and a guest sitting; a plate
-// with its clean and dirty frames side by side, the exclamation over a dirty table, a vase, the
-// sushi belt's four frames, its dish and the takeaway bag; the child (sitting, crying, and in the
-// heroine's arms), her playpen and the can of speed (plain and greyed), her mood bar with its
-// colour strip, the five faces of her mood cloud's icon and the cloud itself, the icons of a heart
-// a visit wins or costs and of her restored mood. Everything is computed, so every build writes
-// the same bytes.
+// heroine's trays of three and four slots (lying and upright), the soup's and the tea's product
+// pictures and the five frames of the mark a product clicked off the tray shows while it goes; the
+// espresso station, the heroine brewing there in her barista look, a dining table, its chair and a
+// guest sitting; a plate with its clean and dirty frames side by side, the exclamation over a dirty
+// table, a vase, the sushi belt's four frames, its dish and the takeaway bag; the child (sitting,
+// crying, and in the heroine's arms), her playpen and the can of speed (plain and greyed), her mood
+// bar with its colour strip, the five faces of her mood cloud's icon and the cloud itself, the icons
+// of a heart a visit wins or costs and of her restored mood. Everything is computed, so every
+// build writes the same bytes.
 #include "../common/Figures.h"
 #include "../common/Picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -336,11 +337,44 @@ Picture belt()
     return picture;
 }
 
+// The sign's closed (red) and open (green) boards side by side, each in a light frame with a
+// white band across its middle for the word.
 Picture sign()
 {
     Picture picture(256, 64);
-    box(picture, 0, 0, 128, 64, {200, 40, 40, 255}, 4);
-    box(picture, 128, 0, 128, 64, {40, 180, 60, 255}, 4);
+    const Rgba boards[2] = {{200, 40, 40, 255}, {40, 180, 60, 255}};
+    for (int frame = 0; frame < 2; ++frame) {
+        const float left = frame * 128.0f;
+        put(picture, roundedRect(left, 0, left + 128, 64, 8), {240, 230, 210, 255});
+        put(picture, roundedRect(left + 6, 6, left + 122, 58, 6), boards[frame]);
+        put(picture, roundedRect(left + 20, 40, left + 108, 48, 3), {250, 250, 250, 255});
+    }
+    return picture;
+}
+
+// A plant with round leaves in a terracotta pot.
+Picture plant()
+{
+    Picture picture(128, 128);
+    const Rgba leaf{70, 150, 60, 255};
+    for (const auto& at : {std::array<float, 3>{64, 40, 26}, {38, 58, 22}, {90, 58, 22}, {64, 70, 24}})
+        put(picture, circle(at[0], at[1], at[2]), leaf);
+    put(picture, circle(56, 34, 8), scaled(leaf, 1.25f));
+    put(picture, [](float x, float y) { return y >= 84 && y < 126 && std::abs(x - 64) < 30 - (y - 84) * 0.25f; },
+        {190, 100, 60, 255});
+    put(picture, roundedRect(30, 80, 98, 90, 3), {170, 85, 50, 255});
+    return picture;
+}
+
+// A jukebox: a rounded top over a glowing window and its speaker.
+Picture jukebox()
+{
+    Picture picture(128, 128);
+    put(picture, roundedRect(14, 4, 114, 126, 40), {170, 90, 170, 255});
+    put(picture, roundedRect(30, 24, 98, 64, 24), {250, 220, 120, 255});
+    put(picture, roundedRect(34, 76, 94, 116, 6), {90, 50, 90, 255});
+    for (int line = 0; line < 4; ++line)
+        put(picture, rect(38, 82.0f + line * 9, 90, 85.0f + line * 9), {140, 80, 140, 255});
     return picture;
 }
 
@@ -550,14 +584,17 @@ int main(int argc, char** argv)
         {"bar", solid(2048, 128, {30, 40, 90, 255}, 6)},
         {"clock", clockFace()},
         {"clock_mask", clockMask()},
-        {"plant", solid(128, 128, {70, 150, 60, 255})},
-        {"jukebox", solid(128, 128, {170, 90, 170, 255})},
+        {"plant", plant()},
+        {"jukebox", jukebox()},
         {"present", present({200, 40, 60, 255})},
         {"present_lock", present({130, 130, 130, 255})},
         {"present_shine", presentShine()},
         {"cancel_cross", cross()},
         {"tray3", solid(256, 96, {150, 100, 50, 255}, 6)},
         {"tray4", solid(342, 96, {150, 100, 50, 255}, 6)},
+        // The same trays upright, for the GUI bar at the side, where the products stack upwards.
+        {"side_tray3", solid(96, 256, {150, 100, 50, 255}, 6)},
+        {"side_tray4", solid(96, 342, {150, 100, 50, 255}, 6)},
         {"soup", solid(64, 64, {230, 170, 40, 255})},
         {"tea", solid(64, 64, {60, 160, 170, 255})},
         {"delete", deleteMark()},

@@ -1,6 +1,6 @@
 // Writes the balloon frame's pieces and tips, the cake's product picture, the kitchen pass, the
-// ingredient buttons (pot, bread, cheese, the kettle and the cake stand: three looks each), the bread and cheese icons, the sandwich
-// they make and the plus sign of the compound balloon; the blue frame that fills an order balloon
+// ingredient buttons (the soup pot, the bread, the cheese, the kettle and the cake, each on its
+// stand: three looks each), the bread and cheese icons, the sandwich they make and the plus sign of the compound balloon; the blue frame that fills an order balloon
 // while its quick-service bonus lasts, and that bonus's coin. The
 // frame is a cream body with a dark outline and rounded corners, cut into nine pieces that tile:
 // 16-pixel corners, edges 16 pixels thick and 8 long, an 8 x 8 middle. A tip is drawn over the
@@ -8,6 +8,7 @@
 // bubble tip trails two small circles instead. Everything is computed, so every build writes the
 // same bytes.
 #include "../common/Picture.h"
+#include "../common/Shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,16 +135,62 @@ Picture plus()
     return picture;
 }
 
-// An ingredient button's three looks side by side: as it stands, highlighted (lighter) and pressed
-// (darker); the body is the solid picture of the fill.
-Picture buttonStrip(int size, Rgba fill)
+// What an ingredient button gives, standing on its wooden stand of 96 x 96.
+enum class Stock { Pot, Bread, Cheese, Kettle, Cake };
+
+Picture station(Stock stock)
 {
-    Picture body = solid(size, size, fill);
+    using tools::circle;
+    using tools::ellipse;
+    using tools::roundedRect;
+    Picture picture(96, 96);
+    const auto put = [&picture](const tools::Shape& shape, Rgba colour) { tools::fill(picture, shape, colour); };
+    put(roundedRect(4, 56, 92, 94, 6), {150, 100, 60, 255});
+    put(roundedRect(4, 56, 92, 64, 3), {190, 140, 90, 255});
+    switch (stock) {
+    case Stock::Pot:
+        put(roundedRect(16, 22, 80, 60, 8), {120, 120, 140, 255});
+        put(ellipse(48, 24, 32, 8), {230, 170, 40, 255});
+        put(roundedRect(6, 28, 18, 34, 3), {80, 80, 95, 255});
+        put(roundedRect(78, 28, 90, 34, 3), {80, 80, 95, 255});
+        break;
+    case Stock::Bread:
+        put(ellipse(48, 42, 38, 18), {180, 120, 60, 255});
+        put(ellipse(48, 38, 34, 13), {210, 160, 90, 255});
+        for (int cut = 0; cut < 3; ++cut)
+            put(roundedRect(28.0f + cut * 16, 30, 32.0f + cut * 16, 44, 2), {160, 100, 50, 255});
+        break;
+    case Stock::Cheese:
+        put([](float x, float y) { return y >= 26 && y < 58 && x >= 14 && x < 82 && (y - 26) * 68 >= (82 - x) * 16; },
+            {230, 190, 40, 255});
+        put(circle(40, 46, 4), {200, 160, 30, 255});
+        put(circle(62, 50, 3), {200, 160, 30, 255});
+        break;
+    case Stock::Kettle:
+        put(ellipse(46, 40, 28, 20), {60, 160, 170, 255});
+        put(roundedRect(70, 30, 88, 36, 3), {60, 160, 170, 255});
+        put(roundedRect(36, 14, 56, 22, 4), {40, 110, 120, 255});
+        break;
+    case Stock::Cake:
+        put(ellipse(48, 50, 34, 8), {250, 250, 245, 255});
+        put(roundedRect(20, 22, 76, 50, 6), {240, 130, 180, 255});
+        put(roundedRect(20, 22, 76, 30, 4), {250, 240, 245, 255});
+        put(circle(48, 16, 5), {220, 40, 60, 255});
+        break;
+    }
+    return picture;
+}
+
+// An ingredient button's three looks side by side: as it stands, highlighted (lighter) and pressed
+// (darker).
+Picture buttonStrip(const Picture& body)
+{
+    const int size = body.width;
     Picture strip(size * 3, size);
     for (int look = 0; look < 3; ++look)
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
-                Rgba colour = body.at(x, y);
+                Rgba colour = body.pixels[static_cast<size_t>(y) * size + x];
                 const auto tint = [look](uint8_t c) {
                     return static_cast<uint8_t>(look == 1 ? std::min(255, c + 40) : look == 2 ? c * 3 / 4 : c);
                 };
@@ -216,10 +263,10 @@ int main(int argc, char** argv)
                                     {"icon_cheese", solid(48, 48, {250, 210, 60, 255})},
                                     {"bread_cheese", sandwich()},
                                     {"compound_merge_plus", plus()},
-                                    {"pot_button", buttonStrip(96, {120, 120, 140, 255})},
-                                    {"bread_button", buttonStrip(96, {180, 120, 60, 255})},
-                                    {"cheese_button", buttonStrip(96, {230, 190, 40, 255})},
-                                    {"kettle_button", buttonStrip(96, {60, 160, 170, 255})},
-                                    {"cake_button", buttonStrip(96, {240, 130, 180, 255})},
+                                    {"pot_button", buttonStrip(station(Stock::Pot))},
+                                    {"bread_button", buttonStrip(station(Stock::Bread))},
+                                    {"cheese_button", buttonStrip(station(Stock::Cheese))},
+                                    {"kettle_button", buttonStrip(station(Stock::Kettle))},
+                                    {"cake_button", buttonStrip(station(Stock::Cake))},
                                 });
 }

@@ -178,6 +178,11 @@ levelDesc = {
 	maxHearts = 3,
 	-- Its products are the "product" pictures of "level_icons".
 	resourceSection = "level",
+	-- The room shows whole at every shape of the window: the floor and what stands on it lie between
+	-- the back wall and the last 117 units, which the GUI bar covers along the bottom. What the
+	-- window cannot show comes off the top, from the back wall only, and on a window wide enough for
+	-- the bar at the side also off those last 117 units.
+	allowedCutoffTop = 256, allowedCutoffBottom = 117, freeCutoffBottom = 117,
 	-- The guests the forecast shows between shifts, by their share of the arrivals.
 	availableCustomerTypes = { { base = "gardener", weight = 60 }, { base = "dancer", weight = 40 } },
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
@@ -209,7 +214,7 @@ levelDesc = {
 				upgradeGroup = "stove", upgradeChoice = "1", obstructs = { { 0, 0 } } },
 		} },
 		-- The sign is new to a player who first sees it after the room's first shift.
-		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 128, introductionTextId = "INTRO_SIGN" },
+		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 184, introductionTextId = "INTRO_SIGN" },
 		-- The ingredient buttons below the wall: the soup pot, which prepares its soup for the first
 		-- two seconds of the shift, then bread and cheese, which make a sandwich one after the other.
 		-- The heroine works each where she takes from it, below it.
@@ -270,14 +275,14 @@ levelDesc = {
 			workPos = { 1072, 960 }, platePosition = { 144, 24 } },
 		-- A second table for two, with a vase on it that the table takes as its decoration. Who
 		-- works at it (serving, entertaining, wiping) stands right of its second chair.
-		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1344, decoration1 = "vase",
-			onTableStateChanged = noteTableState, mirelPos = { 1216, 1472 }, workPos = { 1420, 1340 },
+		{ class = "Table", name = "table2", image = "dining_table:level", x = 1152, y = 1296, decoration1 = "vase",
+			onTableStateChanged = noteTableState, mirelPos = { 1216, 1424 }, workPos = { 1420, 1292 },
 			clickable = true },
-		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1352,
-			characterPos = { 1104, 1372 }, workPos = { 1072, 1472 }, platePosition = { 112, 16 } },
-		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1352, direction = "left",
-			characterPos = { 1328, 1372 }, workPos = { 1328, 1472 }, platePosition = { -48, 16 } },
-		{ class = "Object", name = "vase", image = "vase:level", x = 1200, y = 1312 },
+		{ class = "Chair", name = "table2_chair1", image = "chair:level", x = 1072, y = 1304,
+			characterPos = { 1104, 1324 }, workPos = { 1072, 1424 }, platePosition = { 112, 16 } },
+		{ class = "Chair", name = "table2_chair2", image = "chair:level", x = 1296, y = 1304, direction = "left",
+			characterPos = { 1328, 1324 }, workPos = { 1328, 1424 }, platePosition = { -48, 16 } },
+		{ class = "Object", name = "vase", image = "vase:level", x = 1200, y = 1264 },
 		-- The sushi belt: three dishes ride round its six-point track, a lap every 14 seconds, while
 		-- the belt runs its four frames under them (started with the shift, see the level event).
 		{ class = "Conveyor", name = "belt", image = "belt:level", x = 64, y = 576, floor = -200 },
@@ -627,7 +632,7 @@ local function placeLoveMoment(self)
 	end
 	self.gameLayer:newChild({ class = "LoveMoment", name = "lovemoment" .. moment, loveMomentId = moment, numStars = 4,
 		startDuration = 1000, circleDuration = 1000, endDuration = 1000, loveMomentDuration = 3000,
-		circleTarget = { x = 1232, y = 1330 }, circleRadius = 150, floatingThingPos = { x = 1232, y = 1180 },
+		circleTarget = { x = 1232, y = 1282 }, circleRadius = 150, floatingThingPos = { x = 1232, y = 1132 },
 		initFloatingThing = function(thing) thing.isLoveMomentHeart = true end })
 end
 
