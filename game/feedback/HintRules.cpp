@@ -190,7 +190,7 @@ private:
         if (lua_istable(m_lua, -1))
             return;
         lua_pop(m_lua, 1);
-        lua_createtable(m_lua, LOOKUP_NAME_COUNT + FIELD_COUNT, 0);
+        lua_createtable(m_lua, int(LOOKUP_NAME_COUNT) + int(FIELD_COUNT), 0);
         int i = 0;
         for (const char* name : {"__index", "__classIndex", "__getters", "__base", "needsHintArrow", "notifyObjectId",
                                  "preventOrderHints", "hintArrowId", "hintArrowImportance", "mayCancelCurrentHint",

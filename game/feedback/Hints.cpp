@@ -502,7 +502,7 @@ void Hints::chooseArrow(int ms)
 
 void Hints::hideArrowsExcept(const HintArrowDescription* keep)
 {
-    for (size_t i = 0; i < m_arrows.size();) {
+    for (int32_t i = 0; i < m_arrows.size();) {
         const std::shared_ptr<HintArrowDescription> arrow = m_arrows[i];
         if (arrow.get() == keep) {
             ++i;
@@ -515,6 +515,6 @@ void Hints::hideArrowsExcept(const HintArrowDescription* keep)
         if (arrow->active)
             ++i;
         else
-            m_arrows.erase(m_arrows.begin() + static_cast<std::ptrdiff_t>(i));
+            m_arrows.erase(m_arrows.begin() + i);
     }
 }

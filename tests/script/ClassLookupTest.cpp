@@ -110,8 +110,9 @@ TEST_F(ClassLookupTest, NotedWalksAnswerAsWalksWithoutNotes)
                 const std::vector<std::string> plain = readFields(L, object, names, nullptr);
                 EXPECT_EQ(readFields(L, object, names, &notes), plain);
                 // Starting at the class reads the same where the object holds none of the names.
-                if (std::string(object) != "b")
+                if (std::string(object) != "b") {
                     EXPECT_EQ(readFields(L, object, names, &notes, true), plain);
+                }
             }
         }
     }
