@@ -2421,6 +2421,10 @@ TEST_F(GameStartRun, TheHeroineTakesSoupAndMakesASandwichAtTheIngredientButtons)
         app->getTaskManager()->runTasks(20);
     auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
     ASSERT_NE(level, nullptr) << logged;
+    // The first guest's order would come ready from the kitchen if he ordered before her first
+    // click on the soup; this run is about the buttons, so she makes everything herself.
+    utf8string makeItHerself("level.firstOrderHandedOver = true");
+    app->getLuaState()->runString(makeItHerself);
     auto* pot = level->getGameLayer()->findChild<IngredientButton>("pot");
     auto* bread = level->getGameLayer()->findChild<IngredientButton>("bread");
     auto* cheese = level->getGameLayer()->findChild<IngredientButton>("cheese");
