@@ -137,9 +137,9 @@ std::string lostFrom(const LuaVar& a, const LuaVar& b, const std::string& path =
     return std::string();
 }
 
-// The program itself, started as a child process in the data copy with the test's user folders,
-// its output in a file; its process id.
-pid_t startProgram(const fs::path& folder, const fs::path& output)
+// The program itself, started as a child process in the data copy with the test's user folders
+// (the runtime folder replaced when one is given), its output in a file; its process id.
+pid_t startProgram(const fs::path& folder, const fs::path& output, const fs::path& runtime = fs::path())
 {
     const std::string program = NX2Test::binaryPath("/app/restaurant");
     const pid_t child = fork();
@@ -147,6 +147,8 @@ pid_t startProgram(const fs::path& folder, const fs::path& output)
         return child;
     if (chdir(folder.c_str()) != 0)
         _exit(126);
+    if (!runtime.empty())
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!std::freopen(output.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
@@ -689,6 +691,53 @@ TEST_F(RoadRun, CtrlCOrAKillInTheMiddleOfAShiftSavesAndEnds)
         EXPECT_TRUE(playerIn(savedPlayers(reader), "Chef").isTable());
         EXPECT_EQ(leftovers(m_saved), std::vector<std::string>());
     }
+}
+
+// A second copy started beside the running one from a shell with other runtime folders (another
+// session, none at all): it meets the first on the saved data they share, says so and ends before
+// it reads or writes any of it, and the first copy's saves stand.
+TEST_F(RoadRun, ASecondCopyWithOtherRuntimeFoldersStopsAtOnceAndWritesNothing)
+{
+    start(true);
+    firstStart(U"Chef");
+    const std::string playersBefore = fileBytes(m_saved / "players.dtt");
+    const std::string settingsBefore = fileBytes(m_saved / "registry.lua");
+    {
+        LuaState reader;
+        ASSERT_TRUE(loadLuaDataAs(&reader, playersBefore, "playerManager"));
+        ASSERT_TRUE(playerIn(reader.getGlobals()["playerManager"]["players"].toLuaVar(), "Chef").isTable());
+    }
+
+    const fs::path elsewhere = m_root.string() + ".run";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    const fs::path output = m_root.string() + ".out";
+    const pid_t child = startProgram(m_root, output, elsewhere);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 1200 && !ended; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    const std::string childLog = fileBytes(output);
+    fs::remove(output);
+    fs::remove_all(elsewhere);
+    ASSERT_TRUE(ended) << "it ran beside the first copy\n" << childLog;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << childLog;
+    EXPECT_NE(childLog.find("Another copy of Restaurant is running"), std::string::npos) << childLog;
+    EXPECT_EQ(fileBytes(m_saved / "players.dtt"), playersBefore);
+    EXPECT_EQ(fileBytes(m_saved / "registry.lua"), settingsBefore);
+
+    // The first copy plays on and saves as before.
+    steps(60);
+    end();
+    LuaState reader;
+    EXPECT_TRUE(playerIn(savedPlayers(reader), "Chef").isTable());
 }
 
 // A second player made at the main menu's selection after the first won the first day: her calendar
