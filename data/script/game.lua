@@ -14,6 +14,9 @@ FloaterSequence_font = "title"
 FloaterSequence_effectLibrary = "effects"
 FloaterSequence_removeDelay = 3000
 
+-- How long a product flies: from a button onto the heroine's tray, and from her tray to the guests.
+globalThrowDuration = 400
+
 -- The story's sixty days, ten in each of the six restaurants, all in the diner: every day plays
 -- the demo level in a variant of its own ("demo", read by script/levels/demo_1.lua). The guests
 -- come in at the door one after the other (the next as the one before goes), so a day brings as

@@ -6,11 +6,14 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Task.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
 #include "engine/widgets/Label.h"
 #include "game/level/Layer.h"
+#include "game/feedback/BonusFloater.h"
+#include "game/feedback/FloaterSequence.h"
 #include "game/orders/OrderBalloon.h"
 #include "game/orders/Tray.h"
 #include "game/restaurant/Customer.h"
@@ -234,9 +237,11 @@ private:
     fs::path m_saved;
 };
 
-// Window colours: the order balloon's soup and the sandwich's cheese.
+// Window colours: the order balloon's soup and the sandwich's cheese; the floaters' gold and silver.
 const Rgb kSoup{230, 170, 40};
 const Rgb kCheese{250, 210, 60};
+const Rgb kTipGold{255, 217, 51};
+const Rgb kSilver{217, 217, 230};
 
 ::testing::AssertionResult near(Rgb actual, Rgb expected)
 {
@@ -245,6 +250,26 @@ const Rgb kCheese{250, 210, 60};
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << "), expected ("
                                          << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+// Whether the back buffer shows the colour (within 12 a channel) anywhere within the box of
+// half-sizes (game units) around the node's middle on screen.
+bool showsNear(const NX2Test::ScriptedPlayer& hand, const GameNode& node, float halfWidth, float halfHeight,
+               Rgb colour)
+{
+    const PointF middle = node.getScreenCenter();
+    const NX2Test::ScriptedPlayer::Pixel from = hand.pixelOf(middle.x - halfWidth, middle.y - halfHeight);
+    const NX2Test::ScriptedPlayer::Pixel to = hand.pixelOf(middle.x + halfWidth, middle.y + halfHeight);
+    const NX2Test::BackBufferCopy back(*Application::getInstance()->getRenderer());
+    for (int y = std::max(0, from.y); y <= std::min(to.y, back.height() - 1); ++y)
+        for (int x = std::max(0, from.x); x <= std::min(to.x, back.width() - 1); ++x) {
+            const uint32_t p = back.at(x, y);
+            if (std::abs(static_cast<int>((p >> 16) & 0xFF) - colour.r) <= 12 &&
+                std::abs(static_cast<int>((p >> 8) & 0xFF) - colour.g) <= 12 &&
+                std::abs(static_cast<int>(p & 0xFF) - colour.b) <= 12)
+                return true;
+        }
+    return false;
 }
 
 // A script list of texts joined by spaces.
@@ -359,8 +384,10 @@ TEST_F(ShiftRun, GroupsSitAndOrderWaitAtTheLookoutOrQueueAtTheCounter)
 // The first seated group's soup and sandwich come onto the heroine's tray as it orders. A click on
 // the entertainer, then on the table, sends him to its guest: when his act ends the group's mood is
 // one up. A click on the table then sends the heroine, who hands over both products at once (the
-// full order's bonus); the guest eats, pays at the counter as it reaches it and leaves served. The
-// score grows by the bonus, then by the money and the tip of the group's mood.
+// full order's bonus): they leave her tray and fly to the group's table. The guest, a dancer, has
+// the sandwich's choice tip; it eats, pays at the counter as it reaches it and leaves served. The
+// score grows by the bonus, then by the money, the tip of the group's mood and the choice tip, and
+// the money rises in gold over the guest, the choice tip in silver.
 TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
 {
     start(kDayOne);
@@ -371,6 +398,9 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     Tray* tray = shift->getTray(shift->getHero());
     EXPECT_EQ(tray->getProducts()[0]->getName(), "#soup");
     EXPECT_EQ(tray->getProducts()[1]->getName(), "#bread#cheese");
+    const std::vector<int> choiceTips = {first->getOrder()->getCurrentStep()->getProductNames()[0].tipBonus,
+                                         first->getOrder()->getCurrentStep()->getProductNames()[1].tipBonus};
+    EXPECT_EQ(choiceTips, (std::vector<int>{0, 5})) << "the sandwich's choice tip for a dancer";
 
     // The entertainer's act.
     auto* entertainer = dynamic_cast<StationaryCharacter*>(shift->findCharacter("entertainer"));
@@ -392,30 +422,197 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     EXPECT_TRUE(rose) << before << " -> " << first->getMood();
     EXPECT_EQ(shift->entertainerUsed, 1);
 
-    // Served whole at one click.
+    // Served whole at one click: both products leave the tray and fly to the table.
     const int scoreBefore = shift->getScore().target;
+    std::vector<WeakRef<GameNode>> icons;
+    for (const SmartPtr<Sprite>& product : tray->getProducts())
+        icons.emplace_back(product->getFirstChild());
     ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
     ASSERT_TRUE(runUntil([&] { return first->getState() != CustomerGroup::STATE_ORDERING; }, 400)) << logged;
-    EXPECT_TRUE(tray->getProducts().empty() || tray->getProducts().size() == 2) << "both or none";
+    EXPECT_TRUE(tray->getProducts().empty());
     EXPECT_EQ(shift->fullOrderAtOnce, 1);
     const int bonus = shift->getScore().target - scoreBefore;
     EXPECT_EQ(bonus, 20) << "the full order's bonus";
+    const Table* table = first->getTable();
+    ASSERT_NE(table, nullptr);
+    const PointF tableAt = table->localToGlobal(0.0f, 0.0f) + (table->getCenter() - table->getLocation());
+    const auto away = [&tableAt](const PointF& at) { return std::hypot(at.x - tableAt.x, at.y - tableAt.y); };
+    std::vector<PointF> start;
+    std::vector<PointF> last;
+    for (const WeakRef<GameNode>& icon : icons) {
+        ASSERT_TRUE(icon.peek());
+        EXPECT_EQ(icon.peek()->getParent(), shift->getTopLayer()) << "on its way";
+        start.push_back(icon.peek()->localToGlobal(0.0f, 0.0f));
+    }
+    last = start;
+    ASSERT_TRUE(runUntil([&] {
+        bool flying = false;
+        for (size_t i = 0; i < icons.size(); ++i)
+            if (GameNode* icon = icons[i].peek(); icon && !icon->isObsolete()) {
+                last[i] = icon->localToGlobal(0.0f, 0.0f);
+                flying = true;
+            }
+        return !flying;
+    }, 120));
+    for (size_t i = 0; i < icons.size(); ++i)
+        EXPECT_LT(away(last[i]), away(start[i]) / 10.0f) << "product " << i << " ends at the table";
 
     // Eats, pays as it reaches the counter and leaves served.
     int moodAtPay = -1;
     ASSERT_TRUE(runUntil([&] {
         if (first->getState() == CustomerGroup::STATE_PAYING_ANIMATION && moodAtPay < 0)
             moodAtPay = first->getMood();
-        return first->getState() == CustomerGroup::STATE_LEAVING;
+        return moodAtPay >= 0;
     }, 1200)) << logged;
     ASSERT_GE(moodAtPay, CustomerGroup::MOOD_NORMAL);
-    EXPECT_EQ(shift->groupsServed, 1);
     EXPECT_EQ(shift->groupsPaid, 1);
-    // Two products at the mood's price, and the tip ("tip" and the mood's own) times the table's 1.5.
+    // Two products at the mood's price, the tip ("tip" and the mood's own) times the table's 1.5,
+    // and the sandwich's choice tip.
     const int perProduct[] = {5, 8, 10, 12, 15};
     const int moodTip[] = {0, 0, 1, 2, 4};
     const int money = 2 * perProduct[moodAtPay] + static_cast<int>((3 + moodTip[moodAtPay]) * 1.5);
-    EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money);
+    EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money + 5);
+
+    // The checkout's floaters over the guest, once popped up: the money in gold, the choice tip in silver.
+    FloaterSequence* floaters = nullptr;
+    for (GameNode* node = shift->getFadeLayer()->getFirstChild(); node; node = node->getSibling())
+        if (auto* sequence = dynamic_cast<FloaterSequence*>(node))
+            floaters = sequence;
+    ASSERT_NE(floaters, nullptr);
+    ASSERT_EQ(floaters->getFloaters().size(), 2);
+    const SmartPtr<BonusFloater> amount(floaters->getFloaters()[0].peek());
+    const SmartPtr<BonusFloater> choiceTip(floaters->getFloaters()[1].peek());
+    ASSERT_TRUE(amount && choiceTip);
+    EXPECT_EQ(amount->getText().str(), "+" + std::to_string(money));
+    EXPECT_EQ(choiceTip->getText().str(), "+5");
+    draw(true);
+    for (int i = 0; i < 12; ++i)
+        frame();
+    EXPECT_TRUE(showsNear(*player, *amount, 60.0f, 30.0f, kTipGold)) << "the money's floater";
+    EXPECT_TRUE(showsNear(*player, *choiceTip, 60.0f, 30.0f, kSilver)) << "the choice tip's floater";
+    draw(false);
+    ASSERT_TRUE(runUntil([&] { return first->getState() == CustomerGroup::STATE_LEAVING; }, 600)) << logged;
+    EXPECT_EQ(shift->groupsServed, 1);
+}
+
+// The kitchen pass wants a soup and a sandwich. With both on the heroine's tray (the first group's
+// order, handed over), a click on the pass sends her there: her work hands it both, the level's
+// onDeliver hears them, her tray is empty and the pass's order balloon shrinks away.
+TEST_F(ShiftRun, AClickOnThePassHandsItTheTrayAndItsBalloonShrinksAway)
+{
+    start(kDayOne);
+    draw(false);
+    ASSERT_TRUE(firstGroupOrdering()) << logged;
+    CorLevel* shift = level();
+    Tray* tray = shift->getTray(shift->getHero());
+    auto* pass = dynamic_cast<Object*>(shift->findObject("pass"));
+    ASSERT_NE(pass, nullptr);
+    const SmartPtr<OrderBalloon> balloon(dynamic_cast<OrderBalloon*>(pass->getOverhead().get()));
+    ASSERT_TRUE(balloon);
+    EXPECT_EQ(balloon->getSlotSprites().size(), 2u);
+    const float size = balloon->getScale().x;
+
+    ASSERT_TRUE(player->clickMiddleOf("pass"));
+    ASSERT_TRUE(runUntil([&] { return tray->getProducts().empty(); }, 300)) << logged;
+    const LuaVar delivered = shift->getLuaTable()["delivered"].toLuaVar();
+    ASSERT_TRUE(delivered.isTable());
+    ASSERT_EQ(delivered.length(), 1);
+    EXPECT_EQ(joined(delivered.at(1)), "#soup #bread#cheese");
+    EXPECT_FALSE(pass->getOverhead());
+    float least = size;
+    ASSERT_TRUE(runUntil([&] {
+        least = std::min(least, balloon->getScale().x);
+        return balloon->isObsolete() || !balloon->getParent();
+    }, 120));
+    EXPECT_LT(least, size * 0.5f);
+}
+
+// With the bell the guest at the desk is done greeting and asks for the bill: the pay icon of the
+// best mood (a gold face) shows over him.
+TEST_F(ShiftRun, TheGuestAtTheDeskAsksForTheBillAtTheBell)
+{
+    start(kDayOne);
+    draw(false);
+    auto rang = [this] {
+        const LuaVar fired = level() ? level()->getLuaTable()["fired"].toLuaVar() : LuaVar();
+        return fired.isTable() && fired.length() >= 2;
+    };
+    ASSERT_TRUE(runUntil(rang, 600)) << logged;
+    Character* guest = level()->findCharacter("guest");
+    ASSERT_NE(guest, nullptr);
+    auto* icon = dynamic_cast<OrderBalloon*>(guest->getOverhead().get());
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->getSlotSprites().size(), 1u);
+    EXPECT_EQ(icon->getSlotSprites()[0]->getFrame(), 3);
+    draw(true);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_TRUE(showsNear(*player, *icon->getSlotSprites()[0], 40.0f, 30.0f, Rgb{240, 200, 40}));
+}
+
+// The demo's first day played to its end by the scripted player through the window: the guests
+// are dancers, so every group pleased enough pays its sandwich's choice tip at the till; what the
+// heroine hands a group flies to its table; every floater that credits points sends its coin into
+// the HUD's score, and the score the HUD shows ends at the score.
+TEST_F(ShiftRun, EveryFloatersCoinLandsAndTheShownScoreEndsAtTheScore)
+{
+    start(kDayOne);
+    draw(false);
+    NX2Test::DemoShift shift(*app, [this] { frame(); });
+    int floaters = 0;
+    int coins = 0;
+    int choiceTipsPaid = 0;
+    int pleasedPayers = 0;
+    int flownToGroups = 0;
+    // Each node counted once: a mark in its script table.
+    const auto firstSeen = [](GameNode& node) {
+        LuaVar table = node.getLuaTable();
+        if (table["seenByTheTest"].isTrue())
+            return false;
+        table["seenByTheTest"] = true;
+        return true;
+    };
+    shift.watch([&](CorLevel& running) {
+        for (GameNode* node = running.getFadeLayer()->getFirstChild(); node; node = node->getSibling())
+            if (auto* sequence = dynamic_cast<FloaterSequence*>(node))
+                for (const WeakRef<BonusFloater>& entry : sequence->getFloaters()) {
+                    BonusFloater* floater = entry.peek();
+                    const int credited = floater ? floater->getScore() + (floater->getBonusScores().empty()
+                                                                              ? 0
+                                                                              : floater->getBonusScores().back())
+                                                 : 0;
+                    if (credited > 0 && firstSeen(*floater))
+                        ++floaters;
+                }
+        GameNode* hud = running.getScoreTarget() ? running.getScoreTarget()->getParent() : nullptr;
+        const std::shared_ptr<Image> coinImage = app->getResourceManager()->getImage("coin_spin:icons");
+        for (GameNode* node = hud ? hud->getFirstChild() : nullptr; node; node = node->getSibling()) {
+            auto* coin = dynamic_cast<Sprite*>(node);
+            if (coin && coinImage && coin->getImage() == coinImage && firstSeen(*coin))
+                ++coins;
+        }
+        for (GameNode* node = running.getTopLayer()->getFirstChild(); node; node = node->getSibling())
+            if (node->getName() == "icon" && dynamic_cast<Object*>(node) && firstSeen(*node))
+                ++flownToGroups;
+        for (GameNode* node = running.getFirstChild(); node; node = node->getSibling())
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                if (group->getState() == CustomerGroup::STATE_PAYING_ANIMATION && firstSeen(*group)) {
+                    pleasedPayers += group->getMood() >= CustomerGroup::MOOD_NORMAL ? 1 : 0;
+                    choiceTipsPaid += group->calculateChoiceTipScore() == 5 ? 1 : 0;
+                }
+    });
+    ASSERT_TRUE(shift.play()) << logged;
+    EXPECT_EQ(shift.served(), 3);
+    // Below Normal a group pays no choice tip.
+    EXPECT_GE(choiceTipsPaid, 1);
+    EXPECT_EQ(choiceTipsPaid, pleasedPayers);
+    EXPECT_GE(flownToGroups, 6) << "two products for each group";
+    EXPECT_GE(floaters, 7) << "the bell's tip, and at least a delivery bonus and a payment for each group";
+    EXPECT_EQ(coins, floaters);
+    CorLevel* done = level();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->getScore().value, done->getScore().target);
+    EXPECT_TRUE(done->getScore().pending.empty());
 }
 
 // The demo's "reservation" trigger goes through the level's script to the level: the level marks

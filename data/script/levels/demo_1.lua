@@ -506,8 +506,8 @@ local function spawnGroup(self, positions, reserved, fields)
 		description[key] = value
 	end
 	for i, position in ipairs(positions) do
-		description.customers[i] = { class = "DemoGuest", baseAnimation = "guest", defaultSection = "level",
-			x = position[1], y = position[2] }
+		description.customers[i] = { class = "DemoGuest", base = "dancer", baseAnimation = "guest",
+			defaultSection = "level", x = position[1], y = position[2] }
 	end
 	if reserved and not description.clockSprite then
 		description.clockSprite = self.topLayer:newChild({ class = "Sprite", image = "reserved_clock:level",
@@ -715,10 +715,14 @@ function levelDesc:fireTrigger(name, entry, ...)
 		end
 		placeLoveMoment(self)
 	elseif name == "bell" then
+		-- The guest at the desk is done greeting and asks for the bill: the pay icon over him.
 		local guest = self:getCharacter("guest")
 		local hello = guest and guest.messageDialogs and guest.messageDialogs.hello
 		if hello then
 			hello:onHide(0)
+		end
+		if guest then
+			guest:createPayIcon()
 		end
 		-- The bell brings a tip: its amount pops up in gold in the middle of the diner
 		-- and counts into the score at once; its coin jumps into the HUD's score, which then counts up.
@@ -1014,10 +1018,13 @@ choiceDesc = {
 		{ upgradeGroup = "lamp", shiftId = 3, choice1 = { characterId = "poet" }, choice2 = { characterId = "gardener" } },
 	},
 }
--- How each guest type likes the heroine's child (below 3 cool, 3 fine, above fond); only the
--- choices read them, the demo's guests take no type.
+-- How each guest type likes the heroine's child (below 3 cool, 3 fine, above fond); the demo's
+-- guests are dancers.
 levelDesc.characterTypes = { gardener = { lovesMirelFactor = 2 }, dancer = { lovesMirelFactor = 3 },
 	poet = { lovesMirelFactor = 5 } }
+-- Dancers like the sandwich: ordered by one, it carries a choice tip (a silver coin on its slot of
+-- the order balloon), paid at the till with the group's money.
+levelDesc.productSettings = { ["#bread#cheese"] = { choiceBonus = { dancer = { tip = 5 } } } }
 levelDesc.characterToIntroduce = "dancer"
 
 -- The level event's parcel: an event object that, hovered while the shift is played, shows a
