@@ -386,8 +386,8 @@ TEST_F(ShiftRun, GroupsSitAndOrderWaitAtTheLookoutOrQueueAtTheCounter)
 // one up. A click on the table then sends the heroine, who hands over both products at once (the
 // full order's bonus): they leave her tray and fly to the group's table. The guest, a dancer, has
 // the sandwich's choice tip; it eats, pays at the counter as it reaches it and leaves served. The
-// score grows by the bonus, then by the money, the tip of the group's mood and the choice tip, and
-// the money rises in gold over the guest, the choice tip in silver.
+// score grows by the bonus, then by the money, the tip of the group's mood, the choice tip and the
+// till's bonus, and the money rises in gold over the guest, the choice tip in silver.
 TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
 {
     start(kDayOne);
@@ -471,7 +471,8 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     const int perProduct[] = {5, 8, 10, 12, 15};
     const int moodTip[] = {0, 0, 1, 2, 4};
     const int money = 2 * perProduct[moodAtPay] + static_cast<int>((3 + moodTip[moodAtPay]) * 1.5);
-    EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money + 5);
+    // The till's bonus of 2 with it.
+    EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money + 5 + 2);
 
     // The checkout's floaters over the guest, once popped up: the money in gold, the choice tip in silver.
     FloaterSequence* floaters = nullptr;
@@ -479,12 +480,15 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
         if (auto* sequence = dynamic_cast<FloaterSequence*>(node))
             floaters = sequence;
     ASSERT_NE(floaters, nullptr);
-    ASSERT_EQ(floaters->getFloaters().size(), 2);
+    ASSERT_EQ(floaters->getFloaters().size(), 3);
     const SmartPtr<BonusFloater> amount(floaters->getFloaters()[0].peek());
     const SmartPtr<BonusFloater> choiceTip(floaters->getFloaters()[1].peek());
-    ASSERT_TRUE(amount && choiceTip);
+    const SmartPtr<BonusFloater> till(floaters->getFloaters()[2].peek());
+    ASSERT_TRUE(amount && choiceTip && till);
     EXPECT_EQ(amount->getText().str(), "+" + std::to_string(money));
     EXPECT_EQ(choiceTip->getText().str(), "+5");
+    ASSERT_TRUE(till->getBonusLabel());
+    EXPECT_EQ(till->getBonusLabel()->getText().str(), "+2");
     draw(true);
     for (int i = 0; i < 12; ++i)
         frame();
@@ -553,7 +557,8 @@ TEST_F(ShiftRun, TheGuestAtTheDeskAsksForTheBillAtTheBell)
 // The demo's first day played to its end by the scripted player through the window: the guests
 // are dancers, so every group pleased enough pays its sandwich's choice tip at the till; what the
 // heroine hands a group flies to its table; every floater that credits points sends its coin into
-// the HUD's score, and the score the HUD shows ends at the score.
+// the HUD's score (the till's bonus too, which rises after the group's own floaters), and the
+// score the HUD shows ends at the score.
 TEST_F(ShiftRun, EveryFloatersCoinLandsAndTheShownScoreEndsAtTheScore)
 {
     start(kDayOne);

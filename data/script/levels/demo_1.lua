@@ -610,6 +610,17 @@ function levelDesc:onCustomerGroupStateEnter(group, state)
 		self:createScoreFloater({ x = 1664, y = 640, floater = { target = "heart", score = 1, text = "+%s",
 			fontColor = { pink, pink }, coinJump = heartJump } })
 	end
+	-- A group pays at the takeaway counter's till, which rings up a bonus with every payment: its
+	-- floater rises over the counter after the group's own.
+	if state == "Paying" then
+		self:onCashRegisterStart(self:getDesk("desk"))
+	end
+end
+
+function levelDesc:onCustomerGroupStateEntered(group, state)
+	if state == "Paying" then
+		self:onCashRegisterEnd(0, { group }, 2)
+	end
 end
 
 -- The day's love moment, for a player who has unlocked the restaurant's moments (its first golden
@@ -809,7 +820,8 @@ checkoutSequence = {
 	checkout = { text = "+%s", fontColor = { gold, gold }, scales = { { 0, 1.5 }, { 100, 2.5 } }, coinJump = coinJump },
 	checkoutChoiceTip = { text = "+%s", fontColor = { silver, silver }, scales = { { 0, 1.5 }, { 100, 2.5 } },
 		coinJump = coinJump },
-	register = { text = "+%s", fontColor = { green, green }, scales = { { 0, 1.5 }, { 100, 2.5 } }, coinJump = coinJump },
+	register = { text = "", bonus = { text = "+%s", fontColor = { green, green } }, fontColor = { green, green },
+		scales = { { 0, 1.5 }, { 100, 2.5 } }, coinJump = coinJump },
 }
 deliverSequence = {
 	ySpeed = 48, spacingBetweenFloatersY = 30,
