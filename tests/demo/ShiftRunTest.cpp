@@ -272,6 +272,23 @@ bool showsNear(const NX2Test::ScriptedPlayer& hand, const GameNode& node, float 
     return false;
 }
 
+// The floater sequence the level started last; none before the first.
+FloaterSequence* lastFloaterSequence(CorLevel& level)
+{
+    FloaterSequence* last = nullptr;
+    for (GameNode* node = level.getFadeLayer()->getFirstChild(); node; node = node->getSibling())
+        if (auto* sequence = dynamic_cast<FloaterSequence*>(node))
+            last = sequence;
+    return last;
+}
+
+// What a floater reads: its text, then its bonus label's.
+std::string shownText(const BonusFloater& floater)
+{
+    const SmartPtr<Label> bonus = floater.getBonusLabel();
+    return floater.getText().str() + (bonus ? bonus->getText().str() : std::string());
+}
+
 // A script list of texts joined by spaces.
 std::string joined(const LuaVar& list)
 {
@@ -433,6 +450,11 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     EXPECT_EQ(shift->fullOrderAtOnce, 1);
     const int bonus = shift->getScore().target - scoreBefore;
     EXPECT_EQ(bonus, 20) << "the full order's bonus";
+    FloaterSequence* delivery = lastFloaterSequence(*shift);
+    ASSERT_NE(delivery, nullptr);
+    ASSERT_EQ(delivery->getFloaters().size(), 1u);
+    ASSERT_TRUE(delivery->getFloaters()[0].peek());
+    EXPECT_EQ(shownText(*delivery->getFloaters()[0].peek()), "+20") << "the bonus's floater";
     const Table* table = first->getTable();
     ASSERT_NE(table, nullptr);
     const PointF tableAt = table->localToGlobal(0.0f, 0.0f) + (table->getCenter() - table->getLocation());
@@ -475,20 +497,17 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     EXPECT_EQ(shift->getScore().target, scoreBefore + bonus + money + 5 + 2);
 
     // The checkout's floaters over the guest, once popped up: the money in gold, the choice tip in silver.
-    FloaterSequence* floaters = nullptr;
-    for (GameNode* node = shift->getFadeLayer()->getFirstChild(); node; node = node->getSibling())
-        if (auto* sequence = dynamic_cast<FloaterSequence*>(node))
-            floaters = sequence;
+    FloaterSequence* floaters = lastFloaterSequence(*shift);
     ASSERT_NE(floaters, nullptr);
+    ASSERT_NE(floaters, delivery);
     ASSERT_EQ(floaters->getFloaters().size(), 3);
     const SmartPtr<BonusFloater> amount(floaters->getFloaters()[0].peek());
     const SmartPtr<BonusFloater> choiceTip(floaters->getFloaters()[1].peek());
     const SmartPtr<BonusFloater> till(floaters->getFloaters()[2].peek());
     ASSERT_TRUE(amount && choiceTip && till);
-    EXPECT_EQ(amount->getText().str(), "+" + std::to_string(money));
-    EXPECT_EQ(choiceTip->getText().str(), "+5");
-    ASSERT_TRUE(till->getBonusLabel());
-    EXPECT_EQ(till->getBonusLabel()->getText().str(), "+2");
+    EXPECT_EQ(shownText(*amount), "+" + std::to_string(money));
+    EXPECT_EQ(shownText(*choiceTip), "+5");
+    EXPECT_EQ(shownText(*till), "+2");
     draw(true);
     for (int i = 0; i < 12; ++i)
         frame();

@@ -806,7 +806,8 @@ function tableClass:onClick()
 end
 
 -- The floaters of a checkout and of a delivery: the money in gold, a choice tip in silver, the
--- register's and the delivery's bonuses in green, each popping up and climbing over the guests.
+-- register's and the delivery's bonuses in green, each popping up and climbing over the guests. A
+-- bonus is no amount of its own: its floater shows it in its bonus label beside an empty text.
 local gold = { r = 1, g = 0.85, b = 0.2 }
 local silver = { r = 0.85, g = 0.85, b = 0.9 }
 local green = { r = 0.4, g = 0.9, b = 0.4 }
@@ -825,8 +826,10 @@ checkoutSequence = {
 }
 deliverSequence = {
 	ySpeed = 48, spacingBetweenFloatersY = 30,
-	fullOrder = { text = "+%s", fontColor = { green, green }, coinJump = coinJump },
-	deliverCombo = { text = "+%s", fontColor = { green, green }, coinJump = coinJump },
+	fullOrder = { text = "", bonus = { text = "+%s", fontColor = { green, green } }, fontColor = { green, green },
+		coinJump = coinJump },
+	deliverCombo = { text = "", bonus = { text = "+%s", fontColor = { green, green } }, fontColor = { green, green },
+		coinJump = coinJump },
 }
 
 -- The value between two {value, result} entries of the list that embrace value, interpolated in
