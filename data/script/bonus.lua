@@ -41,7 +41,7 @@ local albumParts = {
 }
 -- Each name stands under its medallion.
 for n = 0, 11 do
-	local x, y = 320 + (n % 4) * 350, 260 + math.floor(n / 4) * 250
+	local x, y = 320 + (n % 4) * 350, 290 + math.floor(n / 4) * 260
 	table.insert(albumParts, captionedButton("button" .. n, "stamboom_person:bonus", x, y))
 	table.insert(albumParts, { class = "Label", font = "title", text = texts["STAMBOOM_HEADER_" .. n], scale = 1.1,
 		anchor = "center", x = x, y = y + 125 })

@@ -84,7 +84,7 @@ local function buildDemoScene(scene)
 	local animations = nxf.anim.animation(scene)
 
 	-- A sign whose outline (text layer 1) a modifier keeps glowing from black to orange and back.
-	local sign = scene:newChild{ class = "Label", font = "sans", text = "Now serving", x = 216, y = 602 }
+	local sign = scene:newChild{ class = "Label", font = "sans", text = "Now serving", x = 520, y = 610 }
 	animations:add{ class = "ModifierFraction", duration = 1600, repeatCount = 0,
 		calcFraction = function(self, t)
 			local glow = t < 0.5 and 2 * t or 2 - 2 * t

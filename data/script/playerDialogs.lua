@@ -109,7 +109,7 @@ end
 -- Five rows of profiles, each placed by the middle of its top edge; the border marks the current
 -- one under its name.
 dialogs.player_select = { class = "DialogPlayerSelect", image = "card:scoredialog", x = 474, y = 318,
-	nameButton = { class = "Button", image = "row:players", anchor = "top", y = 150, clickSound = "SOUND_BUTTON",
+	nameButton = { class = "Button", image = "row:players", anchor = "top", y = 180, clickSound = "SOUND_BUTTON",
 		soundSection = "default" },
 	nameLabel = label(nil, 0, 50, 2),
 	buttonSpacing = 112,

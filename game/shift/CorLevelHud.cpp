@@ -341,7 +341,7 @@ void CorLevel::buildGui()
         {"EPISODE_TEXT", 140, 108, AP::TOP, 877, -113, AP::TOP},
         {"EPISODE_VALUE", 245, 110, AP::TOP, 877, -65, AP::TOP},
         {"SCORE_TEXT", 178, 171, AP::TOP, 1125, -52, AP::BOTTOM_LEFT},
-        {"SCORE_VALUE", 178, 210, AP::TOP, 1241, -52, AP::BOTTOM_LEFT},
+        {"SCORE_VALUE", 178, 222, AP::TOP, 1275, -52, AP::BOTTOM_LEFT},
         {"1star_indicator", 126, 575, AP::CENTER, 1587, -14, AP::BOTTOM},
         {"1star_score", 200, 552, AP::TOP_LEFT, 1617, -49, AP::BOTTOM_LEFT},
         {"2star_indicator", 126, 450, AP::CENTER, 1734, -14, AP::BOTTOM},

@@ -1,0 +1,365 @@
+// The game's descriptions laid out as a player meets them, at the window shapes the game is played
+// in: every dialog keeps its labels and buttons on its card and apart, every scene on the screen
+// and apart. A label counts for the text it draws (its glyphs with their outline), not for its box,
+// which holds the font's whole line height.
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/Task.h"
+#include "engine/render/Quad.h"
+#include "engine/resources/Scrambler.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
+#include "engine/widgets/Label.h"
+#include "engine/widgets/ScrollPanel.h"
+#include "platform/audio/Audio.h"
+#include "platform/window/Window.h"
+#include "support/GameRun.h"
+#include "game/progress/CorPlayer.h"
+#include "game/shell/CorApp.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a part covers of the screen, in window units.
+struct Area {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    bool any = false;
+
+    bool empty() const { return !(right > left && bottom > top); }
+    void add(PointF p)
+    {
+        if (!any) {
+            any = true;
+            left = right = p.x;
+            top = bottom = p.y;
+            return;
+        }
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    // Drawn pixels of a window's scale of at most one half: a unit's grace either way.
+    bool overlaps(const Area& other) const
+    {
+        return left + 1.0f < other.right && other.left + 1.0f < right && top + 1.0f < other.bottom &&
+               other.top + 1.0f < bottom;
+    }
+    bool inside(const Area& outer) const
+    {
+        return left + 1.0f >= outer.left && top + 1.0f >= outer.top && right - 1.0f <= outer.right &&
+               bottom - 1.0f <= outer.bottom;
+    }
+};
+
+// A sprite's own rectangle (its picture, a button's frame) on the screen.
+Area boxOf(const Sprite& sprite)
+{
+    const Point_t<float> size = sprite.getSize();
+    Area area;
+    area.add(sprite.toGlobal(0.0f, 0.0f));
+    area.add(sprite.toGlobal(size.x, size.y));
+    return area;
+}
+
+// The glyphs a label draws, every layer's, where they are drawn.
+Area textOf(const Label& label)
+{
+    Area area;
+    for (const auto& layer : label.getGlyphLists())
+        for (const auto& quad : layer)
+            if (quad)
+                for (const Vertex& corner : quad->vertices)
+                    area.add(label.toGlobal(corner.x, corner.y));
+    return area;
+}
+
+struct Part {
+    const GameNode* node;
+    std::string name;
+    Area area;
+};
+
+// Shown, and not faded out all the way.
+bool shows(const GameNode& node)
+{
+    const auto* sprite = dynamic_cast<const Sprite*>(&node);
+    return node.isVisible() && !node.isObsolete() && (!sprite || sprite->getFullColor().alpha > 0.01f);
+}
+
+// The node's name; a nameless label by its text, a nameless button by its parent's name.
+std::string nameOf(const GameNode& node)
+{
+    if (!node.getName().empty())
+        return node.getName().str();
+    if (const auto* label = dynamic_cast<const Label*>(&node))
+        return "\"" + label->getText().str() + "\"";
+    const GameNode* parent = node.getParent();
+    return "a button in " + (parent && !parent->getName().empty() ? parent->getName().str() : std::string("?"));
+}
+
+// The labels with text and the buttons that show below node, but for the dialogs open over a
+// scene (each is checked as a dialog) and what a scroll panel shows only in part as it scrolls.
+void collectParts(const GameNode& node, const Area* view, std::vector<Part>& parts)
+{
+    for (const GameNode* child = node.getFirstChild(); child; child = child->getSibling()) {
+        if (!shows(*child) || dynamic_cast<const Dialog*>(child))
+            continue;
+        const auto* label = dynamic_cast<const Label*>(child);
+        const auto* button = dynamic_cast<const Button*>(child);
+        Area area;
+        if (label && !label->getText().empty())
+            area = textOf(*label);
+        else if (button)
+            area = boxOf(*button);
+        if (!area.empty() && (!view || area.inside(*view)))
+            parts.push_back({child, nameOf(*child), area});
+        const auto* panel = dynamic_cast<const ScrollPanel*>(child);
+        const Area panelView = panel ? boxOf(*panel) : Area();
+        collectParts(*child, panel ? &panelView : view, parts);
+    }
+}
+
+bool isBelow(const GameNode& node, const GameNode& ancestor)
+{
+    for (const GameNode* at = node.getParent(); at; at = at->getParent())
+        if (at == &ancestor)
+            return true;
+    return false;
+}
+
+// Pairs that lie over each other on purpose, by the dialog or scene and the parts' names; a
+// name ending in "*" stands for every name it begins.
+struct Overlap {
+    const char* owner;
+    const char* first;
+    const char* second;
+    const char* reason;
+};
+const Overlap kOnPurpose[] = {
+    {"calendar*", "a button in day*", "\"*", "a day's number is written on its switch"},
+};
+
+bool matches(const std::string& name, const std::string& pattern)
+{
+    if (!pattern.empty() && pattern.back() == '*')
+        return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return name == pattern;
+}
+
+bool onPurpose(const std::string& owner, const std::string& a, const std::string& b)
+{
+    return std::any_of(std::begin(kOnPurpose), std::end(kOnPurpose), [&](const Overlap& o) {
+        return matches(owner, o.owner) && ((matches(a, o.first) && matches(b, o.second)) ||
+                                           (matches(a, o.second) && matches(b, o.first)));
+    });
+}
+
+// Each part inside the frame and off every other one but its own caption (a button's label lies
+// on the button); a line of text for each fault.
+std::string faultsOf(const std::string& owner, const GameNode& root, const Area& frame, const char* frameName)
+{
+    std::vector<Part> parts;
+    collectParts(root, nullptr, parts);
+    std::string faults;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& a = parts[i];
+        if (!a.area.inside(frame))
+            faults += owner + ": " + a.name + " stands outside the " + frameName + "\n";
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const Part& b = parts[j];
+            if (a.area.overlaps(b.area) && !isBelow(*a.node, *b.node) && !isBelow(*b.node, *a.node) &&
+                !onPurpose(owner, a.name, b.name))
+                faults += owner + ": " + a.name + " overlaps " + b.name + "\n";
+        }
+    }
+    return faults;
+}
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = NX2Test::copyBuiltData("layout");
+        ASSERT_FALSE(m_root.empty());
+        m_folder = fs::current_path();
+        std::ifstream in(m_root / "script" / "Application.lua", std::ios::binary);
+        m_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+    }
+
+    void TearDown() override
+    {
+        NX2Test::endProgram(app);
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        std::error_code ignored;
+        fs::current_path(m_folder, ignored);
+        fs::remove_all(m_root, ignored);
+        if (!m_saved.empty())
+            NX2Test::emptyFolder(m_saved);
+    }
+
+    // The program in a window of the size, at the menu of a player on the first restaurant's third day.
+    void start(int width, int height)
+    {
+        NX2Test::endProgram(app);
+        const std::string entry = "width = 1024, height = 768";
+        std::string text = m_script;
+        ASSERT_NE(text.find(entry), std::string::npos);
+        text.replace(text.find(entry), entry.size(),
+                     "width = " + std::to_string(width) + ", height = " + std::to_string(height));
+        std::ofstream(m_root / "script" / "Application.lua", std::ios::binary | std::ios::trunc) << text;
+        app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
+        app->setName("Restaurant");
+        m_saved = getSavedDataDir().str();
+        NX2Test::emptyFolder(m_saved);
+        std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
+        scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
+        std::ofstream(fs::path(m_saved) / "registry.lua", std::ios::binary) << registry;
+        NX2Test::writePlayers(m_saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        ASSERT_EQ(app->getGameWindow()->getWidth(), width);
+        ASSERT_TRUE(showScene("selection")) << logged;
+    }
+
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_clock.advance(16);
+            app->getTaskManager()->runTasks(16);
+        }
+    }
+
+    bool showScene(const char* name)
+    {
+        SceneManager* scenes = app->getSceneManager();
+        const SmartPtr<Scene>& now = scenes->getCurrentSceneOrTransition();
+        if (now && now->getName() != name) {
+            const SmartPtr<Scene> next = scenes->createSceneByName(name, name);
+            if (!next)
+                return false;
+            scenes->setPendingScene(next);
+        }
+        for (int i = 0; i < 600; ++i) {
+            const SmartPtr<Scene>& shown = scenes->getCurrentSceneOrTransition();
+            if (shown && shown->getName() == name && shown->getState() == SCENE_ACTIVE && !scenes->getPendingScene())
+                return true;
+            frames(1);
+        }
+        return false;
+    }
+
+    // The faults of the dialog, opened over the scene shown.
+    std::string dialogFaults(const std::string& name)
+    {
+        const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+        const SmartPtr<Dialog> dialog = scene ? scene->createDialog(name.c_str()) : SmartPtr<Dialog>();
+        if (!dialog)
+            return name + " is not made\n";
+        scene->openDialog(dialog);
+        // Past the opening's zoom and fade (the shift's cards zoom for most of a second).
+        frames(70);
+        const auto* card = dynamic_cast<const Sprite*>(dialog->findChild("card", false));
+        const bool ownCard = dialog->getImage() || dialog->getPainter();
+        const Area frame = card ? boxOf(*card) : ownCard ? boxOf(*dialog) : screen();
+        const std::string faults = faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
+        dialog->close();
+        frames(30);
+        return faults;
+    }
+
+    // The faults of the scene shown. The game scene plays the first day, which opens without the
+    // shop, and is looked at once the shift runs.
+    std::string sceneFaults(const std::string& name, const std::string& window = std::string())
+    {
+        if (name == "game")
+            CorApp::getCurrentPlayer()->setCurrentLevel(1, 1, 1);
+        if (!showScene(name.c_str()))
+            return name + " does not show\n";
+        frames(name == "game" ? 300 : 30);
+        return faultsOf(window + name, *app->getSceneManager()->getCurrentScene(), screen(), "screen");
+    }
+
+    // The screen in window units.
+    Area screen() const
+    {
+        return {0.0f, 0.0f, app->getGameWindow()->getUnitWidth(), app->getGameWindow()->getUnitHeight(), true};
+    }
+
+    // The names of a global table's description entries, sorted; transitions left out.
+    std::vector<std::string> descriptions(const char* global) const
+    {
+        std::vector<std::string> names;
+        const LuaVar table = app->getLuaState()->getGlobals()[global].toLuaVar();
+        if (table.isTable())
+            for (const auto& entry : table)
+                if (entry.key.isString() && entry.value.isTable() && entry.value["class"].toLuaVar().isString() &&
+                    entry.value["class"].toLuaVar().toString().str().find("Transition") == std::string::npos)
+                    names.push_back(entry.key.toString().str());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::unique_ptr<NX2Test::GameProgram> app;
+    std::string logged;
+
+private:
+    NX2Test::FrameClock m_clock{5000};
+    fs::path m_root;
+    fs::path m_folder;
+    std::string m_saved;
+    std::string m_script;
+};
+
+// Every dialog the descriptions name, opened over the menu, keeps each label and button inside its
+// card (its own picture or painted frame, or its sprite named "card"; the screen for those that are
+// no card) and no two of them overlapping; every scene keeps its own inside the screen and apart.
+// The menus and their dialogs are laid out for four to three; the shift lays its bar out anew for
+// wide windows, so the game scene is looked at in those too.
+TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApart)
+{
+    // The shop's own cards and lists are laid out apart from these: choice_item, choices and
+    // extrava_menu are checked here once the shop has its new layout.
+    const std::vector<std::string> later = {"choice_item", "choices", "extrava_menu"};
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+    const std::vector<std::string> dialogs = descriptions("dialogs");
+    ASSERT_GT(dialogs.size(), 15u);
+    std::string faults;
+    for (const std::string& name : dialogs)
+        if (std::find(later.begin(), later.end(), name) == later.end())
+            faults += dialogFaults(name);
+    const std::vector<std::string> scenes = descriptions("scenes");
+    ASSERT_GT(scenes.size(), 6u);
+    for (const std::string& name : scenes) {
+        if (name != "game")
+            faults += sceneFaults(name);
+    }
+    faults += sceneFaults("game");
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1400, 800}}) {
+        ASSERT_NO_FATAL_FAILURE(start(width, height));
+        faults += sceneFaults("game", std::to_string(width) + " x " + std::to_string(height) + " ");
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+} // namespace
