@@ -248,7 +248,7 @@ TEST_F(HudTest, TheHudStandsAlongTheBottomOrUpTheSide)
     EXPECT_EQ(bar->getAnchor().type, AnchorPoint::BOTTOM_LEFT);
     EXPECT_FLOAT_EQ(bar->getY(), 1536.0f);
     EXPECT_FLOAT_EQ(bar->getFullColor().alpha, 1.0f);
-    EXPECT_FLOAT_EQ(score->getX(), 1241.0f);
+    EXPECT_FLOAT_EQ(score->getX(), 1275.0f);
     EXPECT_FLOAT_EQ(score->getY(), -52.0f);
     EXPECT_EQ(score->getAnchor().type, AnchorPoint::BOTTOM_LEFT);
     EXPECT_EQ(star->getImage(), image("star1:gamescene"));
@@ -278,7 +278,7 @@ TEST_F(HudTest, TheHudStandsAlongTheBottomOrUpTheSide)
     EXPECT_NEAR(bar->getX(), -0.46875f * 309.0f / s, 1e-3f);
     EXPECT_NEAR(bar->getY(), -level->getY() / s, 1e-3f);
     EXPECT_FLOAT_EQ(score->getX(), 178.0f);
-    EXPECT_FLOAT_EQ(score->getY(), 210.0f);
+    EXPECT_FLOAT_EQ(score->getY(), 222.0f);
     EXPECT_EQ(score->getAnchor().type, AnchorPoint::TOP);
     EXPECT_EQ(star->getImage(), image("side_star1:gamescene"));
     EXPECT_EQ(star->getAnchor().type, AnchorPoint::CENTER);
