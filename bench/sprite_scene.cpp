@@ -197,9 +197,10 @@ void BM_SpriteScene(benchmark::State& state)
     state.counters["sprites_drawn"] = drawnSprites;
     std::fprintf(stderr, "sprite_scene %d sprites (%d drawn a frame): %d timed frames in blocks of %d; engine %.2f ms "
                          "(%.1f fps), floor %.2f ms (%.1f fps), engine / floor %.3f (median of %d blocks, quartiles "
-                         "%.3f-%.3f); %d pixels differ\n",
+                         "%.3f-%.3f); %d pixels differ; %.1f draws a frame, %.1f reach the driver\n",
                  count, drawnSprites, timedFrames, blockFrames, engine, 1000.0 / engine, raw, 1000.0 / raw,
-                 ratios.median(), ratios.rounds(), ratios.lower(), ratios.upper(), differing);
+                 ratios.median(), ratios.rounds(), ratios.lower(), ratios.upper(), differing,
+                 static_cast<double>(draws) / timedFrames, static_cast<double>(driverDraws) / timedFrames);
 
     {
         NX2Bench::Limits limits(state, "sprite_scene " + std::to_string(count));

@@ -17,12 +17,13 @@ namespace NX2::gpu {
 namespace {
 
 // UNITS is the count of texture units the program chooses from per vertex; with one there is no
-// choice to make and no unit attribute.
+// choice to make and no unit attribute. LAYERED programs read one array texture, the attribute
+// choosing the layer.
 const char* const vertexShaderSource = R"(
 in vec4 aPosition;
 in vec4 aColour;
 in vec2 aUV;
-#if UNITS > 1
+#if UNITS > 1 || LAYERED
 in int aUnit;
 flat out int vUnit;
 #endif
@@ -40,7 +41,7 @@ void main()
     if (uLit)
         vColour.rgb = vec3(0.0);
     vUV = aUV;
-#if UNITS > 1
+#if UNITS > 1 || LAYERED
     vUnit = aUnit;
 #endif
     if (uPreTransformed) {
@@ -67,7 +68,10 @@ void main()
 const char* const fragmentShaderSource = R"(
 in vec4 vColour;
 in vec2 vUV;
-#if UNITS > 1
+#if LAYERED
+flat in int vUnit;
+uniform sampler2DArray uTexture;
+#elif UNITS > 1
 flat in int vUnit;
 uniform sampler2D uTexture[UNITS];
 #else
@@ -100,13 +104,16 @@ void main()
 }
 )";
 
-std::string shaderSource(const char* body, int units, Combiner combiner)
+std::string shaderSource(const char* body, int units, Combiner combiner, bool layered = false)
 {
     std::string source = "#version 130\n#define UNITS " + std::to_string(units) + "\n#define COMBINE " +
-                         std::to_string(static_cast<int>(combiner)) + "\n";
+                         std::to_string(static_cast<int>(combiner)) + "\n#define LAYERED " + (layered ? "1" : "0") +
+                         "\n";
     source += body;
     std::string sample;
-    if (units == 1) {
+    if (layered) {
+        sample = "texel = texture(uTexture, vec3(vUV, float(vUnit)));";
+    } else if (units == 1) {
         sample = "texel = texture(uTexture, vUV);";
     } else {
         for (int unit = 0; unit < units; ++unit) {
@@ -294,14 +301,17 @@ GlDevice::~GlDevice()
     if (context_) {
         makeCurrent();
         // Draws held back now have nothing to show on.
-        for (int unit = 0; unit < pending_.unitCount; ++unit)
-            if (GlTexture* texture = std::exchange(pending_.textures[unit], nullptr))
+        for (GlTexture* texture : std::exchange(pending_.textures, {}))
+            if (texture)
                 texture->drop();
         pending_.active = false;
         rebind(renderTarget_, static_cast<GlSurface*>(nullptr));
         rebind(texture_, static_cast<GlTexture*>(nullptr));
         rebind(stream_, static_cast<GlVertexBuffer*>(nullptr));
         rebind(indices_, static_cast<GlIndexBuffer*>(nullptr));
+        // Every picture is gone by now, and with the last of a page the page.
+        for (const auto& page : pages_)
+            glDeleteTextures(1, &page->array);
         releaseBackBuffer();
         releasePrograms();
         glDeleteVertexArrays(1, &vao_);
@@ -354,6 +364,8 @@ void GlDevice::dropShadow()
     for (auto& forCombiner : programs_)
         for (GlProgram& made : forCombiner)
             made.drop();
+    for (GlProgram& made : layerPrograms_)
+        made.drop();
 }
 
 Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
@@ -387,7 +399,20 @@ Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
         return Result::NotAvailable;
     if (units_ > 1 && !program(units_, Combiner::General))
         units_ = 1;
+    // Pages need views of a layer (OpenGL 4.3 or its extensions); a vertex names its layer in a byte.
+    GLint major = 0, minor = 0, driverLayers = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &driverLayers);
+    const bool views = major > 4 || (major == 4 && minor >= 3) ||
+                       (SDL_GL_ExtensionSupported("GL_ARB_texture_view") &&
+                        SDL_GL_ExtensionSupported("GL_ARB_texture_storage") &&
+                        SDL_GL_ExtensionSupported("GL_ARB_copy_image"));
+    layers_ = views ? std::min(static_cast<int>(driverLayers), 256) : 0;
+    if (adapter_.caps.textureLayers > 0)
+        layers_ = std::min(layers_, adapter_.caps.textureLayers);
     pending_.draws.reserve(64);
+    pending_.textures.reserve(GlState::maxUnits);
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -408,16 +433,21 @@ Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
     return Result::Ok;
 }
 
-GlProgram* GlDevice::program(int units, Combiner combiner)
+GlProgram* GlDevice::program(int units, Combiner combiner, bool layered)
 {
-    // The diffuse colour alone reads no texture, whatever units the draw holds.
-    if (combiner == Combiner::Diffuse)
+    // The diffuse colour alone reads no texture, whatever units or layers the draw holds.
+    if (combiner == Combiner::Diffuse) {
         units = 1;
-    GlProgram& made = programs_[static_cast<size_t>(combiner)][static_cast<size_t>(units - 1)];
+        layered = false;
+    }
+    if (layered)
+        units = 1;
+    GlProgram& made = layered ? layerPrograms_[static_cast<size_t>(combiner)]
+                              : programs_[static_cast<size_t>(combiner)][static_cast<size_t>(units - 1)];
     if (made.id)
         return &made;
-    const std::string vertexSource = shaderSource(vertexShaderSource, units, combiner);
-    const std::string pixelSource = shaderSource(fragmentShaderSource, units, combiner);
+    const std::string vertexSource = shaderSource(vertexShaderSource, units, combiner, layered);
+    const std::string pixelSource = shaderSource(fragmentShaderSource, units, combiner, layered);
     const std::string sources = vertexSource + '\0' + pixelSource;
     GLuint id = programStore_.load(sources);
     if (id) {
@@ -426,7 +456,7 @@ GlProgram* GlDevice::program(int units, Combiner combiner)
         const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource.c_str(), nullptr);
         const GLuint fs = compileShader(GL_FRAGMENT_SHADER, pixelSource.c_str(), nullptr);
         id = vs && fs ? linkProgram(vs, fs, nullptr, programStore_.enabled()) : 0;
-        if (units == 1 && combiner == Combiner::General && id && !ownVertex_ && !ownPixel_) {
+        if (units == 1 && !layered && combiner == Combiner::General && id && !ownVertex_ && !ownPixel_) {
             ownVertex_ = vs;
             ownPixel_ = fs;
         } else {
@@ -1209,20 +1239,121 @@ Result GlDevice::drawPrimitive(PrimitiveType type, int startVertex, int primitiv
 }
 
 bool GlDevice::merges(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
-                      GlTexture* texture) const
+                      GlTexture* texture)
 {
     const Pending& p = pending_;
     if (!p.active || type != PrimitiveType::TriangleList || p.mode != GL_TRIANGLES || baseVertex != p.baseVertex ||
         startIndex != p.firstIndex + p.indexCount || (texture != nullptr) != p.textured)
         return false;
-    const auto last = p.textures.begin() + p.unitCount;
-    const bool known = std::find(p.textures.begin(), last, texture) != last;
-    // A bound shader samples one texture.
-    if (!known && p.unitCount >= (shaderBound() ? 1 : units_))
+    const bool known = std::find(p.textures.begin(), p.textures.end(), texture) != p.textures.end();
+    if (known && p.textures.size() == 1)
+        return true;
+    // Vertices choose their unit or layer: a draw of another must not share vertices with the others.
+    if (minVertex < p.high && minVertex + vertexCount > p.low)
         return false;
-    // Vertices choose their unit: a draw of another unit must not share vertices with the others.
-    const bool oneUnit = known && p.unitCount == 1;
-    return oneUnit || minVertex >= p.high || minVertex + vertexCount <= p.low;
+    if (p.page || p.textures.size() == 1) {
+        if (known || (sharesLayers(p.textures.front(), texture) && joinByLayer(texture)))
+            return true;
+        if (p.page)
+            return false;
+    }
+    // A bound shader samples one texture.
+    return known || static_cast<int>(p.textures.size()) < (shaderBound() ? 1 : units_);
+}
+
+bool GlDevice::sharesLayers(const GlTexture* a, const GlTexture* b)
+{
+    // Pictures larger than this cost more to fill than to draw apart, and a page of them much memory.
+    constexpr int mostTexels = 256 * 256;
+    if (layers_ < 2 || !a || !b || a == b || shaderBound() || a->pool() != Pool::Managed ||
+        b->pool() != Pool::Managed || a->width() != b->width() || a->height() != b->height() ||
+        a->levelCount() != b->levelCount() || a->format() != b->format() || a->width() * a->height() > mostTexels)
+        return false;
+    // The layered programs are made when first needed; without them pictures stay apart.
+    makeCurrent();
+    if (!program(1, Combiner::General, true)) {
+        layers_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool GlDevice::joinByLayer(GlTexture* texture)
+{
+    Pending& p = pending_;
+    if (p.page) {
+        if (texture->page())
+            return texture->page() == p.page;
+        const int layer = p.page->freeLayer();
+        if (layer < 0)
+            return false;
+        texture->moveToLayer(*p.page, layer);
+        return true;
+    }
+    // One picture held back so far: the page of either, or a new one.
+    GlTexture* first = p.textures.front();
+    GlLayerPage* page = first->page() ? first->page() : texture->page();
+    if (texture->page() && texture->page() != page)
+        return false;
+    const int moving = (first->page() ? 0 : 1) + (texture->page() ? 0 : 1);
+    if (page && static_cast<int>(page->layers.size()) - page->used < moving)
+        return false;
+    if (!page)
+        page = newPage(*first);
+    for (GlTexture* picture : {first, texture})
+        if (!picture->page())
+            picture->moveToLayer(*page, page->freeLayer());
+    p.page = page;
+    for (PendingDraw& draw : p.draws)
+        draw.unit = first->layer();
+    return true;
+}
+
+GlLayerPage* GlDevice::newPage(const GlTexture& like)
+{
+    auto alike = [&like](const GlTexture& other) {
+        return other.pool() == Pool::Managed && other.width() == like.width() && other.height() == like.height() &&
+               other.levelCount() == like.levelCount() && other.format() == like.format();
+    };
+    // Room for every picture of its kind there is now, so that a scene's pictures share one page,
+    // within what a page may hold.
+    int kind = 0;
+    for (const GlTexture* texture : textures_)
+        if (!texture->page() && alike(*texture))
+            ++kind;
+    size_t layerBytes = 0;
+    for (int level = 0; level < like.levelCount(); ++level)
+        layerBytes += static_cast<size_t>(std::max(1, like.width() >> level)) * std::max(1, like.height() >> level) * 4;
+    constexpr size_t mostBytes = size_t{16} << 20;
+    int layers = 2;
+    while (layers < kind)
+        layers *= 2;
+    layers = std::min({layers, layers_, std::max(2, static_cast<int>(mostBytes / layerBytes))});
+
+    auto page = std::make_unique<GlLayerPage>();
+    page->width = like.width();
+    page->height = like.height();
+    page->levels = like.levelCount();
+    page->format = like.format();
+    page->layers.assign(static_cast<size_t>(layers), nullptr);
+    makeCurrent();
+    glGenTextures(1, &page->array);
+    state_.arrayTexture(page->array);
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, page->levels, internalFormat(page->format), page->width, page->height, layers);
+    pages_.push_back(std::move(page));
+    return pages_.back().get();
+}
+
+void GlDevice::freeLayer(GlTexture* texture)
+{
+    GlLayerPage* page = texture->page();
+    page->layers[static_cast<size_t>(texture->layer())] = nullptr;
+    if (--page->used > 0)
+        return;
+    makeCurrent();
+    state_.forgetTexture(page->array);
+    glDeleteTextures(1, &page->array);
+    pages_.erase(std::find_if(pages_.begin(), pages_.end(), [page](const auto& held) { return held.get() == page; }));
 }
 
 Result GlDevice::drawIndexedPrimitive(PrimitiveType type, int baseVertex, int minVertex, int vertexCount,
@@ -1256,16 +1387,14 @@ Result GlDevice::drawIndexedPrimitive(PrimitiveType type, int baseVertex, int mi
         p.indexCount = 0;
         p.low = minVertex;
         p.high = minVertex + vertexCount;
-        p.unitCount = 0;
     }
-    int unit = static_cast<int>(std::find(p.textures.begin(), p.textures.begin() + p.unitCount, texture_) -
-                                p.textures.begin());
-    if (unit == p.unitCount) {
-        p.textures[static_cast<size_t>(unit)] = texture_;
+    auto held = std::find(p.textures.begin(), p.textures.end(), texture_);
+    if (held == p.textures.end()) {
         if (texture_)
             texture_->hold();
-        ++p.unitCount;
+        held = p.textures.insert(p.textures.end(), texture_);
     }
+    const int unit = p.page ? texture_->layer() : static_cast<int>(held - p.textures.begin());
     p.draws.push_back({unit, minVertex, vertexCount});
     p.indexCount += count;
     p.low = std::min(p.low, minVertex);
@@ -1283,21 +1412,26 @@ void GlDevice::flushPending()
         return;
     p.active = false;
     makeCurrent();
-    applyState(drawProgram(p.unitCount, p.textured), p.textured);
+    const int units = static_cast<int>(p.textures.size());
+    applyState(drawProgram(units, p.textured, p.page != nullptr), p.textured);
     // Uploads bind on the active unit: all of them first, then each unit its texture.
-    for (int unit = 0; unit < p.unitCount; ++unit)
-        if (GlTexture* texture = p.textures[static_cast<size_t>(unit)])
+    for (GlTexture* texture : p.textures)
+        if (texture)
             texture->makeResident();
-    for (int unit = 0; unit < p.unitCount; ++unit) {
-        GlTexture* texture = p.textures[static_cast<size_t>(unit)];
-        state_.texture(unit, texture ? texture->glTexture() : 0);
+    if (p.page) {
+        state_.arrayTexture(p.page->array);
+    } else {
+        for (int unit = 0; unit < units; ++unit) {
+            GlTexture* texture = p.textures[static_cast<size_t>(unit)];
+            state_.texture(unit, texture ? texture->glTexture() : 0);
+        }
     }
     const int stride = strideOf(layout_);
     const int firstVertex = p.baseVertex + p.low;
     const int lastVertex = p.baseVertex + p.high;
     stream_->upload(streamOffset_ + firstVertex * stride, streamOffset_ + lastVertex * stride);
     pointAttributes();
-    if (p.unitCount > 1) {
+    if (units > 1) {
         if (lastVertex > unitBufferSize_ || unitOrphan_) {
             unitBufferSize_ = std::max(unitBufferSize_, stream_->size() / stride + 1);
             units8_.resize(static_cast<size_t>(unitBufferSize_));
@@ -1319,10 +1453,12 @@ void GlDevice::flushPending()
                                   p.baseVertex);
     ++counters_.deviceDraws;
     p.draws.clear();
-    for (int unit = 0; unit < p.unitCount; ++unit)
-        if (GlTexture* texture = std::exchange(p.textures[static_cast<size_t>(unit)], nullptr))
+    p.page = nullptr;
+    // A picture let go here may take its page along.
+    for (GlTexture* texture : p.textures)
+        if (texture)
             texture->drop();
-    p.unitCount = 0;
+    p.textures.clear();
 }
 
 // ---- creation ----

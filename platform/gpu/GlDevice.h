@@ -27,6 +27,17 @@ namespace NX2::gpu {
 class GlDevice;
 class GlTexture;
 
+// An array texture whose layers hold pictures of one size, format and level count, each picture
+// seeing its layer through a view of its own: draws of different pictures in it become one draw.
+struct GlLayerPage {
+    GLuint array = 0;
+    int width = 0, height = 0, levels = 0;
+    Format format = Format::Unknown;
+    std::vector<GlTexture*> layers;  // by layer; null where free
+    int used = 0;
+    int freeLayer() const;  // -1 when full
+};
+
 // Counting shared by every object: user references (handed out, given back with release) and
 // device bindings (what the device holds while something is bound). An object lives while either
 // is above zero; only user references decide what counts as alive for a reset.
@@ -54,6 +65,8 @@ private:
 
 int bytesPerPixel(Format format);
 bool isColourFormat(Format format);
+// How GL stores a colour format.
+GLenum internalFormat(Format format);
 
 using PixelBuffer = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 
@@ -140,6 +153,11 @@ public:
 
     GLuint glTexture() const { return texture_; }
     GlSurface* level(int index) { return levels_[index].get(); }
+    // The page whose layer holds the picture, null while it has storage of its own.
+    GlLayerPage* page() const { return page_; }
+    int layer() const { return layer_; }
+    // Moves the picture, as it stands, into a free layer of the page; its GL name changes.
+    void moveToLayer(GlLayerPage& page, int layer);
     bool isLocked() const;
     // Managed levels written since their last upload go up again after eviction or a reset; the
     // others are kept by GL itself, which loses nothing in either.
@@ -156,6 +174,8 @@ private:
     // made empty (and cleared by the driver) and then filled.
     bool storageMade_ = true;
     std::vector<std::unique_ptr<GlSurface>> levels_;
+    GlLayerPage* page_ = nullptr;
+    int layer_ = -1;
 };
 
 // The CPU copy of a vertex or index buffer and the part of it GL has not seen yet. Draws send
@@ -328,6 +348,8 @@ public:
     // Sends the draws held back for merging; anything that changes what they read calls it first.
     void flushPending();
     int textureUnits() const { return units_; }
+    // A picture going away gives its layer back; a page left empty goes too.
+    void freeLayer(GlTexture* texture);
     // A shader going away takes the programs made with it along.
     void forgetShader(GlShader* shader);
 
@@ -337,8 +359,9 @@ private:
     Result createBackBuffer();
     void releaseBackBuffer();
     void setDefaultStates();
-    // The device's own program reading `units` textures in the given form; made on first use.
-    GlProgram* program(int units, Combiner combiner);
+    // The device's own program reading `units` textures in the given form, or the layers of one
+    // array texture (layered); made on first use.
+    GlProgram* program(int units, Combiner combiner, bool layered = false);
     // The form of the own program that computes what texture stage 0 asks for now.
     Combiner currentCombiner(bool textured) const;
     // Programs of bound shader pairs (GlShaders.cpp): one per pair, made on first use, the
@@ -353,14 +376,21 @@ private:
     void locateUniforms(GlProgram& program);
     bool shaderBound() const;
     // What a draw of `units` textures runs: the bound pair's program, or the device's own.
-    GlProgram& drawProgram(int units, bool textured);
+    GlProgram& drawProgram(int units, bool textured, bool layered = false);
     void unbindShaders();
     void releasePrograms();
     void applyState(GlProgram& program, bool textured);
     Result checkDraw(int firstVertex, int vertexCount) const;
     void pointAttributes();
     bool merges(PrimitiveType type, int baseVertex, int minVertex, int vertexCount, int startIndex,
-                GlTexture* texture) const;
+                GlTexture* texture);
+    // Whether the two pictures may share an array texture: managed, of one size, format and level
+    // count, small enough that a page of them costs little, while no shader of the caller's reads them.
+    bool sharesLayers(const GlTexture* a, const GlTexture* b);
+    // Puts the held-back draws' pictures and `texture` into one page, moving what is not there
+    // yet; false when there is no room (nothing moves then).
+    bool joinByLayer(GlTexture* texture);
+    GlLayerPage* newPage(const GlTexture& like);
     void dropShadow();
     // Clip space maps to the window's bottom-up rows, or to a texture's top-down ones.
     void clipOriginFor(const GlSurface& target);
@@ -385,6 +415,8 @@ private:
     GlState state_;
     // By combiner; index k - 1 draws with k texture units, chosen per vertex; made on first use.
     std::array<std::array<GlProgram, GlState::maxUnits>, static_cast<size_t>(Combiner::Count)> programs_{};
+    // By combiner: the programs reading the layer of an array texture each vertex chooses.
+    std::array<GlProgram, static_cast<size_t>(Combiner::Count)> layerPrograms_{};
     GlProgramStore programStore_;
     // The halves of the one-unit program, kept to pair with a bound shader of the other stage.
     GLuint ownVertex_ = 0;
@@ -393,6 +425,9 @@ private:
     GlShader* pixelShader_ = nullptr;
     std::map<std::pair<GlShader*, GlShader*>, GlProgram> pairPrograms_;
     int units_ = 1;
+    // Layers a page may have: 0 where GL has no texture views or the layered programs fail.
+    int layers_ = 0;
+    std::vector<std::unique_ptr<GlLayerPage>> pages_;
     GLuint vao_ = 0;
     GLuint sampler_ = 0;
     GLuint depth_ = 0;
@@ -424,9 +459,10 @@ private:
     bool inScene_ = false;
 
     // Indexed triangle lists held back while the next draw may join them: one index run over one
-    // base vertex, the same states, each draw's texture on a unit of its own.
+    // base vertex, the same states, each draw's texture on a unit of its own, or all of them
+    // layers of one page, each draw's vertices choosing their layer.
     struct PendingDraw {
-        int unit, minVertex, vertexCount;
+        int unit, minVertex, vertexCount;  // unit: the unit, or the layer in a page
     };
     struct Pending {
         bool active = false;
@@ -434,8 +470,8 @@ private:
         bool textured = false;
         int baseVertex = 0, firstIndex = 0, indexCount = 0;
         int low = 0, high = 0;  // the union of the draws' vertex ranges
-        int unitCount = 0;
-        std::array<GlTexture*, GlState::maxUnits> textures{};
+        std::vector<GlTexture*> textures;  // held until sent; by unit unless in a page
+        GlLayerPage* page = nullptr;
         std::vector<PendingDraw> draws;
     } pending_;
 

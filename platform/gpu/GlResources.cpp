@@ -9,12 +9,6 @@ namespace NX2::gpu {
 
 namespace {
 
-GLenum internalFormat(Format format)
-{
-    // X8 storage without alpha makes GL read its alpha as 1, as the device promises for X8 formats.
-    return format == Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-}
-
 // Lays out 0xAARRGGBB words as they sit in memory on a little-endian machine (B, G, R, A).
 constexpr GLenum pixelFormat = GL_BGRA;
 constexpr GLenum pixelType = GL_UNSIGNED_INT_8_8_8_8_REV;
@@ -32,6 +26,12 @@ GLuint makeGlTexture(GlState& state, int width, int height, int levels, Format f
 }
 
 } // namespace
+
+GLenum internalFormat(Format format)
+{
+    // X8 storage without alpha makes GL read its alpha as 1, as the device promises for X8 formats.
+    return format == Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+}
 
 int bytesPerPixel(Format format)
 {
@@ -303,6 +303,38 @@ GlTexture::~GlTexture()
         device_->glState().forgetTexture(texture_);
         glDeleteTextures(1, &texture_);
     }
+    if (page_)
+        device_->freeLayer(this);
+}
+
+int GlLayerPage::freeLayer() const
+{
+    const auto free = std::find(layers.begin(), layers.end(), nullptr);
+    return free == layers.end() ? -1 : static_cast<int>(free - layers.begin());
+}
+
+void GlTexture::moveToLayer(GlLayerPage& page, int layer)
+{
+    device_->makeCurrent();
+    GLuint view = 0;
+    glGenTextures(1, &view);
+    glTextureView(view, GL_TEXTURE_2D, page.array, internalFormat(format_), 0, static_cast<GLuint>(levelCount()),
+                  static_cast<GLuint>(layer), 1);
+    // Whatever GL holds of the picture goes along; levels still to be sent go to the layer later.
+    if (storageMade_ && texture_)
+        for (int level = 0; level < levelCount(); ++level)
+            glCopyImageSubData(texture_, GL_TEXTURE_2D, level, 0, 0, 0, page.array, GL_TEXTURE_2D_ARRAY, level, 0, 0,
+                               layer, levels_[level]->width(), levels_[level]->height(), 1);
+    if (texture_) {
+        device_->glState().forgetTexture(texture_);
+        glDeleteTextures(1, &texture_);
+    }
+    texture_ = view;
+    storageMade_ = true;
+    page_ = &page;
+    layer_ = layer;
+    page.layers[static_cast<size_t>(layer)] = this;
+    ++page.used;
 }
 
 Result GlTexture::getSurfaceLevel(int level, Surface*& out)

@@ -167,6 +167,11 @@ void GlDevice::releasePrograms()
                 glDeleteProgram(own.id);
                 own.id = 0;
             }
+    for (GlProgram& own : layerPrograms_)
+        if (own.id) {
+            glDeleteProgram(own.id);
+            own.id = 0;
+        }
     state_.drop();
     for (GLuint* own : {&ownVertex_, &ownPixel_})
         if (*own) {
@@ -232,8 +237,14 @@ bool GlDevice::shaderBound() const
     return (vertexShader_ && vertexShader_->usable()) || (pixelShader_ && pixelShader_->usable());
 }
 
-GlProgram& GlDevice::drawProgram(int units, bool textured)
+GlProgram& GlDevice::drawProgram(int units, bool textured, bool layered)
 {
+    if (!shaderBound() && layered) {
+        if (GlProgram* own = program(1, currentCombiner(textured), true))
+            return *own;
+        // Made before the first page was used.
+        return *program(1, Combiner::General, true);
+    }
     if (!shaderBound()) {
         if (GlProgram* own = program(units, currentCombiner(textured)))
             return *own;

@@ -36,6 +36,7 @@ public:
         program_ = unknown;
         activeUnit_ = -1;
         textures_.fill(unknown);
+        arrayTexture_ = unknown;
         samplerParams_.fill(-1);
         arrayBuffer_ = elementBuffer_ = unknown;
         attribs_.fill(-1);
@@ -133,6 +134,16 @@ public:
         sent();
         glBindTexture(GL_TEXTURE_2D, texture);
     }
+    // The array texture of unit 0, which the layered programs read.
+    void arrayTexture(GLuint texture)
+    {
+        if (arrayTexture_ == texture)
+            return;
+        activeUnit(0);
+        arrayTexture_ = texture;
+        sent();
+        glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
+    }
     // For uploads and copies: binds on whichever unit is active.
     void textureForUpdate(GLuint texture) { this->texture(activeUnit_ < 0 ? 0 : activeUnit_, texture); }
     // A deleted texture name may come back from glGenTextures: forget where it was bound.
@@ -141,6 +152,8 @@ public:
         for (GLuint& bound : textures_)
             if (bound == texture)
                 bound = unknown;
+        if (arrayTexture_ == texture)
+            arrayTexture_ = unknown;
     }
     // The one sampler object's parameters (magnify, minify, wrap s, wrap t).
     void samplerParameter(GLuint sampler, int index, GLenum name, GLint value)
@@ -220,6 +233,7 @@ private:
     GLuint program_ = unknown;
     int activeUnit_ = -1;
     std::array<GLuint, maxUnits> textures_{unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown};
+    GLuint arrayTexture_ = unknown;
     std::array<GLint, 4> samplerParams_{-1, -1, -1, -1};
     GLuint arrayBuffer_ = unknown;
     GLuint elementBuffer_ = unknown;

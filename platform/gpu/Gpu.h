@@ -164,6 +164,10 @@ struct Caps {
     // Texture units one draw may read, the texture chosen per vertex: consecutive draws that
     // differ only in their texture reach the driver as one. 0: as many as the driver offers.
     int textureUnits = 0;
+    // Layers of one array texture that consecutive draws of different pictures of one size may
+    // share, each vertex choosing its layer, so that they reach the driver as one draw. 0: as many
+    // as the driver offers; 1: pictures are never shared that way.
+    int textureLayers = 0;
 };
 
 struct AdapterIdentifier {
