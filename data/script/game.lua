@@ -127,9 +127,14 @@ scenes.game.shopBar = { class = "Sprite", name = "SHOP_BAR",
 	children = {
 		-- The screen's top left corner in level space: what the shop mode shows stands in it.
 		{ class = "Sprite", name = "shop_mode" },
+		-- The player's money, in the part of the bar the window shows (its top 100 units).
 		{ class = "Sprite", name = "shop_gui",
-			children = { { class = "Label", name = "shop_money", font = "title", scale = 1.5, text = "",
-				x = 1500, y = 50 } } },
+			children = {
+				{ class = "Label", name = "shop_money_caption", font = "title", scale = 1.2, text = "Money",
+					anchor = "right", x = 1480, y = 50 },
+				{ class = "Label", name = "shop_money", font = "title", scale = 1.5, text = "", anchor = "left",
+					x = 1500, y = 50 },
+			} },
 		{ class = "Sprite", name = "shop_text" },
 		{ class = "Button", name = "shop_continue", image = "button_play:default" },
 		hudText("EPISODE_SHOP_TEXT", "Day ", 1.2), hudText("EPISODE_SHOP_VALUE", ""),

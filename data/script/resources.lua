@@ -470,8 +470,11 @@ for _, name in ipairs({ "button_play", "button_playside" }) do
 end
 
 -- The shop (script/storeDialogs.lua): every room's backdrop is the score card, the items' pictures
--- are the level's, and the stove's shop button is its steel look.
-table.insert(resourceList, { class = "Image", id = "stove_focus", sections = "level", file = "gfx/level/stove_steel.png" })
+-- are the level's. The stove for sale stands in a glowing ring, its shop button, with its price tag
+-- (light, or grey while the money is short) on it.
+table.insert(resourceList, { class = "Image", id = "stove_focus", sections = "level", file = "gfx/choice/shop_focus.png" })
+table.insert(resourceList, { class = "Image", id = "stove_label", sections = "level", cols = 2,
+	file = "gfx/choice/price_tag.png" })
 for r = 1, 6 do
 	table.insert(resourceList, { class = "Image", id = "rest" .. r .. "_backdrop", sections = "shop2",
 		file = "gfx/dialogs/card.png" })

@@ -58,26 +58,30 @@ dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoC
 	pressButton("close", 960, 70, "X", 0.5),
 } }
 
--- The shop's card of one upgrade group, over the room's shop backdrop: the item's title, picture,
--- description and price, buy (only with the money for it) and close.
-dialogs.shop_item = { class = "DialogShopItem", autoCenter = true, components = {
+-- The shop's card of one upgrade group, over the room's shop backdrop (the card's own size, so that
+-- it stands in the middle of the window): the item's title, picture, description and price, buy
+-- (only with the money for it) and close.
+dialogs.shop_item = { class = "DialogShopItem", image = "card:scoredialog", autoCenter = true, components = {
 	{ class = "Sprite", name = "SPRITE_BG", x = 0, y = 0 },
-	caption("TEXT_HEADER", 550, 90, "", 2.4),
+	caption("TEXT_HEADER", 520, 90, "", 2.4),
 	{ class = "Sprite", name = "SPRITE_ITEM", anchor = "center", x = 550, y = 300 },
 	{ class = "Label", name = "TEXT_DESC", font = "title", anchor = "top", x = 550, y = 420, textScale = 1.4,
 		maxWidth = 900, wrapStyle = "word", align = "center" },
-	caption("TEXT_BUY", 550, 640, "0", 2),
+	{ class = "Label", font = "title", anchor = "right", x = 530, y = 640, textScale = 1.6, text = "Price" },
+	{ class = "Label", name = "TEXT_BUY", font = "title", anchor = "left", x = 560, y = 640, textScale = 2,
+		text = "0" },
 	pressButton("BUTTON_BUY", 550, 780, "Buy"),
-	pressButton("BUTTON_CLOSE", 960, 70, "X", 0.5),
+	pressButton("BUTTON_CLOSE", 1000, 70, "X", 0.5),
 } }
 
--- What the diner's shop sells: the stove's steel upgrade, and a corner decoration whose look
--- follows the corner's choice (the gardener's plant or the dancer's jukebox).
+-- What the diner's shop sells: the stove's steel upgrade, which the first star of a day pays for
+-- (shoppingMoney1Star), and a corner decoration whose look follows the corner's choice (the
+-- gardener's plant or the dancer's jukebox).
 upgradeGroups = upgradeGroups or {}
 upgradeGroups.cornerdeco = "corner"
 shopDesc = shopDesc or {}
 shopDesc.diner = shopDesc.diner or {}
-table.insert(shopDesc.diner, { upgradeGroup = "stove", selection = "1", price = 300 })
+table.insert(shopDesc.diner, { upgradeGroup = "stove", selection = "1", price = 100 })
 table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco", selection = "1", price = 150 })
 table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco_a", selection = "1" })
 table.insert(shopDesc.diner, { upgradeGroup = "cornerdeco_b", selection = "1" })

@@ -609,9 +609,19 @@ void Level::showShopButtons(const LuaVar& descriptions)
         label->setTag(SHOP_TAG);
         if (m_shopLayer)
             m_shopLayer->addChildRef(label);
+        const int32_t price = getUpgradePrice(group, choice);
         const CorPlayer* player = currentCorPlayer();
-        if ((player ? player->getMoney() : 0) < getUpgradePrice(group, choice))
+        if ((player ? player->getMoney() : 0) < price)
             label->setFrame(1);
+        // The tag carries the price in words a player reads, dark on the tag.
+        ResourceManager* manager = resources();
+        SmartPtr<Label> amount(new Label(manager ? manager->getFont("font_iphone_big:default") : nullptr, 0.0f, 0.0f));
+        amount->setName("price");
+        amount->setAnchorType(AnchorPoint::CENTER);
+        amount->setLayerColor(Color(1.0f, 0.3f, 0.15f, 0.05f), 0);
+        amount->setLayerAlpha(0.0f, 1);
+        amount->setText(NX2::toString(price));
+        label->addChildRef(amount);
     }
 }
 

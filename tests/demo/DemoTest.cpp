@@ -1470,7 +1470,7 @@ TEST_F(GameStartRun, TheStovesShopButtonSellsTheSteelStove)
     auto* card = dynamic_cast<DialogShopItem*>(app->getSceneManager()->getCurrentScene()->findDialog("shop_item").get());
     ASSERT_NE(card, nullptr) << logged;
     EXPECT_EQ(card->getUpgradeGroup(), "stove");
-    EXPECT_EQ(card->getPrice(), 300);
+    EXPECT_EQ(card->getPrice(), 100);
     EXPECT_EQ(card->findChild<Label>("TEXT_HEADER")->getText(), "Steel stove");
     auto* buy = card->findChild<Button>("BUTTON_BUY");
     ASSERT_NE(buy, nullptr);
@@ -1480,13 +1480,13 @@ TEST_F(GameStartRun, TheStovesShopButtonSellsTheSteelStove)
     EXPECT_EQ(app->getSceneManager()->getCurrentScene()->findDialog("shop_item"), nullptr);
     auto* chef = dynamic_cast<CorPlayer*>(app->getPlayerManager()->getCurrentPlayer().get());
     ASSERT_NE(chef, nullptr);
-    EXPECT_EQ(chef->getMoney(), 700);
+    EXPECT_EQ(chef->getMoney(), 900);
     LuaState reader;
     std::ifstream file(playerFile, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(loadLuaDataAs(&reader, bytes, "playerManager"));
     const LuaVar saved = reader.getGlobals()["playerManager"]["players"][1].toLuaVar();
-    EXPECT_EQ(saved["_money"].toInt(), 700);
+    EXPECT_EQ(saved["_money"].toInt(), 900);
     EXPECT_EQ(saved["upgrades"]["stove"]["s"].toString(), "1");
 }
 

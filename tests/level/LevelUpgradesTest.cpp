@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace NX2;
@@ -349,8 +350,14 @@ TEST_F(ShopTest, PreviewsFocusButtonsAndPriceLabels)
     auto* label = dynamic_cast<Sprite*>(level->getShopLayer()->findChild("oven"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getFrame(), 1);
-    // Money at the price: the first.
-    EXPECT_EQ(dynamic_cast<Sprite*>(level->getShopLayer()->findChild("exact"))->getFrame(), 0);
+    // Money at the price: the first. Each tag reads its price.
+    auto* exact = dynamic_cast<Sprite*>(level->getShopLayer()->findChild("exact"));
+    EXPECT_EQ(exact->getFrame(), 0);
+    for (const auto& [tag, price] : {std::pair<Sprite*, const char*>{label, "120"}, {exact, "119"}}) {
+        auto* amount = dynamic_cast<Label*>(tag->findChild("price"));
+        ASSERT_NE(amount, nullptr) << price;
+        EXPECT_EQ(amount->getText(), price);
+    }
 
     // The purchase: the preview becomes the oven, the old one and the label go.
     cor->recordPurchase("oven", "oven", "1");

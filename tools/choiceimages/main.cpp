@@ -4,10 +4,18 @@
 // under the choices and the shop, the shop's title, the play buttons of both layouts, the choices
 // list with its boxes, the choice card with its options, the character introduction's card, the
 // lock of a later choice, the child-mood frames, the customer types' portraits and the options'
-// icons. Everything is computed, so every build writes the same bytes.
+// icons; and the shop's pictures: its title plate with the words on it, the ring that marks what is
+// for sale and the price tag (affordable, then too dear). Everything is computed (the words from the
+// font file given after the folder), so every build writes the same bytes.
 #include "../common/Picture.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,10 +95,81 @@ Picture lock(int size)
     return picture;
 }
 
+// The words in the font at that pixel size, painted in the colour over the middle of the picture
+// (ASCII only); false when the font cannot be read.
+bool paintWords(Picture& picture, const char* fontFile, const std::string& words, int pixels, Rgba colour)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    if (FT_New_Face(library, fontFile, 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+        FT_Done_FreeType(library);
+        return false;
+    }
+    int width = 0;
+    for (const char letter : words)
+        if (FT_Load_Char(face, static_cast<unsigned char>(letter), FT_LOAD_DEFAULT) == 0)
+            width += static_cast<int>(face->glyph->advance.x >> 6);
+    const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+    const int descent = static_cast<int>(-face->size->metrics.descender >> 6);
+    int penX = (picture.width - width) / 2;
+    const int baseline = (picture.height + ascent - descent) / 2;
+    for (const char letter : words) {
+        if (FT_Load_Char(face, static_cast<unsigned char>(letter), FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        for (int row = 0; row < static_cast<int>(glyph->bitmap.rows); ++row)
+            for (int column = 0; column < static_cast<int>(glyph->bitmap.width); ++column) {
+                const int x = penX + glyph->bitmap_left + column;
+                const int y = baseline - glyph->bitmap_top + row;
+                if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                    continue;
+                const float share = glyph->bitmap.buffer[row * glyph->bitmap.pitch + column] / 255.0f;
+                Rgba& d = picture.at(x, y);
+                auto mix = [share](uint8_t under, uint8_t over) {
+                    return static_cast<uint8_t>(std::lround(under + (over - under) * share));
+                };
+                d = {mix(d.r, colour.r), mix(d.g, colour.g), mix(d.b, colour.b), std::max(d.a, mix(d.a, 255))};
+            }
+        penX += static_cast<int>(glyph->advance.x >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return true;
+}
+
+// A plate with its words.
+Picture plate(const char* fontFile, const std::string& words, int w, int h, Rgba fill, Rgba ink)
+{
+    Picture picture = solid(w, h, fill, 8);
+    if (!paintWords(picture, fontFile, words, h / 2, ink))
+        std::fprintf(stderr, "no words on the plate: the font %s cannot be read\n", fontFile);
+    return picture;
+}
+
+// A glowing ring round a square object, clear inside: what the shop sells stands in it.
+Picture focusRing(int size, int width)
+{
+    Picture picture(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int edge = std::min({x, y, size - 1 - x, size - 1 - y});
+            if (edge < width)
+                picture.at(x, y) = {255, 215, 60, static_cast<uint8_t>(edge < width / 2 ? 150 : 230)};
+        }
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> <font file>\n", argv[0]);
+        return 1;
+    }
+    const char* fontFile = argv[2];
     const Rgba paper{245, 235, 210, 255};
     const Rgba plum{150, 70, 140, 255};
     const std::vector<NamedPicture> pictures = {
@@ -102,7 +181,10 @@ int main(int argc, char** argv)
         {"forecast_button_middle", solid(120, 32, plum, 0)},
         {"forecast_button_bottom", solid(120, 40, plum, 4)},
         {"diner_bar", solid(2048, 160, {110, 60, 30, 255}, 6)},
-        {"shoptitle_diner", solid(520, 120, {230, 180, 60, 255}, 8)},
+        {"shoptitle_diner", plate(fontFile, "The Shop", 520, 120, {230, 180, 60, 255}, {80, 40, 20, 255})},
+        // What the shop sells stands in the ring; its price tag is light while the money is enough.
+        {"shop_focus", focusRing(160, 10)},
+        {"price_tag", frames(104, 48, {{250, 235, 150, 255}, {160, 160, 160, 255}})},
         {"button_play", playButton(180, 110)},
         {"button_playside", playButton(150, 150)},
         {"choices_card", solid(620, 420, paper, 10)},
@@ -128,5 +210,5 @@ int main(int argc, char** argv)
         {"lamp_a", disc(200, {240, 220, 80, 255}, 8)},
         {"lamp_b", disc(200, {160, 90, 200, 255}, 8)},
     };
-    return tools::writePictures(argc, argv, pictures);
+    return tools::writePictures(2, argv, pictures);
 }
