@@ -77,7 +77,7 @@ local function countedButton(name, image, x)
 end
 
 local components = {
-	{ class = "Sprite", name = "background", draw = "color", color = { r = 0.18, g = 0.3, b = 0.22 }, width = 2048,
+	{ class = "Sprite", name = "background", draw = "color", color = { r = 0.18, g = 0.3, b = 0.22 }, x = -512, width = 3072,
 		height = 1536 },
 	{ class = "ScrollPanel", name = "scroll", x = 0, y = 60, width = 2048, height = MAP_HEIGHT, components = map },
 	{ class = "Sprite", name = "bar", image = "guibar:selection_scene", x = 0, y = 1336 },
@@ -92,7 +92,7 @@ end
 append(components, countedButton("lovemoments", "love_button:calendar", 1560))
 append(components, countedButton("collectables", "trophy_button:calendar", 1820))
 
-scenes.calendar_extrava = { class = "CalendarScene", components = components,
+scenes.calendar_extrava = { class = "CalendarScene", layout = fitToScreen(), components = components,
 	-- A bar along the bottom of the map: drag its knob, or drag the map itself.
 	addScrollBar = function(self)
 		local panel = self:getComponents():getChild("scroll")

@@ -37,7 +37,7 @@ end
 -- The first picture: what the scene shows the first time it is shown.
 local function buildDemoScene(scene)
 	-- The engine draws every frame over the last one: a background fills the screen first.
-	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.125, g = 0.125, b = 0.1875 }, width = 1024,
+	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.125, g = 0.125, b = 0.1875 }, x = -256, width = 1536,
 		height = 768 }
 
 	-- Top left: a plain checker, placed by its top-left corner.
@@ -169,7 +169,7 @@ end
 
 -- The second picture: a kitchen wall with the cook in front of it.
 local function buildKitchenScene(scene)
-	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.35, g = 0.2, b = 0.12 }, width = 1024,
+	scene:newChild{ class = "Sprite", draw = "color", color = { r = 0.35, g = 0.2, b = 0.12 }, x = -256, width = 1536,
 		height = 768 }
 	for i = 0, 7 do
 		scene:newChild{ class = "Sprite", image = "checker:default", x = 32 + i * 124, y = 160 }
@@ -210,8 +210,10 @@ local function filledOnShow(build)
 end
 
 -- Game scenes: each visit makes the scene anew, and closing the window asks first.
-scenes.egg = { class = "CorScene", width = 1024, height = 768, scale = 2, onShow = filledOnShow(buildDemoScene) }
-scenes.kitchen = { class = "CorScene", width = 1024, height = 768, scale = 2, onShow = filledOnShow(buildKitchenScene) }
+scenes.egg = { class = "CorScene", width = 1024, height = 768, scale = 2, layout = fitToScreen(2),
+	onShow = filledOnShow(buildDemoScene) }
+scenes.kitchen = { class = "CorScene", width = 1024, height = 768, scale = 2, layout = fitToScreen(2),
+	onShow = filledOnShow(buildKitchenScene) }
 
 -- Black over the old scene, a loading line with running dots and a cook at the bottom right.
 scenes.fade = { class = "FadeBlackTransition", time = 400, showDelay = 200, showTime = 600, scale = 2,

@@ -24,16 +24,18 @@ blueprints.help_item = { class = "Sprite", width = 1400, height = 700, children 
 		maxWidth = 720, wrapStyle = "word", align = "center", text = "" },
 } }
 
--- The card is 1400 units wide, centred on the 2048 of the window: the strip shows only the page
--- that lies on it, not its neighbours beside the card.
+-- The card is 1400 units wide: the strip shows only the page that lies on it, not its neighbours
+-- beside the card, wherever the card stands on the screen and at whatever size the scene is drawn.
 dialogs.help = { class = "DialogHelp", image = "help_card:help", autoCenter = true, components = {
 	{ class = "Label", font = "title", scale = 2.6, anchor = "center", x = 700, y = 80, text = "Help" },
 	{ class = "SwipeSprite", name = "swipe", x = 0, y = 130, sceneWidth = 1400, buttonsX = 20, buttonsY = 160,
 		leftImage = "help_arrow_left:help", rightImage = "help_arrow_right:help",
 		dotsImage = "help_dots:help", dotsY = 700, dotsSpacing = 40,
-		init = function(self)
-			self.visibleLeftX = 325
-			self.visibleRightX = 1723
+		layout = function(self)
+			local left, right = self.parent:toGlobal(0, 0), self.parent:toGlobal(1400, 0)
+			self.visibleLeftX = left.x + 1
+			self.visibleRightX = right.x - 1
+			self.activeItem = self.activeItem
 		end },
 	{ class = "Button", name = "button_ok", image = "small_button:selection_scene", anchor = "center", x = 700, y = 900,
 		clickSound = "SOUND_BUTTON", soundSection = "default",

@@ -43,7 +43,7 @@ local function captionMadeButtons(scene)
 	end
 end
 
-scenes.selection = { class = "SelectionScene", onShow = captionMadeButtons, components = {
+scenes.selection = { class = "SelectionScene", onShow = captionMadeButtons, layout = fitToScreen(), components = {
 	{ class = "Sprite", name = "scrolling_background", children = wallTiles },
 	{ class = "Sprite", name = "title_board", image = "sign:selection_scene", anchor = "top", x = 1024, y = 60 },
 	{ class = "Label", name = "title_text", font = "title", text = "Corner Diner", scale = 3, anchor = "top",

@@ -9,12 +9,12 @@ local function bookButton(name, image, x)
 		soundSection = "default" }
 end
 
-scenes.scrapbooks = { class = "SceneScrapBooks",
+scenes.scrapbooks = { class = "SceneScrapBooks", layout = fitToScreen(),
 	scrapBookPivot = { x = 430, y = 470 }, scrapBookScale = 1.8,
 	loveBookPivot = { x = 800, y = 470 }, loveBookScale = 1.8,
 	castPivot = { x = 1170, y = 470 }, castScale = 1.8,
 	components = {
-		{ class = "Sprite", name = "room", draw = "color", color = { r = 0.3, g = 0.22, b = 0.18 }, width = 2048,
+		{ class = "Sprite", name = "room", draw = "color", color = { r = 0.3, g = 0.22, b = 0.18 }, x = -512, width = 3072,
 			height = 1536 },
 		{ class = "Sprite", name = "background", image = "shelf:scrapbooks", x = 224, y = 120, children = {
 			bookButton("scrapBook", "book_scrap:scrapbooks", 300),

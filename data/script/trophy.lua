@@ -17,8 +17,8 @@ local function barButton(name, x, caption)
 		label = { class = "Label", font = "title", text = caption, scale = 2 } }
 end
 
-scenes.trophy = { class = "SceneTrophy", components = {
-	{ class = "Sprite", name = "background", draw = "color", color = { r = 0.2, g = 0.14, b = 0.1 }, width = 2048,
+scenes.trophy = { class = "SceneTrophy", layout = fitToScreen(), components = {
+	{ class = "Sprite", name = "background", draw = "color", color = { r = 0.2, g = 0.14, b = 0.1 }, x = -512, width = 3072,
 		height = 1536 },
 	-- Behind the box: the box's first child is the highlight, drawn behind the cups.
 	{ class = "Sprite", name = "boxBackground", draw = "color", color = { r = 0.3, g = 0.22, b = 0.16 }, x = 80,

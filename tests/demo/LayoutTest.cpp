@@ -221,7 +221,6 @@ protected:
     // The program in a window of the size, at the menu of a player on the first restaurant's third day.
     void start(int width, int height)
     {
-        NX2Test::endProgram(app);
         const std::string entry = "width = 1024, height = 768";
         std::string text = m_script;
         ASSERT_NE(text.find(entry), std::string::npos);
@@ -269,6 +268,26 @@ protected:
         return false;
     }
 
+    // The faults of every dialog over the menu and of every scene, a line each.
+    std::string everyFault()
+    {
+        // The shop's own cards and lists are laid out apart from these: choice_item, choices and
+        // extrava_menu are checked here once the shop has its new layout.
+        const std::vector<std::string> later = {"choice_item", "choices", "extrava_menu"};
+        const std::vector<std::string> dialogs = descriptions("dialogs");
+        const std::vector<std::string> scenes = descriptions("scenes");
+        if (dialogs.size() < 15 || scenes.size() < 6)
+            return "the descriptions are not found\n";
+        std::string faults;
+        for (const std::string& name : dialogs)
+            if (std::find(later.begin(), later.end(), name) == later.end())
+                faults += dialogFaults(name);
+        for (const std::string& name : scenes)
+            if (name != "game")
+                faults += sceneFaults(name);
+        return faults + sceneFaults("game");
+    }
+
     // The faults of the dialog, opened over the scene shown.
     std::string dialogFaults(const std::string& name)
     {
@@ -290,14 +309,14 @@ protected:
 
     // The faults of the scene shown. The game scene plays the first day, which opens without the
     // shop, and is looked at once the shift runs.
-    std::string sceneFaults(const std::string& name, const std::string& window = std::string())
+    std::string sceneFaults(const std::string& name)
     {
         if (name == "game")
             CorApp::getCurrentPlayer()->setCurrentLevel(1, 1, 1);
         if (!showScene(name.c_str()))
             return name + " does not show\n";
         frames(name == "game" ? 300 : 30);
-        return faultsOf(window + name, *app->getSceneManager()->getCurrentScene(), screen(), "screen");
+        return faultsOf(name, *app->getSceneManager()->getCurrentScene(), screen(), "screen");
     }
 
     // The screen in window units.
@@ -333,33 +352,25 @@ private:
 
 // Every dialog the descriptions name, opened over the menu, keeps each label and button inside its
 // card (its own picture or painted frame, or its sprite named "card"; the screen for those that are
-// no card) and no two of them overlapping; every scene keeps its own inside the screen and apart.
-// The menus and their dialogs are laid out for four to three; the shift lays its bar out anew for
-// wide windows, so the game scene is looked at in those too.
-TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApart)
+// no card) and no two of them overlapping; every scene keeps its own inside the screen and apart,
+// the game scene once its shift runs. At four to three, in a window of sixteen to nine (the widest
+// the game takes, as a full screen of most computers is) and in one between.
+TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartAtFourToThree)
 {
-    // The shop's own cards and lists are laid out apart from these: choice_item, choices and
-    // extrava_menu are checked here once the shop has its new layout.
-    const std::vector<std::string> later = {"choice_item", "choices", "extrava_menu"};
     ASSERT_NO_FATAL_FAILURE(start(1024, 768));
-    const std::vector<std::string> dialogs = descriptions("dialogs");
-    ASSERT_GT(dialogs.size(), 15u);
-    std::string faults;
-    for (const std::string& name : dialogs)
-        if (std::find(later.begin(), later.end(), name) == later.end())
-            faults += dialogFaults(name);
-    const std::vector<std::string> scenes = descriptions("scenes");
-    ASSERT_GT(scenes.size(), 6u);
-    for (const std::string& name : scenes) {
-        if (name != "game")
-            faults += sceneFaults(name);
-    }
-    faults += sceneFaults("game");
-    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1400, 800}}) {
-        ASSERT_NO_FATAL_FAILURE(start(width, height));
-        faults += sceneFaults("game", std::to_string(width) + " x " + std::to_string(height) + " ");
-    }
-    EXPECT_TRUE(faults.empty()) << faults;
+    EXPECT_EQ(everyFault(), "");
+}
+
+TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartAtSixteenToNine)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1280, 720));
+    EXPECT_EQ(everyFault(), "");
+}
+
+TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartInAWindowBetween)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1400, 800));
+    EXPECT_EQ(everyFault(), "");
 }
 
 } // namespace
