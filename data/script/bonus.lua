@@ -63,13 +63,12 @@ dialogs.stamboomItem = { class = "DialogStamboomItem", image = "stamboom_page:bo
 
 -- The bonus menu: three tabs over the card. The bonus day's button shows only to players past the
 -- whole story; the wallpapers go to the desktop; the concept art lies on a strip inside "INFO".
-local function tab(name, layout, x, checked)
+-- A tab's caption lies on its switch.
+local function tab(name, layout, x, captionName, caption, checked)
 	return { class = "Switch", name = name, image = "extrava_tab:bonus", group = 7, checked = checked,
-		anchor = "center", x = x, y = 200, layoutId = layout, clickSound = "SOUND_BUTTON", soundSection = "default" }
-end
-local function tabCaption(name, x, caption)
-	return { class = "Label", name = name, font = "title", scale = 2, anchor = "center", x = x, y = 200,
-		text = caption }
+		anchor = "center", x = x, y = 200, layoutId = layout, clickSound = "SOUND_BUTTON", soundSection = "default",
+		children = { { class = "Label", name = captionName, font = "title", scale = 1.6, anchor = "center", x = 0, y = 0,
+			text = caption } } }
 end
 local wallpaperParts = {}
 for n = 1, 3 do
@@ -82,12 +81,9 @@ end
 dialogs.extrava_menu = { class = "DialogExtrava", image = "extrava_card:bonus", autoCenter = true,
 	nrConceptImages = 3, components = {
 		{ class = "Label", font = "title", scale = 3, anchor = "center", x = 900, y = 80, text = "Extras" },
-		tab("BUTTON_BONUS_EPISODE", "bonus", 350, true),
-		tab("BUTTON_WALLPAPER", "wallpapers", 900),
-		tab("BUTTON_CONCEPT", "concept", 1450),
-		tabCaption("LABEL_BONUS_EPISODE", 350, "Bonus day"),
-		tabCaption("LABEL_WALLPAPER", 900, "Wallpapers"),
-		tabCaption("LABEL_CONCEPT", 1450, "Concept art"),
+		tab("BUTTON_BONUS_EPISODE", "bonus", 350, "LABEL_BONUS_EPISODE", "Bonus day", true),
+		tab("BUTTON_WALLPAPER", "wallpapers", 900, "LABEL_WALLPAPER", "Wallpapers"),
+		tab("BUTTON_CONCEPT", "concept", 1450, "LABEL_CONCEPT", "Concept art"),
 		{ class = "Sprite", name = "bonus", visible = false, children = {
 			{ class = "Label", font = "title", scale = 2, anchor = "top", x = 900, y = 420, maxWidth = 600,
 				wrapStyle = "word", align = "center",

@@ -154,8 +154,8 @@ dialogs.choices = { class = "DialogChoices", image = "choices_list:choice", doDa
 	components = {
 		{ class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, textId = "TEXT_CHOICES_HEADER",
 			x = 40, y = 24 },
-		{ class = "ScrollPanel", name = "scroll", x = 20, y = 100, width = 1790, height = 680 },
-		captionedButton("BUTTON_CLOSE", 1700, 55, "Close"),
+		{ class = "ScrollPanel", name = "scroll", x = 20, y = 120, width = 1790, height = 660 },
+		captionedButton("BUTTON_CLOSE", 1600, 60, "Close"),
 		{ class = "Sprite", name = "arrowNode" },
 	} }
 local choicesClass = getClass("DialogChoices")
@@ -165,7 +165,7 @@ function choicesClass:addScrollBar()
 		return
 	end
 	local bar = scroll:newChild({ class = "Slider", name = "scrollBar", vertical = true, draw = "color",
-		color = { r = 0.55, g = 0.45, b = 0.35 }, width = 24, height = 680 })
+		color = { r = 0.55, g = 0.45, b = 0.35 }, width = 24, height = 660 })
 	bar.button = "knob:default"
 	scroll.verticalScroll = bar
 	scroll.width = 1790
@@ -192,7 +192,7 @@ dialogs.choice_item = { class = "DialogChoiceItem", image = "choice_item_card:ch
 	components = {
 		{ class = "Label", name = "TEXT_HEADER", font = "title", scale = 1.5, textId = "TEXT_CHOICE_HEADER",
 			x = 60, y = 50 },
-		captionedButton("close", 1760, 70, "Close"),
+		captionedButton("close", 1680, 80, "Close"),
 		choiceOption("A", 50), choiceOption("B", 970),
 	} }
 dialogs.character_intro = { class = "DialogCharacterIntro", image = "character_intro_card:choice",

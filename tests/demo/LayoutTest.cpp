@@ -271,17 +271,13 @@ protected:
     // The faults of every dialog over the menu and of every scene, a line each.
     std::string everyFault()
     {
-        // The shop's own cards and lists are laid out apart from these: choice_item, choices and
-        // extrava_menu are checked here once the shop has its new layout.
-        const std::vector<std::string> later = {"choice_item", "choices", "extrava_menu"};
         const std::vector<std::string> dialogs = descriptions("dialogs");
         const std::vector<std::string> scenes = descriptions("scenes");
         if (dialogs.size() < 15 || scenes.size() < 6)
             return "the descriptions are not found\n";
         std::string faults;
         for (const std::string& name : dialogs)
-            if (std::find(later.begin(), later.end(), name) == later.end())
-                faults += dialogFaults(name);
+            faults += dialogFaults(name);
         for (const std::string& name : scenes)
             if (name != "game")
                 faults += sceneFaults(name);

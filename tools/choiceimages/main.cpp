@@ -190,7 +190,7 @@ int main(int argc, char** argv)
         {"choices_card", solid(620, 420, paper, 10)},
         // The choices list, its boxes and the choice card's option backgrounds (plain, then chosen).
         {"choices_list", solid(1820, 800, paper, 10)},
-        {"overview_box", solid(880, 290, {250, 220, 170, 255}, 8)},
+        {"overview_box", solid(880, 290, {200, 160, 110, 255}, 8)},
         {"choice_option", frames(880, 620, {{250, 220, 170, 255}, {250, 200, 90, 255}})},
         {"choice_item_card", solid(1900, 860, paper, 12)},
         {"character_intro_card", solid(1100, 760, paper, 12)},
