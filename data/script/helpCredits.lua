@@ -32,7 +32,11 @@ dialogs.help = { class = "DialogHelp", image = "help_card:help", autoCenter = tr
 		leftImage = "help_arrow_left:help", rightImage = "help_arrow_right:help",
 		dotsImage = "help_dots:help", dotsY = 700, dotsSpacing = 40,
 		layout = function(self)
-			local left, right = self.parent:toGlobal(0, 0), self.parent:toGlobal(1400, 0)
+			local card = self.parent
+			if not card then
+				return
+			end
+			local left, right = card:toGlobal(0, 0), card:toGlobal(1400, 0)
 			self.visibleLeftX = left.x + 1
 			self.visibleRightX = right.x - 1
 			self.activeItem = self.activeItem

@@ -281,7 +281,11 @@ protected:
         for (const std::string& name : scenes)
             if (name != "game")
                 faults += sceneFaults(name);
-        return faults + sceneFaults("game");
+        faults += sceneFaults("game");
+        // A layout script that fails leaves its parts where they were made.
+        if (logged.find("LuaState error") != std::string::npos)
+            faults += "a script failed:\n" + logged;
+        return faults;
     }
 
     // The faults of the dialog, opened over the scene shown.
