@@ -212,8 +212,10 @@ void SwipeSprite::placeContent(float x)
         right = window ? window->getUnitWidth() : 1024.0f;
     }
     for (const SmartPtr<SwipeSpriteItem>& item : m_items) {
+        // The item's left edge and its width on the screen, where the strip may be drawn scaled.
         const float sx = item->getScreenX();
-        item->inView = sx + item->contentWidth() >= m_visibleLeftX && sx <= right;
+        const float width = item->localToGlobal(item->contentWidth(), 0.0f).x - item->localToGlobal(0.0f, 0.0f).x;
+        item->inView = sx + width >= m_visibleLeftX && sx <= right;
         item->setVisible(item->enabled && item->inView);
     }
 }

@@ -4,6 +4,7 @@
 // which holds the font's whole line height.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Task.h"
@@ -20,6 +21,7 @@
 #include "support/GameRun.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
+#include "game/shell/SwipeSprite.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,17 @@ void collectParts(const GameNode& node, const Area* view, std::vector<Part>& par
     }
 }
 
+SwipeSprite* firstStrip(GameNode& node)
+{
+    for (GameNode* child = node.getFirstChild(); child; child = child->getSibling()) {
+        if (auto* strip = dynamic_cast<SwipeSprite*>(child))
+            return strip;
+        if (SwipeSprite* strip = firstStrip(*child))
+            return strip;
+    }
+    return nullptr;
+}
+
 bool isBelow(const GameNode& node, const GameNode& ancestor)
 {
     for (const GameNode* at = node.getParent(); at; at = at->getParent())
@@ -238,6 +251,8 @@ protected:
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         ASSERT_EQ(app->getGameWindow()->getWidth(), width);
+        // Laid out, not drawn: the parts are measured, not looked at.
+        app->getRenderTask()->setEnabled(false);
         ASSERT_TRUE(showScene("selection")) << logged;
     }
 
@@ -301,7 +316,15 @@ protected:
         const auto* card = dynamic_cast<const Sprite*>(dialog->findChild("card", false));
         const bool ownCard = dialog->getImage() || dialog->getPainter();
         const Area frame = card ? boxOf(*card) : ownCard ? boxOf(*dialog) : screen();
-        const std::string faults = faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
+        std::string faults = faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
+        // A strip of pages is looked at on each of its pages.
+        if (auto* strip = firstStrip(*dialog)) {
+            for (int page = 1; page < int(strip->getItems().size()); ++page) {
+                strip->setActiveItem(page, false);
+                frames(5);
+                faults += faultsOf(name + " on page " + std::to_string(page + 1), *dialog, frame, "card");
+            }
+        }
         dialog->close();
         frames(30);
         return faults;
