@@ -735,9 +735,12 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
     player->click(player->pixelOf(middle.x, middle.y));
     ASSERT_TRUE(runUntil([&] { return level() == nullptr || level()->shiftState == CorLevel::SHIFT_FINISHED; }, 60))
         << logged;
-    const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
-    ASSERT_TRUE(scene);
-    ASSERT_TRUE(scene->hasDialog("levelDone")) << logged;
+    {
+        // Held only here: a scene kept past the program's end would outlive its script state.
+        const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+        ASSERT_TRUE(scene);
+        ASSERT_TRUE(scene->hasDialog("levelDone")) << logged;
+    }
     const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->won);
