@@ -48,11 +48,12 @@ for episode = 1, 6 do
 end
 shifts[5][10].levels = { { "script/levels/lastshift_1.lua" } }
 shifts[6][10].levels = { { "script/levels/lastshift_1.lua" } }
--- The first restaurant's first three days: three, four and five guests who may come in, the
--- first two days with a little less time after the last trigger each.
-shifts[1][1].demo = { walkIns = 3, closeDelay = 30000, products = menus[1] }
-shifts[1][2].demo = { walkIns = 4, closeDelay = 28000, products = menus[1] }
-shifts[1][3].demo = { walkIns = 5, closeDelay = 36000, heroWalkSpeed = 400, hearts = true, products = menus[1] }
+-- The first restaurant's first three days: three, four and five guests who may come in, each day
+-- with the time its guests need one after the other; the first two at the level's own pace.
+shifts[1][1].demo = { walkIns = 3, closeDelay = 9500 * 3 + 1500, products = menus[1] }
+shifts[1][2].demo = { walkIns = 4, closeDelay = 9500 * 4 + 1500, products = menus[1] }
+shifts[1][3].demo = { walkIns = 5, closeDelay = 9500 * 5 + 1500, heroWalkSpeed = 400, hearts = true,
+	products = menus[1] }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)
@@ -102,7 +103,8 @@ scenes.game = { class = "SceneGame",
 			-- Its name is the scene's command: the in-game menu. Small, beside the tray.
 			menuButton,
 			hudText("EPISODE_TEXT", "Day", 1.2), hudText("EPISODE_VALUE", ""),
-			hudText("SCORE_TEXT", "Score", 1.2), hudText("SCORE_VALUE", "0"),
+			-- "Score" fits the room the bar leaves before its number.
+			hudText("SCORE_TEXT", "Score", 1), hudText("SCORE_VALUE", "0"),
 			{ class = "Sprite", name = "SCORE_BAR" },
 			{ class = "Sprite", name = "SCORE_BAR_SILVER" },
 			{ class = "Sprite", name = "1star_indicator" }, hudText("1star_score", "", 1),

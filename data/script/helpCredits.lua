@@ -8,11 +8,11 @@ texts = texts or {}
 blueprints = blueprints or {}
 
 texts.HELP_HEADER_1 = "Welcome your guests"
-texts.HELP_TEXT_1 = "Guests wave when they are ready. Click them to take their order before their hearts run out."
+texts.HELP_TEXT_1 = "Guests come in at the door and sit down at a free table. What they want shows over their heads; their hearts fall while they wait."
 texts.HELP_HEADER_2 = "Serve the food"
-texts.HELP_TEXT_2 = "Click the dishes to put them on your tray, then click the table to bring them over."
+texts.HELP_TEXT_2 = "Click the soup pot, the bread and the cheese: soup and a sandwich go on your tray. Then click the guests' table to serve them."
 texts.HELP_HEADER_4 = "Happy guests pay more"
-texts.HELP_TEXT_4 = "Quick service keeps the hearts up: every heart left is a bigger tip."
+texts.HELP_TEXT_4 = "Quick service keeps the hearts up: every heart left is a bigger tip. A click on a dirty table clears it, or the cleaner does."
 
 -- A page: its picture above, the header and the text below, 1400 units wide so the pages lie side
 -- by side on the strip; the text takes up to three lines above the page dots.

@@ -122,13 +122,14 @@ dialogs.player_select = { class = "DialogPlayerSelect", image = "card:scoredialo
 	} }
 
 -- The tip bubble: a header, the tip and OK inside a border whose corner towards the thing the tip
--- is about becomes an arrow; the arrow's tip is 4 units in from the bubble's corner.
-dialogs.hint = { class = "DialogHint", name = "DIALOG_HINT", minWidth = 600, minHeight = 300,
+-- is about becomes an arrow; the arrow's tip is 4 units in from the bubble's corner. The tip's
+-- lines are as wide as the bubble leaves them (its width less 400), shown half as large again.
+dialogs.hint = { class = "DialogHint", name = "DIALOG_HINT", minWidth = 900, minHeight = 300,
 	painter = { class = "DialogPainter", section = "players", images = bubbleBorder },
 	arrowOffset = { x = 4, y = 4 },
 	components = {
-		label("TIP_HEADER", 300, 50, 2),
-		label("TIP_TEXT", 300, 100, 1.5, nil, { anchor = "top", maxWidth = 200, wrapStyle = "word", align = "center" }),
-		{ class = "Button", name = "button_ok", image = "button_ok:default", anchor = "center", x = 300, y = 230,
+		label("TIP_HEADER", 450, 50, 2),
+		label("TIP_TEXT", 450, 100, 1.5, nil, { anchor = "top", maxWidth = 500, wrapStyle = "word", align = "center" }),
+		{ class = "Button", name = "button_ok", image = "button_ok:default", anchor = "center", x = 450, y = 230,
 			clickSound = "SOUND_BUTTON", soundSection = "default" },
 	} }

@@ -32,8 +32,8 @@ texts.TEXT_TROPHY7_TITLE = "Shopaholic"
 texts.TEXT_TROPHY7_DESCRIPTION_ACHIEVED = "Bought %s of %g upgrades."
 texts.TEXT_TROPHY8_TITLE = "Mouse Hunter"
 texts.TEXT_TROPHY8_DESCRIPTION_ACHIEVED = "Found %s of %g mice."
-texts.TEXT_TROPHY9_TITLE = "Sharp Eyes"
-texts.TEXT_TROPHY9_DESCRIPTION_ACHIEVED = "Found %s of %g hidden things."
+texts.TEXT_TROPHY9_TITLE = "Star Chef"
+texts.TEXT_TROPHY9_DESCRIPTION_ACHIEVED = "Earned three stars on %s of %g days."
 texts.TEXT_TROPHY10_TITLE = "True Romantic"
 texts.TEXT_TROPHY10_DESCRIPTION_ACHIEVED = "Found %s of %g love moments."
 texts.TEXT_TROPHY11_TITLE = "Coin Collector"
@@ -79,9 +79,9 @@ local trophies = {
 	{ "Tidy", "Clean tables while guests wait" },
 	{ "Combo", "Check out %g groups in a row", "%s / %g" },
 	{ "Cashier", "Use the register %g times", "%s / %g" },
-	{ "Entertainer", "Entertain %g guests", "%s / %g" },
-	{ "Quick Hands", "Serve %g orders at once", "%s / %g" },
-	{ "Regulars", "Serve %g regulars", "%s / %g" },
+	{ "Chef's Flambé", "Burn %g dishes on three-star days", "%s / %g" },
+	{ "Knock Knock", "Answer the door %g times", "%s / %g" },
+	{ "Treasure Hunter", "Find %g hidden objects", "%s / %g" },
 	{ "Master", "Win every other trophy" },
 }
 -- The popup's titles and achievements above stand; the room adds what it shows before a win.
@@ -138,7 +138,13 @@ texts.INTRO_SIGN = "New: the sign"
 -- The tip bubble's headers (with and without its OK button) and the tips by hint id.
 texts.HINT_HEAD = "Tip"
 texts.HINT_HEAD2 = "Good to know"
-texts.HINT_DemoCounter = "The counter serves soup and sandwich: click a table, then what its guests ordered."
+texts.HINT_DemoCounter = "The kitchen counter. Soup and sandwiches come from the pot, the bread and the cheese below the wall."
+-- The first day's lessons, in the order they are taught (script/levels/demo_1.lua), and their tips.
+firstDayLessons = { "DemoTray", "DemoServe", "DemoDirty", "DemoHearts" }
+texts.HINT_DemoTray = "Click the soup pot, then the bread and the cheese: she makes a soup and a sandwich and carries them on her tray."
+texts.HINT_DemoServe = "These guests have ordered: their order shows over them. Click their table and she serves what her tray holds."
+texts.HINT_DemoDirty = "The guests have gone and left their plates. The cleaner clears the table: new guests sit only at a clean one."
+texts.HINT_DemoHearts = "Waiting guests lose hearts. Serve them before their hearts are gone: happy guests pay more."
 -- The menu's later products, each at its own button.
 texts.HINT_DemoKettle = "New on the menu: tea! Click the kettle for a cup, then serve it with the soup and sandwich."
 texts.HINT_DemoCake = "New on the menu: cake! Click the cake stand for a slice when the guests ask for one."

@@ -24,8 +24,9 @@ scenes.trophy = { class = "SceneTrophy", layout = fitToScreen(), components = {
 	{ class = "Sprite", name = "boxBackground", draw = "color", color = { r = 0.3, g = 0.22, b = 0.16 }, x = 80,
 		y = 120, width = 1100, height = 1000 },
 	{ class = "Sprite", name = "NODE_BOX_HIGHLIGHT", x = 80, y = 120, children = cups },
-	-- Centred on the pointed cup's corner box of 160 units.
-	{ class = "Sprite", name = "shine", image = "shine:trophy_scene", x = -40, y = -40 },
+	-- It turns about its middle, which stands on the middle of the pointed cup's box of 160 units:
+	-- (80, 80) there, drawn through the highlight, which is squeezed to 0.6 of its height.
+	{ class = "Sprite", name = "shine", image = "shine:trophy_scene", anchor = "center", x = 80, y = 80 / 0.6 },
 	{ class = "Label", name = "LABEL_TROPHY_TITLE", font = "title", x = 1260, y = 160, maxWidth = 700 },
 	{ class = "Label", name = "LABEL_TROPHY_DESCRIPTION", font = "sans", x = 1260, y = 300, maxWidth = 700,
 		y1 = 300, y2 = 380 },

@@ -35,6 +35,23 @@ constexpr const char* ARROW_ANIMATION = "HINT_ARROW";
 constexpr int32_t ARROW_FRAME_TIME = 100;
 const char* const DIRECTION_NAMES[] = {"up", "down", "left", "right", nullptr};
 
+// Whether a tip bubble or one of the cards that open and close a shift (the episode's title, the
+// diner opening or closing) stands over the level: the next tip waits for it to go rather than open
+// behind or over it.
+bool somethingStandsOverLevel()
+{
+    const SmartPtr<Scene> scene = AnimTree::getCurrentScene();
+    if (!scene)
+        return false;
+    for (const char* card : {"episode", "shift_start", "shift_close"})
+        if (scene->hasDialog(card))
+            return true;
+    for (const SmartPtr<Dialog>& dialog : scene->getDialogs())
+        if (dynamic_cast<const DialogHint*>(dialog.get()))
+            return true;
+    return false;
+}
+
 GameNode* nodeOf(const LuaVar& value)
 {
     if (!value.isTable() && !value.isLightUserdata())
@@ -442,7 +459,7 @@ void Hints::tick(int ms)
 
 bool Hints::showPendingHint()
 {
-    if (m_pendingDialogs.empty())
+    if (m_pendingDialogs.empty() || somethingStandsOverLevel())
         return false;
     // Opening runs scripts that may queue or drop dialogs: the entry leaves the queue first.
     const HintDialogDescription entry = m_pendingDialogs.front();

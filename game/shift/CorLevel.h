@@ -396,6 +396,8 @@ public:
     int32_t endLevelDelay = 1000;
     bool autoStartShift = true;
     bool isShiftClosed = false;
+    // The shift's opening card waits while the episode's card stands over the level.
+    bool holdShiftStartCard = false;
     bool addLevelTime = true;
     bool inputAlwaysEnabled = false;
     bool showGuiBarsAfterShiftFinish = false;

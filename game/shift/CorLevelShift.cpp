@@ -267,6 +267,12 @@ void CorLevel::startGame()
         player->clearEndLevelInfo();
     }
 
+    // The episode's card opens below; the shift's opening card then waits for it to go, so that
+    // neither stands behind the other.
+    const bool episodeCard = player && player->getCurrentShift() == 1 &&
+                             !luaTable["dontShowEpisodeDialog"].isTrue() && player->getLevel() == 1;
+    holdShiftStartCard = episodeCard && isGamePlayLevel;
+
     TaskSystem* tasks = getTaskSystem();
     const std::shared_ptr<TasksAnimation> preShift =
         tasks ? tasks->createAnimation("preShift", LuaVar(), LuaVar()) : nullptr;
@@ -286,8 +292,7 @@ void CorLevel::startGame()
             preShift->tickChildren(0, TasksAnimation::TICK_STAMP);
     }
 
-    if (player && player->getCurrentShift() == 1 && !luaTable["dontShowEpisodeDialog"].isTrue() &&
-        player->getLevel() == 1) {
+    if (episodeCard) {
         if (const SmartPtr<Scene> scene = currentScene()) {
             if (const SmartPtr<Dialog> episode = scene->createDialog("episode")) {
                 episode->setModal(false);
@@ -329,7 +334,8 @@ void CorLevel::onShiftStartBegin()
 {
     const SmartPtr<CorLevel> self(this);
     if (isGamePlayLevel) {
-        reopenDialog("shift_start");
+        if (!holdShiftStartCard)
+            reopenDialog("shift_start");
         if (CorPlayer* player = CorApp::getCurrentPlayer()) {
             ShiftStatistics* stats = player->shiftStats();
             if (stats)
@@ -406,6 +412,7 @@ void CorLevel::onShiftFinishEnd()
     // "nextLevel" may load the next level in place: held across the command, untouched after it.
     const SmartPtr<CorLevel> self(this);
     shiftState = SHIFT_FINISHED;
+    holdShiftStartCard = false;
     removeDialog("shift_start");
     setEnabled(menuButton.get(), false);
     if (const SmartPtr<Scene> scene = currentScene())
@@ -429,6 +436,13 @@ void CorLevel::tick(int ms)
     }
     if (isGamePlayLevel)
         stepShift(ms);
+    if (holdShiftStartCard && shiftState == SHIFT_RUNNING) {
+        const SmartPtr<Scene> scene = currentScene();
+        if (!scene || !scene->hasDialog("episode")) {
+            holdShiftStartCard = false;
+            reopenDialog("shift_start");
+        }
+    }
 
     if (skipButton) {
         TaskSystem* tasks = getTaskSystem();

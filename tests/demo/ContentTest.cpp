@@ -5,6 +5,7 @@
 #include "engine/app/GameWindowSDL.h"
 #include "engine/app/Log.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/DataManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/app/Task.h"
 #include "engine/scene/Scene.h"
@@ -102,6 +103,28 @@ TEST_F(DemoContent, ThePicturesAndSoundsTheGameAsksForByNameAreThere)
                               "bottomright", "pointer1"}) {
         const std::string name = std::string("balloon_") + piece + "_blue:gamescene";
         EXPECT_TRUE(resources.getImage(name)) << name;
+    }
+}
+
+// A trophy's title, its description in the trophy room and the popup's words once it is won all
+// speak of what the trophy counts.
+TEST_F(DemoContent, ATrophysTitleAndDescriptionsSpeakOfWhatItCounts)
+{
+    struct Trophy {
+        int number;
+        const char* inTitle;
+        const char* inDescriptions;
+    };
+    const Trophy trophies[] = {{9, "Star", "three stars"},  {17, "Flamb", "urn"},       {18, "Knock", "door"},
+                               {19, "Treasure", "hidden"}, {8, "Mouse", "mice"},       {10, "Romantic", "love moments"},
+                               {13, "Marathon", "kilometres"}};
+    DataManager& texts = *app->getDataManager();
+    for (const Trophy& trophy : trophies) {
+        const std::string key = "TEXT_TROPHY" + std::to_string(trophy.number);
+        SCOPED_TRACE(key);
+        EXPECT_NE(texts.getText(key + "_TITLE").str().find(trophy.inTitle), std::string::npos);
+        EXPECT_NE(texts.getText(key + "_DESCRIPTION").str().find(trophy.inDescriptions), std::string::npos);
+        EXPECT_NE(texts.getText(key + "_DESCRIPTION_ACHIEVED").str().find(trophy.inDescriptions), std::string::npos);
     }
 }
 

@@ -686,6 +686,9 @@ protected:
         // shift itself go without it.
         if (!episodeCard)
             append("script/album.lua", "dialogs.episode = nil");
+        // So do the first day's lessons, whose tips hold the shift while they stand.
+        if (!lessons)
+            append("script/album.lua", "firstDayLessons = nil");
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<DemoApp>(programFolder.empty() ? m_root : programFolder);
@@ -808,6 +811,7 @@ protected:
     // When set, the settings the program starts with (the saved registry's text).
     std::string registry;
     bool episodeCard = false;
+    bool lessons = false;
 };
 
 // Window pixels (the window is 1024 x 768, the game 2048 x 1536 units): the emblem's middle, the
@@ -1869,7 +1873,7 @@ TEST_F(GameStartRun, ATipBubbleIsPaintedAtItsOwnSizeBesideItsPoint)
     EXPECT_FLOAT_EQ(hint->getX(), 396.0f);
     EXPECT_FLOAT_EQ(hint->getY(), 296.0f);
     const PointF size = hint->getSize();
-    EXPECT_FLOAT_EQ(size.x, 600.0f);
+    EXPECT_FLOAT_EQ(size.x, 900.0f);
     const Frame shown = look();
     const Rgb fill{255, 248, 225};
     const int right = static_cast<int>((396.0f + size.x) / 2.0f), bottom = static_cast<int>((296.0f + size.y) / 2.0f);
@@ -2782,7 +2786,8 @@ TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
     const Frame both = look();
     EXPECT_TRUE(both.shows(cupMiddle(5).x, cupMiddle(5).y, kCupGold));
 
-    // Pointing at 5: its title replaces the default one, and the shine turns beside the cup.
+    // Pointing at 5: its title replaces the default one, and the shine turns on the cup: about the
+    // cup's middle, reaching out on both sides of it, and no longer about its corner.
     const Pixel five = cupMiddle(5);
     const Frame before = look();
     mouse(platform::EventKind::MouseMove, five.x, five.y);
@@ -2791,7 +2796,11 @@ TEST_F(ShellRun, TheTrophyRoomPresentsNewTrophiesAndLeadsBackToTheCalendar)
     EXPECT_TRUE(room->getHighlight()->isVisible());
     EXPECT_EQ(room->findChild<Label>("LABEL_TROPHY_TITLE")->getText(), "High Five");
     EXPECT_GT(changedPixels(before, pointed, 630, 70, 1000, 140), 20);
-    EXPECT_GT(changedPixels(before, pointed, five.x - 100, five.y - 60, five.x - 82, five.y + 30), 0);
+    for (const int side : {-1, 1}) {
+        SCOPED_TRACE(side);
+        EXPECT_GT(changedPixels(before, pointed, five.x + side * 55 - 8, five.y - 20, five.x + side * 55 + 8, five.y + 40), 0);
+    }
+    EXPECT_EQ(changedPixels(before, pointed, five.x - 100, five.y - 60, five.x - 82, five.y - 30), 0);
 
     auto* back = room->findChild<Button>("BUTTON_BACK");
     ASSERT_NE(back, nullptr);
@@ -3122,14 +3131,13 @@ TEST_F(GameStartRun, AClickOnTheStationBringsTheHeroineThereAndTheDinerSitsAtThe
     EXPECT_TRUE(look().shows(944, 240, kHeroBrewing)) << logged;
 }
 
-// The demo shift's tutorial: after its wait an arrow bobs over the espresso station; a click on the
-// counter opens its tip beside it with the arrow corner towards it, and the level pauses until OK
-// closes it. The tip's id reaches the saved player file, and after a restart the counter's click
-// shows nothing.
-const Rgb kHintArrow{250, 170, 40};
+// The demo shift's counter: a click on it opens its tip beside it with the arrow corner towards it,
+// and the level pauses until OK closes it. The tip's id reaches the saved player file, and after a
+// restart the counter's click shows nothing. No arrow points at the espresso station, which no tip
+// explains.
 const Rgb kBubbleFill{255, 248, 225};
 
-TEST_F(GameStartRun, TheDemoShiftsTipOpensBesideTheCounterOnceAndItsArrowPointsAtTheStation)
+TEST_F(GameStartRun, TheDemoShiftsCounterTipOpensBesideTheCounterOnce)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
     const auto runUntilPlaying = [this](float ms) {
@@ -3146,16 +3154,7 @@ TEST_F(GameStartRun, TheDemoShiftsTipOpensBesideTheCounterOnceAndItsArrowPointsA
     Hints* hints = level->getHints();
     ASSERT_NE(hints, nullptr);
     const HintArrowDescription* arrow = hints->getCurrentArrow().get();
-    ASSERT_NE(arrow, nullptr) << logged;
-    EXPECT_EQ(arrow->id, "DemoEspresso");
-    ASSERT_TRUE(arrow->sprite);
-    frames(12);
-    // The arrow's shaft over the station's middle, its tip at the station's top.
-    Station* station = level->findStation("espresso");
-    ASSERT_NE(station, nullptr);
-    EXPECT_TRUE(look().showsSomewhere(pixelAt(*arrow->sprite, -12.0f, -60.0f).x, pixelAt(*arrow->sprite, -12.0f, -60.0f).y,
-                                      pixelAt(*arrow->sprite, 12.0f, -30.0f).x, pixelAt(*arrow->sprite, 12.0f, -30.0f).y,
-                                      kHintArrow));
+    EXPECT_TRUE(!arrow || arrow->subject.lock().get() != level->findStation("espresso")) << arrow->id;
 
     Object* counter = level->findObject("counter");
     ASSERT_NE(counter, nullptr);
@@ -3421,13 +3420,12 @@ TEST_F(ParticleRun, ALoveMomentClickedInTimeShowsItsPhotoAndTheShiftGoesOn)
     EXPECT_EQ(CorApp::getCurrentPlayer()->getLoveMomentState(1), 0);
 }
 
-// The event bar's fill and its empty trough; the coin the bell's tip sends into the HUD.
-const Rgb kEventFill{40, 200, 70};
+// The event bar's empty trough; the coin the bell's tip sends into the HUD.
 const Rgb kEventTrough{40, 30, 25};
 
-// The demo shift's HUD bar is the script's "eventBar": the script's target and value show as a
-// fill of 3 of 8 spaces. The bell's tip sends its coin into the HUD's score, which then counts up
-// to the level's score.
+// The demo shift's HUD bar is the script's "eventBar": as the diner opens it counts none of the
+// day's three guests served, an empty trough of three spaces. The bell's tip sends its coin into
+// the HUD's score, which then counts up to the level's score.
 TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheScore)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
@@ -3440,14 +3438,13 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
         LuaObject::fromLink(app->getLuaGlobal("eventBar").toLuaVar().getCppPointer()));
     ASSERT_NE(bar, nullptr) << logged;
     EXPECT_EQ(bar, level->findChild("EVENTBAR", true));
-    EXPECT_FLOAT_EQ(bar->getValue(), 3.0f);
-    EXPECT_FLOAT_EQ(bar->getTargetValue(), 8.0f);
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(bar->getTargetValue(), 3.0f);
     const Sprite* fill = bar->getFillBar();
     ASSERT_TRUE(fill && fill->getClipShape() && fill->getClipShape()->rectangle);
-    // 3 of 8 of the 400-unit trough.
-    EXPECT_FLOAT_EQ(fill->getClipShape()->rectangle->width, 150.0f);
+    EXPECT_FLOAT_EQ(fill->getClipShape()->rectangle->width, 0.0f);
     const Frame shown = look();
-    for (const auto& [x, colour] : {std::pair{25.0f, kEventFill}, std::pair{175.0f, kEventTrough}}) {
+    for (const auto& [x, colour] : {std::pair{25.0f, kEventTrough}, std::pair{175.0f, kEventTrough}}) {
         const PointF at = fill->toGlobal(x, 20.0f);
         EXPECT_TRUE(shown.shows(static_cast<int>(at.x / 2.0f), static_cast<int>(at.y / 2.0f), colour)) << x;
     }
@@ -3561,7 +3558,14 @@ TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixt
         ASSERT_NE(eventBar, nullptr);
         const Sprite* fill = eventBar->getFillBar();
         ASSERT_NE(fill, nullptr);
-        for (const auto& [x, colour] : {std::pair{25.0f, kEventFill}, std::pair{175.0f, kEventTrough}}) {
+        // Along the bottom, "Score" ends before its number begins.
+        auto* scoreText = level->findChild<Label>("SCORE_TEXT");
+        auto* scoreValue = level->findChild<Label>("SCORE_VALUE");
+        ASSERT_TRUE(scoreText && scoreValue);
+        if (!c.side)
+            EXPECT_LT(scoreText->toGlobal(scoreText->getSize().x, 0.0f).x, scoreValue->toGlobal(0.0f, 0.0f).x);
+        // None of the day's guests served yet: the trough empty.
+        for (const auto& [x, colour] : {std::pair{25.0f, kEventTrough}, std::pair{175.0f, kEventTrough}}) {
             const PointF at = fill->toGlobal(x, 20.0f);
             const int px = int(at.x * pixelsPerUnit.x);
             const int py = int(at.y * pixelsPerUnit.y);

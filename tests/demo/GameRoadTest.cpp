@@ -10,6 +10,8 @@
 #include "engine/widgets/Label.h"
 #include "engine/widgets/Switch.h"
 #include "game/dialogs/DialogCredits.h"
+#include "game/dialogs/DialogHint.h"
+#include "game/feedback/EventBar.h"
 #include "game/progress/CorPlayer.h"
 #include "game/orders/Tray.h"
 #include "game/objects/Character.h"
@@ -76,6 +78,10 @@ protected:
     // The program started on a saved-data folder emptied first, as on a computer it never ran on.
     void startFresh()
     {
+        // The whole road goes without the first day's lessons (their tips hold the shift while they
+        // stand); the first day's own run has them.
+        if (!lessons)
+            std::ofstream(m_root / "script/album.lua", std::ios::app) << "\nfirstDayLessons = nil\n";
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
@@ -134,10 +140,11 @@ protected:
         ASSERT_EQ(CorApp::getCurrentPlayer()->getCurrentShift(), shiftOfEpisode);
 
         if (day == 1) {
-            // Once the episode's card has gone, a look at the counter: its tip, answered below.
+            // Once the episode's card and the diner's opening card have gone, a look at the counter:
+            // its tip, answered below.
             ASSERT_TRUE(road->until([this] {
                 return level() && level()->shiftState == CorLevel::SHIFT_RUNNING && road->scene() &&
-                       !road->scene()->hasDialog("episode");
+                       !road->scene()->hasDialog("episode") && !road->scene()->hasDialog("shift_start");
             }, 900)) << where();
             ASSERT_TRUE(road->hand().clickMiddleOf("counter"));
         }
@@ -240,6 +247,7 @@ protected:
     // What the stars bring: each day is played once, so each star is new.
     int starMoney = 0;
     int endScenes = 0;
+    bool lessons = false;
     std::unique_ptr<NX2Test::FrameClock> clock;
     std::unique_ptr<NX2Test::GameProgram> app;
     std::unique_ptr<NX2Test::GameRoad> road;
@@ -370,6 +378,74 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
     std::printf("The road: %d frames in %.1f s\n", road->frames(), seconds);
     for (const auto& [name, count] : road->seen())
         std::printf("  %-24s %d\n", name.c_str(), count);
+}
+
+// The first day as a new player meets it: the episode's card and the diner's opening card one after
+// the other, the first day's lessons one tip at a time in their order, and the HUD's count of the
+// guests served.
+TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAnother)
+{
+    clock = std::make_unique<NX2Test::FrameClock>(5000);
+    lessons = true;
+    startFresh();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(road->waitReady("new_player", 900)) << where();
+    road->hand().type(U"Chef");
+    road->hand().press(platform::vk::Return);
+    ASSERT_TRUE(road->shown("game")) << where();
+
+    // Every frame of the day: which cards and tips stand together, and each tip's id as it opens.
+    std::vector<std::string> tips;
+    bool startCardShown = false;
+    std::string together;
+    auto dialogs = [this] {
+        std::vector<std::string> names;
+        if (const Scene* scene = road->scene())
+            for (const SmartPtr<Dialog>& dialog : scene->getDialogs())
+                if (dialog)
+                    names.push_back(dialog->getName().str());
+        return names;
+    };
+    auto look = [&] {
+        int cards = 0, bubbles = 0;
+        for (const std::string& name : dialogs()) {
+            cards += name == "episode" || name == "shift_start" || name == "shift_close" ? 1 : 0;
+            bubbles += name == "DIALOG_HINT" ? 1 : 0;
+            startCardShown = startCardShown || name == "shift_start";
+        }
+        if ((cards > 1 || (cards && bubbles) || bubbles > 1) && together.empty())
+            for (const std::string& name : dialogs())
+                together += " " + name;
+        const Scene* scene = road->scene();
+        const SmartPtr<Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : SmartPtr<Dialog>();
+        if (auto* bubble = dynamic_cast<DialogHint*>(tip.get()))
+            if (tips.empty() || tips.back() != bubble->getHintId().str())
+                tips.push_back(bubble->getHintId().str());
+    };
+    // The episode's card first.
+    ASSERT_TRUE(road->until([&] { return road->scene() && road->scene()->hasDialog("episode"); }, 120)) << logged;
+    NX2Test::DemoShift shift(*app, [&] {
+        road->step();
+        look();
+    });
+    shift.hold([this] { return road->scene() && road->scene()->hasDialog("episode"); });
+    ASSERT_TRUE(shift.play(12000)) << logged;
+
+    EXPECT_TRUE(startCardShown) << "the diner's opening card, once the episode's has gone";
+    EXPECT_EQ(together, "") << "no card or tip stands with another";
+    EXPECT_EQ(tips, (std::vector<std::string>{"DemoTray", "DemoServe", "DemoDirty", "DemoHearts"}));
+    EXPECT_EQ(shift.tipsAnswered(), 4);
+    for (const char* id : {"DemoTray", "DemoServe", "DemoDirty", "DemoHearts"})
+        EXPECT_FALSE(CorApp::getCurrentPlayer()->mayShowHint(id)) << id << " is not shown again";
+
+    // The HUD counted the guests served against the day's three.
+    const auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+    ASSERT_NE(level, nullptr);
+    auto* served = dynamic_cast<EventBar*>(level->findChild("EVENTBAR", true));
+    ASSERT_NE(served, nullptr);
+    EXPECT_GT(level->groupsServed, 0);
+    EXPECT_FLOAT_EQ(served->getValue(), static_cast<float>(level->groupsServed));
+    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
 }
 
 } // namespace

@@ -92,7 +92,9 @@ private:
 
 TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwnButtonsAndAreServedThem)
 {
-    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 1 }");
+    // A player who has come this far has had the first day's lessons.
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 1, "
+          "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts' } }");
     ASSERT_TRUE(road->shown("selection")) << logged;
     road->steps(20);
     ASSERT_TRUE(road->hand().clickMiddleOf("play_button"));

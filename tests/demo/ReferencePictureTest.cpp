@@ -46,9 +46,9 @@ protected:
         ASSERT_FALSE(m_root.empty());
         m_saved = fs::current_path();
         NX2Test::seedTheGenerator(m_root, 20261215);
-        // The episode card holds the level's input back for its first seconds; the scripted player
-        // does not wait for it.
-        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\n";
+        // The episode card holds the level's input back for its first seconds, and the first day's
+        // lessons hold the shift while their tips stand; the pictures are of the shift without them.
+        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\nfirstDayLessons = nil\n";
     }
 
     void TearDown() override

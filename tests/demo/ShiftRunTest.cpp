@@ -15,6 +15,8 @@
 #include "game/feedback/BonusFloater.h"
 #include "game/feedback/FloaterSequence.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/feedback/EventBar.h"
+#include "game/orders/IngredientButton.h"
 #include "game/orders/Tray.h"
 #include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
@@ -100,8 +102,9 @@ protected:
     // freshInstall: the saved-data folder emptied first, as on a computer the game never ran on.
     void start(const std::string& profiles, int screenWidth = 1920, bool freshInstall = false)
     {
-        // The episode card holds the level's input back for its first seconds: these runs go without it.
-        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\n";
+        // The episode card holds the level's input back for its first seconds, and the first day's
+        // lessons hold the shift while their tips stand: these runs go without both.
+        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\nfirstDayLessons = nil\n";
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<ShiftApp>(m_root, screenWidth);
@@ -488,6 +491,11 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     }, 1200)) << logged;
     ASSERT_GE(moodAtPay, CustomerGroup::MOOD_NORMAL);
     EXPECT_EQ(shift->groupsPaid, 1);
+    // The HUD's event bar counts it: one of the day's three guests served.
+    auto* served = dynamic_cast<EventBar*>(shift->findChild("EVENTBAR", true));
+    ASSERT_NE(served, nullptr);
+    EXPECT_FLOAT_EQ(served->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
     // Two products at the mood's price, the tip ("tip" and the mood's own) times the table's 1.5,
     // and the sandwich's choice tip.
     const int perProduct[] = {5, 8, 10, 12, 15};
@@ -637,6 +645,40 @@ TEST_F(ShiftRun, EveryFloatersCoinLandsAndTheShownScoreEndsAtTheScore)
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->getScore().value, done->getScore().target);
     EXPECT_TRUE(done->getScore().pending.empty());
+}
+
+// A click on the bare floor walks the heroine there once she has done the work she was sent to
+// before it: a click on the floor while she works at the soup pot leaves her on that spot with the
+// soup on her tray.
+TEST_F(ShiftRun, AClickOnTheBareFloorWalksTheHeroineThereAfterTheWorkSheWasSentTo)
+{
+    start(kDayOne);
+    draw(false);
+    // The first group served from the order the kitchen handed her, her tray empty again.
+    const SmartPtr<CustomerGroup> first = firstGroupOrdering();
+    ASSERT_TRUE(first) << logged;
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    Character* hero = level()->getHero();
+    const Tray* tray = level()->getTray(hero);
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    ASSERT_TRUE(hero && tray && tasks);
+    const auto* pot = dynamic_cast<IngredientButton*>(level()->findObject("pot"));
+    ASSERT_NE(pot, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return tray->getProducts().empty() && !hero->getCurrentTask() && !tasks->hasAnyTaskFor(hero) &&
+               pot->getState() == IngredientButton::AVAILABLE;
+    }, 900)) << logged;
+
+    // The floor clicked while she works at the pot.
+    ASSERT_TRUE(player->clickMiddleOf("pot"));
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<const WorkTask*>(hero->getCurrentTask().get()) != nullptr; }, 600));
+    // Window pixel (300, 640): the floor at (600, 1280) of the level.
+    player->click({300, 640});
+    ASSERT_TRUE(runUntil([&] {
+        return hero->getX() == 600.0f && hero->getY() == 1280.0f && hero->getState() == "idle";
+    }, 900)) << hero->getX() << ", " << hero->getY() << logged;
+    ASSERT_EQ(tray->getProducts().size(), 1u);
+    EXPECT_EQ(tray->getProducts()[0]->getName(), "#soup");
 }
 
 // The demo's "reservation" trigger goes through the level's script to the level: the level marks
@@ -1141,7 +1183,7 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
 }
 
 // The calendar's first three days play the demo level's three variants: each lets in more walk-in
-// guests, and has goals to match.
+// guests, stays open long enough for them to come one after the other, and has goals to match.
 TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
@@ -1156,7 +1198,7 @@ TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
         int closeDelay;
         int goals[3];
     };
-    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 28000, {200, 350, 500}}, {5, 36000, {250, 400, 550}}};
+    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 39500, {200, 350, 500}}, {5, 49000, {250, 400, 550}}};
     for (int day = 1; day <= 3; ++day) {
         SCOPED_TRACE(day);
         ASSERT_TRUE(shown("calendar")) << logged;

@@ -3,7 +3,8 @@
 // the first group to order, sends the entertainer to its table, then the heroine with the order
 // the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
 // and serves them to each guest that orders, fetching first from its own button whatever else the
-// order names (tea, cake); it lets the shift run to its closing story and skips that. It
+// order names (tea, cake); it closes each tip with its OK once it has faded in; it lets the shift
+// run to its closing story and skips that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
 // through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
 // level's counters and, every 25 frames and at the end, every game-layer object's place and state.
@@ -54,6 +55,9 @@ public:
                 step();
                 continue;
             }
+            // A tip stands over the paused shift: read, and closed with its OK.
+            if (answerTip())
+                continue;
             // Guests who came in before closing time are still served while the shift waits for them.
             if (level && level->shiftState >= CorLevel::SHIFT_RUNNING &&
                 level->shiftState <= CorLevel::SHIFT_WAITING_TO_FINISH && serve(*level))
@@ -78,6 +82,8 @@ public:
     // The groups served a whole order by the player.
     int served() const { return m_served; }
     ScriptedPlayer& player() { return m_player; }
+    // The tips it closed with their OK.
+    int tipsAnswered() const { return m_tipsAnswered; }
     // Called with the level after every frame the shift steps, a click's frames too.
     void watch(std::function<void(CorLevel&)> watcher) { m_watch = std::move(watcher); }
     // Asked before every move: true keeps the player's hands off the shift for a frame (it may
@@ -170,6 +176,21 @@ private:
         if (!missing.empty())
             return clickButton(buttonGiving(missing).c_str());
         return serveAt(*next);
+    }
+
+    // A click on the OK of the tip bubble shown, once it has faded in; whether there was one.
+    bool answerTip()
+    {
+        const NX2::SmartPtr<NX2::Scene> scene =
+            m_app.getSceneManager() ? m_app.getSceneManager()->getCurrentScene() : NX2::SmartPtr<NX2::Scene>();
+        const NX2::SmartPtr<NX2::Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : NX2::SmartPtr<NX2::Dialog>();
+        auto* ok = tip ? tip->findChild<NX2::Button>("button_ok") : nullptr;
+        if (!ok || !ok->isVisible() || !tip->isChildrenInputActive() || tip->getFullColor().alpha < 1.0f)
+            return false;
+        ++m_tipsAnswered;
+        const NX2::PointF middle = ok->getScreenCenter();
+        m_player.click(m_player.pixelOf(middle.x, middle.y));
+        return true;
     }
 
     // The products the group's order still wants, by name ("#tea").
@@ -307,6 +328,7 @@ private:
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
     int m_served = 0;
+    int m_tipsAnswered = 0;
     bool m_entertained = false;
     int m_entertainedAt = 0;
     bool m_breadTaken = false;

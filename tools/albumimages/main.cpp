@@ -2,7 +2,8 @@
 // nothing is read, so every build writes the same bytes. The book turns from its red cover to two
 // cream pages: the three frames between are drawn at half size (the album shows them doubled).
 // Photos are white prints of a warm scene whose colours change from moment to moment, with a
-// caption of soft strokes standing for handwriting; titles are gold plates of strokes.
+// caption of soft strokes standing for handwriting; titles are gold plates that name the restaurant.
+#include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -195,15 +196,17 @@ Picture introNote()
     return picture;
 }
 
-// The episode's title: a gold plate with the episode's hearts and a line of letters.
+// The episode's title: a gold plate with the episode's hearts over its name, "RESTAURANT" and its number.
 Picture title(int episode)
 {
     Picture picture(1100, 260);
     rect(picture, 0, 0, 1100, 260, 60, scaled(kGold, 0.75f));
     rect(picture, 10, 10, 1090, 250, 52, kGold);
+    const float hearts = static_cast<float>(episode - 1) * 50.0f;
     for (int i = 0; i < episode; ++i)
-        heartAt(picture, 90.0f + static_cast<float>(i) * 60.0f, 70, 22, kLeather);
-    strokes(picture, 90, 130, 80, 8 + episode % 3, 100, episode, kLeather);
+        heartAt(picture, 550.0f - hearts * 0.5f + static_cast<float>(i) * 50.0f, 52, 16, kLeather);
+    tools::writeHeadingAt(picture, "RESTAURANT " + std::to_string(episode), 550, 160, 13, kLeather,
+                          scaled(kGold, 0.6f));
     return picture;
 }
 

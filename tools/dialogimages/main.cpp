@@ -5,6 +5,7 @@
 // won and a lost day (and the store's opening and closing cards without them), the heroine's four pictures (from a shrug to a cheer) and the continue and replay
 // buttons (four state frames: normal, hovered, pressed, disabled). Everything is computed, nothing
 // is read, so every build writes the same bytes.
+#include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ using tools::Rgba;
 using tools::roundedRect;
 using tools::scaled;
 using tools::Shape;
+using tools::writeHeading;
 using tools::writePng;
 
 constexpr float kPi = 3.14159265f;
@@ -93,49 +95,6 @@ Picture heroine(int mood)
         return std::fabs(u) <= 1 && std::fabs(y - (166 + curve * (1 - u * u))) <= 4;
     }, Rgba{150, 40, 50, 255});
     return picture;
-}
-
-// The headings' letters, five cells wide and seven high, row after row from the top ('#' set).
-struct Letter {
-    char c;
-    const char* rows[7];
-};
-const Letter kLetters[] = {
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
-    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
-    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
-};
-
-// A heading in capitals, centred on the picture, each cell a square of the given size that meets
-// its neighbours; the shadow first, a few pixels down and right.
-void writeHeading(Picture& picture, const char* text, float cell, Rgba colour, Rgba shadow)
-{
-    const int count = static_cast<int>(std::string(text).size());
-    const float width = (count * 6 - 1) * cell;
-    const float left = (static_cast<float>(picture.width) - width) * 0.5f;
-    const float top = (static_cast<float>(picture.height) - 7 * cell) * 0.5f;
-    for (const auto& [offset, paintColour] : {std::pair{cell * 0.3f, shadow}, std::pair{0.0f, colour}})
-        for (int i = 0; i < count; ++i)
-            for (const Letter& letter : kLetters) {
-                if (letter.c != text[i])
-                    continue;
-                for (int row = 0; row < 7; ++row)
-                    for (int column = 0; column < 5; ++column)
-                        if (letter.rows[row][column] == '#') {
-                            const float x = left + (i * 6 + column) * cell + offset;
-                            const float y = top + row * cell + offset;
-                            fill(picture, roundedRect(x, y, x + cell + 1.0f, y + cell + 1.0f, 1.5f), paintColour);
-                        }
-            }
 }
 
 } // namespace

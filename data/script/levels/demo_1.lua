@@ -117,6 +117,74 @@ local function onTheMenu(product)
 	return false
 end
 
+-- The first day's lessons: a tip each on how the shift is played, one at a time and in the order
+-- the story's "firstDayLessons" names them, each beside what it is about once the shift shows it:
+-- the buttons that fill the heroine's tray, a group's table once it has ordered, a table its guests
+-- left dirty, a waiting group that has lost a heart. A tip shown is never shown to the player again,
+-- so a lesson waits only for the ones before it that are still to come.
+local function walkInGroups(self)
+	local groups = {}
+	for _, group in ipairs(self.groups or {}) do
+		if group.walkIn then
+			table.insert(groups, group)
+		end
+	end
+	return groups
+end
+
+-- Where a group waits for the heroine (a group starts its day with three hearts).
+local waitingStates = { WaitingAtLookout = true, WaitingAtDirtyTable = true, IdlingAtTable = true, Thinking = true,
+	Ordering = true }
+
+-- What each lesson is about, by its tip's id: nothing while the shift does not show it.
+local lessonSubjects = {
+	DemoTray = function(self)
+		local pot = self:getObject("pot")
+		return pot and pot.state == "available" and pot or nil
+	end,
+	DemoServe = function(self)
+		for _, group in ipairs(walkInGroups(self)) do
+			if group.state == "Ordering" and group.table then
+				return group.table
+			end
+		end
+	end,
+	DemoDirty = function(self)
+		for _, name in ipairs({ "table2", "table1" }) do
+			local furniture = self:getObject(name)
+			if furniture and furniture.usedInGameplay ~= false and furniture.plateState == "dirty" then
+				return furniture
+			end
+		end
+	end,
+	DemoHearts = function(self)
+		for _, group in ipairs(walkInGroups(self)) do
+			if waitingStates[group.state] and group.mood < 3 and group.main then
+				return group.main
+			end
+		end
+	end,
+}
+
+local function teach(self)
+	if not hints or not player or not self.isPlaying then
+		return
+	end
+	-- The tip placed last opens in the next frame: nothing more until the player has seen it.
+	if self.lessonPlaced and player:mayShowHint(self.lessonPlaced) then
+		return
+	end
+	for _, id in ipairs(firstDayLessons or {}) do
+		if player:mayShowHint(id) then
+			local subject = lessonSubjects[id] and lessonSubjects[id](self)
+			if subject and hints:placeDialog({ id = id, subject = subject, target = subject, showButton = true }) then
+				self.lessonPlaced = id
+			end
+			return
+		end
+	end
+end
+
 -- The ingredient buttons' class. A click while the button's product is available sends the heroine
 -- there; her work opens or fills the compound balloon when it starts, and when it finishes commits
 -- the ingredient and, once the ingredients make a product, throws a copy of the button towards her
@@ -250,11 +318,7 @@ levelDesc = {
 		-- wears its "barista" look and brews ("hero_brew_barista"), and the level hears of it.
 		{ class = "Station", name = "espresso", image = "espresso:level", x = 1856, y = 320, clickable = true,
 			workPos = { 1888, 512 }, insideAppearance = "barista", stationAnimation = "brew",
-			-- The tutorial points at the station until the heroine has been sent to it once.
-			hintArrowId = "DemoEspresso", hintArrowDirection = "down",
-			needsHintArrow = function(self) return not self.used end,
 			addToStationTask = function(self)
-				self.used = true
 				local hero = level and level:getCharacter("hero")
 				if not hero or not taskSystem then
 					return false
@@ -358,13 +422,17 @@ levelDesc = {
 		{ class = "Room", name = "dining", entranceList = { { 1024, 1472 } }, exitList = { { 1024, 1472 } } },
 	},
 	-- The level event counts its ticks and the level time it has seen. A click on the bare floor
-	-- (a release nothing else took) sends the hero there.
+	-- (a release nothing else took) sends the hero there once she has done what she was sent to do
+	-- before: her queued work and her tray stay as they are.
 	eventDesc = { class = "Event",
 		-- Nothing to set up as the level is initialised: the belt starts with the first tick.
 		onInitialized = function(self) end,
 		onTick = function(self, ms)
 			self.ticks = (self.ticks or 0) + 1
 			self.time = (self.time or 0) + ms
+			if level then
+				teach(level)
+			end
 			-- The belt starts with the shift's first tick, in the game scene.
 			if not self.beltStarted and level then
 				self.beltStarted = true
@@ -383,7 +451,6 @@ levelDesc = {
 			if not hero or not taskSystem then
 				return false
 			end
-			hero:cancelTasks()
 			local toX, toY = walkableSpotNear(x, y)
 			taskSystem:addTask({ class = "WalkToTask", actor = hero, target = { x = toX, y = toY } })
 			return true
@@ -482,6 +549,10 @@ function Guest:doWrongAnimation(task)
 end
 
 function Guest:leaveRoom(index, target, served)
+	-- A group served leaves: one more on the event bar.
+	if served and index == 0 and eventBar then
+		eventBar:incValue(1)
+	end
 	if not taskSystem then
 		return
 	end
@@ -712,11 +783,11 @@ function levelDesc:fireTrigger(name, entry, ...)
 		-- The first guest comes in at the door; the day's others follow one by one.
 		self.groups = {}
 		comeInAtTheDoor(self)
-		-- The event bar counts the guests served towards eight, shown at once.
+		-- The event bar counts the groups served in the shift towards the day's walk-ins, from none.
 		if eventBar then
 			eventBar.description = "EVENT_DEMO"
-			eventBar.targetValue = 8
-			eventBar.value = 3
+			eventBar.targetValue = self:calcValue("walkIns")
+			eventBar.value = 0
 			eventBar:activate(false)
 		end
 		-- The diner's meal comes: her table turns busy.
@@ -789,7 +860,7 @@ end
 function tableClass:onCustomersBeSeated() end
 
 -- A click on a table sends the selected entertainer to its guests, else the heroine, who hands
--- over what her tray holds of their order.
+-- over what her tray holds of their order once she has done the work queued before it.
 function tableClass:onClick()
 	local hero = level and level:getCharacter("hero")
 	if not hero or not taskSystem then
@@ -800,7 +871,6 @@ function tableClass:onClick()
 		sendHelper(entertainer, self)
 		return true
 	end
-	hero:cancelTasks()
 	taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = 300 })
 	return true
 end
