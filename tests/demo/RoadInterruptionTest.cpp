@@ -767,8 +767,14 @@ TEST_F(RoadRun, ASecondPlayerFromTheSelectionPlaysTheFirstDayBesideTheFirstAndEa
     EXPECT_NE(calendar()->getDay(1)->getLockButton(), nullptr) << "her second day locked";
     playDay(1);
 
-    // Nobody served: the shift closes, its closing story is skipped, the day is lost.
-    ASSERT_TRUE(until([] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 4000)) << logged;
+    // Nobody served: the shift closes, its closing story is skipped, the day is lost. Her first day
+    // teaches her as it taught him: each tip is read and closed with its OK.
+    NX2Test::DemoShift reader(*app, [this] { step(); });
+    ASSERT_TRUE(until([&] {
+        reader.answerTip();
+        return level() && level()->shiftState == CorLevel::SHIFT_FINISHING;
+    }, 4000)) << logged;
+    EXPECT_GT(reader.tipsAnswered(), 0) << "the first day's tips, met again by a new player";
     CorLevel* shift = level();
     ASSERT_TRUE(shift->skipButton);
     ASSERT_TRUE(until([&] { return shift->skipButton->isEnabled() && shift->skipButton->getFullColor().alpha >= 1.0f; },

@@ -178,6 +178,7 @@ private:
         return serveAt(*next);
     }
 
+public:
     // A click on the OK of the tip bubble shown, once it has faded in; whether there was one.
     bool answerTip()
     {
@@ -193,6 +194,7 @@ private:
         return true;
     }
 
+private:
     // The products the group's order still wants, by name ("#tea").
     static std::vector<std::string> wantedProducts(const CustomerGroup& group)
     {
