@@ -18,6 +18,7 @@
 #include "engine/widgets/AnchorPoint.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
 
 #include <string>
 
@@ -134,4 +135,12 @@ void EpisodeDialog::onShown()
     fadeOut(stay->add(ModifierDelay::makeShared(LEAVE_AFTER_STAY_MS)));
     // The fade-out took input away; the card takes clicks while it stays.
     setInputActive(true);
+}
+
+void EpisodeDialog::removeFromScene()
+{
+    const SmartPtr<EpisodeDialog> self(this);
+    CorDialog::removeFromScene();
+    if (const SmartPtr<CorLevel> level{dynamic_cast<CorLevel*>(Level::getLevelPtr())})
+        level->onEpisodeCardGone();
 }

@@ -23,4 +23,6 @@ public:
 
     // The whole timeline; no show sound, no darkening, no fade-in.
     void onShown() override;
+    // The level hears of the card's leaving: its shift's opening card waits for it.
+    void removeFromScene() override;
 };

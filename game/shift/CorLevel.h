@@ -132,6 +132,9 @@ public:
     virtual void startGame();
     virtual void shiftStart();
     virtual void onShiftStartBegin();
+    // The episode's card has left the scene: the shift's opening card it held back opens in its
+    // place, in the same frame, so that the level never takes clicks between the two.
+    void onEpisodeCardGone();
     // What is new in the room since the profile last saw it (the entertainer, bigger trays,
     // objects with an introduction text, bought shop items), one presentation every 1150 ms; each
     // is remembered in the profile, also when the first shift of a room only records it.

@@ -330,6 +330,16 @@ void CorLevel::shiftStart()
                        replay ? "replay" : "new");
 }
 
+void CorLevel::onEpisodeCardGone()
+{
+    if (!holdShiftStartCard)
+        return;
+    holdShiftStartCard = false;
+    // Before the shift runs, its start opens the card itself.
+    if (shiftState == SHIFT_RUNNING)
+        reopenDialog("shift_start");
+}
+
 void CorLevel::onShiftStartBegin()
 {
     const SmartPtr<CorLevel> self(this);
@@ -436,12 +446,11 @@ void CorLevel::tick(int ms)
     }
     if (isGamePlayLevel)
         stepShift(ms);
-    if (holdShiftStartCard && shiftState == SHIFT_RUNNING) {
+    // A card that left without word (its scene emptied) lets the opening card through here.
+    if (holdShiftStartCard) {
         const SmartPtr<Scene> scene = currentScene();
-        if (!scene || !scene->hasDialog("episode")) {
-            holdShiftStartCard = false;
-            reopenDialog("shift_start");
-        }
+        if (!scene || !scene->hasDialog("episode"))
+            onEpisodeCardGone();
     }
 
     if (skipButton) {

@@ -397,6 +397,7 @@ TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAno
     // Every frame of the day: which cards and tips stand together, and each tip's id as it opens.
     std::vector<std::string> tips;
     bool startCardShown = false;
+    bool cardless = false;
     std::string together;
     auto dialogs = [this] {
         std::vector<std::string> names;
@@ -413,6 +414,9 @@ TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAno
             bubbles += name == "DIALOG_HINT" ? 1 : 0;
             startCardShown = startCardShown || name == "shift_start";
         }
+        // Between the episode's card and the diner's the level would take a click that the second
+        // card then swallows.
+        cardless = cardless || (!cards && !startCardShown);
         if ((cards > 1 || (cards && bubbles) || bubbles > 1) && together.empty())
             for (const std::string& name : dialogs())
                 together += " " + name;
@@ -432,6 +436,7 @@ TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAno
     ASSERT_TRUE(shift.play(12000)) << logged;
 
     EXPECT_TRUE(startCardShown) << "the diner's opening card, once the episode's has gone";
+    EXPECT_FALSE(cardless) << "the diner's card opens in the frame the episode's leaves";
     EXPECT_EQ(together, "") << "no card or tip stands with another";
     EXPECT_EQ(tips, (std::vector<std::string>{"DemoTray", "DemoServe", "DemoDirty", "DemoHearts"}));
     EXPECT_EQ(shift.tipsAnswered(), 4);
