@@ -3562,8 +3562,9 @@ TEST_F(GameStartRun, TheHudLiesAlongTheBottomAtFourToThreeAndUpTheLeftSideAtSixt
         auto* scoreText = level->findChild<Label>("SCORE_TEXT");
         auto* scoreValue = level->findChild<Label>("SCORE_VALUE");
         ASSERT_TRUE(scoreText && scoreValue);
-        if (!c.side)
+        if (!c.side) {
             EXPECT_LT(scoreText->toGlobal(scoreText->getSize().x, 0.0f).x, scoreValue->toGlobal(0.0f, 0.0f).x);
+        }
         // None of the day's guests served yet: the trough empty.
         for (const auto& [x, colour] : {std::pair{25.0f, kEventTrough}, std::pair{175.0f, kEventTrough}}) {
             const PointF at = fill->toGlobal(x, 20.0f);

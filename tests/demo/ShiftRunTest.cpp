@@ -652,7 +652,8 @@ TEST_F(ShiftRun, EveryFloatersCoinLandsAndTheShownScoreEndsAtTheScore)
 // soup on her tray.
 TEST_F(ShiftRun, AClickOnTheBareFloorWalksTheHeroineThereAfterTheWorkSheWasSentTo)
 {
-    start(kDayOne);
+    // Without tips: one that opens (the child visiting the guests) would hold the shift.
+    start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1, _showHints = false }");
     draw(false);
     // The first group served from the order the kitchen handed her, her tray empty again.
     const SmartPtr<CustomerGroup> first = firstGroupOrdering();
