@@ -8,11 +8,11 @@ texts = texts or {}
 blueprints = blueprints or {}
 
 texts.HELP_HEADER_1 = "Welcome your guests"
-texts.HELP_TEXT_1 = "Guests come in at the door and sit down at a free table. What they want shows over their heads; their hearts fall while they wait."
+texts.HELP_TEXT_1 = "Guests sit at a free table. Their order shows over them; their hearts fall while they wait."
 texts.HELP_HEADER_2 = "Serve the food"
-texts.HELP_TEXT_2 = "Click the soup pot, the bread and the cheese: soup and a sandwich go on your tray. Then click the guests' table to serve them."
+texts.HELP_TEXT_2 = "Click the pot, the bread and the cheese to fill your tray, then the guests' table to serve."
 texts.HELP_HEADER_4 = "Happy guests pay more"
-texts.HELP_TEXT_4 = "Quick service keeps the hearts up: every heart left is a bigger tip. A click on a dirty table clears it, or the cleaner does."
+texts.HELP_TEXT_4 = "Quick service keeps the hearts up. A dirty table is cleared with a click, or by the cleaner."
 
 -- A page: its picture above, the header and the text below, 1400 units wide so the pages lie side
 -- by side on the strip; the text takes up to three lines above the page dots.

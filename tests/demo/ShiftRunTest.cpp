@@ -491,11 +491,6 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     }, 1200)) << logged;
     ASSERT_GE(moodAtPay, CustomerGroup::MOOD_NORMAL);
     EXPECT_EQ(shift->groupsPaid, 1);
-    // The HUD's event bar counts it: one of the day's three guests served.
-    auto* served = dynamic_cast<EventBar*>(shift->findChild("EVENTBAR", true));
-    ASSERT_NE(served, nullptr);
-    EXPECT_FLOAT_EQ(served->getValue(), 1.0f);
-    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
     // Two products at the mood's price, the tip ("tip" and the mood's own) times the table's 1.5,
     // and the sandwich's choice tip.
     const int perProduct[] = {5, 8, 10, 12, 15};
@@ -524,6 +519,11 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     draw(false);
     ASSERT_TRUE(runUntil([&] { return first->getState() == CustomerGroup::STATE_LEAVING; }, 600)) << logged;
     EXPECT_EQ(shift->groupsServed, 1);
+    // The HUD's event bar counts it as it leaves: one of the day's three guests served.
+    auto* served = dynamic_cast<EventBar*>(shift->findChild("EVENTBAR", true));
+    ASSERT_NE(served, nullptr);
+    EXPECT_FLOAT_EQ(served->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
 }
 
 // The kitchen pass wants a soup and a sandwich. With both on the heroine's tray (the first group's
