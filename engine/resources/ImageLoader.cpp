@@ -355,15 +355,23 @@ bool ImageLoader::openJpeg()
         logf("Image '%s' is too large\n", m_path.c_str());
         return false;
     }
+#ifdef JCS_ALPHA_EXTENSIONS
+    // Rows in the texture's own layout (B, G, R and an alpha of 0xFF; grey spread over the three
+    // colours), so the picture can be decoded straight into texture memory.
+    r->cinfo.out_color_space = JCS_EXT_BGRA;
+    m_texelRows = true;
+    m_pixelBytes = 4;
+#else
     // Grey pictures are delivered as RGB too: the writer takes three bytes per pixel.
     r->cinfo.out_color_space = JCS_RGB;
+    m_pixelBytes = 3;
+#endif
     jpeg_start_decompress(&r->cinfo);
-    if (r->cinfo.output_components != 3)
+    if (r->cinfo.output_components != m_pixelBytes)
         return false;
     m_width = int32_t(r->cinfo.output_width);
     m_height = int32_t(r->cinfo.output_height);
-    m_pixelBytes = 3;
-    m_rowBytes = size_t(m_width) * 3;
+    m_rowBytes = size_t(m_width) * size_t(m_pixelBytes);
     return true;
 }
 
@@ -410,7 +418,11 @@ bool ImageLoader::getSize(int32_t& width, int32_t& height)
 
 bool ImageLoader::canDecodeStraight()
 {
-    if (m_prepared || !open() || m_format != FormatPng || !m_png)
+    if (m_prepared || !open())
+        return false;
+    if (m_format == FormatJpeg)
+        return m_jpeg && m_texelRows;
+    if (m_format != FormatPng || !m_png)
         return false;
     const int colorType = png_get_color_type(m_png->png, m_png->info);
     return colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGBA;
@@ -424,7 +436,14 @@ bool ImageLoader::decodeStraight(uint8_t* bits, int32_t pitch, int32_t width, in
     }
     // Only the row pointers are allocated, outside the decoder's jump region.
     m_rows.resize(size_t(m_height));
-    bool ok = readPngStraight(bits, pitch);
+    bool ok = false;
+    if (m_format == FormatJpeg) {
+        for (int32_t y = 0; y < m_height; ++y)
+            m_rows[size_t(y)] = bits + size_t(y) * size_t(pitch);
+        ok = readJpegRows();
+    } else {
+        ok = readPngStraight(bits, pitch);
+    }
     if (ok) {
         findAlphaCompanion();
         applyAlphaMask(bits, pitch, m_width, m_height);
@@ -503,6 +522,10 @@ bool ImageLoader::writePixels(uint8_t* bits, int32_t pitch, int32_t width, int32
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t* out = bits + size_t(y) * size_t(pitch);
         const uint8_t* in = m_rows[size_t(y)];
+        if (m_texelRows) {
+            std::memcpy(out, in, size_t(cols) * 4);
+            continue;
+        }
         switch (m_pixelBytes) {
         case 4:
             // A R G B in, B G R A out: each pixel's bytes reversed.
@@ -601,6 +624,7 @@ void ImageLoader::close()
     m_pixels.reset();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_texelRows = false;
     m_alphaMask.reset();
     m_file.reset();
     m_opened = false;

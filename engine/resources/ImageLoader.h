@@ -48,8 +48,8 @@ public:
 
     bool getSize(int32_t& width, int32_t& height);
     // Whether the opened, not yet prepared picture can be decoded straight into texture memory (a PNG
-    // of grey, RGB or RGBA pixels): no decoded copy is made and no pass converts one, so prepare()
-    // is not needed before decodeInto.
+    // of grey, RGB or RGBA pixels, or a JPEG): no decoded copy is made and no pass converts one, so
+    // prepare() is not needed before decodeInto.
     bool canDecodeStraight();
     // Decodes the opened picture straight into memory of rows pitch bytes apart, which must hold the
     // whole picture (width and height its own size). The loader is closed afterwards, decoded or not:
@@ -99,11 +99,12 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The decoded picture: rows of m_rowBytes, m_pixelBytes per pixel (1 grey or palette index,
-    // 3 R G B, 4 A R G B).
+    // 3 R G B, 4 A R G B, or with m_texelRows 4 B G R A, the texture's own layout).
     std::unique_ptr<uint8_t[]> m_pixels;
     std::vector<uint8_t*> m_rows;
     size_t m_rowBytes = 0;
     int32_t m_pixelBytes = 0;
+    bool m_texelRows = false;
     bool m_isPalette = false;
     uint8_t m_palette[256 * 3] = {};
     uint32_t m_pkmCompressedSize = 0;

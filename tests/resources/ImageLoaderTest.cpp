@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 using NX2::ImageLoader;
 using NX2Test::PngSpec;
@@ -30,6 +34,40 @@ std::vector<uint32_t> decode(ImageLoader& loader, int pitchPixels = 0)
             const uint8_t* p = bytes.data() + y * pitch + x * 4;
             words.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
         }
+    return words;
+}
+
+// libjpeg's own RGB decode of a file as 0xFFRRGGBB words; a file cut short ends as libjpeg's memory
+// source ends one, with an end-of-image marker.
+std::vector<uint32_t> referenceJpeg(const std::string& bytes)
+{
+    struct Error {
+        jpeg_error_mgr pub;
+        jmp_buf jump;
+    } error;
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<Error*>(c->err)->jump, 1); };
+    error.pub.output_message = [](j_common_ptr) {};
+    std::vector<uint32_t> words;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> row(size_t(cinfo.output_width) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW pointer = row.data();
+        jpeg_read_scanlines(&cinfo, &pointer, 1);
+        for (size_t x = 0; x < cinfo.output_width; ++x)
+            words.push_back(0xFF000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3 + 2]);
+    }
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     return words;
 }
 
@@ -158,6 +196,49 @@ TEST_F(ImageLoaderTest, StraightDecodesTakeTheCompanionsAlphaAndRefuseWhatDoesNo
     EXPECT_TRUE(whole.decodeStraight(bytes.data(), 32 * 4, 32, 32));
     EXPECT_EQ(bytes[0], 3);
     EXPECT_EQ(bytes.back(), 0xEE);
+}
+
+// JPEGs decode straight into texture memory too, colour and grey, whole or cut short: the pixels are
+// libjpeg's own RGB decode, through the straight path and through the decoded copy alike, and the
+// padding past each row stays untouched.
+TEST_F(ImageLoaderTest, JpegsDecodeStraightIntoLibjpegsOwnPixels)
+{
+    std::vector<uint8_t> noise;
+    for (int i = 0; i < 40 * 32 * 3; ++i)
+        noise.push_back(uint8_t(i * 2654435761u >> 13));
+    const std::string big = NX2Test::makeJpeg(40, 32, 3, noise, 75);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"colour", NX2Test::makeJpeg(13, 9, 3, std::vector<uint8_t>(noise.begin(), noise.begin() + 13 * 9 * 3), 85)},
+        {"grey", NX2Test::makeJpeg(13, 9, 1, std::vector<uint8_t>(noise.begin(), noise.begin() + 13 * 9), 90)},
+        {"cut", big.substr(0, big.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> expected = referenceJpeg(c.bytes);
+        const std::string file = write(std::string(c.name) + ".jpg", c.bytes);
+        ImageLoader loader(file);
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(loader.getSize(w, h)) << c.name;
+        ASSERT_EQ(expected.size(), size_t(w) * size_t(h)) << c.name;
+        ASSERT_TRUE(loader.canDecodeStraight()) << c.name;
+        const int pitch = (w + 2) * 4;
+        std::vector<uint8_t> bytes(size_t(pitch) * size_t(h), 0xEE);
+        ASSERT_TRUE(loader.decodeStraight(bytes.data(), pitch, w, h)) << c.name;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = bytes.data() + y * pitch + x * 4;
+                ASSERT_EQ(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24,
+                          expected[size_t(y * w + x)])
+                    << c.name << " " << x << "," << y;
+            }
+            for (int i = w * 4; i < pitch; ++i)
+                ASSERT_EQ(bytes[size_t(y * pitch + i)], 0xEE) << c.name << " row " << y;
+        }
+        ImageLoader copy(file);
+        EXPECT_EQ(decode(copy), expected) << c.name;
+    }
 }
 
 TEST_F(ImageLoaderTest, FirstChannelForMasks)
