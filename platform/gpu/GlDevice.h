@@ -191,8 +191,13 @@ public:
     const uint8_t* data() const { return data_.get(); }
     // Notes what a lock of [offset, offset + size) may write.
     void noteWrite(int offset, int size, uint32_t flags);
-    // Sends the written bytes of [begin, end) to the buffer bound at `target`.
-    void upload(GLenum target, int begin, int end);
+    // Sends the written bytes of [begin, end) to the buffer bound at `target`; answers the bytes of
+    // new GL storage it made for them (0 when the storage in hand served).
+    int upload(GLenum target, int begin, int end);
+    // Bytes of GL storage made so far (0 before the first upload).
+    int glSize() const { return glSize_; }
+    // GL storage grows to the next power of two a draw reaches, from this size up to the buffer's.
+    static constexpr int kFirstGlSize = 64 * 1024;
     GLuint name = 0;
 
 private:
@@ -203,6 +208,9 @@ private:
     std::unique_ptr<uint8_t[], Free> data_;
     int dirtyBegin_ = 0, dirtyEnd_ = 0;
     bool orphaned_ = true;  // GL storage is made on the first upload
+    // GL storage covers [0, glSize_): a frame that reads only the first vertices of a large shared
+    // buffer makes the driver allocate (and clear, page by page) only what it reads.
+    int glSize_ = 0;
 };
 
 class GlVertexBuffer final : public VertexBuffer, public GlObject {

@@ -413,16 +413,30 @@ void GlBufferStore::noteWrite(int offset, int size, uint32_t flags)
     }
 }
 
-void GlBufferStore::upload(GLenum target, int begin, int end)
+int GlBufferStore::upload(GLenum target, int begin, int end)
 {
+    if (end > glSize_) {
+        // Larger storage holds none of what GL had: all of it is sent again from the copy.
+        if (!orphaned_) {
+            dirtyEnd_ = dirtyBegin_ == dirtyEnd_ ? glSize_ : std::max(dirtyEnd_, glSize_);
+            dirtyBegin_ = 0;
+        }
+        int grown = std::max(glSize_, kFirstGlSize);
+        while (grown < end && grown < size())
+            grown *= 2;
+        glSize_ = std::min(grown, size());
+        orphaned_ = true;
+    }
+    int made = 0;
     if (orphaned_) {
-        glBufferData(target, size(), nullptr, GL_STREAM_DRAW);
+        glBufferData(target, glSize_, nullptr, GL_STREAM_DRAW);
         orphaned_ = false;
+        made = glSize_;
     }
     const int from = std::max(begin, dirtyBegin_);
     const int to = std::min(end, dirtyEnd_);
     if (from >= to)
-        return;
+        return made;
     glBufferSubData(target, from, to - from, data() + from);
     if (from == dirtyBegin_)
         dirtyBegin_ = to;
@@ -430,6 +444,7 @@ void GlBufferStore::upload(GLenum target, int begin, int end)
         dirtyEnd_ = from;
     if (dirtyBegin_ >= dirtyEnd_)
         dirtyBegin_ = dirtyEnd_ = 0;
+    return made;
 }
 
 namespace {
@@ -493,7 +508,7 @@ Result GlVertexBuffer::unlock()
 void GlVertexBuffer::upload(int begin, int end)
 {
     device_->glState().arrayBuffer(store_.name);
-    store_.upload(GL_ARRAY_BUFFER, begin, end);
+    device_->counters().bufferStorageBytes += static_cast<uint64_t>(store_.upload(GL_ARRAY_BUFFER, begin, end));
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice* device, int bytes, Pool pool)
@@ -526,7 +541,8 @@ void GlIndexBuffer::upload(int first, int count)
 {
     // The element binding belongs to the vertex array the device draws with.
     device_->glState().elementBuffer(store_.name);
-    store_.upload(GL_ELEMENT_ARRAY_BUFFER, first * 2, (first + count) * 2);
+    device_->counters().bufferStorageBytes +=
+        static_cast<uint64_t>(store_.upload(GL_ELEMENT_ARRAY_BUFFER, first * 2, (first + count) * 2));
 }
 
 } // namespace NX2::gpu

@@ -199,6 +199,7 @@ struct Counters {
     uint64_t resets = 0;         // successful resets
     uint64_t programsCompiled = 0;  // the device's own programs compiled from their sources
     uint64_t programsLoaded = 0;    // ... and loaded from what an earlier run stored
+    uint64_t bufferStorageBytes = 0;  // driver storage made for vertex and index buffers
 };
 
 // The cursor image last given to the device and whether it is shown.

@@ -324,5 +324,48 @@ TEST_F(GpuDrawing, StripsFansLinesAndPreTransformedVertices)
     EXPECT_TRUE(near(at(pixels, 64, 39, 34), 0xFF000000, 0));
 }
 
+// A large buffer whose draws read only its first vertices makes the driver keep only a little of it;
+// a draw further on grows that storage, and what was sent before it still draws without being
+// written again.
+TEST_F(GpuDrawing, BufferStorageGrowsWithTheDrawsThatReadIt)
+{
+    engineStates();
+    constexpr int kVertices = 40000;
+    Ref<VertexBuffer> big;
+    ASSERT_EQ(device->createVertexBuffer(kVertices * static_cast<int>(sizeof(EngineVertex)), UsageDynamic,
+                                         Pool::Default, big.out()),
+              Result::Ok);
+    const auto square = [](float x, uint32_t colour) {
+        return std::vector<EngineVertex>{{x, 0, 0, colour, 0, 0}, {x + 8, 0, 0, colour, 0, 0},
+                                         {x + 8, 8, 0, colour, 0, 0}, {x, 8, 0, colour, 0, 0}};
+    };
+    const auto write = [&](int firstVertex, const std::vector<EngineVertex>& corners) {
+        void* data = nullptr;
+        const int bytes = static_cast<int>(corners.size() * sizeof(EngineVertex));
+        ASSERT_EQ(big->lock(firstVertex * static_cast<int>(sizeof(EngineVertex)), bytes, data, 0), Result::Ok);
+        std::memcpy(data, corners.data(), static_cast<size_t>(bytes));
+        big->unlock();
+    };
+    device->setStreamSource(big.get(), 0, sizeof(EngineVertex));
+    write(0, square(0, 0xFFFF0000));
+    const uint64_t before = device->counters().bufferStorageBytes;
+    ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleFan, 0, 2), Result::Ok);
+    const std::vector<uint32_t> first = readBackBuffer();
+    EXPECT_LE(device->counters().bufferStorageBytes - before, 64u * 1024u);
+
+    write(kVertices - 4, square(20, 0xFF00FF00));
+    ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleFan, kVertices - 4, 2), Result::Ok);
+    device->clear(ClearTarget, 0xFF000000, 1.0f);
+    ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleFan, 0, 2), Result::Ok);
+    ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleFan, kVertices - 4, 2), Result::Ok);
+    const std::vector<uint32_t> both = readBackBuffer();
+    EXPECT_GE(device->counters().bufferStorageBytes - before, static_cast<uint64_t>(kVertices * sizeof(EngineVertex)));
+
+    EXPECT_TRUE(near(at(first, 64, 4, 4), 0xFFFF0000, 0));
+    EXPECT_TRUE(near(at(both, 64, 4, 4), 0xFFFF0000, 0));
+    EXPECT_TRUE(near(at(both, 64, 24, 4), 0xFF00FF00, 0));
+    EXPECT_TRUE(near(at(both, 64, 12, 4), 0xFF000000, 0));
+}
+
 } // namespace
 } // namespace NX2::gpu::test
