@@ -105,6 +105,9 @@ public:
     GameNode* getSibling() const { return m_next; }
     GameNode* getFirstChild() const { return m_firstChild; }
     GameNode* getLastChild() const { return m_lastChild; }
+    // Changes whenever a child is linked under this node or unlinked from it: a copy of the
+    // children's order taken with the same stamp still holds.
+    uint64_t getChildLinkStamp() const { return m_childLinkStamp; }
 
     // First non-obsolete match in pre-order below this node (the node itself is not compared).
     GameNode* findChild(const utf8string& childName, bool recursive = true) const;
@@ -164,6 +167,7 @@ private:
     bool m_visible = true;
     bool m_checkOnTick = true;
     uint32_t m_tickStamp = 0;
+    uint64_t m_childLinkStamp = 0;
 };
 
 } // namespace NX2

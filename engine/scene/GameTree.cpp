@@ -39,6 +39,7 @@ void GameTree::unlink(GameNode* node)
     GameNode* parent = node->m_parent;
     GameNode* previous = node->m_previous;
     GameNode* next = node->m_next;
+    ++parent->m_childLinkStamp;
     if (previous)
         previous->m_next = next;
     else
@@ -66,6 +67,7 @@ void GameTree::addChild(GameNode* parent, GameNode* node)
     if (!canLinkUnder(parent, node, "addChild"))
         return;
     remove(node);
+    ++parent->m_childLinkStamp;
     node->m_parent = parent;
     node->m_previous = parent->m_lastChild;
     if (GameNode* last = parent->m_lastChild)
@@ -81,6 +83,7 @@ void GameTree::addChildFirst(GameNode* parent, GameNode* node)
     if (!canLinkUnder(parent, node, "addChildFirst"))
         return;
     remove(node);
+    ++parent->m_childLinkStamp;
     node->m_parent = parent;
     node->m_next = parent->m_firstChild;
     if (parent->m_firstChild)
@@ -103,6 +106,7 @@ void GameTree::insertAfter(GameNode* sibling, GameNode* node)
         return;
     remove(node);
     node->m_parent = sibling->m_parent;
+    ++node->m_parent->m_childLinkStamp;
     node->m_previous = sibling;
     node->m_next = sibling->m_next;
     if (sibling->m_next)
@@ -125,6 +129,7 @@ void GameTree::insertBefore(GameNode* sibling, GameNode* node)
         return;
     remove(node);
     GameNode* parent = sibling->m_parent;
+    ++parent->m_childLinkStamp;
     node->m_parent = parent;
     node->m_next = sibling;
     node->m_previous = sibling->m_previous;
@@ -170,6 +175,7 @@ void GameTree::reparentKeepingTransform(GameNode* newParent, GameNode* node)
 void GameTree::releaseChildren(GameNode* node)
 {
     while (GameNode* last = node->m_lastChild) {
+        ++node->m_childLinkStamp;
         GameNode* previous = last->m_previous;
         if (previous)
             previous->m_next = nullptr;

@@ -448,19 +448,39 @@ void SpriteExt::placeByWorldFloor(SpriteExt* s, GameNode* start, bool beforeEqua
     if (!start || s->isObsolete())
         return;
     const float floor = s->getWorldFloor();
-    for (GameNode* node = start; node; node = node->getSibling()) {
-        if (node == s)
-            return;
-        if (node->isObsolete())
-            continue;
+    // Whether s goes in front of node.
+    const auto goesBefore = [floor, beforeEquals](const GameNode* node) {
         const auto* sprite = nodeCast<const SpriteExt>(node);
         const float other = sprite ? sprite->getWorldFloor() : 0.0f;
-        if (beforeEquals ? floor <= other : floor < other) {
-            GameTree::insertBefore(node, s);
-            return;
+        return beforeEquals ? floor <= other : floor < other;
+    };
+    auto* layer = nodeCast<Layer>(s->getParent());
+    if (!layer) {
+        for (GameNode* node = start; node; node = node->getSibling()) {
+            if (node == s)
+                return;
+            if (!node->isObsolete() && goesBefore(node)) {
+                GameTree::insertBefore(node, s);
+                return;
+            }
         }
+        GameTree::addChild(s->getParent(), s);
+        return;
     }
-    GameTree::addChild(s->getParent(), s);
+    // The game layer keeps its children side by side: the same walk without waiting on each node's
+    // links.
+    const std::vector<GameNode*>& order = layer->childOrder();
+    const bool fromNext = start == s->getSibling();
+    const std::size_t slot = fromNext ? layer->slotOf(s) : 0;
+    std::size_t at = fromNext ? slot + 1 : layer->slotOf(start);
+    for (; at < order.size(); ++at) {
+        const GameNode* node = order[at];
+        if (node == s)
+            return;
+        if (!node->isObsolete() && goesBefore(node))
+            break;
+    }
+    layer->moveChild(fromNext ? slot : layer->slotOf(s, at), at);
 }
 
 GameNode* SpriteExt::addChild(GameNode* child)

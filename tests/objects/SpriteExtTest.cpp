@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,130 @@ TEST_F(SpriteExtTest, DepthOrderInTheGameLayer)
     SmartPtr<CountingSprite> first(new CountingSprite("first", 0));
     level->getGuiLayer()->addChild(first.get());
     EXPECT_EQ(order(level->getGuiLayer()), (std::vector<std::string>{"gui", "first"}));
+}
+
+// The order a walk of the links gives: s goes in front of the first sibling from start on that is
+// not obsolete and whose world floor (0 for a plain node) is larger, or equal with beforeEquals; to
+// the end when none is; it stays when the walk reaches it first.
+static void placeByWalk(SpriteExt* s, GameNode* start, bool beforeEquals)
+{
+    if (!start || s->isObsolete())
+        return;
+    const float floor = s->getWorldFloor();
+    for (GameNode* node = start; node; node = node->getSibling()) {
+        if (node == s)
+            return;
+        if (node->isObsolete())
+            continue;
+        const auto* sprite = dynamic_cast<const SpriteExt*>(node);
+        const float other = sprite ? sprite->getWorldFloor() : 0.0f;
+        if (beforeEquals ? floor <= other : floor < other) {
+            GameTree::insertBefore(node, s);
+            return;
+        }
+    }
+    GameTree::addChild(s->getParent(), s);
+}
+
+static void resortByWalk(SpriteExt* s, float delta)
+{
+    if (delta > 0.0f)
+        placeByWalk(s, s->getSibling(), true);
+    else if (delta < 0.0f)
+        placeByWalk(s, s->getParent()->getFirstChild(), true);
+}
+
+// Moves, floor and anchor changes, added children, obsolete marks, children relinked, taken away
+// and let go behind the layer's back, in random turns: the game layer's order stays the one a walk
+// of the links gives on a twin layer outside the level, unsorted runs, plain nodes and equal floors
+// included.
+TEST_F(SpriteExtTest, DepthOrderFollowsAWalkOfTheLinks)
+{
+    SmartPtr<Level> level = makeLevelWithLayers();
+    SmartPtr<Layer> twin(new Layer());
+    GameNode* parents[2] = {level->getGameLayer(), twin.get()};
+    SmartPtr<GameNode> away[2] = {SmartPtr<GameNode>(new GameNode("away")), SmartPtr<GameNode>(new GameNode("away"))};
+    constexpr int SPRITES = 9;
+    constexpr int NODES = SPRITES + 3;
+    std::vector<SmartPtr<GameNode>> nodes[2];
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < NODES; ++i) {
+            SmartPtr<GameNode> node(i < SPRITES ? new SpriteExt() : new GameNode());
+            node->setName(((i < SPRITES ? "s" : "p") + std::to_string(i)).c_str());
+            if (auto* sprite = dynamic_cast<SpriteExt*>(node.get()))
+                sprite->setSize(10.0f, 10.0f);
+            GameTree::addChild(parents[side], node.get());
+            nodes[side].push_back(node);
+        }
+    }
+    std::mt19937 random(7);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    int moved = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int what = pick(10);
+        const int i = pick(NODES);
+        const int j = pick(NODES);
+        const int sprite = pick(SPRITES);
+        const float value = static_cast<float>(pick(7) * 5 - 15);
+        const int anchor = pick(2) ? AnchorPoint::BOTTOM : AnchorPoint::TOP_LEFT;
+        SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(what));
+        const std::vector<std::string> before = order(parents[0]);
+        for (int side = 0; side < 2; ++side) {
+            GameNode* parent = parents[side];
+            GameNode* node = nodes[side][i].get();
+            GameNode* other = nodes[side][j].get();
+            auto* s = static_cast<SpriteExt*>(nodes[side][sprite].get());
+            const float floor = s->getWorldFloor();
+            switch (what) {
+            case 0:
+            case 1:
+                s->setY(value);
+                break;
+            case 2:
+                s->setFloor(value);
+                break;
+            case 3:
+                s->setAnchorType(anchor);
+                break;
+            case 4:
+                node->setObsolete(!node->isObsolete());
+                break;
+            case 5:
+                GameTree::insertBefore(other, node);
+                break;
+            case 6:
+                GameTree::insertAfter(other, node);
+                break;
+            case 7:
+                // Added again at the end; a sprite is sorted in.
+                parent->addChild(node);
+                if (side && dynamic_cast<SpriteExt*>(node))
+                    placeByWalk(static_cast<SpriteExt*>(node), parent->getFirstChild(), false);
+                break;
+            case 8:
+                if (node->getParent() == parent)
+                    GameTree::addChild(away[side].get(), node);
+                else
+                    GameTree::addChildFirst(parent, node);
+                break;
+            default:
+                if (step % 3 == 0)
+                    GameTree::purgeObsolete(parent);
+                else if (step % 3 == 1) {
+                    GameTree::releaseChildren(parent);
+                    for (int k = NODES; k-- > 0;)
+                        GameTree::addChild(parent, nodes[side][k].get());
+                }
+                break;
+            }
+            if (side && what <= 3 && s->getParent() == parent)
+                resortByWalk(s, s->getWorldFloor() - floor);
+        }
+        ASSERT_EQ(order(parents[0]), order(parents[1]));
+        moved += what <= 3 && order(parents[0]) != before;
+    }
+    // Most changes of floor re-sort a sprite.
+    EXPECT_GT(moved, 500);
 }
 
 TEST_F(SpriteExtTest, OverheadTheSameImageStaysAndIsAttachedAgain)
