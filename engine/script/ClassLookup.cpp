@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace NX2 {
 
@@ -17,7 +20,130 @@ constexpr int MAX_NOTED = 32;
 
 std::atomic<uint64_t> g_tableEpoch{0};
 
+// Lua 5.1's table header begins with the collector's link, the type byte, the collector's mark and a
+// byte of flags by which the table caches which metamethods it lacks; its metatable follows at the
+// next pointer boundary. The flags byte only ever gains the low bits of that cache, and every store of
+// a key through the table-set path (a script assignment, rawset, lua_setfield, lua_settable,
+// lua_rawset) sets it to 0 first. Its top bit is therefore a mark that survives exactly as long as no
+// key is stored. Stores by integer index (lua_rawseti, list constructors) leave it, which is of no
+// account to names, all strings. A new table starts with every flag set: it holds no key yet.
+constexpr size_t TYPE_OFFSET = sizeof(void*);
+constexpr size_t FLAGS_OFFSET = sizeof(void*) + 2;
+constexpr size_t METATABLE_OFFSET = (sizeof(void*) + 4 + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+constexpr unsigned char UNCHANGED = 0x80;
+
+unsigned char& flagsOf(const void* table)
+{
+    return *(static_cast<unsigned char*>(const_cast<void*>(table)) + FLAGS_OFFSET);
+}
+
+const void* metatableOf(const void* table)
+{
+    const void* metatable = nullptr;
+    std::memcpy(&metatable, static_cast<const unsigned char*>(table) + METATABLE_OFFSET, sizeof metatable);
+    return metatable;
+}
+
+// Whether the linked Lua keeps its tables' headers as above: checked once on a state of its own.
+bool checkTableMarks()
+{
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    lua_newtable(L);
+    const void* table = lua_topointer(L, -1);
+    const int t = lua_gettop(L);
+    const auto* bytes = static_cast<const unsigned char*>(table);
+    bool works = bytes[TYPE_OFFSET] == LUA_TTABLE && flagsOf(table) == 0xFF && metatableOf(table) == nullptr;
+    auto clearedBy = [&](auto&& store) {
+        flagsOf(table) |= UNCHANGED;
+        store();
+        return (flagsOf(table) & UNCHANGED) == 0;
+    };
+    works = works && clearedBy([&] {
+        lua_pushstring(L, "raw");
+        lua_pushboolean(L, 1);
+        lua_rawset(L, t);
+    });
+    works = works && clearedBy([&] {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, t, "field");
+    });
+    works = works && clearedBy([&] {
+        lua_pushstring(L, "raw");
+        lua_pushnil(L);
+        lua_settable(L, t);
+    });
+    lua_pushvalue(L, t);
+    lua_setglobal(L, "t");
+    works = works && clearedBy([&] {
+        if (luaL_loadstring(L, "t.script = 1") == 0)
+            lua_pcall(L, 0, 0, 0);
+        lua_settop(L, t);
+    });
+    lua_newtable(L);
+    const void* metatable = lua_topointer(L, -1);
+    lua_setmetatable(L, t);
+    works = works && metatableOf(table) == metatable;
+    // A read through the metatable fills the metamethod cache and leaves the mark.
+    flagsOf(table) |= UNCHANGED;
+    lua_getfield(L, t, "absent");
+    works = works && (flagsOf(table) & UNCHANGED) != 0;
+    lua_close(L);
+    return works;
+}
+
+bool tableMarksWork()
+{
+    static const bool works = checkTableMarks();
+    return works;
+}
+
+// Moves on whenever a snapshot marks a table whose mark a store had cleared: every snapshot taken
+// before may have relied on that table as it was, and none stands from then on.
+std::atomic<uint64_t> g_markGeneration{1};
+
 } // namespace
+
+bool ChainSnapshot::add(const void* table)
+{
+    if (m_count >= CAPACITY)
+        return false;
+    m_links[m_count++] = Link{table, nullptr};
+    return true;
+}
+
+bool ChainSnapshot::take()
+{
+    if (!tableMarksWork())
+        return false;
+    bool changed = false;
+    for (int i = 0; i < m_count; ++i) {
+        Link& link = m_links[i];
+        unsigned char& flags = flagsOf(link.table);
+        if ((flags & UNCHANGED) == 0) {
+            flags |= UNCHANGED;
+            changed = true;
+        }
+        link.metatable = metatableOf(link.table);
+    }
+    if (changed)
+        g_markGeneration.fetch_add(1, std::memory_order_relaxed);
+    m_generation = g_markGeneration.load(std::memory_order_relaxed);
+    return true;
+}
+
+bool ChainSnapshot::stands() const
+{
+    if (m_count == 0 || m_generation != g_markGeneration.load(std::memory_order_relaxed))
+        return false;
+    for (int i = 0; i < m_count; ++i) {
+        const Link& link = m_links[i];
+        if ((flagsOf(link.table) & UNCHANGED) == 0 || metatableOf(link.table) != link.metatable)
+            return false;
+    }
+    return true;
+}
 
 uint64_t tableEpoch()
 {
@@ -102,6 +228,65 @@ void ChainNotes::noteClass(const void* cls)
         entry->isClass = true;
 }
 
+ChainNotes* ChainNotes::ofState(lua_State* L, const void* key)
+{
+    static_assert(std::is_trivially_destructible_v<ChainNotes>, "the notes live in a userdata without a finaliser");
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* notes = static_cast<ChainNotes*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (notes)
+        return notes;
+    notes = new (lua_newuserdata(L, sizeof(ChainNotes))) ChainNotes();
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return notes;
+}
+
+const ChainNotes::ChainRecord* ChainNotes::findChain(const void* cls) const
+{
+    const size_t slot = slotOf(cls) % CHAIN_RECORDS;
+    for (size_t probe = 0; probe < 2; ++probe) {
+        const ChainRecord& record = m_chains[(slot + probe) % CHAIN_RECORDS];
+        if (record.cls == cls)
+            return &record;
+    }
+    return nullptr;
+}
+
+ChainNotes::ChainRecord* ChainNotes::findChain(const void* cls)
+{
+    return const_cast<ChainRecord*>(static_cast<const ChainNotes*>(this)->findChain(cls));
+}
+
+uint32_t ChainNotes::absentAlongChain(const void* cls) const
+{
+    const ChainRecord* record = findChain(cls);
+    return record && record->chain.stands() ? record->absent : 0;
+}
+
+void ChainNotes::noteChain(const void* cls, uint32_t names, const ChainSnapshot& chain)
+{
+    ChainRecord* record = findChain(cls);
+    if (record) {
+        // Names an earlier walk found absent hold as long as that walk's chain stands, which is the
+        // chain just taken.
+        if (record->chain.stands())
+            names |= record->absent;
+    } else {
+        // A free slot on the way, else the first slot is taken over.
+        const size_t slot = slotOf(cls) % CHAIN_RECORDS;
+        record = &m_chains[slot];
+        const ChainRecord& next = m_chains[(slot + 1) % CHAIN_RECORDS];
+        if (record->cls && !next.cls)
+            record = &m_chains[(slot + 1) % CHAIN_RECORDS];
+    }
+    record->cls = cls;
+    record->absent = names;
+    record->chain = chain;
+}
+
 namespace {
 
 // Reads each key below limit not found yet from the table at the slot into its result slot; false
@@ -127,7 +312,7 @@ bool readOpenKeys(lua_State* L, int table, const int* keys, int limit, int resul
 
 // The walk of a class chain from the class table at slot cls for the keys not found yet.
 int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results, bool* found,
-              ChainNotes* notes, const int* keyIds)
+              ChainNotes* notes, const int* keyIds, ChainSnapshot* chain = nullptr)
 {
     const int top = lua_gettop(L);
     auto firstOpen = [found](int limit) {
@@ -141,6 +326,25 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
         return read;
     };
     auto readOpen = [&](int table, int limit) { return readOpenKeys(L, table, keys, limit, results, found); };
+    if (!keyIds)
+        notes = nullptr;
+    // The open keys below limit as bits by number, for the notes.
+    auto openNames = [&](int limit) {
+        uint32_t names = 0;
+        for (int i = 0; notes && i < limit; ++i) {
+            if (!found[i])
+                names |= 1u << keyIds[i];
+        }
+        return names;
+    };
+    // A chain that stands as a finished walk took it lacks what that walk did not find. Only names
+    // (string keys) are answered so: a store by integer index leaves a table's mark.
+    bool byChain = (notes || chain) && lua_istable(L, cls);
+    for (int i = 0; byChain && i < count; ++i)
+        byChain = lua_type(L, keys[i]) == LUA_TSTRING;
+    const uint32_t wanted = openNames(count);
+    if (byChain && wanted != 0 && (notes->absentAlongChain(lua_topointer(L, cls)) & wanted) == wanted)
+        return count;
     lua_pushvalue(L, lookupNames + LOOKUP_INDEX);
     lua_rawget(L, cls);
     if (lua_isnil(L, -1))
@@ -151,18 +355,14 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
         return stop(firstOpen(count));
     lua_settop(L, top);
 
-    if (!keyIds)
-        notes = nullptr;
     if (notes)
         notes->noteClass(lua_topointer(L, cls));
-    // The open keys below limit as bits by number, for the notes.
-    auto openNames = [&](int limit) {
-        uint32_t names = 0;
-        for (int i = 0; notes && i < limit; ++i) {
-            if (!found[i])
-                names |= 1u << keyIds[i];
-        }
-        return names;
+    // Every table the walk reads, while it reads the whole chain.
+    ChainSnapshot snapshot;
+    bool whole = byChain;
+    auto take = [&](int table) {
+        if (whole)
+            whole = snapshot.add(lua_topointer(L, table));
     };
     // The tables a walk went through, to be noted once it ends; past the capacity nothing is noted.
     const void* visited[MAX_NOTED];
@@ -200,15 +400,19 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     for (int steps = 0; lua_toboolean(L, walker); ++steps) {
         if (!lua_istable(L, walker) || steps >= MAX_CHAIN)
             return stop(firstOpen(limit));
-        if (answered(walker, ChainNotes::GETTERS, limit, steps, tail))
+        if (answered(walker, ChainNotes::GETTERS, limit, steps, tail)) {
+            whole = false;
             break;
+        }
         visit(walker);
+        take(walker);
         lua_pushvalue(L, lookupNames + LOOKUP_GETTERS);
         lua_rawget(L, walker);
         if (lua_toboolean(L, -1)) {
             if (!lua_istable(L, -1))
                 return stop(firstOpen(limit));
             const int getters = lua_gettop(L);
+            take(getters);
             for (int i = 0; i < limit; ++i) {
                 if (found[i])
                     continue;
@@ -236,11 +440,15 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     visitedCount = 0;
     tail = 0;
     for (int steps = 1;; ++steps) {
-        if (answered(walker, ChainNotes::TABLES, limit, steps, tail))
+        if (answered(walker, ChainNotes::TABLES, limit, steps, tail)) {
+            whole = false;
             break;
+        }
         visit(walker);
+        take(walker);
         if (!readOpen(walker, limit) || !lua_getmetatable(L, walker))
             break;
+        take(lua_gettop(L));
         lua_pushvalue(L, lookupNames + LOOKUP_INDEX);
         lua_rawget(L, -2);
         if (lua_isnil(L, -1))
@@ -251,15 +459,24 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
         lua_pop(L, 1);
     }
     // The keys still open are in no table of the chain.
-    noteVisited(ChainNotes::TABLES, openNames(limit), tail);
+    const uint32_t absent = openNames(limit);
+    noteVisited(ChainNotes::TABLES, absent, tail);
+    if (whole && firstOpen(limit) < limit && snapshot.take()) {
+        if (notes && absent != 0)
+            notes->noteChain(lua_topointer(L, cls), absent, snapshot);
+        if (chain)
+            *chain = snapshot;
+    }
     return stop(limit);
 }
 
 } // namespace
 
 int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
-                    ChainNotes* notes, const int* keyIds)
+                    ChainNotes* notes, const int* keyIds, ChainSnapshot* chain)
 {
+    if (chain)
+        chain->clear();
     count = std::min(count, MAX_KEYS);
     if (!lua_istable(L, owner))
         return count;
@@ -267,7 +484,7 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
     bool found[MAX_KEYS] = {};
     if (!readOpenKeys(L, owner, keys, count, results, found) || !lua_getmetatable(L, owner))
         return count;
-    const int read = walkChain(L, top + 1, lookupNames, keys, count, results, found, notes, keyIds);
+    const int read = walkChain(L, top + 1, lookupNames, keys, count, results, found, notes, keyIds, chain);
     lua_settop(L, top);
     return read;
 }

@@ -21,6 +21,31 @@ void advanceTableEpoch();
 // The names the look-up walks by, at consecutive stack slots in this order.
 enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, LOOKUP_BASE, LOOKUP_NAME_COUNT };
 
+// The tables a finished walk of a class chain read (the classes, their getter tables and their
+// metatables), each with its metatable, taken so that a later look-up can tell whether the chain still
+// stands exactly as walked: no key stored into any of its tables since and no metatable changed. A
+// table taken carries a mark in its header that every store of a key into it clears (see
+// ClassLookup.cpp); where the script library's tables carry no such header, nothing is ever taken.
+class ChainSnapshot {
+public:
+    static constexpr int CAPACITY = 64;
+    void clear() { m_count = 0; }
+    // False once the chain has more tables than a snapshot holds.
+    bool add(const void* table);
+    // Marks the tables added; false when the chain cannot be taken.
+    bool take();
+    bool stands() const;
+
+private:
+    struct Link {
+        const void* table;
+        const void* metatable;
+    };
+    uint64_t m_generation = 0;
+    int m_count = 0;
+    Link m_links[CAPACITY];
+};
+
 // What the look-ups of one table epoch learned about a caller's fixed names (at most 32, known by
 // their number): from a table on, along the getters' base chain, no getter is named so; along its
 // chain of __index tables, no table holds the name. Classes share their bases, so once one
@@ -31,6 +56,9 @@ enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, L
 class ChainNotes {
 public:
     enum Phase { GETTERS, TABLES };
+    // The notes a script state keeps under the registry key, made on first use: they live as long as
+    // the state, so what they learned beyond an epoch serves every later look-up.
+    static ChainNotes* ofState(lua_State* L, const void* key);
     // Whether the table was noted in this epoch; then the names known absent from it on, as bits by
     // number, and how many tables the chain has after it.
     bool absentFrom(const void* table, Phase phase, uint32_t& names, int& remaining) const;
@@ -40,6 +68,10 @@ public:
     // __index) and not only a table other chains go through.
     uint32_t absentForObjectsOf(const void* cls) const;
     void noteClass(const void* cls);
+    // Beyond the epoch: the names known absent along the whole chain from a class, for as long as the
+    // chain stands as the walk that found them took it.
+    uint32_t absentAlongChain(const void* cls) const;
+    void noteChain(const void* cls, uint32_t names, const ChainSnapshot& chain);
 
 private:
     struct Entry {
@@ -56,6 +88,15 @@ private:
     size_t slotOf(const void* table) const;
     uint64_t m_epoch = UINT64_MAX;
     Entry m_entries[CAPACITY];
+    struct ChainRecord {
+        const void* cls = nullptr;
+        uint32_t absent = 0;
+        ChainSnapshot chain;
+    };
+    static constexpr size_t CHAIN_RECORDS = 16;
+    ChainRecord* findChain(const void* cls);
+    const ChainRecord* findChain(const void* cls) const;
+    ChainRecord m_chains[CHAIN_RECORDS];
 };
 
 // Reads owner[key] for the keys at the given stack slots, as a script read would (the owner's own
@@ -67,8 +108,10 @@ private:
 // has no fields. Nothing a script can see happens; the stack is left as it was. With notes, keyIds
 // gives each key's number there: the walk stops where the notes answer every key still open, and
 // leaves notes of what it learned.
+// With chain, a walk that read the whole chain from the owner's class and left a key absent takes
+// the chain's tables into it (else it is left empty).
 int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
-                    ChainNotes* notes = nullptr, const int* keyIds = nullptr);
+                    ChainNotes* notes = nullptr, const int* keyIds = nullptr, ChainSnapshot* chain = nullptr);
 // The same for an owner whose own table holds none of the keys and whose metatable sits at cls.
 int readClassChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results,
                    ChainNotes* notes = nullptr, const int* keyIds = nullptr);

@@ -496,34 +496,63 @@ void LuaState::getTable(int tableIndex)
     }
 }
 
+bool LuaState::slotCounts(const AbsentName& slot, uint64_t epoch) const
+{
+    if (slot.epoch == epoch)
+        return true;
+    if (slot.chainSerial == 0)
+        return false;
+    const ClassChain& kept = m_classChains[std::hash<const void*>()(slot.cls) % CLASS_CHAINS];
+    return kept.cls == slot.cls && kept.serial == slot.chainSerial && kept.chain.stands();
+}
+
 bool LuaState::isKnownAbsent(const void* cls, std::string_view name, size_t hash) const
 {
     const uint64_t epoch = tableEpoch();
     for (size_t probe = 0; probe < ABSENT_PROBES; ++probe) {
         const AbsentName& slot = m_absentNames[(hash + probe) % ABSENT_SLOTS];
-        // Slots fill in probe order and none empties within an epoch: a stale one ends the search.
-        if (slot.epoch != epoch)
+        if (slot.epoch == UINT64_MAX)
             return false;
         if (slot.cls == cls && slot.hash == hash && slot.name == name)
-            return true;
+            return slotCounts(slot, epoch);
     }
     return false;
 }
 
-void LuaState::noteAbsent(const void* cls, std::string_view name, size_t hash)
+uint64_t LuaState::keepChain(const void* cls, const ChainSnapshot& chain)
+{
+    ClassChain& kept = m_classChains[std::hash<const void*>()(cls) % CLASS_CHAINS];
+    // A chain kept that still stands is the one just walked: the names noted with it stay good.
+    if (kept.cls == cls && kept.chain.stands())
+        return kept.serial;
+    kept.cls = cls;
+    kept.serial = ++m_lastChainSerial;
+    kept.chain = chain;
+    return kept.serial;
+}
+
+void LuaState::noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain)
 {
     const uint64_t epoch = tableEpoch();
+    const uint64_t serial = chain.stands() ? keepChain(cls, chain) : 0;
+    AbsentName* free = nullptr;
     for (size_t probe = 0; probe < ABSENT_PROBES; ++probe) {
         AbsentName& slot = m_absentNames[(hash + probe) % ABSENT_SLOTS];
-        if (slot.epoch == epoch)
-            continue;
-        slot.epoch = epoch;
-        slot.cls = cls;
-        slot.hash = hash;
-        slot.name.assign(name);
-        return;
+        if (slot.cls == cls && slot.hash == hash && slot.name == name) {
+            free = &slot;
+            break;
+        }
+        if (!free && !slotCounts(slot, epoch))
+            free = &slot;
     }
-    // Every slot on the way is taken in this epoch: the name is walked again next time.
+    // Every slot on the way still counts: the name is walked again next time.
+    if (!free)
+        return;
+    free->epoch = epoch;
+    free->cls = cls;
+    free->hash = hash;
+    free->chainSerial = serial;
+    free->name.assign(name);
 }
 
 bool LuaState::classLookup(int t)
@@ -550,10 +579,11 @@ bool LuaState::classLookup(int t)
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushnil(L);
     const int result = lua_gettop(L);
-    const bool read = readClassFields(L, t, key + 1, &key, 1, result) == 1;
+    ChainSnapshot chain;
+    const bool read = readClassFields(L, t, key + 1, &key, 1, result, nullptr, nullptr, &chain) == 1;
     if (read) {
         if (cls && lua_isnil(L, result))
-            noteAbsent(cls, name, hash);
+            noteAbsent(cls, name, hash, chain);
         lua_replace(L, key);
     }
     lua_settop(L, key);

@@ -4,6 +4,7 @@
 
 #include "engine/app/utf8string.h"
 #include "engine/script/BaseObject.h"
+#include "engine/script/ClassLookup.h"
 
 #include <cstdint>
 #include <functional>
@@ -124,18 +125,31 @@ private:
     // walks the whole chain. A slot counts only in the table epoch it was filled in, so no script
     // change and no engine write goes unseen, and a new epoch empties the table without touching
     // it. The slots and their names' storage are reused, so a steady frame allocates nothing.
-    // Names are kept by their text: a string's address may be reused once it is gone.
+    // Names are kept by their text: a string's address may be reused once it is gone. A name found
+    // by a walk that read the whole chain also counts beyond its epoch, for as long as the chain
+    // stands as that walk took it (the chain's record with the slot's serial).
     struct AbsentName {
         uint64_t epoch = UINT64_MAX;  // never filled
         const void* cls = nullptr;
         size_t hash = 0;
+        uint64_t chainSerial = 0;  // none
         std::string name;
+    };
+    struct ClassChain {
+        const void* cls = nullptr;
+        uint64_t serial = 0;
+        ChainSnapshot chain;
     };
     static constexpr size_t ABSENT_SLOTS = 256;
     static constexpr size_t ABSENT_PROBES = 8;
+    static constexpr size_t CLASS_CHAINS = 32;
     bool isKnownAbsent(const void* cls, std::string_view name, size_t hash) const;
-    void noteAbsent(const void* cls, std::string_view name, size_t hash);
+    void noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain);
+    bool slotCounts(const AbsentName& slot, uint64_t epoch) const;
+    uint64_t keepChain(const void* cls, const ChainSnapshot& chain);
     std::vector<AbsentName> m_absentNames = std::vector<AbsentName>(ABSENT_SLOTS);
+    std::vector<ClassChain> m_classChains = std::vector<ClassChain>(CLASS_CHAINS);
+    uint64_t m_lastChainSerial = 0;
 };
 
 // A new empty table in the given state.

@@ -72,6 +72,8 @@ public:
 
     explicit ObjectFields(LuaState* state) : m_state(state), m_lua(state->getLuaState()), m_guard(state)
     {
+        static const char notesKey = 0;
+        m_notes = ChainNotes::ofState(m_lua, &notesKey);
         lua_checkstack(m_lua, STACK_SLOTS);
         pushNames();
         m_names = lua_gettop(m_lua) + 1;
@@ -234,7 +236,7 @@ private:
         for (int j = 0; j < openCount; ++j)
             wanted |= 1u << open[j];
         // Another object of the class may have had the names walked in this epoch.
-        if ((m_notes.absentForObjectsOf(lua_topointer(m_lua, cls)) & wanted) == wanted) {
+        if ((m_notes->absentForObjectsOf(lua_topointer(m_lua, cls)) & wanted) == wanted) {
             lua_settop(m_lua, cls - 1);
             return;
         }
@@ -245,7 +247,7 @@ private:
         for (int j = 0; j < openCount; ++j)
             lua_pushnil(m_lua);
         // The own fields were read above: the walk starts at the class.
-        const int walked = readClassChain(m_lua, cls, m_names, keys, openCount, results, &m_notes, open);
+        const int walked = readClassChain(m_lua, cls, m_names, keys, openCount, results, m_notes, open);
         for (int j = 0; j < walked; ++j) {
             lua_pushvalue(m_lua, results + j);
             lua_replace(m_lua, m_values + open[j]);
@@ -266,7 +268,9 @@ private:
     int m_values = 0;
     // The epoch each field's value was read ahead in.
     uint64_t m_readIn[FIELD_COUNT] = {};
-    ChainNotes m_notes;
+    // Kept by the script state: what a walk learned of a class chain serves later frames while the
+    // chain stands.
+    ChainNotes* m_notes = nullptr;
 };
 
 } // namespace

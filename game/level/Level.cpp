@@ -234,24 +234,6 @@ char g_namesKey;
 // chain does not answer. They count only in the table epoch they were made in.
 char g_notesKey;
 
-static_assert(std::is_trivially_destructible_v<ChainNotes>, "the notes live in a userdata without a finaliser");
-
-// The script state's notes, made on first use.
-ChainNotes* stateNotes(lua_State* L)
-{
-    lua_pushlightuserdata(L, &g_notesKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* notes = static_cast<ChainNotes*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (notes)
-        return notes;
-    notes = new (lua_newuserdata(L, sizeof(ChainNotes))) ChainNotes();
-    lua_pushlightuserdata(L, &g_notesKey);
-    lua_insert(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    return notes;
-}
-
 // Pushes the table of the names (name n at index n + 1) and answers its slot.
 int pushNames(lua_State* L)
 {
@@ -295,7 +277,7 @@ public:
         lua_pushlstring(m_lua, key.c_str(), key.str().size());
         m_key = lua_gettop(m_lua);
         m_names = pushNames(m_lua);
-        m_notes = stateNotes(m_lua);
+        m_notes = ChainNotes::ofState(m_lua, &g_notesKey);
         for (Fields* fields : {&m_objectFields, &m_levelFields}) {
             fields->slots = lua_gettop(m_lua) + 1;
             for (int i = 0; i < fields->count; ++i)

@@ -152,5 +152,65 @@ TEST_F(ClassLookupTest, NotesNeverOutliveAChangeOfTheChain)
     EXPECT_EQ(readFields(L, "second", names, &notes), (Answers{"by the engine", "?"}));
 }
 
+// What a finished walk found absent along a chain outlives the epoch while the chain stands, and no
+// longer: a store into any of its classes, their getter tables or their metatables, raw or not, by a
+// script or by the engine, or another metatable, and the next read walks again and sees the change.
+TEST_F(ClassLookupTest, AChainsAbsentNamesLastWhileTheChainStands)
+{
+    const char* setup = R"(
+        local Root = createClass('StandRoot')
+        rawset(Root, '__getters', {})
+        createClass('StandMid', 'StandRoot')
+        object = setmetatable({}, createClass('StandLeaf', 'StandMid')))";
+    using Answers = std::vector<std::string>;
+    struct Change {
+        const char* script;
+        Answers answers;
+    };
+    const Change changes[] = {
+        {"rawset(getClass('StandRoot'), 'later', 'raw')", {"raw", "nil"}},
+        {"getClass('StandMid').later = 'assigned'", {"assigned", "nil"}},
+        {"rawget(getClass('StandRoot'), '__getters').getter = function() return 'got' end", {"nil", "?"}},
+        {"getmetatable(getClass('StandLeaf')).__index = setmetatable({later = 'other base'}, "
+         "{__index = getClass('StandMid')})",
+         {"other base", "nil"}},
+        {"setmetatable(getClass('StandLeaf'), {__index = {getter = 'swapped'}})", {"nil", "swapped"}},
+        {"", {"by the engine", "nil"}},
+    };
+    int round = 0;
+    // Each change on classes of its own.
+    auto own = [&round](std::string script) {
+        for (size_t at = script.find("Stand"); at != std::string::npos; at = script.find("Stand", at + 1))
+            script.insert(at + 5, std::to_string(round));
+        return script;
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.script);
+        ++round;
+        run(own(setup).c_str());
+        lua_State* L = state->getLuaState();
+        ChainNotes notes;
+        const std::vector<const char*> names = {"later", "getter"};
+        EXPECT_EQ(readFields(L, "object", names, &notes), (Answers{"nil", "nil"}));
+        lua_getglobal(L, "getClass");
+        lua_pushstring(L, own("StandLeaf").c_str());
+        lua_call(L, 1, 1);
+        const void* leaf = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        // Script code ran since: the epoch's notes are gone, the chain's findings are not.
+        run("local unrelated = {} unrelated.field = 1");
+        const uint32_t bothNames = (1u << 5) | (1u << 6);
+        EXPECT_EQ(notes.absentAlongChain(leaf), bothNames);
+        EXPECT_EQ(readFields(L, "object", names, &notes), (Answers{"nil", "nil"}));
+        if (*change.script)
+            run(own(change.script).c_str());
+        else
+            global("getClass").call(utf8string(own("StandRoot")))["later"] = LuaVar(state.get(), "by the engine");
+        EXPECT_EQ(notes.absentAlongChain(leaf), 0u);
+        EXPECT_EQ(readFields(L, "object", names, &notes), change.answers);
+        EXPECT_EQ(readFields(L, "object", names, nullptr), change.answers);
+    }
+}
+
 } // namespace
 } // namespace NX2::test
