@@ -240,8 +240,14 @@ for word in ("and break do else elseif end false for function if in local nil no
 	keywords[word] = true
 end
 
+local find = string.find
+local special = '[%c"\\\128-\255]'
+
 local function quote(text)
-	return '"' .. text:gsub('[%c"\\\128-\255]', function(c)
+	if not find(text, special) then
+		return '"' .. text .. '"'
+	end
+	return '"' .. text:gsub(special, function(c)
 		if c == '"' then return '\\"' end
 		if c == "\\" then return "\\\\" end
 		if c == "\n" then return "\\n" end
@@ -336,30 +342,44 @@ local function sortedKeys(t)
 	return numbers
 end
 
-local function writeTable(out, t, indent, open)
+-- The text goes into out piece by piece (n pieces so far; the new count is returned): concat joins
+-- them once at the end. Key texts are worked out once per key in a save (keyTexts; false for a key
+-- that is not written).
+local function writeTable(out, n, t, indent, open, keyTexts)
 	if open[t] then
 		error("a table holds itself")
 	end
 	open[t] = true
 	local keys = sortedKeys(t)
-	out[#out + 1] = "{\n"
+	n = n + 1
+	out[n] = "{\n"
 	local inner = indent .. "\t"
-	for _, key in ipairs(keys) do
+	for i = 1, #keys do
+		local key = keys[i]
 		local value = t[key]
-		local k = keyText(key)
-		local v = type(value) == "table" and true or scalar(value)
+		local k = keyTexts[key]
+		if k == nil then
+			k = keyText(key) or false
+			keyTexts[key] = k
+		end
+		local isTable = type(value) == "table"
+		local v = isTable or scalar(value)
 		if k and v then
-			out[#out + 1] = inner .. k .. " = "
-			if type(value) == "table" then
-				writeTable(out, value, inner, open)
+			out[n + 1], out[n + 2], out[n + 3] = inner, k, " = "
+			n = n + 3
+			if isTable then
+				n = writeTable(out, n, value, inner, open, keyTexts)
 			else
-				out[#out + 1] = v
+				n = n + 1
+				out[n] = v
 			end
-			out[#out + 1] = ",\n"
+			n = n + 1
+			out[n] = ",\n"
 		end
 	end
-	out[#out + 1] = indent .. "}"
+	out[n + 1], out[n + 2] = indent, "}"
 	open[t] = nil
+	return n + 2
 end
 
 function serializeTable(name, t, fileName, indent)
@@ -367,10 +387,10 @@ function serializeTable(name, t, fileName, indent)
 		return "", true
 	end
 	local out = { name, " = " }
-	local ok, message = pcall(writeTable, out, t, "", {})
+	local ok, n = pcall(writeTable, out, 2, t, "", {}, {})
 	if not ok then
 		return "", true
 	end
-	out[#out + 1] = "\n"
+	out[n + 1] = "\n"
 	return concat(out), false
 end

@@ -247,7 +247,7 @@ ChainNotes* ChainNotes::ofState(lua_State* L, const void* key)
 const ChainNotes::ChainRecord* ChainNotes::findChain(const void* cls) const
 {
     const size_t slot = slotOf(cls) % CHAIN_RECORDS;
-    for (size_t probe = 0; probe < 2; ++probe) {
+    for (size_t probe = 0; probe < CHAIN_PROBES; ++probe) {
         const ChainRecord& record = m_chains[(slot + probe) % CHAIN_RECORDS];
         if (record.cls == cls)
             return &record;
@@ -275,12 +275,16 @@ void ChainNotes::noteChain(const void* cls, uint32_t names, const ChainSnapshot&
         if (record->chain.stands())
             names |= record->absent;
     } else {
-        // A free slot on the way, else the first slot is taken over.
+        // A free slot on the way, else one whose chain no longer stands, else the first is taken over.
         const size_t slot = slotOf(cls) % CHAIN_RECORDS;
         record = &m_chains[slot];
-        const ChainRecord& next = m_chains[(slot + 1) % CHAIN_RECORDS];
-        if (record->cls && !next.cls)
-            record = &m_chains[(slot + 1) % CHAIN_RECORDS];
+        for (size_t probe = 0; probe < CHAIN_PROBES; ++probe) {
+            ChainRecord& candidate = m_chains[(slot + probe) % CHAIN_RECORDS];
+            if (!candidate.cls || !candidate.chain.stands()) {
+                record = &candidate;
+                break;
+            }
+        }
     }
     record->cls = cls;
     record->absent = names;
@@ -400,10 +404,9 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     for (int steps = 0; lua_toboolean(L, walker); ++steps) {
         if (!lua_istable(L, walker) || steps >= MAX_CHAIN)
             return stop(firstOpen(limit));
-        if (answered(walker, ChainNotes::GETTERS, limit, steps, tail)) {
-            whole = false;
+        // A walk that can take the chain reads it whole: its record then answers later epochs too.
+        if (!whole && answered(walker, ChainNotes::GETTERS, limit, steps, tail))
             break;
-        }
         visit(walker);
         take(walker);
         lua_pushvalue(L, lookupNames + LOOKUP_GETTERS);
@@ -440,10 +443,8 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     visitedCount = 0;
     tail = 0;
     for (int steps = 1;; ++steps) {
-        if (answered(walker, ChainNotes::TABLES, limit, steps, tail)) {
-            whole = false;
+        if (!whole && answered(walker, ChainNotes::TABLES, limit, steps, tail))
             break;
-        }
         visit(walker);
         take(walker);
         if (!readOpen(walker, limit) || !lua_getmetatable(L, walker))

@@ -28,7 +28,7 @@ enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, L
 // ClassLookup.cpp); where the script library's tables carry no such header, nothing is ever taken.
 class ChainSnapshot {
 public:
-    static constexpr int CAPACITY = 64;
+    static constexpr int CAPACITY = 48;
     void clear() { m_count = 0; }
     // False once the chain has more tables than a snapshot holds.
     bool add(const void* table);
@@ -93,7 +93,8 @@ private:
         uint32_t absent = 0;
         ChainSnapshot chain;
     };
-    static constexpr size_t CHAIN_RECORDS = 16;
+    static constexpr size_t CHAIN_RECORDS = 64;
+    static constexpr size_t CHAIN_PROBES = 4;
     ChainRecord* findChain(const void* cls);
     const ChainRecord* findChain(const void* cls) const;
     ChainRecord m_chains[CHAIN_RECORDS];

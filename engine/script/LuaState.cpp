@@ -496,14 +496,35 @@ void LuaState::getTable(int tableIndex)
     }
 }
 
+namespace {
+
+size_t chainSlotOf(const void* cls, size_t slots)
+{
+    // Tables are at least 16-byte aligned: the low bits say nothing.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(cls) >> 4) * 0x9E3779B97F4A7C15ull >> 40) % slots;
+}
+
+} // namespace
+
+const LuaState::ClassChain* LuaState::keptChain(const void* cls) const
+{
+    const size_t slot = chainSlotOf(cls, CLASS_CHAINS);
+    for (size_t probe = 0; probe < CHAIN_PROBES; ++probe) {
+        const ClassChain& kept = m_classChains[(slot + probe) % CLASS_CHAINS];
+        if (kept.cls == cls)
+            return &kept;
+    }
+    return nullptr;
+}
+
 bool LuaState::slotCounts(const AbsentName& slot, uint64_t epoch) const
 {
     if (slot.epoch == epoch)
         return true;
     if (slot.chainSerial == 0)
         return false;
-    const ClassChain& kept = m_classChains[std::hash<const void*>()(slot.cls) % CLASS_CHAINS];
-    return kept.cls == slot.cls && kept.serial == slot.chainSerial && kept.chain.stands();
+    const ClassChain* kept = keptChain(slot.cls);
+    return kept && kept->serial == slot.chainSerial && kept->chain.stands();
 }
 
 bool LuaState::isKnownAbsent(const void* cls, std::string_view name, size_t hash) const
@@ -521,14 +542,22 @@ bool LuaState::isKnownAbsent(const void* cls, std::string_view name, size_t hash
 
 uint64_t LuaState::keepChain(const void* cls, const ChainSnapshot& chain)
 {
-    ClassChain& kept = m_classChains[std::hash<const void*>()(cls) % CLASS_CHAINS];
     // A chain kept that still stands is the one just walked: the names noted with it stay good.
-    if (kept.cls == cls && kept.chain.stands())
-        return kept.serial;
-    kept.cls = cls;
-    kept.serial = ++m_lastChainSerial;
-    kept.chain = chain;
-    return kept.serial;
+    if (const ClassChain* kept = keptChain(cls); kept && kept->chain.stands())
+        return kept->serial;
+    const size_t slot = chainSlotOf(cls, CLASS_CHAINS);
+    ClassChain* kept = &m_classChains[slot];
+    for (size_t probe = 0; probe < CHAIN_PROBES; ++probe) {
+        ClassChain& candidate = m_classChains[(slot + probe) % CLASS_CHAINS];
+        if (candidate.cls == cls || !candidate.cls || !candidate.chain.stands()) {
+            kept = &candidate;
+            break;
+        }
+    }
+    kept->cls = cls;
+    kept->serial = ++m_lastChainSerial;
+    kept->chain = chain;
+    return kept->serial;
 }
 
 void LuaState::noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain)

@@ -142,11 +142,13 @@ private:
     };
     static constexpr size_t ABSENT_SLOTS = 256;
     static constexpr size_t ABSENT_PROBES = 8;
-    static constexpr size_t CLASS_CHAINS = 32;
+    static constexpr size_t CLASS_CHAINS = 64;
+    static constexpr size_t CHAIN_PROBES = 4;
     bool isKnownAbsent(const void* cls, std::string_view name, size_t hash) const;
     void noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain);
     bool slotCounts(const AbsentName& slot, uint64_t epoch) const;
     uint64_t keepChain(const void* cls, const ChainSnapshot& chain);
+    const ClassChain* keptChain(const void* cls) const;
     std::vector<AbsentName> m_absentNames = std::vector<AbsentName>(ABSENT_SLOTS);
     std::vector<ClassChain> m_classChains = std::vector<ClassChain>(CLASS_CHAINS);
     uint64_t m_lastChainSerial = 0;

@@ -192,6 +192,16 @@ TEST_F(ClassLookupTest, AChainsAbsentNamesLastWhileTheChainStands)
         ChainNotes notes;
         const std::vector<const char*> names = {"later", "getter"};
         EXPECT_EQ(readFields(L, "object", names, &notes), (Answers{"nil", "nil"}));
+        // The engine's own reads keep what they learn of the chain as well.
+        auto engineReads = [&] {
+            Answers answers;
+            for (const char* name : names) {
+                const LuaVar value = global("object")[name].toLuaVar();
+                answers.push_back(value.isString() ? value.toString().str() : "nil");
+            }
+            return answers;
+        };
+        EXPECT_EQ(engineReads(), (Answers{"nil", "nil"}));
         lua_getglobal(L, "getClass");
         lua_pushstring(L, own("StandLeaf").c_str());
         lua_call(L, 1, 1);
@@ -202,12 +212,16 @@ TEST_F(ClassLookupTest, AChainsAbsentNamesLastWhileTheChainStands)
         const uint32_t bothNames = (1u << 5) | (1u << 6);
         EXPECT_EQ(notes.absentAlongChain(leaf), bothNames);
         EXPECT_EQ(readFields(L, "object", names, &notes), (Answers{"nil", "nil"}));
+        EXPECT_EQ(engineReads(), (Answers{"nil", "nil"}));
         if (*change.script)
             run(own(change.script).c_str());
         else
             global("getClass").call(utf8string(own("StandRoot")))["later"] = LuaVar(state.get(), "by the engine");
         EXPECT_EQ(notes.absentAlongChain(leaf), 0u);
         EXPECT_EQ(readFields(L, "object", names, &notes), change.answers);
+        run("scriptReads = {tostring(object.later), tostring(object.getter)}");
+        EXPECT_EQ(engineReads(), (Answers{global("scriptReads")[1].toString().str(),
+                                          global("scriptReads")[2].toString().str()}));
         EXPECT_EQ(readFields(L, "object", names, nullptr), change.answers);
     }
 }
