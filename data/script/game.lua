@@ -19,9 +19,11 @@ globalThrowDuration = 400
 
 -- The story's sixty days, ten in each of the six restaurants, all in the diner: every day plays
 -- the demo level in a variant of its own ("demo", read by script/levels/demo_1.lua). The guests
--- come in at the door one after the other (the next as the one before goes), so a day brings as
--- many as its time after the last trigger lets in: more walk-ins and more time as the story goes
--- on, from the third restaurant in pairs for the table for two. From the third day the heroine
+-- come in at the door as tables are free for them ("tables": the first day has its table for two,
+-- the second a second one, every later day a third; with more than one, the guests are more
+-- patient, "patience"), so a day brings as many as its time after the last trigger lets in: more
+-- walk-ins and more time as the story goes on, from the third restaurant in pairs for the tables
+-- for two. From the third day the heroine
 -- walks faster to keep up with them, and happy guests give hearts (three in a day open the
 -- restaurant's love moments). The fifth and the sixth restaurant's last days are short: their
 -- ends are the story's, with the finale's credits (the fifth's then plays the end scene).
@@ -41,7 +43,8 @@ for episode = 1, 6 do
 		local walkIns = ({ 3, 3, 3, 4, 4, 5 })[episode] + (shift >= 6 and 1 or 0)
 		days[shift] = { levels = { { "script/levels/demo_1.lua" } },
 			demo = { walkIns = walkIns, closeDelay = 9500 * walkIns + 1500, groupSize = episode >= 3 and 2 or 1,
-				heroWalkSpeed = 400, hearts = true, products = menus[menuOf[episode]],
+				tables = 3, patience = true, heroWalkSpeed = 400, hearts = true,
+				products = menus[menuOf[episode]],
 				traySize = #menus[menuOf[episode]] > 3 and 4 or 3 } }
 	end
 	shifts[episode] = days
@@ -49,11 +52,13 @@ end
 shifts[5][10].levels = { { "script/levels/lastshift_1.lua" } }
 shifts[6][10].levels = { { "script/levels/lastshift_1.lua" } }
 -- The first restaurant's first three days: three, four and five guests who may come in, each day
--- with the time its guests need one after the other; the first two at the level's own pace.
-shifts[1][1].demo = { walkIns = 3, closeDelay = 9500 * 3 + 1500, products = menus[1] }
-shifts[1][2].demo = { walkIns = 4, closeDelay = 9500 * 4 + 1500, products = menus[1] }
-shifts[1][3].demo = { walkIns = 5, closeDelay = 9500 * 5 + 1500, heroWalkSpeed = 400, hearts = true,
+-- with the time its guests need one after the other, at one, two and three tables; the first two
+-- at the level's own pace.
+shifts[1][1].demo = { walkIns = 3, closeDelay = 9500 * 3 + 1500, tables = 1, products = menus[1] }
+shifts[1][2].demo = { walkIns = 4, closeDelay = 9500 * 4 + 1500, tables = 2, patience = true,
 	products = menus[1] }
+shifts[1][3].demo = { walkIns = 5, closeDelay = 9500 * 5 + 1500, tables = 3, patience = true,
+	heroWalkSpeed = 400, hearts = true, products = menus[1] }
 
 -- A button with its four state frames and a caption.
 local function captionedButton(name, x, y, caption)

@@ -1,7 +1,8 @@
-// The demo game's menu grows with the restaurants: a player arriving at the fifth restaurant's first
-// day finds the kettle and the cake stand beside the tables, a tip for each, a tray of four, and
-// guests who order a soup and a sandwich with a tea or a cake in turn. Played through the window
-// at fixed 16 ms steps, drawing off.
+// The demo game grows with the days: a player arriving at the fifth restaurant's first day finds the
+// kettle and the cake stand beside the tables, a tip for each, a tray of four, and guests who order
+// a soup and a sandwich with a tea or a cake in turn; the first restaurant's second and third days
+// seat their guests at two and three tables at once. Played through the window at fixed 16 ms
+// steps, drawing off.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
 #include "engine/app/FrameTasks.h"
@@ -15,6 +16,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/restaurant/CustomerGroup.h"
+#include "game/restaurant/Table.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/DaySprite.h"
@@ -28,6 +30,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,30 @@ protected:
 
     static CorLevel* level() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
 
+    // From the main menu: the calendar, the day's button (the day counted from the story's first)
+    // and its card's play, until the day's level stands.
+    void openDay(int day)
+    {
+        ASSERT_TRUE(road->shown("selection")) << logged;
+        road->steps(20);
+        ASSERT_TRUE(road->hand().clickMiddleOf("play_button"));
+        ASSERT_TRUE(road->shown("calendar")) << logged;
+        road->steps(10);
+        auto* calendar = dynamic_cast<CalendarScene*>(road->scene());
+        ASSERT_NE(calendar, nullptr);
+        DaySprite* sprite = calendar->getDay(day - 1);
+        ASSERT_TRUE(sprite && sprite->getDaySwitch()) << "day " << day << " open";
+        ASSERT_TRUE(road->bringIntoView(*sprite->getDaySwitch()));
+        const PointF at = sprite->getDaySwitch()->getScreenLocation();
+        road->hand().click(road->hand().pixelOf(at.x - 30.0f, at.y - 20.0f));
+        // A new day's card, or that of a day played before.
+        const auto card = [this] { return road->ready("startlevel") ? road->ready("startlevel") : road->ready("restartlevel"); };
+        ASSERT_TRUE(road->until([&] { return card() != nullptr; }, 120)) << logged;
+        ASSERT_TRUE(road->clickButton(*card(), "play"));
+        ASSERT_TRUE(road->shown("game")) << logged;
+        ASSERT_TRUE(road->until([] { return level() != nullptr; }, 300)) << logged;
+    }
+
     NX2Test::FrameClock clock{5000};
     std::unique_ptr<NX2Test::GameProgram> app;
     std::unique_ptr<NX2Test::GameRoad> road;
@@ -95,22 +122,7 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     // A player who has come this far has had the first day's lessons.
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 1, "
           "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts' } }");
-    ASSERT_TRUE(road->shown("selection")) << logged;
-    road->steps(20);
-    ASSERT_TRUE(road->hand().clickMiddleOf("play_button"));
-    ASSERT_TRUE(road->shown("calendar")) << logged;
-    road->steps(10);
-    auto* calendar = dynamic_cast<CalendarScene*>(road->scene());
-    ASSERT_NE(calendar, nullptr);
-    DaySprite* day = calendar->getDay(40);
-    ASSERT_TRUE(day && day->getDaySwitch()) << "day 41 open";
-    ASSERT_TRUE(road->bringIntoView(*day->getDaySwitch()));
-    const PointF at = day->getDaySwitch()->getScreenLocation();
-    road->hand().click(road->hand().pixelOf(at.x - 30.0f, at.y - 20.0f));
-    ASSERT_TRUE(road->waitReady("startlevel", 120)) << logged;
-    ASSERT_TRUE(road->clickButton(*road->ready("startlevel"), "play"));
-    ASSERT_TRUE(road->shown("game")) << logged;
-    ASSERT_TRUE(road->until([] { return level() != nullptr; }, 300)) << logged;
+    openDay(41);
 
     // The sideboard's buttons give the new products; the tray holds one of each.
     CorLevel* running = level();
@@ -178,6 +190,90 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     EXPECT_EQ(result->star2Score, 400);
     EXPECT_EQ(result->star3Score, 460);
     EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
+}
+
+// The second day seats its walk-in guests at two tables and the third at three: groups come in at
+// the door while a table is free for them, each picks a free one, and the player serves groups
+// seated at different tables at the same time and wins the day. Never do more walk-in groups stay
+// in the room than there are tables for them.
+TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeThemAll)
+{
+    struct Case {
+        int day;
+        std::set<std::string> tables;
+        int guests;
+    };
+    for (const Case& c : {Case{2, {"table2", "table3"}, 4}, Case{3, {"table2", "table3", "table4"}, 5}}) {
+        SCOPED_TRACE("day " + std::to_string(c.day));
+        road.reset();
+        NX2Test::endProgram(app);
+        // A player who has come this far has had the first day's lessons.
+        start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, "
+              "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts', 'MirelTutorial4' } }");
+        openDay(c.day);
+        if (HasFatalFailure())
+            return;
+        std::set<std::string> walkInTables;
+        for (GameNode* node = level()->getGameLayer()->getFirstChild(); node; node = node->getSibling())
+            if (const auto* table = dynamic_cast<const Table*>(node); table && table->usedInGameplay)
+                walkInTables.insert(table->getName().str());
+        EXPECT_EQ(walkInTables, c.tables);
+
+        // Each frame: the walk-in groups that stay, and those seated at a table (thinking, ordering or
+        // eating); the first groups seen seated at different tables at once are held to the end.
+        std::vector<SmartPtr<CustomerGroup>> together;
+        // How each of them left: 1 served, -1 not (0 while it stays).
+        std::vector<int> left;
+        std::set<std::string> tablesTaken;
+        size_t mostStaying = 0;
+        NX2Test::DemoShift shift(*app, [this] { road->step(); });
+        shift.hold([this] { return road->answerShiftDialogs(); });
+        shift.watch([&](CorLevel& watched) {
+            std::vector<CustomerGroup*> seated;
+            std::set<const Table*> seatedAt;
+            size_t staying = 0;
+            for (GameNode* node = watched.getFirstChild(); node; node = node->getSibling()) {
+                auto* group = dynamic_cast<CustomerGroup*>(node);
+                if (!group || group->getGroupKind() != CustomerGroup::GROUP_TABLE || group->hasReservation() ||
+                    group->isObsolete())
+                    continue;
+                staying += group->getState() != CustomerGroup::STATE_LEAVING ? 1 : 0;
+                const Table* table = group->getTable();
+                if (!table)
+                    continue;
+                tablesTaken.insert(table->getName().str());
+                const utf8string& state = group->getState();
+                if (state == CustomerGroup::STATE_THINKING || state == CustomerGroup::STATE_ORDERING ||
+                    state == CustomerGroup::STATE_EATING) {
+                    seated.push_back(group);
+                    seatedAt.insert(table);
+                }
+            }
+            mostStaying = std::max(mostStaying, staying);
+            for (size_t i = 0; i < together.size(); ++i)
+                if (together[i]->getState() == CustomerGroup::STATE_LEAVING && !left[i])
+                    left[i] = together[i]->leavesServed ? 1 : -1;
+            if (together.empty() && seatedAt.size() >= 2) {
+                for (CustomerGroup* group : seated)
+                    together.emplace_back(group);
+                left.assign(together.size(), 0);
+            }
+        });
+        ASSERT_TRUE(shift.play(12000)) << logged;
+
+        EXPECT_EQ(mostStaying, c.tables.size());
+        EXPECT_EQ(tablesTaken, c.tables);
+        ASSERT_GE(together.size(), 2u) << "no two groups seated at two tables at once";
+        EXPECT_EQ(left, std::vector<int>(together.size(), 1)) << "each left served";
+        const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->won);
+        // Every serve the player made was a whole order taken by its group; with three tables the
+        // heroine may lose one guest to the wait.
+        EXPECT_EQ(result->groupsServed, shift.served());
+        EXPECT_GE(result->groupsServed, c.guests - 1);
+        EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
+    }
 }
 
 } // namespace

@@ -1184,7 +1184,7 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
 }
 
 // The calendar's first three days play the demo level's three variants: each lets in more walk-in
-// guests, stays open long enough for them to come one after the other, and has goals to match.
+// guests at one more table, stays open long enough for them, and has goals to match.
 TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
@@ -1238,6 +1238,12 @@ TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
         const Day& expected = days[day - 1];
         EXPECT_EQ(level()->getDifficultyValueInt("walkIns", 0, nullptr), expected.walkIns);
         EXPECT_EQ(level()->getDifficultyValueInt("closeDelay", 0, nullptr), expected.closeDelay);
+        // The tables the walk-in guests sit at: one more each day.
+        int tables = 0;
+        for (GameNode* node = level()->getGameLayer()->getFirstChild(); node; node = node->getSibling())
+            if (const auto* table = dynamic_cast<const Table*>(node); table && table->usedInGameplay)
+                ++tables;
+        EXPECT_EQ(tables, day);
         steps(5);
         ASSERT_TRUE(player->clickMiddleOf("calendar"));
     }

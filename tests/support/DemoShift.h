@@ -3,8 +3,9 @@
 // the first group to order, sends the entertainer to its table, then the heroine with the order
 // the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
 // and serves them to each guest that orders, fetching first from its own button whatever else the
-// order names (tea, cake); it closes each tip with its OK once it has faded in; it lets the shift
-// run to its closing story and skips that. It
+// order names (tea, cake); it closes each tip with its OK once it has faded in, and the tip that asks
+// for the crying child with a click on her; it lets the shift run to its closing story and skips
+// that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
 // through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
 // level's counters and, every 25 frames and at the end, every game-layer object's place and state.
@@ -20,6 +21,7 @@
 #include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
+#include "game/dialogs/DialogHint.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Table.h"
 #include "game/shell/CorApp.h"
@@ -27,6 +29,7 @@
 #include "game/tasks/TaskSystem.h"
 #include "support/ScriptedPlayer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -50,6 +53,9 @@ public:
             CorLevel* level = currentLevel();
             if (level && level->shiftState == CorLevel::SHIFT_FINISHED)
                 break;
+            // The tip that asks for the crying child stands until she is clicked.
+            if (comfortChild())
+                continue;
             // Something else has the player's turn (a dialog answered or waiting): a frame passes.
             if (m_hold && m_hold()) {
                 step();
@@ -124,13 +130,21 @@ private:
         if (!tray || !tasks || hero->getCurrentTask() || tasks->hasAnyTaskFor(hero))
             return false;
         const std::vector<CustomerGroup*> groups = seatedGroups(level);
-        if (m_served == 0) {
-            CustomerGroup* first = groups.empty() ? nullptr : groups.front();
-            if (!first || first->getState() != CustomerGroup::STATE_ORDERING ||
-                static_cast<int32_t>(tray->getProducts().size()) != orderSize(*first))
+        // The kitchen hands the order over only to a heroine idle with an empty tray; when it did
+        // not, she makes it like any other.
+        CustomerGroup* first = groups.empty() ? nullptr : groups.front();
+        const bool handedOver = first && static_cast<int32_t>(tray->getProducts().size()) == orderSize(*first);
+        if (m_served == 0 && (handedOver || !level.getLuaTable()["firstOrderHandedOver"].isTrue())) {
+            if (!first || first->getState() != CustomerGroup::STATE_ORDERING || !handedOver)
                 return false;
             // The entertainer is picked only while he stands idle: a pick while he walks back to
-            // his place is lost. His act over (or never come), she serves.
+            // his place is lost. His act over (or never come), she serves; with another group
+            // ordering too (on the days with more tables) she serves at once.
+            const bool othersWait = std::any_of(groups.begin(), groups.end(), [first](const CustomerGroup* group) {
+                return group != first && group->getState() == CustomerGroup::STATE_ORDERING;
+            });
+            if (othersWait && !m_entertained)
+                return serveAt(*first);
             if (!m_entertained) {
                 Character* entertainer = level.findCharacter("entertainer");
                 if (!entertainer || entertainer->getCurrentTask() || tasks->hasAnyTaskFor(entertainer))
@@ -195,6 +209,24 @@ public:
     }
 
 private:
+    // The tip that asks the player to carry the crying child home stands over the paused shift until
+    // she is clicked (its bubble has no OK): a click on her, at most every half second; whether it
+    // clicked. Otherwise she is left to cry: carrying her home takes the heroine across the room.
+    bool comfortChild()
+    {
+        if (m_frames < m_comfortedAt + 30)
+            return false;
+        const NX2::SmartPtr<NX2::Scene> scene =
+            m_app.getSceneManager() ? m_app.getSceneManager()->getCurrentScene() : NX2::SmartPtr<NX2::Scene>();
+        const NX2::SmartPtr<NX2::Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : NX2::SmartPtr<NX2::Dialog>();
+        const auto* hint = dynamic_cast<const DialogHint*>(tip.get());
+        if (!hint || hint->getHintId() != "MirelTutorial4" || !hint->isChildrenInputActive() ||
+            hint->getFullColor().alpha < 1.0f)
+            return false;
+        m_comfortedAt = m_frames;
+        return m_player.clickMiddleOf("mirel");
+    }
+
     // The products the group's order still wants, by name ("#tea").
     static std::vector<std::string> wantedProducts(const CustomerGroup& group)
     {
@@ -333,6 +365,7 @@ private:
     int m_tipsAnswered = 0;
     bool m_entertained = false;
     int m_entertainedAt = 0;
+    int m_comfortedAt = -30;
     bool m_breadTaken = false;
 };
 

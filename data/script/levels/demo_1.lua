@@ -7,7 +7,8 @@
 -- bell two seconds later and calls last orders half a second after that; the shift closes the
 -- day's delay after the last trigger (thirty seconds on the first day); the bell's tip rises as a
 -- score floater. Once the sign opens the guest queues at the desk and the day's walk-in guests
--- come to the table for two one after the other; clicks on the bare floor walk the hero there. The end-to-end test samples the pixels where this description
+-- come to the table for two one after the other, or on the days with more tables as many at a time
+-- as there are tables for them; clicks on the bare floor walk the hero there. The end-to-end test samples the pixels where this description
 -- puts things; keep the two in step.
 
 -- The floor plan: "=" is the back wall the floor picture draws along the top, "#" a wall block
@@ -92,12 +93,12 @@ end
 -- Difficulty entries may be tables by level of play; the demo plays "easy".
 local playLevel = "easy"
 
--- The day's variant from the story's table (script/game.lua): how many guests come in at the door
--- one after the other, alone or in pairs, how long the shift stays open after its last trigger, how
--- fast the heroine walks (the level of play's when none), whether happy guests give hearts and what
--- the seated guests order from ("products": soup and a sandwich unless it names more). A day that
--- names none plays the first restaurant's third.
-local variant = { walkIns = 3, closeDelay = 30000, groupSize = 1, products = { "soup", "bread#cheese" } }
+-- The day's variant from the story's table (script/game.lua): how many guests come in at the door,
+-- alone or in pairs, at how many tables they sit ("tables"), how long the shift stays open after its
+-- last trigger, how fast the heroine walks (the level of play's when none), whether happy guests
+-- give hearts and what the seated guests order from ("products": soup and a sandwich unless it
+-- names more). A day that names none plays the first restaurant's third.
+local variant = { walkIns = 3, closeDelay = 30000, groupSize = 1, tables = 1, products = { "soup", "bread#cheese" } }
 do
 	local days = shifts and player and shifts[player.episode]
 	local day = days and days[player.shift]
@@ -116,6 +117,25 @@ local function onTheMenu(product)
 	end
 	return false
 end
+
+-- The tables the walk-in guests sit at: the table for two in the front, and on the days with more
+-- tables ("tables" of the day's variant) one left of the kitchen pass, then one at the back, behind
+-- the low wall. Each has two chairs; the guests walk to a chair's work position and sit down. Who
+-- works at a table (serving, entertaining, wiping) stands at its work position, behind the table
+-- left of the pass, right of the table at the back; the child visits from its "mirelPos". The
+-- demo's dirty tables, in the order the lesson looks.
+local moreTables = {
+	{ name = "table3", x = 512, y = 1296, workPos = { 576, 1232 }, mirelPos = { 576, 1424 },
+		chairWorkPos = { { 432, 1424 }, { 688, 1424 } } },
+	{ name = "table4", x = 896, y = 432, workPos = { 1164, 428 }, mirelPos = { 736, 420 },
+		chairWorkPos = { { 816, 384 }, { 1072, 384 } } },
+}
+local walkInTables = { "table2" }
+for i = 1, math.min(variant.tables, #moreTables + 1) - 1 do
+	table.insert(walkInTables, moreTables[i].name)
+end
+local dirtyTableOrder = { unpack(walkInTables) }
+table.insert(dirtyTableOrder, "table1")
 
 -- The first day's lessons: a tip each on how the shift is played, one at a time and in the order
 -- the story's "firstDayLessons" names them, each beside what it is about once the shift shows it:
@@ -150,7 +170,7 @@ local lessonSubjects = {
 		end
 	end,
 	DemoDirty = function(self)
-		for _, name in ipairs({ "table2", "table1" }) do
+		for _, name in ipairs(dirtyTableOrder) do
 			local furniture = self:getObject(name)
 			if furniture and furniture.usedInGameplay ~= false and furniture.plateState == "dirty" then
 				return furniture
@@ -385,7 +405,8 @@ levelDesc = {
 		-- table for two and visits its guests, who cheer up while she is in a good mood and sulk
 		-- when she is not; her own mood runs down as she crawls (the bar over her head), and she
 		-- cries when it is gone. A click on her sends the heroine to carry her home; the can of speed
-		-- beside the playpen keeps her busy there for a while.
+		-- beside the playpen keeps her busy there for a while. On the days with more tables she plays
+		-- in her playpen: the heroine has her hands full with the guests.
 		{ class = "Object", name = "mirelplace", image = "mirelplace:level", x = 400, y = 400 },
 		{ class = "Object", name = "canofspeed", baseAnimation = "canofspeed", defaultSection = "level", x = 608,
 			y = 448, clickable = true,
@@ -397,7 +418,7 @@ levelDesc = {
 			end },
 		{ class = "Mirel", name = "mirel", baseAnimation = "mirel", defaultSection = "level", x = 496, y = 480,
 			mirelPlacePos = { 496, 480 }, mirelPickupOffset = { x = 96, y = 0 }, startMood = 4,
-			mirelMoodDropDuration_AtMirelPlace = { 1000, 1500 },
+			mirelMoodDropDuration_AtMirelPlace = #walkInTables > 1 and { 60000, 60000 } or { 1000, 1500 },
 			mirelMoodDropDuration_WalkingAround = { 1200, 1200, 1200, 1200, 1200 },
 			mirelWalkingTableCheckInterval = 500, timeStandingStillDuringMoodDrop = 500,
 			faceCustomersDuration = 800, customersLookAtMirelDuration = 800,
@@ -475,6 +496,13 @@ levelDesc = {
 		lookoutDuration = 3000,
 		thinkTime = 1000,
 		moodDropTime = 1500,
+		-- A group that has ordered at a table keeps its hearts for twice that at first, then loses one
+		-- at each, as one queuing at the till does; on the days with more tables, where the heroine
+		-- serves one group after the other and they pay one after the other, they keep them longer
+		-- (the day's "patience": five times as long at first, three times as long after).
+		tableStartMoodDropTimeMultiplier = variant.patience and 10 or nil,
+		tableMoodDurationMultiplier = variant.patience and 3 or nil,
+		queueMoodDurationMultiplier = variant.patience and 3 or nil,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products, four once cake is on the menu.
 		maxTraySize = variant.traySize or 3,
 		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
@@ -487,6 +515,20 @@ levelDesc = {
 	},
 	controllers = { { "counter", "sign" } },
 }
+
+-- The day's further walk-in tables, each like the table for two: its chairs, their plates, its state
+-- noted as it changes.
+for i = 2, #walkInTables do
+	local place = moreTables[i - 1]
+	local x, y = place.x, place.y
+	table.insert(levelDesc.objects, { class = "Table", name = place.name, image = "dining_table:level", x = x, y = y,
+		onTableStateChanged = noteTableState, mirelPos = place.mirelPos, workPos = place.workPos, clickable = true })
+	table.insert(levelDesc.objects, { class = "Chair", name = place.name .. "_chair1", image = "chair:level", x = x - 80,
+		y = y + 8, characterPos = { x - 48, y + 28 }, workPos = place.chairWorkPos[1], platePosition = { 112, 16 } })
+	table.insert(levelDesc.objects, { class = "Chair", name = place.name .. "_chair2", image = "chair:level", x = x + 144,
+		y = y + 8, direction = "left", characterPos = { x + 176, y + 28 }, workPos = place.chairWorkPos[2],
+		platePosition = { -48, 16 } })
+end
 
 -- The plan's wall cells stand as wall blocks on the floor (the grid's flags close them to walkers).
 for row, line in ipairs(plan) do
@@ -591,14 +633,31 @@ local function spawnGroup(self, positions, reserved, fields)
 	return group
 end
 
--- The day's next guest comes in at the door, while the day has one left; the guests that come so
--- are the level's "walk-ins".
+-- The walk-in groups in the room that have not started to leave (a group gone from the level is
+-- marked deleted and answers nothing).
+local function walkInsStaying(self)
+	local count = 0
+	for _, group in ipairs(self.groups or {}) do
+		if not rawget(group, "__deleted") and group.walkIn == true and group.state ~= "Leaving" then
+			count = count + 1
+		end
+	end
+	return count
+end
+
+-- The day's next guest comes in at the door, while the day has one left and a walk-in table is not
+-- yet taken by a group that stays (with more tables, not within five seconds of the one before); the
+-- guests that come so are the level's "walk-ins". Each picks its free table as it reaches the
+-- lookout.
+local walkInSpacing = 5000
 local function comeInAtTheDoor(self)
 	self.walkInsCome = self.walkInsCome or 0
-	if self.walkInsCome >= self:calcValue("walkIns") then
+	if self.walkInsCome >= self:calcValue("walkIns") or walkInsStaying(self) >= #walkInTables or
+		(#walkInTables > 1 and self.lastWalkInAt and self.elapsedTime - self.lastWalkInAt < walkInSpacing) then
 		return
 	end
 	self.walkInsCome = self.walkInsCome + 1
+	self.lastWalkInAt = self.elapsedTime
 	local positions = { { 96, 1216 } }
 	if variant.groupSize >= 2 then
 		positions[2] = { 192, 1216 }
@@ -607,6 +666,20 @@ local function comeInAtTheDoor(self)
 	if group then
 		group.walkIn = true
 		table.insert(self.groups, group)
+	end
+end
+
+-- With more than one walk-in table, the door also lets a group in for a table left free while the
+-- others stay, five seconds after the one before at the earliest (the heroine serves one group after
+-- the other), until the day's time is up.
+if #walkInTables > 1 then
+	local eventTick = levelDesc.eventDesc.onTick
+	levelDesc.eventDesc.onTick = function(self, ms)
+		eventTick(self, ms)
+		if level and level.lastWalkInAt and level.elapsedTime < level.levelDuration and
+			level.elapsedTime - level.lastWalkInAt >= walkInSpacing then
+			comeInAtTheDoor(level)
+		end
 	end
 end
 
@@ -969,15 +1042,17 @@ function levelDesc:getDirtyStateImage(customer, settings)
 end
 
 
--- Once the level's objects stand: the second table takes its vase, the counter its bags, and the
--- child sits still.
+-- Once the level's objects stand: the walk-in tables find their chairs (the table for two takes
+-- its vase too), the counter its bags, and the child sits still.
 function levelDesc:onLevelInitialized()
 	if mirel then
 		mirel:onLevelInitialized()
 	end
-	local forTwo = self:getObject("table2")
-	if forTwo then
-		forTwo:cpp_onLevelInitialized()
+	for _, name in ipairs(walkInTables) do
+		local furniture = self:getObject(name)
+		if furniture then
+			furniture:cpp_onLevelInitialized()
+		end
 	end
 	for _, name in ipairs({ "desk", "background" }) do
 		local desk = self:getDesk(name)
