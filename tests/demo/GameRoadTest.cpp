@@ -345,7 +345,8 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
         EXPECT_EQ(endScenes, 1);
         EXPECT_EQ(road->count("credits"), 2);
         EXPECT_EQ(road->count("episode"), 7) << "each restaurant's first day, and the first start";
-        EXPECT_EQ(road->count("DIALOG_HINT"), 4) << "the counter's, the hearts', the kettle's and the cake stand's tips";
+        EXPECT_EQ(road->count("DIALOG_HINT"), 5)
+            << "the counter's, the hearts', the dirty table's, the kettle's and the cake stand's tips";
         // The last day of each of the first five restaurants awards its trophy, whose popup slides in
         // over the score screen (over the finale's credits on the fifth's).
         for (int n = 1; n <= 5; ++n)

@@ -99,7 +99,10 @@ protected:
         const PointF at = sprite->getDaySwitch()->getScreenLocation();
         road->hand().click(road->hand().pixelOf(at.x - 30.0f, at.y - 20.0f));
         // A new day's card, or that of a day played before.
-        const auto card = [this] { return road->ready("startlevel") ? road->ready("startlevel") : road->ready("restartlevel"); };
+        const auto card = [this] {
+            Dialog* fresh = road->ready("startlevel");
+            return fresh ? fresh : road->ready("restartlevel");
+        };
         ASSERT_TRUE(road->until([&] { return card() != nullptr; }, 120)) << logged;
         ASSERT_TRUE(road->clickButton(*card(), "play"));
         ASSERT_TRUE(road->shown("game")) << logged;
@@ -209,7 +212,7 @@ TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeTh
         NX2Test::endProgram(app);
         // A player who has come this far has had the first day's lessons.
         start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, "
-              "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts', 'MirelTutorial4' } }");
+              "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts' } }");
         openDay(c.day);
         if (HasFatalFailure())
             return;

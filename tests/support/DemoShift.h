@@ -3,9 +3,9 @@
 // the first group to order, sends the entertainer to its table, then the heroine with the order
 // the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
 // and serves them to each guest that orders, fetching first from its own button whatever else the
-// order names (tea, cake); it closes each tip with its OK once it has faded in, and the tip that asks
-// for the crying child with a click on her; it lets the shift run to its closing story and skips
-// that. It
+// order names (tea, cake); on a day with more tables it sends the entertainer to each group that
+// orders; it closes each tip with its OK once it has faded in, and the tip that asks for the crying
+// child with a click on her; it lets the shift run to its closing story and skips that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
 // through clicks. A hash of the run sums up what came of it: score, money, the shift record, the
 // level's counters and, every 25 frames and at the end, every game-layer object's place and state.
@@ -63,6 +63,8 @@ public:
             }
             // A tip stands over the paused shift: read, and closed with its OK.
             if (answerTip())
+                continue;
+            if (level && level->shiftState == CorLevel::SHIFT_RUNNING && entertainOrderingGroup(*level))
                 continue;
             // Guests who came in before closing time are still served while the shift waits for them.
             if (level && level->shiftState >= CorLevel::SHIFT_RUNNING &&
@@ -227,6 +229,34 @@ private:
         return m_player.clickMiddleOf("mirel");
     }
 
+    // On a day with more than one table for the guests, the entertainer idle, he is sent to a group
+    // that orders and has had no act yet (a click on him, then on its table); whether he was.
+    bool entertainOrderingGroup(CorLevel& level)
+    {
+        // The tables are counted once: they stand all day.
+        if (m_tablesOf != &level) {
+            m_tablesOf = &level;
+            m_tables = 0;
+            for (NX2::GameNode* node = level.getGameLayer()->getFirstChild(); node; node = node->getSibling())
+                if (const auto* table = dynamic_cast<const Table*>(node); table && table->usedInGameplay)
+                    ++m_tables;
+        }
+        Character* entertainer = m_tables > 1 ? level.findCharacter("entertainer") : nullptr;
+        TaskSystem* tasks = Level::getCurrentTaskSystem();
+        if (!entertainer || !tasks || entertainer->getCurrentTask() || tasks->hasAnyTaskFor(entertainer))
+            return false;
+        for (CustomerGroup* group : seatedGroups(level)) {
+            if (group->getState() != CustomerGroup::STATE_ORDERING || !group->getTable() ||
+                group->getLuaTable()["hasBeenEntertained"].isTrue() ||
+                std::find(m_sentEntertainer.begin(), m_sentEntertainer.end(), group) != m_sentEntertainer.end())
+                continue;
+            m_sentEntertainer.emplace_back(group);
+            m_player.clickMiddleOf("entertainer");
+            return clickTableOf(*group);
+        }
+        return false;
+    }
+
     // The products the group's order still wants, by name ("#tea").
     static std::vector<std::string> wantedProducts(const CustomerGroup& group)
     {
@@ -366,6 +396,11 @@ private:
     bool m_entertained = false;
     int m_entertainedAt = 0;
     int m_comfortedAt = -30;
+    // The groups the entertainer was sent to on a day with more tables (held, so that a later group
+    // never takes a gone one's address).
+    std::vector<NX2::SmartPtr<CustomerGroup>> m_sentEntertainer;
+    const CorLevel* m_tablesOf = nullptr;
+    int m_tables = 0;
     bool m_breadTaken = false;
 };
 
