@@ -18,19 +18,10 @@ registry.nxClasses = classes
 -- of those its base has.
 local inheritedMetamethods = { "__tostring", "__eq", "__call" }
 
-local function findAccessor(class, kind, key)
-	while class do
-		local accessors = rawget(class, kind)
-		if accessors then
-			local accessor = rawget(accessors, key)
-			if accessor ~= nil then
-				return accessor
-			end
-		end
-		class = rawget(class, "__base")
-	end
-	return nil
-end
+-- findAccessor(class, kind, key): the accessor named key in the kind table ("__getters" or
+-- "__setters") of the class or of the nearest base whose table holds one, else nil. Native (the
+-- engine puts it in the registry): every property read and write of a script runs it.
+local findAccessor = registry.nxFindAccessor
 
 -- Takes a description's fields over into an object (the script part of setting an object up).
 -- Properties reach their native setters; "class", "setup" and "init" are read by native code.

@@ -50,6 +50,7 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/script/LuaState.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Memory.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/window/WindowEvent.h"
 #include "engine/widgets/ButtonURL.h"
@@ -121,6 +122,7 @@ Application::Application(const utf8string& scriptPath)
     : m_luaState(std::make_shared<LuaState>()), m_scriptPath(scriptPath), m_windowThread(std::this_thread::get_id())
 {
     std::srand(os::timeStampMs());
+    os::keepFreedMemory();
 }
 
 bool Application::checkSingleInstance()

@@ -108,7 +108,10 @@ LuaObject* object(lua_State* L, int slot)
     } else if (type == LUA_TLIGHTUSERDATA) {
         link = lua_touserdata(L, slot);
     }
-    // Full userdata carry no engine link; a light one must name a live object.
+    // Full userdata carry no engine link; a light one must name a live object. The object is
+    // fetched while the set of live ones is searched: the call goes on to read it.
+    if (link)
+        __builtin_prefetch(link);
     return LuaObject::fromLink(link);
 }
 

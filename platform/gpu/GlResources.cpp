@@ -429,7 +429,10 @@ int GlBufferStore::upload(GLenum target, int begin, int end)
     }
     int made = 0;
     if (orphaned_) {
-        glBufferData(target, glSize_, nullptr, GL_STREAM_DRAW);
+        // Fresh storage filled from the copy in the same call: drivers then take storage of the
+        // same size back (or rename it while draws still read it) instead of making new storage
+        // and clearing it, which a software driver does, page by page, every frame.
+        glBufferData(target, glSize_, data(), GL_STREAM_DRAW);
         orphaned_ = false;
         made = glSize_;
     }
@@ -437,7 +440,8 @@ int GlBufferStore::upload(GLenum target, int begin, int end)
     const int to = std::min(end, dirtyEnd_);
     if (from >= to)
         return made;
-    glBufferSubData(target, from, to - from, data() + from);
+    if (!made)
+        glBufferSubData(target, from, to - from, data() + from);
     if (from == dirtyBegin_)
         dirtyBegin_ = to;
     else if (to == dirtyEnd_)

@@ -70,6 +70,48 @@ TEST_F(BindingTest, PropertiesRouteThroughAccessors)
     EXPECT_TRUE(t.rawGet("class").isNil());
 }
 
+// A property's accessor is the one of the nearest class that has one; a class without accessor
+// tables (or without that key) passes the look-up to its base, and a chain that holds something
+// else than a table where a table belongs fails as a raw read of it does.
+TEST_F(BindingTest, AccessorsComeFromTheNearestClassThatHasThem)
+{
+    run(R"(
+        local A = createClass('WalkA')
+        local B = createClass('WalkB', 'WalkA')
+        local C = createClass('WalkC', 'WalkB')
+        rawset(A, '__setters', {both = function(o, v) rawset(o, 'seen', 'A ' .. v) end,
+                                onlyA = function(o, v) rawset(o, 'seen', 'onlyA ' .. v) end})
+        rawset(B, '__setters', {both = function(o, v) rawset(o, 'seen', 'B ' .. v) end})
+        rawset(A, '__getters', {far = function() return 'from A' end})
+        obj = setmetatable({}, C)
+        rawset(createClass('WalkBadSetters', 'WalkA'), '__setters', 7)
+        badSetters = setmetatable({}, getClass('WalkBadSetters'))
+        rawset(createClass('WalkBadBase'), '__base', 'not a class')
+        badBase = setmetatable({}, getClass('WalkBadBase')))");
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"obj.both = 1 return obj.seen", "B 1"},
+        {"obj.onlyA = 2 return obj.seen", "onlyA 2"},
+        {"obj.none = 3 return rawget(obj, 'none')", "3"},
+        {"return obj.far", "from A"},
+        {"return select(2, pcall(function() badSetters.x = 1 end))",
+         "bad argument #1 to 'rawget' (table expected, got number)"},
+        {"return select(2, pcall(function() return badBase.x end))",
+         "bad argument #1 to 'rawget' (table expected, got string)"},
+    };
+    // An error names the place of the class library that looked the property up.
+    for (const Case& c : cases) {
+        const std::string result = run(c.script).toString().str();
+        const std::string expected = c.expected;
+        EXPECT_TRUE(result == expected || (result.size() > expected.size() && result.find("core.lua\"]:") != std::string::npos &&
+                                           result.compare(result.size() - expected.size(), expected.size(), expected) == 0))
+            << c.script << " gave " << result;
+    }
+}
+
 // Engine code reads object fields through the class library's look-up without calling it where it
 // can; every answer must be the one a script read gives.
 TEST_F(BindingTest, NativeReadsAnswerAsScriptReads)

@@ -1,0 +1,13 @@
+#pragma once
+// How the process's memory allocator hands memory back to the system.
+
+namespace NX2::os {
+
+// Keeps freed memory for the process's next allocations instead of returning the top of the heap
+// to the system whenever a few hundred KiB of it are free. A frame (the graphics driver's work in
+// it too) takes and frees the same large blocks every frame; given back, each of their pages
+// faults in again, zeroed, the next frame. Large blocks still come straight from the system, and
+// freed memory past a limit still goes back. Called once at start, before the frames run.
+void keepFreedMemory();
+
+} // namespace NX2::os
