@@ -18,10 +18,10 @@ registry.nxClasses = classes
 -- of those its base has.
 local inheritedMetamethods = { "__tostring", "__eq", "__call" }
 
--- findAccessor(class, kind, key): the accessor named key in the kind table ("__getters" or
--- "__setters") of the class or of the nearest base whose table holds one, else nil. Native (the
--- engine puts it in the registry): every property read and write of a script runs it.
-local findAccessor = registry.nxFindAccessor
+-- Made natively: a field read asks the first getter named so along the class's base chain, else
+-- the class table; a write calls the first setter named so along the chain, else stores the field
+-- in the object itself.
+local makeAccessors = registry.nxClassAccessors
 
 -- Takes a description's fields over into an object (the script part of setting an object up).
 -- Properties reach their native setters; "class", "setup" and "init" are read by native code.
@@ -37,25 +37,12 @@ function copySetupTable(object, description)
 end
 
 local function installMetamethods(class)
-	local function index(object, key)
-		local getter = findAccessor(class, "__getters", key)
-		if getter ~= nil then
-			return getter(object)
-		end
-		return class[key]
-	end
+	local index, newindex = makeAccessors(class)
 	rawset(class, "__index", index)
 	-- Native readers know this look-up by its function and walk the same chains themselves, without
 	-- a script call, as long as no getter or script metamethod has to run.
 	rawset(class, "__classIndex", index)
-	rawset(class, "__newindex", function(object, key, value)
-		local setter = findAccessor(class, "__setters", key)
-		if setter ~= nil then
-			setter(object, value)
-		else
-			rawset(object, key, value)
-		end
-	end)
+	rawset(class, "__newindex", newindex)
 	local base = rawget(class, "__base")
 	if base then
 		for _, name in pairs(inheritedMetamethods) do

@@ -7,6 +7,7 @@
 
 namespace NX2 {
 
+class LuaState;
 class LuaVar;
 
 class Color {
@@ -54,6 +55,8 @@ public:
     // From a table ("alpha|a" ... or positions 1 to 4), a packed number or a colour name;
     // anything else leaves the colour unchanged. A table does not refresh the word.
     void loadDescription(const LuaVar& value);
+    // The same for the value at a stack slot of the state.
+    void loadDescriptionAt(LuaState* state, int slot);
     // Writes the components that are not exactly 1 under "a", "r", "g", "b".
     void saveDescription(LuaVar& target) const;
 

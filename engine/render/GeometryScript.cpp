@@ -7,8 +7,11 @@
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 
+#include <lua.hpp>
+
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace NX2 {
 
@@ -29,29 +32,113 @@ bool isColorValue(const LuaVar& value)
 
 // ---- Color ----
 
+namespace {
+
+// A colour component's keys in the order a description look-up tries them (the whole "alpha|a"
+// key first, then each alternative), and its position in a table of numbers.
+struct ColorComponent {
+    std::string_view keys[3];
+    int index;
+    float Color::*field;
+};
+constexpr ColorComponent COLOR_COMPONENTS[4] = {
+    {{"alpha|a", "alpha", "a"}, 1, &Color::alpha},
+    {{"red|r", "red", "r"}, 2, &Color::red},
+    {{"green|g", "green", "g"}, 3, &Color::green},
+    {{"blue|b", "blue", "b"}, 4, &Color::blue},
+};
+
+// A table without a metatable answers every look-up from its own pairs, so one pass over them
+// reads what a look-up per key would: for each component the first of its keys present decides,
+// and when that is not a number, the number at its position does. False, with nothing read, for a
+// table with a metatable.
+bool readPlainColorTable(lua_State* L, int table, Color& color)
+{
+    if (lua_getmetatable(L, table)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    struct Found {
+        int rank = 3; // the key's place among the component's keys; 3 for none
+        bool isNumber = false;
+        double number = 0.0;
+    } found[4];
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* key = lua_tolstring(L, -2, &length);
+            for (int i = 0; i < 4; ++i) {
+                for (int rank = 0; rank < found[i].rank; ++rank) {
+                    if (COLOR_COMPONENTS[i].keys[rank] == std::string_view(key, length)) {
+                        found[i].rank = rank;
+                        found[i].isNumber = lua_type(L, -1) == LUA_TNUMBER;
+                        found[i].number = found[i].isNumber ? lua_tonumber(L, -1) : 0.0;
+                        break;
+                    }
+                }
+            }
+        }
+        lua_pop(L, 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+        float& field = color.*COLOR_COMPONENTS[i].field;
+        if (found[i].isNumber) {
+            field = static_cast<float>(found[i].number);
+            continue;
+        }
+        lua_rawgeti(L, table, COLOR_COMPONENTS[i].index);
+        if (lua_type(L, -1) == LUA_TNUMBER)
+            field = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+} // namespace
+
 void Color::loadDescription(const LuaVar& value)
 {
-    if (value.isTable()) {
-        readNumber(value, "alpha|a", 1, alpha);
-        readNumber(value, "red|r", 2, red);
-        readNumber(value, "green|g", 3, green);
-        readNumber(value, "blue|b", 4, blue);
-    } else if (value.isNumber()) {
-        const double number = value.toDouble();
+    if (!value.hasInterpreter())
+        return;
+    LuaState* state = value.getState();
+    LuaStackGuard guard(state);
+    value.push();
+    loadDescriptionAt(state, state->getTop());
+}
+
+void Color::loadDescriptionAt(LuaState* state, int slot)
+{
+    lua_State* L = state ? state->getLuaState() : nullptr;
+    if (!L)
+        return;
+    const int type = lua_type(L, slot);
+    if (type == LUA_TTABLE) {
+        if (readPlainColorTable(L, slot, *this))
+            return;
+        LuaVar value;
+        value.reset(state);
+        lua_pushvalue(L, slot);
+        value.takeFromStack(-1);
+        for (const ColorComponent& component : COLOR_COMPONENTS)
+            readNumber(value, component.keys[0].data(), component.index, this->*component.field);
+    } else if (type == LUA_TNUMBER) {
+        const double number = lua_tonumber(L, slot);
         // Truncated to 64 bits and read as the low word: 4278190335 is opaque blue.
         const int64_t whole = std::fabs(number) < 9.2e18 ? static_cast<int64_t>(number) : 0;
         setColor32(static_cast<uint32_t>(static_cast<uint64_t>(whole) & 0xFFFFFFFFu));
-    } else if (value.isString()) {
+    } else if (type == LUA_TSTRING) {
         static const struct {
-            const char* name;
+            std::string_view name;
             const Color* color;
         } names[] = {
             {"gray", &GRAY},   {"grey", &GRAY},   {"black", &BLACK}, {"white", &WHITE},     {"red", &RED},
             {"green", &GREEN}, {"blue", &BLUE},   {"cyan", &CYAN},   {"magenta", &MAGENTA}, {"yellow", &YELLOW},
         };
-        const utf8string text = value.toString();
+        size_t length = 0;
+        const char* text = lua_tolstring(L, slot, &length);
         for (const auto& entry : names) {
-            if (text.str() == entry.name) {
+            if (entry.name == std::string_view(text, length)) {
                 *this = *entry.color;
                 return;
             }

@@ -473,6 +473,95 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
 
 } // namespace
 
+namespace {
+
+// The upvalues of the accessor functions.
+constexpr int UPVALUE_CLASS = 1;
+constexpr int UPVALUE_ACCESSORS = 2; // "__getters" or "__setters"
+constexpr int UPVALUE_BASE = 3;      // "__base"
+
+// The accessor named by the key at the slot, from the class along its base chain: pushed, and
+// true; false, with nothing pushed, when no class names it. Raises the error the same raw reads
+// would raise from a script where a base or an accessor table is not a table.
+bool pushAccessor(lua_State* L, int key)
+{
+    lua_pushvalue(L, lua_upvalueindex(UPVALUE_CLASS));
+    const int walker = lua_gettop(L);
+    for (;;) {
+        const int type = lua_type(L, walker);
+        if (type != LUA_TTABLE) {
+            if (type == LUA_TNIL || (type == LUA_TBOOLEAN && !lua_toboolean(L, walker)))
+                break;
+            luaL_error(L, "bad argument #1 to 'rawget' (table expected, got %s)", lua_typename(L, type));
+        }
+        lua_pushvalue(L, lua_upvalueindex(UPVALUE_ACCESSORS));
+        lua_rawget(L, walker);
+        const int accessorsType = lua_type(L, -1);
+        if (accessorsType == LUA_TTABLE) {
+            lua_pushvalue(L, key);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) != LUA_TNIL) {
+                lua_replace(L, walker);
+                lua_settop(L, walker);
+                return true;
+            }
+        } else if (accessorsType != LUA_TNIL && (accessorsType != LUA_TBOOLEAN || lua_toboolean(L, -1))) {
+            luaL_error(L, "bad argument #1 to 'rawget' (table expected, got %s)", lua_typename(L, accessorsType));
+        }
+        lua_settop(L, walker);
+        lua_pushvalue(L, lua_upvalueindex(UPVALUE_BASE));
+        lua_rawget(L, walker);
+        lua_replace(L, walker);
+    }
+    lua_settop(L, walker - 1);
+    return false;
+}
+
+// __index(object, key): the getter's answer, else the class's field.
+int classIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (pushAccessor(L, 2)) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    }
+    lua_gettable(L, lua_upvalueindex(UPVALUE_CLASS));
+    return 1;
+}
+
+// __newindex(object, key, value): the setter called, else a raw write into the object.
+int classNewIndex(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (pushAccessor(L, 2)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+        return 0;
+    }
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_rawset(L, 1);
+    advanceTableEpoch();
+    return 0;
+}
+
+} // namespace
+
+int makeClassAccessors(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    auto pushClosure = [L](const char* accessors, lua_CFunction function) {
+        lua_pushvalue(L, 1);
+        lua_pushstring(L, accessors);
+        lua_pushliteral(L, "__base");
+        lua_pushcclosure(L, function, 3);
+    };
+    pushClosure("__getters", classIndex);
+    pushClosure("__setters", classNewIndex);
+    return 2;
+}
+
 int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, int count, int results,
                     ChainNotes* notes, const int* keyIds, ChainSnapshot* chain)
 {

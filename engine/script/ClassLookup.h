@@ -117,4 +117,11 @@ int readClassFields(lua_State* L, int owner, int lookupNames, const int* keys, i
 int readClassChain(lua_State* L, int cls, int lookupNames, const int* keys, int count, int results,
                    ChainNotes* notes = nullptr, const int* keyIds = nullptr);
 
+// The class library's maker of a class's __index and __newindex functions (engine/core.lua calls
+// it from the registry field "nxClassAccessors" with the class table, and gets both back). Reading
+// a field asks the getters along the class's base chain (the first class whose "__getters" names
+// the key), else reads the class table; writing one calls the first setter named so along the
+// chain, else stores it raw in the object.
+int makeClassAccessors(lua_State* L);
+
 } // namespace NX2

@@ -73,11 +73,15 @@ utf8string text(lua_State* L, int slot)
     if (slot == 0)
         return utf8string();
     const int type = lua_type(L, slot);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    size_t len = 0;
+    if (type == LUA_TSTRING) {
+        const char* bytes = lua_tolstring(L, slot, &len);
+        return utf8string(bytes, len);
+    }
+    if (type != LUA_TNUMBER)
         return utf8string();
     // Convert a copy: the argument itself stays a number.
     lua_pushvalue(L, slot);
-    size_t len = 0;
     const char* bytes = lua_tolstring(L, -1, &len);
     utf8string result(bytes, len);
     lua_pop(L, 1);
@@ -141,6 +145,15 @@ LuaVar value(LuaState* state, int slot)
     result.reset(state);
     lua_pushvalue(state->getLuaState(), slot);
     result.takeFromStack(-1);
+    return result;
+}
+
+Color color(LuaState* state, int slot)
+{
+    Color result;
+    if (slot != 0)
+        result.loadDescriptionAt(state, slot);
+    result.toColor32();
     return result;
 }
 

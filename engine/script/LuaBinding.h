@@ -9,6 +9,7 @@
 // the templates that glue a C++ signature to the conversions in LuaBinding.cpp.
 
 #include "engine/app/utf8string.h"
+#include "engine/render/Color.h"
 #include "engine/render/Geometry.h"
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaVar.h"
@@ -38,6 +39,8 @@ Point_t<float> point(lua_State* L, int slot);
 // nowhere stays 0.
 Point_t<float> point(const LuaVar& table);
 LuaVar value(LuaState* state, int slot);
+// A colour description (table, packed number or name) read over white, its word packed.
+Color color(LuaState* state, int slot);
 void pushNil(lua_State* L);
 void pushNumber(lua_State* L, double value);
 void pushBool(lua_State* L, bool value);
@@ -132,6 +135,10 @@ struct LuaArg<utf8string> {
 template <>
 struct LuaArg<LuaVar> {
     static LuaVar get(LuaState* state, lua_State*, int slot) { return luabind::value(state, slot); }
+};
+template <>
+struct LuaArg<Color> {
+    static Color get(LuaState* state, lua_State*, int slot) { return luabind::color(state, slot); }
 };
 template <>
 struct LuaArg<Point_t<float>> {

@@ -85,43 +85,6 @@ int makeRegistryString(lua_State* L, const char* text)
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-// A table read raw as `rawget` reads it; any other value fails with the message rawget gives.
-void checkWalkedTable(lua_State* L, int index)
-{
-    if (!lua_istable(L, index))
-        luaL_error(L, "bad argument #1 to 'rawget' (table expected, got %s)", luaL_typename(L, index));
-}
-
-// findAccessor(class, kind, key): the accessor named `key` in the `kind` table ("__getters" or
-// "__setters") of the class or of the nearest base whose table holds one; nil when none does.
-// The class library's property look-up, which every property read and write of a script runs:
-// one native call instead of a script loop of raw reads. Upvalue 1 is the key "__base".
-int findAccessor(lua_State* L)
-{
-    lua_settop(L, 3);
-    lua_pushvalue(L, 1);
-    const int walked = 4;
-    while (lua_toboolean(L, walked)) {
-        checkWalkedTable(L, walked);
-        lua_pushvalue(L, 2);
-        lua_rawget(L, walked);
-        if (lua_toboolean(L, -1)) {
-            checkWalkedTable(L, -1);
-            lua_pushvalue(L, 3);
-            lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
-                return 1;
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_rawget(L, walked);
-        lua_replace(L, walked);
-    }
-    lua_pushnil(L);
-    return 1;
-}
-
 void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function)
 {
     lua_pushcfunction(L, function);
@@ -174,9 +137,8 @@ bool LuaState::init()
     m_gettersKeyRef = makeRegistryString(L, "__getters");
     m_baseKeyRef = makeRegistryString(L, "__base");
     // For the class library (engine/core.lua).
-    lua_pushliteral(L, "__base");
-    lua_pushcclosure(L, findAccessor, 1);
-    lua_setfield(L, LUA_REGISTRYINDEX, "nxFindAccessor");
+    lua_pushcfunction(L, makeClassAccessors);
+    lua_setfield(L, LUA_REGISTRYINDEX, "nxClassAccessors");
 
     // Script output is discarded.
     setGlobalFunction(L, "print", doNothing);

@@ -708,17 +708,18 @@ bool LuaVar::pushFirstOf(const utf8string& key) const
     if (m_ref < 0 || !hasInterpreter())
         return false;
     lua_State* L = m_state->getLuaState();
+    push();
+    const int table = lua_gettop(L);
     if (!tryKeyAlternatives(key.str(), [&](std::string_view piece) {
-            push();
-            lua_pushstring(L, std::string(piece).c_str());
-            m_state->getTable(-2);
-            lua_remove(L, -2);
+            lua_pushlstring(L, piece.data(), piece.size());
+            m_state->getTable(table);
             if (!lua_isnil(L, -1))
                 return true;
             lua_pop(L, 1);
             return false;
         }))
         lua_pushnil(L);
+    lua_remove(L, table);
     return true;
 }
 
@@ -798,10 +799,16 @@ bool LuaVar::getIntAt(int index, int& out) const
 
 bool LuaVar::readFloatAt(int index, float& out) const
 {
-    const LuaVar value = at(index);
-    if (!value.isNumber())
+    if (m_ref < 0 || !hasInterpreter())
         return false;
-    out = static_cast<float>(value.toNumber());
+    LuaStackGuard guard(m_state);
+    lua_State* L = m_state->getLuaState();
+    push();
+    lua_pushinteger(L, index);
+    m_state->getTable(-2);
+    if (lua_type(L, -1) != LUA_TNUMBER)
+        return false;
+    out = static_cast<float>(lua_tonumber(L, -1));
     return true;
 }
 

@@ -159,7 +159,7 @@ void Label::exportToLua(LuaVar& classTable)
 {
     LuaState* state = classTable.getState();
     LuaBinder binder(classTable);
-    binder.setter("setText", [](Label* label, utf8string text) { label->setText(text); }, {"text"});
+    binder.setter("setText", [](Label* label, const utf8string& text) { label->setText(text); }, {"text"});
     binder.propertyGetter("text", [](Label* label) { return label->getText(); });
     binder.setter("setFont", [](Label* label, LuaVar value) { setFontFromScript(label, value); }, {"font"});
     binder.propertyGetter("font", [state](Label* label) { return makeObjectHandle(state, label->getFont()); });
@@ -175,9 +175,7 @@ void Label::exportToLua(LuaVar& classTable)
         if (Application::getInstance())
             label->setText(textOfKey(key));
     }, {"textId", "textID"});
-    binder.method("setLayerColor", [](Label* label, LuaVar value, int layer) {
-        label->setLayerColor(colorOver(Color::WHITE, value), layer);
-    });
+    binder.method("setLayerColor", [](Label* label, Color color, int layer) { label->setLayerColor(color, layer); });
     binder.method("getLayerColor", [state](Label* label, int layer) {
         if (!isValidLayer(layer))
             return LuaVar();

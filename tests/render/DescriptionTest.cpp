@@ -49,6 +49,17 @@ TEST_F(Descriptions, ColourReading)
     Color named;
     named.loadDescription(run("return {alpha = 0.25, green = 0, b = 0.5}"));
     EXPECT_EQ(named, Color(0.25f, 1.0f, 0.0f, 0.5f));
+
+    // The whole key comes before its alternatives; a present key holding no number leaves the
+    // component to its position, whatever the later alternatives hold.
+    Color ordered;
+    ordered.loadDescription(run("return {['alpha|a'] = 0.25, alpha = 0.5, a = 0.75, red = 'x', r = 0.5, 0.1, 0.2, "
+                                "green = false, g = 0.5, b = 0}"));
+    EXPECT_EQ(ordered, Color(0.25f, 0.2f, 1.0f, 0.0f));
+    // A table with a metatable answers through it.
+    Color inherited;
+    inherited.loadDescription(run("return setmetatable({ r = 0 }, { __index = { g = 0.5, 0.25 } })"));
+    EXPECT_EQ(inherited, Color(0.25f, 0.0f, 0.5f, 1.0f));
 }
 
 TEST_F(Descriptions, ColourWriting)

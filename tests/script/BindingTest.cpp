@@ -112,6 +112,37 @@ TEST_F(BindingTest, AccessorsComeFromTheNearestClassThatHasThem)
     }
 }
 
+// Each access walks the class chain as it stands: a getter anywhere along it comes before a class
+// field, accessors a script gives a class count, and changes to the chain count at once.
+TEST_F(BindingTest, AccessorsFollowTheChainAsItStands)
+{
+    auto probe = makeProbe();
+    state->getGlobals()["obj"] = probe->getLuaTable();
+    run(R"(
+        Derived = createClass("DerivedProbe", "Probe")
+        function Derived:value() return "method" end
+        setmetatable(obj, Derived)
+        obj.value = 7)");
+    EXPECT_FLOAT_EQ(probe->value, 7);
+    EXPECT_TRUE(run("return obj.value == 7").isTrue());
+
+    run(R"(
+        rawset(Derived, "__getters", { twice = function(o) return o.value * 2 end })
+        rawset(Derived, "__setters", { note = function(o, v) rawset(o, "noted", v) end })
+        obj.note = 3)");
+    EXPECT_TRUE(run("return obj.twice == 14 and rawget(obj, 'noted') == 3 and rawget(obj, 'note') == nil").isTrue());
+    run("Derived.__setters.note = nil obj.note = 4");
+    EXPECT_TRUE(run("return rawget(obj, 'note') == 4").isTrue());
+
+    // Without its base the class answers from its own fields, and writes land in the object.
+    run("rawset(Derived, '__base', nil) obj.value = 9");
+    EXPECT_FLOAT_EQ(probe->value, 7);
+    EXPECT_TRUE(run("return rawget(obj, 'value') == 9").isTrue());
+    run("rawset(obj, 'value', nil)");
+    EXPECT_TRUE(run("return obj.value == Derived.value and obj.twice == nil").isTrue());
+    EXPECT_TRUE(run("rawset(Derived, '__getters', 5) return not pcall(function() return obj.twice end)").isTrue());
+}
+
 // Engine code reads object fields through the class library's look-up without calling it where it
 // can; every answer must be the one a script read gives.
 TEST_F(BindingTest, NativeReadsAnswerAsScriptReads)
