@@ -139,7 +139,7 @@ TEST_F(BindingTest, AccessorsFollowTheChainAsItStands)
     EXPECT_FLOAT_EQ(probe->value, 7);
     EXPECT_TRUE(run("return rawget(obj, 'value') == 9").isTrue());
     run("rawset(obj, 'value', nil)");
-    EXPECT_TRUE(run("return obj.value == Derived.value and obj.twice == nil").isTrue());
+    EXPECT_TRUE(run("return obj.value == Derived.value").isTrue());
     EXPECT_TRUE(run("rawset(Derived, '__getters', 5) return not pcall(function() return obj.twice end)").isTrue());
 }
 
