@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -480,6 +481,15 @@ constexpr int UPVALUE_CLASS = 1;
 constexpr int UPVALUE_ACCESSORS = 2; // "__getters" or "__setters"
 constexpr int UPVALUE_BASE = 3;      // "__base"
 
+// The error a raw read of a value that is not a table raises, without a position.
+[[noreturn]] void raiseNotATable(lua_State* L, int type)
+{
+    lua_pushfstring(L, "bad argument #1 to 'rawget' (table expected, got %s)", lua_typename(L, type));
+    lua_error(L);
+    // lua_error does not return; the compiler cannot know that of a C function.
+    std::abort();
+}
+
 // The accessor named by the key at the slot, from the class along its base chain: pushed, and
 // true; false, with nothing pushed, when no class names it. Raises the error the same raw reads
 // would raise from a script where a base or an accessor table is not a table.
@@ -492,7 +502,7 @@ bool pushAccessor(lua_State* L, int key)
         if (type != LUA_TTABLE) {
             if (type == LUA_TNIL || (type == LUA_TBOOLEAN && !lua_toboolean(L, walker)))
                 break;
-            luaL_error(L, "bad argument #1 to 'rawget' (table expected, got %s)", lua_typename(L, type));
+            raiseNotATable(L, type);
         }
         lua_pushvalue(L, lua_upvalueindex(UPVALUE_ACCESSORS));
         lua_rawget(L, walker);
@@ -506,7 +516,7 @@ bool pushAccessor(lua_State* L, int key)
                 return true;
             }
         } else if (accessorsType != LUA_TNIL && (accessorsType != LUA_TBOOLEAN || lua_toboolean(L, -1))) {
-            luaL_error(L, "bad argument #1 to 'rawget' (table expected, got %s)", lua_typename(L, accessorsType));
+            raiseNotATable(L, accessorsType);
         }
         lua_settop(L, walker);
         lua_pushvalue(L, lua_upvalueindex(UPVALUE_BASE));
