@@ -1,7 +1,9 @@
 // Reading effect files of many records that refer to others: N shapes, N mesh instances and a
 // layer whose mesh list names every instance, with N of 2,000 and 8,000. The bench reports the
 // microseconds per record of each and fails when the larger file costs more than twice as much per
-// record as the smaller one: reading has to grow with the file, not with its square.
+// record as the smaller one: reading has to grow with the file, not with its square. After an
+// untimed pair, rounds read the two files back to back; the figure is the median of the rounds'
+// ratios, reported with their spread.
 #include "BenchCheck.h"
 
 #include "platform/particles/EffectFile.h"
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int ROUNDS = 20;
 
 using namespace NX2::particles;
 
@@ -57,18 +61,31 @@ void BM_ReadGrowsWithTheFile(benchmark::State& state)
 {
     const uint32_t small = 2000, large = 8000;
     const std::vector<uint8_t> smallFile = fileOf(small), largeFile = fileOf(large);
-    double smallTime = 0, largeTime = 0;
+    std::vector<double> smallUs, largeUs;
     for (auto _ : state) {
-        smallTime += secondsToRead(smallFile, state);
-        largeTime += secondsToRead(largeFile, state);
+        // An untimed pair first, then rounds of the two back to back; more rounds while the spread
+        // of their ratios is wider than its distance from 1.
+        secondsToRead(smallFile, state);
+        secondsToRead(largeFile, state);
+        const NX2Bench::Ratios ratios(ROUNDS, ROUNDS * 3, [&] {
+            const double perSmall = secondsToRead(smallFile, state) / small;
+            const double perLarge = secondsToRead(largeFile, state) / large;
+            if (perSmall <= 0.0 || perLarge <= 0.0)
+                return -1.0;
+            smallUs.push_back(perSmall * 1e6);
+            largeUs.push_back(perLarge * 1e6);
+            return perLarge / perSmall;
+        });
+        NX2Bench::Limits limits(state, "particle_file_load");
+        if (!limits.premise(ratios.ok(), "the files were not read"))
+            return;
+        state.counters["us_per_record_2000"] = NX2Bench::quartile(smallUs, 2);
+        state.counters["us_per_record_8000"] = NX2Bench::quartile(largeUs, 2);
+        ratios.report(state, "per_record_8000_to_2000");
+        limits.atMost("per_record_8000_to_2000", ratios, 2.0);
     }
-    const double perSmall = smallTime / small, perLarge = largeTime / large;
-    state.counters["us_per_record_2000"] = perSmall * 1e6 / static_cast<double>(state.iterations());
-    state.counters["us_per_record_8000"] = perLarge * 1e6 / static_cast<double>(state.iterations());
-    state.counters["cost_ratio"] = perLarge / perSmall;
-    NX2Bench::Limits(state, "particle_file_load").atMost("per_record_8000_to_2000", perLarge / perSmall, 2.0);
 }
-BENCHMARK(BM_ReadGrowsWithTheFile)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGrowsWithTheFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
