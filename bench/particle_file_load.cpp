@@ -9,6 +9,7 @@
 #include "platform/particles/EffectFile.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,14 +48,22 @@ std::vector<uint8_t> fileOf(uint32_t records)
     return writeEffectFile(f);
 }
 
-double secondsToRead(const std::vector<uint8_t>& bytes, benchmark::State& state)
+// Seconds to read the file; negative when it was not read whole (every record of the layer's mesh
+// list back).
+double secondsToRead(const std::vector<uint8_t>& bytes, uint32_t records, benchmark::State& state)
 {
     const auto start = std::chrono::steady_clock::now();
     MemoryFileIO io(bytes.data(), bytes.size());
     std::string error;
-    if (!loadEffectFile(io, nullptr, error))
+    const std::unique_ptr<EffectFile> file = loadEffectFile(io, nullptr, error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!file) {
         state.SkipWithError(error.c_str());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return -1.0;
+    }
+    const bool whole = file->emitters.size() == 1 && file->emitters[0].layers.size() == 1 &&
+                       file->emitters[0].layers[0].meshes.entries.size() == records;
+    return whole ? seconds : -1.0;
 }
 
 void BM_ReadGrowsWithTheFile(benchmark::State& state)
@@ -65,11 +74,11 @@ void BM_ReadGrowsWithTheFile(benchmark::State& state)
     for (auto _ : state) {
         // An untimed pair first, then rounds of the two back to back; more rounds while the spread
         // of their ratios is wider than its distance from 1.
-        secondsToRead(smallFile, state);
-        secondsToRead(largeFile, state);
+        secondsToRead(smallFile, small, state);
+        secondsToRead(largeFile, large, state);
         const NX2Bench::Ratios ratios(ROUNDS, ROUNDS * 3, [&] {
-            const double perSmall = secondsToRead(smallFile, state) / small;
-            const double perLarge = secondsToRead(largeFile, state) / large;
+            const double perSmall = secondsToRead(smallFile, small, state) / small;
+            const double perLarge = secondsToRead(largeFile, large, state) / large;
             if (perSmall <= 0.0 || perLarge <= 0.0)
                 return -1.0;
             smallUs.push_back(perSmall * 1e6);
