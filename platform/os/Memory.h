@@ -7,7 +7,9 @@ namespace NX2::os {
 // to the system whenever a few hundred KiB of it are free. A frame (the graphics driver's work in
 // it too) takes and frees the same large blocks every frame; given back, each of their pages
 // faults in again, zeroed, the next frame. Large blocks still come straight from the system, and
-// freed memory past a limit still goes back. Called once at start, before the frames run.
+// freed memory past a limit still goes back. The heap's first stretch, where a start's blocks
+// land, is backed by 2 MiB pages where the system offers them. Called at start, before the frames
+// run; later calls change nothing more.
 void keepFreedMemory();
 
 } // namespace NX2::os
