@@ -16,10 +16,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NX2_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NX2_OWN_ALLOCATOR 1
+#endif
+#endif
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -362,4 +374,42 @@ TEST(Application, NoDataFolderEndsStartUpWithoutAWindow)
     });
     EXPECT_EQ(said, 1);
     EXPECT_EQ(app.getExitCode(), 1);
+}
+
+// A frame's work (the software graphics driver's most of all) takes and frees the same few MiB of
+// blocks every frame. Once the application runs, freeing them keeps their pages: taking them again
+// faults none of them in anew.
+TEST(Application, FreedHeapMemoryServesTheNextFrameWithoutFaultingItInAgain)
+{
+#ifdef NX2_OWN_ALLOCATOR
+    GTEST_SKIP() << "a sanitizer's allocator holds freed blocks back from reuse";
+#endif
+    Journal journal;
+    StubApp app(journal);
+    constexpr size_t BLOCK = 64 << 10;
+    constexpr int BLOCKS = 128;
+    const auto frame = [] {
+        std::vector<char*> blocks;
+        for (int i = 0; i < BLOCKS; ++i) {
+            char* block = static_cast<char*>(std::malloc(BLOCK));
+            ASSERT_NE(block, nullptr);
+            std::memset(block, i, BLOCK);
+            // The writes must happen: nothing reads them.
+            asm volatile("" : : "r"(block) : "memory");
+            blocks.push_back(block);
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            std::free(*it);
+    };
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    frame();
+    const long before = minorFaults();
+    frame();
+    const long faults = minorFaults() - before;
+    // 8 MiB are 2,048 pages; given back to the system, every one of them faults in again.
+    EXPECT_LT(faults, 64) << "the second frame faulted in " << faults << " pages";
 }
