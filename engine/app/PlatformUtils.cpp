@@ -10,6 +10,8 @@
 #include "platform/os/SystemInfo.h"
 #include "platform/os/Utf8.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -362,6 +364,26 @@ bool setDesktopWallpaper(const utf8string& imagePath)
     if (set)
         runProgram({"gsettings", "set", schema, "picture-uri-dark", uri}, true);
     return set;
+}
+
+void* openLibrary(const char* file, const char* owner, const char* without)
+{
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        log(utf8string(owner) + ": " + file + " cannot be loaded (" + (error ? error : "") + "); " + without + "\n");
+    }
+    return handle;
+}
+
+void* librarySymbol(void* library, const char* name)
+{
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void libraryLacksCalls(const char* file, const char* owner, const char* without)
+{
+    log(utf8string(owner) + ": " + file + " lacks the calls it needs; " + without + "\n");
 }
 
 } // namespace NX2

@@ -48,6 +48,19 @@ utf8string ansiToUtf8(const std::string& bytes);
 // The current UTC time as "yyyy-MM-dd HH-mm-ss".
 utf8string getDateTimeStamp();
 
+// Libraries the program opens when it first needs them rather than links. openLibrary gives the
+// library's handle, kept for the program's life, or null after the line "<owner>: <file> cannot
+// be loaded (why); <without>", without saying what goes without it. bindLibraryCall binds one of
+// its calls by name; when one is missing, libraryLacksCalls says so in the same form.
+void* openLibrary(const char* file, const char* owner, const char* without);
+void* librarySymbol(void* library, const char* name);
+void libraryLacksCalls(const char* file, const char* owner, const char* without);
+template <typename Function>
+void bindLibraryCall(void* library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(librarySymbol(library, name));
+}
+
 // Facts about the program and the machine.
 utf8string getExecutableVersion(); // empty: the program carries no version record
 utf8string getPlatformName();      // "WIN": texts and telemetry key their platform variants on it

@@ -1,9 +1,9 @@
 #include "engine/app/URLConnection.h"
 
 #include "engine/app/Log.h"
+#include "engine/app/PlatformUtils.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <mutex>
 
@@ -24,31 +24,22 @@ struct CurlLibrary {
     bool loaded() const { return globalInit && easyInit && easySetopt && easyPerform && easyCleanup; }
 };
 
-template <typename Function>
-void bind(void* library, Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-}
-
 // Opened once for the program and never closed; null members when the library is missing.
 const CurlLibrary& curlLibrary()
 {
     static const CurlLibrary library = [] {
         CurlLibrary loaded;
-        void* handle = dlopen(NX2_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* error = dlerror();
-            log(utf8string("URLConnection: ") + NX2_CURL_LIBRARY + " cannot be loaded (" + (error ? error : "") +
-                "); web requests fail\n");
+        constexpr const char* without = "web requests fail";
+        void* handle = openLibrary(NX2_CURL_LIBRARY, "URLConnection", without);
+        if (!handle)
             return loaded;
-        }
-        bind(handle, loaded.globalInit, "curl_global_init");
-        bind(handle, loaded.easyInit, "curl_easy_init");
-        bind(handle, loaded.easySetopt, "curl_easy_setopt");
-        bind(handle, loaded.easyPerform, "curl_easy_perform");
-        bind(handle, loaded.easyCleanup, "curl_easy_cleanup");
+        bindLibraryCall(handle, loaded.globalInit, "curl_global_init");
+        bindLibraryCall(handle, loaded.easyInit, "curl_easy_init");
+        bindLibraryCall(handle, loaded.easySetopt, "curl_easy_setopt");
+        bindLibraryCall(handle, loaded.easyPerform, "curl_easy_perform");
+        bindLibraryCall(handle, loaded.easyCleanup, "curl_easy_cleanup");
         if (!loaded.loaded()) {
-            log(utf8string("URLConnection: ") + NX2_CURL_LIBRARY + " lacks the calls it needs; web requests fail\n");
+            libraryLacksCalls(NX2_CURL_LIBRARY, "URLConnection", without);
             loaded = CurlLibrary();
         }
         return loaded;

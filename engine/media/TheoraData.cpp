@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/PlatformUtils.h"
 #include "engine/media/SoundManager.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/Renderer.h"
@@ -63,6 +64,50 @@ inline uint32_t pixelOf(const TheoraData::ColourTables& t, int32_t y, int32_t bl
 }
 
 int32_t atLeastZero(int32_t value) { return std::max(value, 0); }
+
+// The Theora decoder is opened when the first video is made rather than linked: a start shows
+// none, and the library pulls in nine others. Its calls, by their names without "th_":
+#define NX2_THEORA_CALLS(call)                                                                            \
+    call(info_init) call(info_clear) call(comment_init) call(comment_clear) call(decode_headerin)        \
+        call(decode_alloc) call(setup_free) call(decode_ctl) call(decode_packetin) call(decode_ycbcr_out) \
+            call(granule_time) call(decode_free)
+
+struct TheoraLibrary {
+#define NX2_THEORA_MEMBER(name) decltype(&th_##name) name = nullptr;
+    NX2_THEORA_CALLS(NX2_THEORA_MEMBER)
+#undef NX2_THEORA_MEMBER
+
+    bool loaded() const
+    {
+        bool all = true;
+#define NX2_THEORA_PRESENT(name) all = all && name;
+        NX2_THEORA_CALLS(NX2_THEORA_PRESENT)
+#undef NX2_THEORA_PRESENT
+        return all;
+    }
+};
+
+// Opened once for the program and never closed; without it (said once) videos play their sound
+// and show no pictures.
+const TheoraLibrary& theora()
+{
+    static const TheoraLibrary library = [] {
+        TheoraLibrary found;
+        constexpr const char* without = "videos show no pictures";
+        void* handle = openLibrary(NX2_THEORA_LIBRARY, "TheoraVideo", without);
+        if (!handle)
+            return found;
+#define NX2_THEORA_BIND(name) bindLibraryCall(handle, found.name, "th_" #name);
+        NX2_THEORA_CALLS(NX2_THEORA_BIND)
+#undef NX2_THEORA_BIND
+        if (!found.loaded()) {
+            libraryLacksCalls(NX2_THEORA_LIBRARY, "TheoraVideo", without);
+            found = TheoraLibrary();
+        }
+        return found;
+    }();
+    return library;
+}
 
 } // namespace
 
@@ -172,10 +217,10 @@ struct TheoraData::Codec {
             ogg_stream_clear(&theoraStream);
         theoraStreamReady = false;
         if (theoraInfoReady)
-            th_info_clear(&theoraInfo);
+            theora().info_clear(&theoraInfo);
         theoraInfoReady = false;
         if (decoder)
-            th_decode_free(decoder);
+            theora().decode_free(decoder);
         decoder = nullptr;
     }
     void clearVorbis()
@@ -237,8 +282,10 @@ void TheoraData::reset()
     Codec& c = *m_codec;
     ogg_sync_init(&c.sync);
     c.syncReady = true;
-    th_info_init(&c.theoraInfo);
-    c.theoraInfoReady = true;
+    if (theora().loaded()) {
+        theora().info_init(&c.theoraInfo);
+        c.theoraInfoReady = true;
+    }
     vorbis_info_init(&c.vorbisInfo);
     c.vorbisInfoReady = true;
     std::lock_guard lock(m_shared);
@@ -303,8 +350,10 @@ bool TheoraData::openStream(const utf8string& fileName, Renderer* renderer)
     if (!m_file)
         return false;
     Codec& c = *m_codec;
-    th_comment theoraComment;
-    th_comment_init(&theoraComment);
+    const TheoraLibrary& th = theora();
+    th_comment theoraComment{};
+    if (th.loaded())
+        th.comment_init(&theoraComment);
     vorbis_comment vorbisComment;
     vorbis_comment_init(&vorbisComment);
     th_setup_info* setup = nullptr;
@@ -328,7 +377,8 @@ bool TheoraData::openStream(const utf8string& fileName, Renderer* renderer)
             ogg_stream_pagein(&test, &c.page);
             ogg_packet packet;
             const bool got = ogg_stream_packetout(&test, &packet) > 0;
-            if (got && !hasTheora && th_decode_headerin(&c.theoraInfo, &theoraComment, &setup, &packet) >= 0) {
+            if (got && !hasTheora && th.loaded() &&
+                th.decode_headerin(&c.theoraInfo, &theoraComment, &setup, &packet) >= 0) {
                 c.theoraStream = test;
                 c.theoraStreamReady = hasTheora = true;
                 theoraHeaders = 1;
@@ -351,7 +401,7 @@ bool TheoraData::openStream(const utf8string& fileName, Renderer* renderer)
             const int got = ogg_stream_packetout(&c.theoraStream, &packet);
             if (got == 0)
                 break;
-            if (got < 0 || th_decode_headerin(&c.theoraInfo, &theoraComment, &setup, &packet) <= 0) {
+            if (got < 0 || th.decode_headerin(&c.theoraInfo, &theoraComment, &setup, &packet) <= 0) {
                 m_hasTheora = false;
                 break;
             }
@@ -381,10 +431,10 @@ bool TheoraData::openStream(const utf8string& fileName, Renderer* renderer)
         m_hasTheora = false;
     }
     if (m_hasTheora) {
-        c.decoder = th_decode_alloc(&c.theoraInfo, setup);
+        c.decoder = th.decode_alloc(&c.theoraInfo, setup);
         if (c.decoder) {
             int level = 0;
-            th_decode_ctl(c.decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof level);
+            th.decode_ctl(c.decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof level);
         }
         const auto evenDown = [](uint32_t v) { return static_cast<int32_t>(v & ~1u); };
         const th_info& info = c.theoraInfo;
@@ -396,8 +446,10 @@ bool TheoraData::openStream(const utf8string& fileName, Renderer* renderer)
     } else {
         c.clearTheora();
     }
-    th_comment_clear(&theoraComment);
-    th_setup_free(setup);
+    if (th.loaded()) {
+        th.comment_clear(&theoraComment);
+        th.setup_free(setup);
+    }
 
     if (m_hasVorbis && (c.vorbisInfo.channels < 1 || c.vorbisInfo.channels > 2)) {
         logf("TheoraVideo: \"%s\" has %d sound channels; it plays without sound\n", fileName.c_str(),
@@ -525,11 +577,12 @@ void TheoraData::decode()
             const int got = ogg_stream_packetout(&c.theoraStream, &packet);
             if (got > 0) {
                 if (packet.granulepos >= 0 && c.decoder)
-                    th_decode_ctl(c.decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof packet.granulepos);
+                    theora().decode_ctl(c.decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos,
+                                       sizeof packet.granulepos);
                 ogg_int64_t granule = 0;
                 // Any other answer (a packet without a new picture, or an error) is passed over.
-                if (c.decoder && th_decode_packetin(c.decoder, &packet, &granule) == 0) {
-                    m_pictureTime = th_granule_time(c.decoder, granule);
+                if (c.decoder && theora().decode_packetin(c.decoder, &packet, &granule) == 0) {
+                    m_pictureTime = theora().granule_time(c.decoder, granule);
                     // A late picture is decoded (the next ones build on it) but never shown.
                     m_pictureReady = m_pictureTime + OnTime >= now;
                     m_lastPictureDropped = !m_pictureReady;
@@ -592,7 +645,7 @@ void TheoraData::convertFrame()
 {
     Codec& c = *m_codec;
     th_ycbcr_buffer buffer;
-    const bool decoded = c.decoder && th_decode_ycbcr_out(c.decoder, buffer) == 0;
+    const bool decoded = c.decoder && theora().decode_ycbcr_out(c.decoder, buffer) == 0;
     const std::shared_ptr<ImageFrame> frame = m_pictureImage ? m_pictureImage->getFirstFrame() : nullptr;
     if (!frame || !frame->texture)
         return;

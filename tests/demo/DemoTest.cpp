@@ -107,6 +107,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program as main() makes it, started from the given data folder on a fixed screen.
+// Whether the video decoder's library is mapped into this process.
+bool videoDecoderLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libtheoradec") != std::string::npos)
+            return true;
+    return false;
+}
+
 class DemoApp : public CorApp {
 public:
     explicit DemoApp(const fs::path& dataFolder) : m_folder(dataFolder.string()) { setInstance(this); }
@@ -569,12 +581,15 @@ TEST_F(DemoRun, AmbienceIsInTheMixUntilTheWindowIsMinimised)
 TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTone)
 {
     audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+    // The decoder is opened by the first video made (it may be open from an earlier test).
+    bool decoderLoaded = false;
     int loudest = 0;
     bool playing = false, picturesEnded = false;
     ASSERT_TRUE(run(260, {}, [&](Application& app) {
         const auto* video = app.getGameTree()->findChild<TheoraVideo>("demoVideo");
         playing = video && video->getData() && video->getData()->hasTheora() && video->getData()->hasVorbis();
         picturesEnded = playing && video->getData()->isVideoEnded();
+        decoderLoaded = videoDecoderLoaded();
         // The ambience goes first: the mix then holds the video's sound alone.
         app.getSoundManager()->stopAllLoops();
         std::vector<int16_t> mix(2 * 4410);
@@ -583,6 +598,7 @@ TEST_F(DemoRun, TheShowcaseVideoShowsItsBlocksKeepsItsLastPictureAndSoundsItsTon
             loudest = std::max(loudest, std::abs(static_cast<int>(mix[i])));
     })) << logged;
     audio::setOutputMaker(nullptr);
+    EXPECT_TRUE(decoderLoaded);
     EXPECT_TRUE(playing);
     EXPECT_TRUE(picturesEnded);
     EXPECT_GT(loudest, 2000);
@@ -889,6 +905,31 @@ TEST_F(GameStartRun, StartedFromAnUnrelatedFolderTheSplashShowsItsPicture)
     frames(3);
     EXPECT_TRUE(look().shows(kEmblemX, kEmblemY, {236, 218, 184})) << logged;
     EXPECT_EQ(logged.find("did not load"), std::string::npos) << logged;
+}
+
+// A start to the splash shows no video and loads no video decoder: the program does not name it
+// among its libraries, and it is opened by the first video made (the showcase's run above shows
+// the video then plays).
+TEST_F(GameStartRun, AStartLoadsNoVideoDecoder)
+{
+    // The libraries the program loads as it starts, as the loader lists them without running it.
+    const std::string program = NX2Test::binaryPath("/app/restaurant");
+    std::string listed;
+    if (FILE* loader = popen(("LD_TRACE_LOADED_OBJECTS=1 '" + program + "'").c_str(), "r")) {
+        char chunk[4096];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, loader)) > 0;)
+            listed.append(chunk, n);
+        pclose(loader);
+    }
+    ASSERT_NE(listed.find("libSDL2"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("libtheoradec"), std::string::npos) << listed;
+
+    if (videoDecoderLoaded())
+        GTEST_SKIP() << "an earlier test in this process opened the decoder";
+    start("");
+    frames(3);
+    EXPECT_TRUE(look().shows(kEmblemX, kEmblemY, {236, 218, 184})) << logged;
+    EXPECT_FALSE(videoDecoderLoaded());
 }
 
 } // namespace
