@@ -6,10 +6,15 @@
 #include "engine/render/Quad.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
+#include "engine/script/TableMarks.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
+#include <type_traits>
 #include <cstring>
 #include <string_view>
 
@@ -48,38 +53,111 @@ constexpr ColorComponent COLOR_COMPONENTS[4] = {
     {{"blue|b", "blue", "b"}, 4, &Color::blue},
 };
 
+// Which component's key the text is, and its place among that component's keys; false for none.
+bool findColorKey(std::string_view key, int& component, int& rank)
+{
+    // The one-letter keys, the commonest, come last in each component's list.
+    const int first = key.size() == 1 ? 2 : 0;
+    const int last = key.size() == 1 ? 3 : 2;
+    for (component = 0; component < 4; ++component) {
+        for (rank = first; rank < last; ++rank) {
+            const std::string_view candidate = COLOR_COMPONENTS[component].keys[rank];
+            if (candidate.size() == key.size() && candidate[0] == key[0] &&
+                std::memcmp(candidate.data() + 1, key.data() + 1, key.size() - 1) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// What a plain colour table holds under a component's keys: the first of them present (its
+// place, 3 for none) and whether that is a number.
+struct NamedComponent {
+    int rank = 3;
+    bool isNumber = false;
+    double number = 0.0;
+};
+
+// The named components of the plain colour tables read last in a script state, each table known by
+// address while it carries the named-field mark set when it was read: no key has been stored into
+// it since, so its names hold what they held. One entry per address.
+struct ReadColorTables {
+    static constexpr int COUNT = 4;
+    struct Entry {
+        const void* table = nullptr;
+        NamedComponent components[4];
+    };
+    Entry entries[COUNT];
+    int next = 0;
+};
+
+const char g_readColorTablesKey = 0;
+
+ReadColorTables& readColorTablesOf(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_readColorTablesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* tables = static_cast<ReadColorTables*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (tables)
+        return *tables;
+    static_assert(std::is_trivially_destructible_v<ReadColorTables>, "kept in a userdata without a finaliser");
+    tables = new (lua_newuserdata(L, sizeof(ReadColorTables))) ReadColorTables();
+    lua_pushlightuserdata(L, const_cast<char*>(&g_readColorTablesKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return *tables;
+}
+
+// One pass over the table's pairs: for each component the first of its keys present decides.
+void readNamedComponents(lua_State* L, int table, NamedComponent (&found)[4])
+{
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        size_t length = 0;
+        const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
+        int component = 0;
+        int rank = 0;
+        if (length > 0 && findColorKey(std::string_view(key, length), component, rank) && rank < found[component].rank) {
+            NamedComponent& entry = found[component];
+            entry.rank = rank;
+            entry.isNumber = lua_type(L, -1) == LUA_TNUMBER;
+            entry.number = entry.isNumber ? lua_tonumber(L, -1) : 0.0;
+        }
+        lua_pop(L, 1);
+    }
+}
+
 // A table without a metatable answers every look-up from its own pairs, so one pass over them
 // reads what a look-up per key would: for each component the first of its keys present decides,
-// and when that is not a number, the number at its position does. False, with nothing read, for a
-// table with a metatable.
+// and when that is not a number, the number at its position does. A table read before and left
+// unchanged since gives its names' answers again. False, with nothing read, for a table with a
+// metatable.
 bool readPlainColorTable(lua_State* L, int table, Color& color)
 {
     if (lua_getmetatable(L, table)) {
         lua_pop(L, 1);
         return false;
     }
-    struct Found {
-        int rank = 3; // the key's place among the component's keys; 3 for none
-        bool isNumber = false;
-        double number = 0.0;
-    } found[4];
-    lua_pushnil(L);
-    while (lua_next(L, table)) {
-        if (lua_type(L, -2) == LUA_TSTRING) {
-            size_t length = 0;
-            const char* key = lua_tolstring(L, -2, &length);
-            for (int i = 0; i < 4; ++i) {
-                for (int rank = 0; rank < found[i].rank; ++rank) {
-                    if (COLOR_COMPONENTS[i].keys[rank] == std::string_view(key, length)) {
-                        found[i].rank = rank;
-                        found[i].isNumber = lua_type(L, -1) == LUA_TNUMBER;
-                        found[i].number = found[i].isNumber ? lua_tonumber(L, -1) : 0.0;
-                        break;
-                    }
-                }
-            }
+    const void* address = lua_topointer(L, table);
+    ReadColorTables& read = readColorTablesOf(L);
+    ReadColorTables::Entry* kept = nullptr;
+    for (ReadColorTables::Entry& entry : read.entries) {
+        if (entry.table == address)
+            kept = &entry;
+    }
+    NamedComponent fresh[4];
+    const NamedComponent* found = fresh;
+    if (kept && namedFieldsUnchanged(address)) {
+        found = kept->components;
+    } else {
+        readNamedComponents(L, table, fresh);
+        if (!kept) {
+            kept = &read.entries[read.next];
+            read.next = (read.next + 1) % ReadColorTables::COUNT;
         }
-        lua_pop(L, 1);
+        kept->table = markNamedFields(address) ? address : nullptr;
+        std::copy(std::begin(fresh), std::end(fresh), kept->components);
     }
     for (int i = 0; i < 4; ++i) {
         float& field = color.*COLOR_COMPONENTS[i].field;

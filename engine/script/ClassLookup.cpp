@@ -1,4 +1,5 @@
 #include "engine/script/ClassLookup.h"
+#include "engine/script/TableMarks.h"
 
 #include <lua.hpp>
 
@@ -32,6 +33,12 @@ constexpr size_t TYPE_OFFSET = sizeof(void*);
 constexpr size_t FLAGS_OFFSET = sizeof(void*) + 2;
 constexpr size_t METATABLE_OFFSET = (sizeof(void*) + 4 + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 constexpr unsigned char UNCHANGED = 0x80;
+// The next two bits, which the metamethod cache never sets either, are the named-field mark
+// (TableMarks.h): the first set and the second clear. A new table has both set, so a mark found
+// on a table was set on that very table.
+constexpr unsigned char FIELDS_MARK = 0x40;
+constexpr unsigned char FIELDS_MARK_CLEAR = 0x20;
+constexpr unsigned char MARK_BITS = UNCHANGED | FIELDS_MARK | FIELDS_MARK_CLEAR;
 
 unsigned char& flagsOf(const void* table)
 {
@@ -57,9 +64,9 @@ bool checkTableMarks()
     const auto* bytes = static_cast<const unsigned char*>(table);
     bool works = bytes[TYPE_OFFSET] == LUA_TTABLE && flagsOf(table) == 0xFF && metatableOf(table) == nullptr;
     auto clearedBy = [&](auto&& store) {
-        flagsOf(table) |= UNCHANGED;
+        flagsOf(table) |= MARK_BITS;
         store();
-        return (flagsOf(table) & UNCHANGED) == 0;
+        return (flagsOf(table) & MARK_BITS) == 0;
     };
     works = works && clearedBy([&] {
         lua_pushstring(L, "raw");
@@ -86,10 +93,10 @@ bool checkTableMarks()
     const void* metatable = lua_topointer(L, -1);
     lua_setmetatable(L, t);
     works = works && metatableOf(table) == metatable;
-    // A read through the metatable fills the metamethod cache and leaves the mark.
-    flagsOf(table) |= UNCHANGED;
+    // A read through the metatable fills the metamethod cache and leaves the marks.
+    flagsOf(table) = static_cast<unsigned char>((flagsOf(table) | UNCHANGED | FIELDS_MARK) & ~FIELDS_MARK_CLEAR);
     lua_getfield(L, t, "absent");
-    works = works && (flagsOf(table) & UNCHANGED) != 0;
+    works = works && (flagsOf(table) & MARK_BITS) == (UNCHANGED | FIELDS_MARK);
     lua_close(L);
     return works;
 }
@@ -105,6 +112,20 @@ bool tableMarksWork()
 std::atomic<uint64_t> g_markGeneration{1};
 
 } // namespace
+
+bool markNamedFields(const void* table)
+{
+    if (!tableMarksWork())
+        return false;
+    unsigned char& flags = flagsOf(table);
+    flags = static_cast<unsigned char>((flags | FIELDS_MARK) & ~FIELDS_MARK_CLEAR);
+    return true;
+}
+
+bool namedFieldsUnchanged(const void* table)
+{
+    return tableMarksWork() && (flagsOf(table) & (FIELDS_MARK | FIELDS_MARK_CLEAR)) == FIELDS_MARK;
+}
 
 bool ChainSnapshot::add(const void* table)
 {
@@ -480,6 +501,27 @@ namespace {
 constexpr int UPVALUE_CLASS = 1;
 constexpr int UPVALUE_ACCESSORS = 2; // "__getters" or "__setters"
 constexpr int UPVALUE_BASE = 3;      // "__base"
+constexpr int UPVALUE_MEMO = 4;      // the AccessorMemo
+constexpr int UPVALUE_ANSWERS = 5;   // name -> the accessor found for it, or the mark of none
+
+// What an accessor function learned of its class chain: the chain's tables (each class and its
+// accessor table) as a walk of the whole chain took them, while the answers table keeps, by name,
+// what each walk for a name found. The answers hold as long as the chain stands; a walk by raw
+// reads gives the same answer again until then.
+struct AccessorMemo {
+    ChainSnapshot chain;
+    int answers = 0;
+};
+// Names remembered before the answers are forgotten and gathered again.
+constexpr int MAX_ANSWERS = 64;
+// The answer for a name no class of the chain has an accessor for (any script value can be an
+// accessor, false included).
+const char g_noAccessor = 0;
+
+bool isNoAccessor(lua_State* L, int slot)
+{
+    return lua_type(L, slot) == LUA_TLIGHTUSERDATA && lua_touserdata(L, slot) == &g_noAccessor;
+}
 
 // The error a raw read of a value that is not a table raises, without a position.
 [[noreturn]] void raiseNotATable(lua_State* L, int type)
@@ -490,17 +532,22 @@ constexpr int UPVALUE_BASE = 3;      // "__base"
     std::abort();
 }
 
+bool isFalse(lua_State* L, int type, int slot)
+{
+    return type == LUA_TNIL || (type == LUA_TBOOLEAN && !lua_toboolean(L, slot));
+}
+
 // The accessor named by the key at the slot, from the class along its base chain: pushed, and
 // true; false, with nothing pushed, when no class names it. Raises the error the same raw reads
 // would raise from a script where a base or an accessor table is not a table.
-bool pushAccessor(lua_State* L, int key)
+bool walkAccessors(lua_State* L, int key)
 {
     lua_pushvalue(L, lua_upvalueindex(UPVALUE_CLASS));
     const int walker = lua_gettop(L);
     for (;;) {
         const int type = lua_type(L, walker);
         if (type != LUA_TTABLE) {
-            if (type == LUA_TNIL || (type == LUA_TBOOLEAN && !lua_toboolean(L, walker)))
+            if (isFalse(L, type, walker))
                 break;
             raiseNotATable(L, type);
         }
@@ -515,7 +562,7 @@ bool pushAccessor(lua_State* L, int key)
                 lua_settop(L, walker);
                 return true;
             }
-        } else if (accessorsType != LUA_TNIL && (accessorsType != LUA_TBOOLEAN || lua_toboolean(L, -1))) {
+        } else if (!isFalse(L, accessorsType, -1)) {
             raiseNotATable(L, accessorsType);
         }
         lua_settop(L, walker);
@@ -525,6 +572,89 @@ bool pushAccessor(lua_State* L, int key)
     }
     lua_settop(L, walker - 1);
     return false;
+}
+
+// Takes the whole chain into the memo, each class with its accessor table; false for a chain a
+// walk could fail on or one longer than a snapshot holds.
+bool takeChain(lua_State* L, AccessorMemo& memo)
+{
+    memo.chain.clear();
+    lua_pushvalue(L, lua_upvalueindex(UPVALUE_CLASS));
+    const int walker = lua_gettop(L);
+    bool whole = true;
+    while (whole) {
+        const int type = lua_type(L, walker);
+        if (isFalse(L, type, walker))
+            break;
+        whole = type == LUA_TTABLE && memo.chain.add(lua_topointer(L, walker));
+        if (!whole)
+            break;
+        lua_pushvalue(L, lua_upvalueindex(UPVALUE_ACCESSORS));
+        lua_rawget(L, walker);
+        const int accessorsType = lua_type(L, -1);
+        if (accessorsType == LUA_TTABLE)
+            whole = memo.chain.add(lua_topointer(L, -1));
+        else
+            whole = isFalse(L, accessorsType, -1);
+        lua_pop(L, 1);
+        lua_pushvalue(L, lua_upvalueindex(UPVALUE_BASE));
+        lua_rawget(L, walker);
+        lua_replace(L, walker);
+    }
+    lua_settop(L, walker - 1);
+    return whole && memo.chain.take();
+}
+
+// Empties the answers table in place (no garbage when a chain changes often).
+void forgetAnswers(lua_State* L, AccessorMemo& memo)
+{
+    const int answers = lua_upvalueindex(UPVALUE_ANSWERS);
+    lua_pushnil(L);
+    while (lua_next(L, answers)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, answers);
+    }
+    memo.answers = 0;
+}
+
+// walkAccessors, answered from the memo while the chain stands. Only names are remembered: a
+// store by integer index does not clear a table's mark.
+bool pushAccessor(lua_State* L, int key)
+{
+    auto* memo = lua_type(L, key) == LUA_TSTRING
+                     ? static_cast<AccessorMemo*>(lua_touserdata(L, lua_upvalueindex(UPVALUE_MEMO)))
+                     : nullptr;
+    if (!memo)
+        return walkAccessors(L, key);
+    const int answers = lua_upvalueindex(UPVALUE_ANSWERS);
+    if (memo->chain.stands()) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, answers);
+        if (isNoAccessor(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        if (!lua_isnil(L, -1))
+            return true;
+        lua_pop(L, 1);
+    } else {
+        forgetAnswers(L, *memo);
+        if (!takeChain(L, *memo))
+            return walkAccessors(L, key);
+    }
+    const bool found = walkAccessors(L, key);
+    if (memo->answers >= MAX_ANSWERS)
+        forgetAnswers(L, *memo);
+    lua_pushvalue(L, key);
+    if (found)
+        lua_pushvalue(L, -2);
+    else
+        lua_pushlightuserdata(L, const_cast<char*>(&g_noAccessor));
+    lua_rawset(L, answers);
+    ++memo->answers;
+    return found;
 }
 
 // __index(object, key): the getter's answer, else the class's field.
@@ -565,7 +695,10 @@ int makeClassAccessors(lua_State* L)
         lua_pushvalue(L, 1);
         lua_pushstring(L, accessors);
         lua_pushliteral(L, "__base");
-        lua_pushcclosure(L, function, 3);
+        static_assert(std::is_trivially_destructible_v<AccessorMemo>, "the memo lives in a userdata without a finaliser");
+        new (lua_newuserdata(L, sizeof(AccessorMemo))) AccessorMemo();
+        lua_newtable(L);
+        lua_pushcclosure(L, function, 5);
     };
     pushClosure("__getters", classIndex);
     pushClosure("__setters", classNewIndex);

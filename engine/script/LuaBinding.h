@@ -14,6 +14,8 @@
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaVar.h"
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -144,6 +146,33 @@ template <>
 struct LuaArg<Point_t<float>> {
     static Point_t<float> get(LuaState*, lua_State* L, int slot) { return luabind::point(L, slot); }
 };
+namespace luabind {
+// dynamic_cast<T*>(object), its answer kept for the last class it was asked for. The answer depends
+// only on what the object's vtable pointer names (its dynamic class and where this part sits in
+// it), which is what the cast itself reads; the pointer is read as the C++ ABI lays it out, first
+// in every polymorphic object.
+template <typename T>
+T* castObject(LuaObject* object)
+{
+    struct Last {
+        const void* vtable = nullptr;
+        std::ptrdiff_t offset = 0;
+        bool isNull = true;
+    };
+    static thread_local Last last;
+    const void* vtable = nullptr;
+    std::memcpy(&vtable, static_cast<const void*>(object), sizeof vtable);
+    if (vtable != last.vtable) {
+        T* cast = dynamic_cast<T*>(object);
+        last.vtable = vtable;
+        last.isNull = cast == nullptr;
+        last.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : 0;
+        return cast;
+    }
+    return last.isNull ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(object) + last.offset);
+}
+} // namespace luabind
+
 // A native object: only the engine's own link passes, and only to an object of the right class.
 template <typename T>
 struct LuaArg<T*, std::enable_if_t<std::is_class_v<T>>> {
@@ -153,7 +182,7 @@ struct LuaArg<T*, std::enable_if_t<std::is_class_v<T>>> {
         if constexpr (std::is_base_of_v<T, LuaObject>)
             return object;
         else
-            return object ? dynamic_cast<T*>(object) : nullptr;
+            return object ? luabind::castObject<T>(object) : nullptr;
     }
 };
 

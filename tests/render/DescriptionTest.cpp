@@ -62,6 +62,41 @@ TEST_F(Descriptions, ColourReading)
     EXPECT_EQ(inherited, Color(0.25f, 0.0f, 0.5f, 1.0f));
 }
 
+// The same table read again and again gives what it holds at each read, whatever changed it in
+// between: a script, a raw write, the engine's writer, a number by position, a metatable.
+TEST_F(Descriptions, ColourTableReadAgainAfterEachChange)
+{
+    run("tint = {r = 1, g = 0.5, b = 0.25}");
+    LuaVar tint = state->getGlobals()["tint"].toLuaVar();
+    auto readTwice = [&] {
+        const Color first = colorFrom(tint);
+        EXPECT_EQ(colorFrom(tint), first);
+        return first;
+    };
+    EXPECT_EQ(readTwice(), Color(1.0f, 1.0f, 0.5f, 0.25f));
+    run("tint.g = 0");
+    EXPECT_EQ(readTwice(), Color(1.0f, 1.0f, 0.0f, 0.25f));
+    run("rawset(tint, 'a', 0.5)");
+    EXPECT_EQ(readTwice(), Color(0.5f, 1.0f, 0.0f, 0.25f));
+    tint["a"] = LuaVar();
+    EXPECT_EQ(readTwice(), Color(1.0f, 1.0f, 0.0f, 0.25f));
+    run("table.insert(tint, 0.75)");   // the alpha by position, stored by index
+    EXPECT_EQ(readTwice(), Color(0.75f, 1.0f, 0.0f, 0.25f));
+    run("tint[1] = 0.125 tint.b = 'none'");
+    EXPECT_EQ(readTwice(), Color(0.125f, 1.0f, 0.0f, 1.0f));
+    run("tint['blue|b'] = 0.5");
+    EXPECT_EQ(readTwice(), Color(0.125f, 1.0f, 0.0f, 0.5f));
+    run("setmetatable(tint, {__index = {green = 1}}) tint.g = nil");
+    EXPECT_EQ(readTwice(), Color(0.125f, 1.0f, 1.0f, 0.5f));
+    // Many tables in turn, each read again after the others.
+    run("tints = {} for i = 1, 9 do tints[i] = {r = i / 10} end");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 9; ++i)
+            EXPECT_FLOAT_EQ(colorFrom(state->getGlobals()["tints"].toLuaVar().at(i)).red, static_cast<float>(i) / 10.0f);
+        run("for i = 1, 9 do tints[i].r = tints[i].r end");
+    }
+}
+
 TEST_F(Descriptions, ColourWriting)
 {
     LuaVar out = emptyTable();

@@ -143,6 +143,43 @@ TEST_F(BindingTest, AccessorsFollowTheChainAsItStands)
     EXPECT_TRUE(run("rawset(Derived, '__getters', 5) return not pcall(function() return obj.twice end)").isTrue());
 }
 
+// An accessor function remembers what it found along the chain; each way of changing the chain after
+// many accesses shows at the next one: a setter or getter added to a base that had none for the
+// name, one taken away, a base cut off, by a script, a raw write or the engine's writer.
+TEST_F(BindingTest, AccessorsRememberedSeeEveryChangeOfTheChain)
+{
+    run(R"(
+        Base, Derived = createClass('MemoBase'), createClass('MemoDerived', 'MemoBase')
+        obj = setmetatable({}, Derived)
+        function assignMany(v) for i = 1, 3 do obj.x = v end local got = rawget(obj, 'x') rawset(obj, 'x', nil) return got end
+        function readMany() local got for i = 1, 3 do got = obj.y end return got end
+        Base.y = 'class field')");
+    auto assigned = [this](const char* value) {
+        const LuaVar got = run((std::string("return assignMany('") + value + "')").c_str());
+        return got.isNil() ? std::string("setter") : got.toString().str();
+    };
+    EXPECT_EQ(assigned("plain"), "plain");
+    EXPECT_EQ(run("return readMany()").toString(), "class field");
+    run("Base.__setters = {x = function(o, v) rawset(o, 'seenBy', 'base ' .. v) end}");
+    EXPECT_EQ(assigned("one"), "setter");
+    EXPECT_EQ(run("return rawget(obj, 'seenBy')").toString(), "base one");
+    run("rawset(Derived, '__setters', {x = function(o, v) rawset(o, 'seenBy', 'derived ' .. v) end})");
+    EXPECT_EQ(assigned("two"), "setter");
+    EXPECT_EQ(run("return rawget(obj, 'seenBy')").toString(), "derived two");
+    global("Derived")["__setters"].toLuaVar()["x"] = LuaVar();
+    EXPECT_EQ(assigned("three"), "setter");
+    EXPECT_EQ(run("return rawget(obj, 'seenBy')").toString(), "base three");
+    run("rawset(Derived, '__base', nil)");
+    EXPECT_EQ(assigned("four"), "four");
+    run("rawset(Derived, '__base', Base) Base.__getters = {y = function() return 'getter' end}");
+    EXPECT_EQ(run("return readMany()").toString(), "getter");
+    run("rawset(Base.__getters, 'y', nil)");
+    EXPECT_EQ(run("return readMany()").toString(), "class field");
+    // A false accessor is an accessor: calling it fails as a call of false does.
+    run("Base.__setters.x = false");
+    EXPECT_FALSE(run("return (pcall(assignMany, 'five'))").isTrue());
+}
+
 // Engine code reads object fields through the class library's look-up without calling it where it
 // can; every answer must be the one a script read gives.
 TEST_F(BindingTest, NativeReadsAnswerAsScriptReads)
@@ -293,6 +330,9 @@ TEST_F(BindingTest, ForeignPointersAreRefused)
     state->getGlobals()["node"] = node.getLuaTable();
     run("setValue(node, 9)");
     EXPECT_TRUE(events().empty());
+    run("setValue(obj, 12) setValue(node, 13) setValue(obj, 14)");
+    EXPECT_EQ(events(), (std::vector<std::string>{"set 12", "set 14"}));
+    events().clear();
 
     // After the object dies, copies of its link lead nowhere.
     const LuaVar table = probe->getLuaTable();
