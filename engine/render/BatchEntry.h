@@ -35,9 +35,19 @@ struct BatchEntry {
     // Null for entries without indices.
     IndexBuffer* indexBuffer = nullptr;
 
-    void setTexture(const std::shared_ptr<ImageData>& image) { texture = image; }
-    void setVertexShader(const std::shared_ptr<Shader>& shader) { vertexShader = shader; }
-    void setPixelShader(const std::shared_ptr<Shader>& shader) { pixelShader = shader; }
+    // An entry mostly gets what it held the frame before: the holds are then kept as they are
+    // rather than taken again (two atomic counts each).
+    void setTexture(const std::shared_ptr<ImageData>& image) { assignChanged(texture, image); }
+    void setVertexShader(const std::shared_ptr<Shader>& shader) { assignChanged(vertexShader, shader); }
+    void setPixelShader(const std::shared_ptr<Shader>& shader) { assignChanged(pixelShader, shader); }
+
+private:
+    template <typename T>
+    static void assignChanged(std::shared_ptr<T>& held, const std::shared_ptr<T>& value)
+    {
+        if (held != value || held.owner_before(value) || value.owner_before(held))
+            held = value;
+    }
 };
 
 } // namespace NX2

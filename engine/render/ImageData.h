@@ -48,6 +48,8 @@ public:
 
     // Null once the renderer is gone: image data may outlive it.
     Renderer* getRenderer() const { return m_renderer.get(); }
+    // Whether the image is of renderer (alive, as the caller knows), without locking the link.
+    bool isOfRenderer(const Renderer* renderer) const { return m_renderer.reaches(renderer); }
     const utf8string& getName() const { return m_name; }
     int32_t getWidth() const { return m_width; }
     int32_t getHeight() const { return m_height; }

@@ -26,6 +26,13 @@ Renderer* RendererLink::get() const
     return alive ? *alive : nullptr;
 }
 
+bool RendererLink::reaches(const Renderer* renderer) const
+{
+    // One renderer's links share its control block, which outlives the renderer as long as any
+    // link does: the same block is the same renderer.
+    return renderer && !m_alive.owner_before(renderer->m_alive) && !renderer->m_alive.owner_before(m_alive);
+}
+
 Renderer::Renderer(GameWindow* window) : m_window(window), m_alive(std::make_shared<Renderer* const>(this))
 {
     setLuaClass("Renderer");
@@ -93,8 +100,12 @@ void Renderer::setRenderTarget(const std::shared_ptr<iRenderTarget>& target)
 
 void Renderer::setTexture(const std::shared_ptr<ImageData>& image)
 {
-    if (image && image->getRenderer())
-        image->setLastUsed(image->getRenderer()->getFrameTime());
+    if (image) {
+        // Nearly always this renderer's own image, known so without locking the image's link.
+        const Renderer* owner = image->isOfRenderer(this) ? this : image->getRenderer();
+        if (owner)
+            image->setLastUsed(owner->getFrameTime());
+    }
     m_texture = image;
 }
 

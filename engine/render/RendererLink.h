@@ -13,6 +13,9 @@ public:
     RendererLink() = default;
     explicit RendererLink(Renderer* renderer);
     Renderer* get() const;
+    // Whether the link reaches renderer, which the caller knows to be alive; unlike get(), it
+    // takes no hold of the renderer (no atomic count), for checks made once a draw.
+    bool reaches(const Renderer* renderer) const;
 
 private:
     std::weak_ptr<Renderer* const> m_alive;

@@ -63,10 +63,15 @@ public:
 private:
     static const void* removed() { return reinterpret_cast<const void*>(uintptr_t(1)); }
 
+    // Objects made one after another get slots in the same order, a few apart, so that a walk
+    // over them (a script moving every node of a scene) reads the set forwards, as the processor
+    // can fetch ahead of it; each MiB of addresses starts at a slot of its own, so that objects
+    // a multiple of the table's span apart do not pile onto the same slots.
     size_t indexOf(const void* link) const
     {
-        const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(link)) >> 3) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> 32) & m_mask;
+        const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(link));
+        const uint64_t start = ((address >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<size_t>((address >> 4) + start) & m_mask;
     }
 
     void rehash(size_t minimum)

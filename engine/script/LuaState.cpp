@@ -5,6 +5,7 @@
 #include "engine/app/PlatformUtils.h"
 #include "engine/script/ClassLookup.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaMemory.h"
 #include "engine/script/LuaVar.h"
 
 #include <lua.hpp>
@@ -114,7 +115,9 @@ LuaState::~LuaState()
 
 bool LuaState::init()
 {
-    m_lua = luaL_newstate();
+    if (!m_memory)
+        m_memory = std::make_unique<LuaMemory>();
+    m_lua = lua_newstate(&LuaMemory::allocate, m_memory.get());
     if (!m_lua)
         return false;
     lua_State* L = m_lua;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@ struct lua_State;
 
 namespace NX2 {
 
+class LuaMemory;
 class LuaVar;
 
 class LuaState : public BaseObject {
@@ -106,6 +108,8 @@ private:
     int pushRegistryFunction(int ref) const;
     bool classLookup(int tableIndex);
 
+    // Every block of the state comes from here; the destructor closes the state before it goes.
+    std::unique_ptr<LuaMemory> m_memory;
     lua_State* m_lua = nullptr;
     std::vector<ScriptRecord> m_scripts;
     std::vector<utf8string> m_runThisPass;

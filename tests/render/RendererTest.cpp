@@ -50,7 +50,12 @@ TEST(Renderer, ImageDataOutlivingItsRendererForgetsIt)
     std::shared_ptr<ImageData> registered = renderer->createImageData("kept", 1, 4, 4, false, true);
     std::shared_ptr<ImageData> loose = renderer->createImageData("loose", 1, 4, 4, false, false);
     EXPECT_EQ(registered->getRenderer(), renderer.get());
+    RecordingRenderer other;
+    EXPECT_TRUE(registered->isOfRenderer(renderer.get()));
+    EXPECT_FALSE(registered->isOfRenderer(&other));
+    EXPECT_FALSE(registered->isOfRenderer(nullptr));
     renderer.reset();
+    EXPECT_FALSE(registered->isOfRenderer(&other));
 
     EXPECT_EQ(registered->getRenderer(), nullptr);
     EXPECT_EQ(loose->getRenderer(), nullptr);
