@@ -12,10 +12,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace NX2 {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NX2_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NX2_ADDRESS_CHECKED 1
+#endif
+#endif
+
+#ifdef NX2_ADDRESS_CHECKED
+// Under the address checker every Lua block comes from the C heap, so that the checker sees an
+// overrun or a use after free of each one; the pool's chunks would hide them.
+void* heapBlocks(void*, void* block, size_t, size_t newSize)
+{
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, newSize);
+}
+#endif
 
 // Address used as the registry key of the owning LuaState.
 const char g_stateKey = 0;
@@ -115,9 +137,13 @@ LuaState::~LuaState()
 
 bool LuaState::init()
 {
+#ifdef NX2_ADDRESS_CHECKED
+    m_lua = lua_newstate(&heapBlocks, nullptr);
+#else
     if (!m_memory)
         m_memory = std::make_unique<LuaMemory>();
     m_lua = lua_newstate(&LuaMemory::allocate, m_memory.get());
+#endif
     if (!m_lua)
         return false;
     lua_State* L = m_lua;

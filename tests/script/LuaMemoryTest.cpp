@@ -88,6 +88,13 @@ using LuaMemoryStateTest = ScriptTest;
 // object made with it, lie side by side and not an object's size apart.
 TEST_F(LuaMemoryStateTest, TablesMadeInARowLieSideBySide)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under the address checker a Lua state takes every block from the C heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "under the address checker a Lua state takes every block from the C heap";
+#endif
+#endif
     lua_State* L = state->getLuaState();
     std::vector<void*> natives;
     std::vector<uintptr_t> tables;
