@@ -43,6 +43,13 @@ std::string hugePageMode()
 
 TEST(Memory, TheHeapsNextBlocksLieInStretchesBackedByHugePages)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's allocator keeps its own heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address checker's allocator keeps its own heap";
+#endif
+#endif
     if (hugePageMode().find("[never]") != std::string::npos || hugePageMode().empty())
         GTEST_SKIP() << "the system offers no huge pages";
     NX2::os::keepFreedMemory();
