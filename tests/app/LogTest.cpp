@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ class LogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Whatever an earlier test logged last is not this test's repeat.
+        // What an earlier test logged is long past: no message of it counts as this test's repeat.
+        static uint64_t start = 0;
+        clock.set(start += 1000000);
         log("log test starts\n");
         NX2::setLogHook([this](const utf8string& line) { lines.push_back(line.str()); });
     }
@@ -40,10 +43,14 @@ TEST_F(LogTest, ARepeatedMessageIsWrittenAFewTimesThenCountedUntilAnotherComes)
     log("the level ends\n");
     EXPECT_EQ(lines, (std::vector<std::string>{"Error in onTick: boom \u2026 repeated 7 times\n", "the level ends\n"}));
 
-    // A message that comes back after another starts afresh.
+    // A message that comes back after another is still counted; one that has not come for a few
+    // seconds starts afresh.
     lines.clear();
     log(traceback);
-    EXPECT_EQ(lines, std::vector<std::string>{traceback});
+    EXPECT_TRUE(lines.empty());
+    clock.advance(5000);
+    log(traceback);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Error in onTick: boom \u2026 repeated 1 times\n", traceback}));
     // Messages that differ only in their category are different messages.
     lines.clear();
     log("same\n", "A");
@@ -88,6 +95,56 @@ TEST_F(LogTest, TheSummaryNamesTheMessageAndHeldRepeatsAreWrittenAtExit)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "held back \u2026 repeated 7 times");
+}
+
+// Hooks failing in turn, each every frame: each message is held back after its first few times,
+// the summaries name each, and nothing of them is lost at exit.
+TEST_F(LogTest, MessagesRepeatingInTurnAreEachHeldBackAndSummedUp)
+{
+    const std::string a = "Error in onTick: a\nstack traceback:\n\t[C]: in ?\n\t[string]:1: in onTick\n";
+    const std::string b = "Error in onDraw: b\nstack traceback:\n\t[C]: in ?\n\t[string]:2: in onDraw\n";
+    const std::string c = "Error in onClick: c\n";
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 300; ++frame) {
+        log(a, "Lua");
+        log(b, "Lua");
+        log(c);
+        clock.advance(16);
+    }
+    const std::string written = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> firstFew{"Error in onTick: a\n", "Error in onDraw: b\n", "Error in onClick: c\n"};
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(0, lines[i].find('\n') + 1), firstFew[i % 3]) << i;
+    // Each traceback takes five lines with its category, the error without one line: 3 x (5 + 5 + 1).
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 33) << written;
+
+    lines.clear();
+    log("the level ends\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Lua: Error in onTick: a \u2026 repeated 297 times\n",
+                                               "Lua: Error in onDraw: b \u2026 repeated 297 times\n",
+                                               "Error in onClick: c \u2026 repeated 297 times\n", "the level ends\n"}));
+
+    // Going on with nothing else written, each is summed up once a window has passed.
+    lines.clear();
+    for (int frame = 0; frame < 320; ++frame) {
+        log(a, "Lua");
+        log(b, "Lua");
+        clock.advance(16);
+    }
+    // The window's end sums up all that is held, b before its repeat of that frame.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Lua: Error in onTick: a \u2026 repeated 314 times\n",
+                                               "Lua: Error in onDraw: b \u2026 repeated 313 times\n"}));
+
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 10; ++i) {
+                log("held back\n");
+                log("held back too\n");
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "held back \u2026 repeated 7 times\n.*held back too \u2026 repeated 7 times");
 }
 
 } // namespace

@@ -283,7 +283,9 @@ TEST_F(LuaVarTest, IndexingBuildsNestedTables)
 
 TEST_F(LuaVarTest, MetamethodErrorsNeverEscape)
 {
-    run("hostile = setmetatable({}, {__index = function() error('read') end, __newindex = function() error('write') end})"
+    // Each error names its key: the log would sum up a message repeated more than a few times.
+    run("hostile = setmetatable({}, {__index = function(t, k) error('read ' .. k) end,"
+        " __newindex = function() error('write') end})"
         " proxy = setmetatable({}, {__index = function(t, k) return k .. '!' end})");
     LuaVar hostile = global("hostile");
     testing::internal::CaptureStderr();
