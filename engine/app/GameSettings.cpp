@@ -118,8 +118,9 @@ void GameSettings::writeRegistryFile(LuaState* state)
     if (!state || !state->getLuaState())
         return;
     const utf8string path = registryPath();
-    // Without a saved-data folder nothing is saved anywhere (already logged).
-    if (path.empty())
+    // Without a saved-data folder nothing is saved anywhere, nor over a folder in the file's place
+    // (both already logged).
+    if (path.empty() || savedFileIsFolder(path))
         return;
     const LuaVar registry = state->getNxfTable()["registry"].toLuaVar();
     if (registry.isTable())
@@ -136,7 +137,7 @@ void GameSettings::load()
     if (registry.isTable()) {
         // The file as it was stays beside it before a save writes the changed values.
         if (holdToRanges(registry))
-            keepSavedCopy(registryPath(), bytes, "settings beyond their range were changed");
+            keepSavedCopy(registryPath(), bytes, "settings beyond their range were changed", SavedCopy::AsRead);
         copyPairs(registry, m_table);
     }
     if (wasShutdownCorrect()) {

@@ -279,7 +279,7 @@ void PlayerManager::takeInChangedFile()
     if (unusable.empty())
         unusable = unusableReason(file);
     if (!unusable.empty()) {
-        keepSavedCopy(path, bytes, "it changed since this copy read it, and " + unusable);
+        keepSavedCopy(path, bytes, "it changed since this copy read it, and " + unusable, SavedCopy::Unreadable);
         return;
     }
     noteSource(path, bytes);
@@ -304,7 +304,7 @@ void PlayerManager::save()
             reason = source.lost + " could not be rebuilt and is left out of the player list";
         if (source.numbersChanged)
             reason += utf8string(reason.empty() ? "" : "; ") + "numbers that do not fit their fields were changed";
-        keepSavedCopy(source.path, source.bytes, reason);
+        keepSavedCopy(source.path, source.bytes, reason, SavedCopy::AsRead);
     }
     m_toKeep.clear();
     for (const PlayerPtr& player : m_players)
@@ -325,7 +325,7 @@ void PlayerManager::save()
     table["players"] = players;
 
     const utf8string path = getPlayerFilePath();
-    if (!path.empty()) {
+    if (!path.empty() && !savedFileIsFolder(path)) {
         table.serialize(kTableName, path, m_scrambleOnSave);
         m_fileBytes = fileBytes(path);
     }

@@ -7,6 +7,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -14,10 +16,10 @@ namespace NX2 {
 
 namespace {
 
-// A name beside the file that no earlier copy holds.
-std::string asideName(const utf8string& path)
+// A name beside the file that no earlier copy holds; kind says what the copy is.
+std::string asideName(const utf8string& path, const char* kind)
 {
-    const std::string base = path.str() + ".unreadable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string base = path.str() + "." + kind + "-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::string target = base;
     for (int n = 2; std::filesystem::exists(target); ++n)
         target = base + "-" + std::to_string(n);
@@ -26,9 +28,26 @@ std::string asideName(const utf8string& path)
 
 } // namespace
 
+bool savedFileIsFolder(const utf8string& path)
+{
+    if (!isDirectory(path))
+        return false;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        first = said.insert(path.str()).second;
+    }
+    // It would refuse every save: said while the game starts, once.
+    if (first)
+        log("Saved file " + path + " cannot be read nor written: it is a folder\n");
+    return true;
+}
+
 void setSavedFileAside(const utf8string& path, const utf8string& reason)
 {
-    const std::string target = asideName(path);
+    const std::string target = asideName(path, "unreadable");
     std::error_code failed;
     std::filesystem::rename(path.str(), target, failed);
     if (failed)
@@ -37,9 +56,9 @@ void setSavedFileAside(const utf8string& path, const utf8string& reason)
         log("Saved file " + path + " cannot be read (" + reason + "); kept as " + target + "\n");
 }
 
-bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason)
+bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason, SavedCopy kind)
 {
-    const std::string target = asideName(path);
+    const std::string target = asideName(path, kind == SavedCopy::AsRead ? "as-read" : "unreadable");
     if (!os::writeFileAtomically(target, bytes)) {
         log("Saved file " + path + ": " + reason + "; a copy could not be kept\n");
         return false;
@@ -53,9 +72,7 @@ bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8strin
     if (!state || path.empty())
         return false;
     if (!isFile(path)) {
-        // A folder in the file's place would refuse every save: say so while the game starts.
-        if (isDirectory(path))
-            log("Saved file " + path + " cannot be read: it is a folder\n");
+        savedFileIsFolder(path);
         return false;
     }
     std::string bytes;

@@ -17,12 +17,21 @@ class LuaState;
 bool readSavedTableFile(LuaState* state, const utf8string& path, const utf8string& name,
                         std::string* bytesRead = nullptr);
 
+// Whether a folder stands in the saved file's place. The first time for a path in a run it is
+// logged; every later read and save of it finds the folder silently.
+bool savedFileIsFolder(const utf8string& path);
+
 // Renames a saved file that cannot be used aside ("<file>.unreadable-<stamp>") with a log line
 // giving the reason.
 void setSavedFileAside(const utf8string& path, const utf8string& reason);
 
-// Writes a copy of what a saved file held ("<file>.unreadable-<stamp>", next to it) before a save
-// replaces it with less than it held; the log line says why. False when the copy failed.
-bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason);
+// What a copy kept beside a saved file is: a file that could not be used, or one that was read and
+// that a save is about to change.
+enum class SavedCopy { Unreadable, AsRead };
+
+// Writes a copy of what a saved file held, next to it ("<file>.unreadable-<stamp>" or
+// "<file>.as-read-<stamp>"), before a save replaces it with less than it held; the log line says
+// why. False when the copy failed.
+bool keepSavedCopy(const utf8string& path, const std::string& bytes, const utf8string& reason, SavedCopy kind);
 
 } // namespace NX2

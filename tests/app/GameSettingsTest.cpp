@@ -130,8 +130,11 @@ TEST_F(GameSettingsTest, VolumesFromTheFileAreCheckedAndTheFileAsItWasIsKept)
     EXPECT_NE(lines[0].find("'soundvolume' is not a number (NaN); it keeps its default"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("'musicvolume' is beyond its range 0..1: 1e+308; read as 1"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("registry.lua: settings beyond their range were changed"), std::string::npos) << lines[2];
-    const auto aside = setAside("registry.lua");
+    // A file that was read is kept under a name that says so, not as an unreadable one.
+    EXPECT_TRUE(setAside("registry.lua").empty());
+    const auto aside = setAside("registry.lua", "as-read");
     ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(lines[2].find(aside[0]), std::string::npos) << lines[2];
     std::ifstream kept(aside[0], std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), before);
 
@@ -146,7 +149,7 @@ TEST_F(GameSettingsTest, VolumesFromTheFileAreCheckedAndTheFileAsItWasIsKept)
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(readSoundVolume(again), 0.0f);
     EXPECT_EQ(file()["musicvolume"].toString(), "loud");
-    EXPECT_EQ(setAside("registry.lua").size(), 1u);
+    EXPECT_EQ(setAside("registry.lua", "as-read").size(), 1u);
 }
 
 TEST_F(GameSettingsTest, FullScreenSwitchIsSavedAtOnce)

@@ -126,12 +126,12 @@ protected:
             return reader->getNxfTable()[dotted.substr(4).c_str()].toLuaVar();
         return globals[tableName].toLuaVar();
     }
-    // The files set aside as unreadable.
-    std::vector<std::string> setAside(const std::string& name) const
+    // The files set aside as unreadable, or the copies kind names ("as-read": kept as they were read).
+    std::vector<std::string> setAside(const std::string& name, const std::string& kind = "unreadable") const
     {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind(name + ".unreadable-", 0) == 0)
+            if (entry.path().filename().string().rfind(name + "." + kind + "-", 0) == 0)
                 found.push_back(entry.path().string());
         return found;
     }

@@ -3,6 +3,8 @@
 
 #include "engine/app/GameSettings.h"
 #include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/Task.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/media/SoundManager.h"
 #include "support/HeadlessGameApp.h"
@@ -84,6 +86,33 @@ TEST_F(SavedStartupTest, SavedChoicesApplyAndShutdownMarksACleanEnd)
     EXPECT_TRUE(after["fullscreen"].toLuaVar() == false);
     EXPECT_EQ(after["uniqueDeviceId"].toString().length(), 16);
     EXPECT_EQ(readBack("players.dtt", "playerManager")["players"][1]["_name"].toString(), "Ann");
+}
+
+// Every read and save of the settings would find a folder in the file's place again: the run says
+// so once, and leaves the folder as it is.
+TEST_F(SavedStartupTest, AFolderInTheSettingsFilesPlaceIsReportedOnce)
+{
+    fs::create_directories(fs::path(path("registry.lua")) / "inside");
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& line) {
+        if (line.str().find("registry.lua") != std::string::npos)
+            lines.push_back(line.str());
+    });
+    {
+        HeadlessGameApp running(data);
+        Application::setInstance(&running);
+        running.init();
+        ASSERT_TRUE(running.isRunning());
+        for (int frame = 0; frame < 40; ++frame)
+            running.getTaskManager()->runTasks(16);
+        running.getGameSettings()->save();
+        running.shutdown();
+        running.finish();
+    }
+    setLogHook(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Saved file " + path("registry.lua") +
+                                               " cannot be read nor written: it is a folder\n"}));
+    EXPECT_TRUE(fs::is_directory(fs::path(path("registry.lua")) / "inside"));
 }
 
 } // namespace

@@ -141,8 +141,10 @@ TEST_F(ShippedAppTest, SavedProfilesSurviveAStartAndShutdown)
     EXPECT_EQ(profile["_name"].toString(), "Chef");
     EXPECT_EQ(profile["_rev"].toLuaVar().toNumber(), 2);
     // Nothing of the player's was set aside.
-    for (const auto& entry : fs::directory_iterator(saved))
+    for (const auto& entry : fs::directory_iterator(saved)) {
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("as-read"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ShippedAppTest, AProfileThatCannotBeRebuiltIsKeptBeforeTheSaveLeavesItOut)
@@ -165,7 +167,7 @@ TEST_F(ShippedAppTest, AProfileThatCannotBeRebuiltIsKeptBeforeTheSaveLeavesItOut
 
     std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(saved))
-        if (entry.path().filename().string().rfind("players.dtt.unreadable-", 0) == 0)
+        if (entry.path().filename().string().rfind("players.dtt.as-read-", 0) == 0)
             kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u) << "the file as read is kept once";
     EXPECT_EQ(readWhole(kept[0]), file);
@@ -203,7 +205,7 @@ TEST_F(ShippedAppTest, NumbersBeyondTheIntRangeInThePlayerFileAreReadAtTheRanges
 
     std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(saved))
-        if (entry.path().filename().string().rfind("players.dtt.unreadable-", 0) == 0)
+        if (entry.path().filename().string().rfind("players.dtt.as-read-", 0) == 0)
             kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u) << "the file as read is kept once";
     EXPECT_EQ(readWhole(kept[0]), file);

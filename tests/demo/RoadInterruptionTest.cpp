@@ -158,7 +158,7 @@ pid_t startProgram(const fs::path& folder, const fs::path& output, const fs::pat
 }
 
 // Files a save left behind: a temporary file beside a saved file ("<name>.XXXXXX") or a copy set
-// aside as unreadable.
+// aside (as unreadable, or as read).
 std::vector<std::string> leftovers(const fs::path& folder)
 {
     static const std::regex temporary(R"(.+\.[A-Za-z0-9]{6})");
@@ -167,7 +167,8 @@ std::vector<std::string> leftovers(const fs::path& folder)
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ignored)) {
         const std::string name = entry.path().filename().string();
         const bool besideASavedFile = entry.path().stem().has_extension();
-        if ((besideASavedFile && std::regex_match(name, temporary)) || name.find(".unreadable") != std::string::npos)
+        if ((besideASavedFile && std::regex_match(name, temporary)) || name.find(".unreadable") != std::string::npos ||
+            name.find(".as-read") != std::string::npos)
             found.push_back(name);
     }
     return found;

@@ -182,7 +182,7 @@ TEST_F(SerializeTest, ABrokenFileGivesTheSameReasonScrambledOrPlain)
 }
 
 // A save that cannot be written says why on one line; a folder in a saved file's place is
-// reported when the file is read.
+// reported when the file is read, once however often it is read again.
 TEST_F(SerializeTest, AFailedSaveNamesTheReason)
 {
     const std::string file = path("taken");
@@ -190,10 +190,11 @@ TEST_F(SerializeTest, AFailedSaveNamesTheReason)
     std::vector<std::string> lines;
     setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
     EXPECT_TRUE(run("return {a = 1}").serialize("x", file, true).isNil());
-    EXPECT_FALSE(readSavedTableFile(state.get(), file, "x"));
+    for (int read = 0; read < 3; ++read)
+        EXPECT_FALSE(readSavedTableFile(state.get(), file, "x"));
     setLogHook(nullptr);
     EXPECT_EQ(lines, (std::vector<std::string>{"Save: could not write " + file + ": Is a directory\n",
-                                               "Saved file " + file + " cannot be read: it is a folder\n"}));
+                                               "Saved file " + file + " cannot be read nor written: it is a folder\n"}));
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
