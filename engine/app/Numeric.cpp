@@ -12,6 +12,17 @@ int32_t saturateToInt(int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+int32_t heldToInt(double value, int32_t low, int32_t high, int32_t whenNaN)
+{
+    if (std::isnan(value))
+        return whenNaN;
+    if (value <= low)
+        return low;
+    if (value >= high)
+        return high;
+    return static_cast<int32_t>(value);
+}
+
 float wrapValue(float x, float m)
 {
     if (m > 0.0f) {

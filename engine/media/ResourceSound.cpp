@@ -24,11 +24,18 @@ utf8string replaced(utf8string text, const char* from, const char* to)
     return text;
 }
 
-void readNumber(const LuaVar& description, const char* key, float& out)
+// A resource list is the game maker's to edit: a number there may be NaN.
+void readNumber(const LuaVar& description, const char* key, float& out, const utf8string& resource)
 {
     const LuaVar value = description[key].toLuaVar();
     if (value.isNumber())
-        out = value.toFloat();
+        out = soundNumber(value.toNumber(), out, resource, key);
+}
+
+// How log lines name a resource: its id, else its file.
+utf8string labelOf(const char* kind, const utf8string& id, const utf8string& file)
+{
+    return utf8string(kind) + " '" + (id.empty() ? file : id) + "'";
 }
 
 utf8string resolved(ResourceManager* manager, const utf8string& file)
@@ -50,9 +57,10 @@ void ResourceSound::registerClass(LuaState* state)
 void ResourceSound::readProperties(const LuaVar& description)
 {
     ResourceObject::readProperties(description);
-    readNumber(description, "volume", m_volume);
-    readNumber(description, "panning", m_panning);
-    readNumber(description, "pitch", m_pitch);
+    const utf8string label = labelOf("Sound", m_id, m_file);
+    readNumber(description, "volume", m_volume, label);
+    readNumber(description, "panning", m_panning, label);
+    readNumber(description, "pitch", m_pitch, label);
     if (m_file.str().find(".ogg") != std::string::npos || m_file.str().find(".m4a") != std::string::npos)
         m_file = removeExtension(m_file) + ".mp3";
 }
@@ -115,8 +123,9 @@ void ResourceStream::registerClass(LuaState* state)
 void ResourceStream::readProperties(const LuaVar& description)
 {
     ResourceObject::readProperties(description);
-    readNumber(description, "volume", m_volume);
-    readNumber(description, "panning", m_panning);
+    const utf8string label = labelOf("Sound stream", m_id, m_file);
+    readNumber(description, "volume", m_volume, label);
+    readNumber(description, "panning", m_panning, label);
 }
 
 void ResourceStream::load(ResourceManager* manager)

@@ -2,14 +2,47 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/Numeric.h"
 #include "engine/media/SoundManager.h"
 #include "engine/resources/ArchiveFile.h"
 #include "platform/audio/Audio.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace NX2 {
+
+float soundNumber(double value, float fallback, const utf8string& sound, const char* what)
+{
+    if (!std::isnan(value))
+        return static_cast<float>(value);
+    char text[48];
+    std::snprintf(text, sizeof text, "%g", fallback);
+    log(sound + ": " + what + " is not a number (NaN); it keeps " + text + "\n");
+    return fallback;
+}
+
+int channelLevel(double value)
+{
+    return heldToInt(value, 0, 255, 0);
+}
+
+int32_t channelFrequency(double value)
+{
+    return heldToInt(value, audio::MinFrequency, audio::MaxFrequency, audio::MinFrequency);
+}
+
+namespace {
+
+// A sound's factor times a caller's, held to the range: an infinite factor times 0 counts as 0.
+float heldProduct(float factor, float value, float low, float high)
+{
+    const float product = factor * value;
+    return std::isnan(product) ? 0.0f : std::clamp(product, low, high);
+}
+
+} // namespace
 
 Sound::Sound(float volume, float panning, float pitch) : m_volume(volume), m_panning(panning), m_pitch(pitch)
 {
@@ -30,6 +63,7 @@ bool Sound::load(const utf8string& path)
         audio::freeSample(m_sample);
         m_sample = nullptr;
     }
+    m_label = "Sound '" + path + "'";
     utf8string reason = "the file cannot be read";
     if (std::shared_ptr<ArchiveFile> file = Application::readFile(path)) {
         if (file->size() == 0) {
@@ -49,9 +83,12 @@ int32_t Sound::play(bool looped, float volume, float pan, float pitch)
     if (!SoundManager::isSoundAvailable() || !m_sample)
         return -1;
     SoundManager* manager = SoundManager::getInstance();
+    volume = soundNumber(volume, 1.0f, label(), "volume");
+    pan = soundNumber(pan, 0.0f, label(), "pan");
+    pitch = soundNumber(pitch, 1.0f, label(), "pitch");
     const float effectiveVolume =
-        volume == -1.0f ? (manager ? manager->getMusicVolume() : 1.0f) : std::clamp(m_volume * volume, 0.0f, 1.0f);
-    const float effectivePan = std::clamp(m_panning * pan, -1.0f, 1.0f);
+        volume == -1.0f ? (manager ? manager->getMusicVolume() : 1.0f) : heldProduct(m_volume, volume, 0.0f, 1.0f);
+    const float effectivePan = heldProduct(m_panning, pan, -1.0f, 1.0f);
     const float effectivePitch = m_pitch * pitch;
     audio::setSampleLoop(m_sample, looped);
     int32_t channel;
@@ -59,13 +96,11 @@ int32_t Sound::play(bool looped, float volume, float pan, float pitch)
         std::fabs(effectivePitch - 1.0f) <= 0.001f) {
         channel = audio::play(m_sample);
     } else {
-        const double wanted = std::trunc(double(audio::sampleFrequency(m_sample)) * effectivePitch);
-        const int32_t frequency =
-            wanted <= audio::MinFrequency ? audio::MinFrequency : static_cast<int32_t>(std::min<double>(wanted, audio::MaxFrequency));
+        const int32_t frequency = channelFrequency(double(audio::sampleFrequency(m_sample)) * effectivePitch);
         channel = audio::play(m_sample, true);
         if (channel >= 0) {
-            audio::setVolume(channel, static_cast<int>(effectiveVolume * 255.0f));
-            audio::setPan(channel, static_cast<int>(effectivePan * 127.5f + 127.5f));
+            audio::setVolume(channel, channelLevel(effectiveVolume * 255.0f));
+            audio::setPan(channel, channelLevel(effectivePan * 127.5f + 127.5f));
             audio::setFrequency(channel, frequency);
             audio::setPaused(channel, false);
         }

@@ -19,6 +19,16 @@ namespace NX2 {
 
 class ArchiveFile;
 
+// Volumes, pans and pitches come from scripts and files, NaN and infinities included. Each is taken
+// in through soundNumber and reaches the sound layer through channelLevel or channelFrequency.
+// A number for a sound: NaN keeps the fallback, with a line naming the sound ("Sound 'x'") and
+// what the number is for; any other number as it is.
+float soundNumber(double value, float fallback, const utf8string& sound, const char* what);
+// A level on the layer's 0..255 scale, truncated: beyond the scale it stays at its ends, NaN is 0.
+int channelLevel(double value);
+// A frequency in hertz, truncated: at most the layer's highest, at least its lowest (also for NaN).
+int32_t channelFrequency(double value);
+
 class Sound : public BaseObject, public ToStringable {
 public:
     explicit Sound(float volume = 1.0f, float panning = 1.0f, float pitch = 1.0f);
@@ -39,9 +49,12 @@ public:
     float getVolume() const { return m_volume; }
     float getPanning() const { return m_panning; }
     float getPitch() const { return m_pitch; }
+    // "Sound '<path>'" once loaded: how log lines name it.
+    const utf8string& label() const { return m_label; }
 
 private:
     audio::Sample* m_sample = nullptr;
+    utf8string m_label = "Sound";
     float m_volume;
     float m_panning;
     float m_pitch;

@@ -23,7 +23,7 @@ bool g_soundAvailable = false;
 SoundManager* g_instance = nullptr;
 
 // A level from a script may be anything, NaN included.
-int channelValue(float value) { return std::clamp(numberToInt(value * 255.0f), 0, 255); }
+int channelValue(float value) { return channelLevel(value * 255.0f); }
 
 float fadeRate(float from, float to, int32_t ms) { return std::fabs(to - from) / static_cast<float>(std::max(ms, 1)); }
 
@@ -219,7 +219,11 @@ void SoundManager::setStreamVolumeTimed(float level, int32_t ms)
 {
     if (!g_soundAvailable || !m_music)
         return;
-    // A level above 1 would never be reached: the fade would not end.
+    // A level above 1 would never be reached: the fade would not end; nor would a NaN one.
+    if (std::isnan(level)) {
+        log("Music level is not a number (NaN); the music keeps its level\n");
+        return;
+    }
     level = std::clamp(level, 0.0f, 1.0f);
     const float from = m_music->level;
     if (m_crossfading && m_incoming) {

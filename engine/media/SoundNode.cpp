@@ -16,8 +16,13 @@ namespace NX2 {
 
 namespace {
 
-// The layer takes 0..255; a sound's factor above 1 or a wide pan range would go beyond it.
-int channelLevel(double value) { return static_cast<int>(std::clamp(value, 0.0, 255.0)); }
+// A description is a script's: its numbers may be NaN.
+void readNumber(const LuaVar& description, const char* key, float& out, const utf8string& node)
+{
+    double value = 0;
+    if (description.readDouble(key, value))
+        out = soundNumber(value, out, node, key);
+}
 
 } // namespace
 
@@ -53,20 +58,26 @@ void SoundNode::setup(const LuaVar& description)
         m_sound = object;
     }
     description.readBool("looped", m_looped);
-    description.readFloat("volume", m_volume);
-    description.readFloat("panning", m_panning);
-    description.readFloat("pitch", m_pitch);
+    const utf8string node = label();
+    readNumber(description, "volume", m_volume, node);
+    readNumber(description, "panning", m_panning, node);
+    readNumber(description, "pitch", m_pitch, node);
     description.readBool("screenPosPanning", m_screenPosPanning);
     description.readInt("panMinX", m_panMinX);
     description.readInt("panMaxX", m_panMaxX);
-    description.readFloat("panMinValue", m_panMinValue);
-    description.readFloat("panMaxValue", m_panMaxValue);
+    readNumber(description, "panMinValue", m_panMinValue, node);
+    readNumber(description, "panMaxValue", m_panMaxValue, node);
     description.readBool("forcedRestart", m_forcedRestart);
     description.readBool("forcedStop", m_forcedStop);
     description.readInt("maxUsers", m_maxUsers);
     double interval = 0;
-    if (description.readDouble("minStartInterval", interval))
-        m_minStartInterval = static_cast<uint32_t>(static_cast<int64_t>(interval));
+    if (description.readDouble("minStartInterval", interval)) {
+        // Truncated toward zero; beyond the range of a 64-bit integer it stays at the ends.
+        if (std::isnan(interval))
+            soundNumber(interval, static_cast<float>(m_minStartInterval), node, "minStartInterval");
+        else
+            m_minStartInterval = static_cast<uint32_t>(static_cast<int64_t>(std::clamp(interval, -9.2e18, 9.2e18)));
+    }
 }
 
 int32_t SoundNode::play(bool looped, float volume, float pan, float pitch)
@@ -115,7 +126,7 @@ void SoundNode::setVolume(float volume)
 {
     if (!SoundManager::isSoundAvailable())
         return;
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    m_volume = std::clamp(number(volume, m_volume, "volume"), 0.0f, 1.0f);
     audio::setVolume(m_channel, channelLevel(m_volume * (m_sound ? m_sound->getVolume() : 1.0f) * 255.0f));
 }
 
@@ -124,7 +135,7 @@ void SoundNode::setPanning(float panning)
     if (!SoundManager::isSoundAvailable())
         return;
     // The lower bound wins when the two cross.
-    m_panning = std::max(std::min(panning, m_panMaxValue), m_panMinValue);
+    m_panning = std::max(std::min(number(panning, m_panning, "pan"), m_panMaxValue), m_panMinValue);
     audio::setPan(m_channel, channelLevel(m_panning * (m_sound ? m_sound->getPanning() : 1.0f) * 127.0f + 128.0f));
 }
 
@@ -132,14 +143,22 @@ void SoundNode::setPitch(float pitch)
 {
     if (!SoundManager::isSoundAvailable())
         return;
-    m_pitch = std::clamp(pitch, 0.0001f, 7056.0f);
+    m_pitch = std::clamp(number(pitch, m_pitch, "pitch"), 0.0001f, 7056.0f);
     if (!m_sound || !m_sound->getSample())
         return;
-    const double frequency =
-        std::trunc(double(m_sound->getPitch()) * m_pitch * audio::sampleFrequency(m_sound->getSample()));
-    audio::setFrequency(m_channel, frequency <= audio::MinFrequency
-                                       ? audio::MinFrequency
-                                       : static_cast<int32_t>(std::min<double>(frequency, audio::MaxFrequency)));
+    audio::setFrequency(m_channel, channelFrequency(double(m_sound->getPitch()) * m_pitch *
+                                                    audio::sampleFrequency(m_sound->getSample())));
+}
+
+utf8string SoundNode::label() const
+{
+    return m_sound ? m_sound->label() : utf8string("Sound node '") + getName() + "'";
+}
+
+float SoundNode::number(float value, float kept, const char* what) const
+{
+    // Set every frame by some callers: the label is only made for the line.
+    return std::isnan(value) ? soundNumber(value, kept, label(), what) : value;
 }
 
 void SoundNode::setPaused(bool paused)

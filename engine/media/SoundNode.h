@@ -51,6 +51,11 @@ public:
     void setMaxUsers(int32_t users) { m_maxUsers = users; }
 
 private:
+    // How log lines name the node: by its sound, else by its name.
+    utf8string label() const;
+    // A number a setter was given: NaN keeps what the field holds, with a line.
+    float number(float value, float kept, const char* what) const;
+
     std::shared_ptr<Sound> m_sound;
     int32_t m_channel = -1;
     bool m_looped = false;

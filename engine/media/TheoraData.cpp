@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/media/Sound.h"
 #include "engine/media/SoundManager.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/Renderer.h"
@@ -636,8 +637,7 @@ void TheoraData::decode()
         const float effects = manager ? manager->getSoundVolume() : 1.0f;
         // Absolute: the effects volume is multiplied in here, and the inactive window's muting
         // (which works through the effects master) does not reach it.
-        // The volume comes from a script and may be anything, NaN included.
-        audio::setVolumeAbsolute(m_soundChannel, std::clamp(numberToInt(m_volume * effects * 255.0f), 0, 255));
+        audio::setVolumeAbsolute(m_soundChannel, channelLevel(m_volume * effects * 255.0f));
     }
 }
 

@@ -28,7 +28,9 @@ void Video::exportToLua(LuaVar& classTable)
     binder.propertyGetter("paused", [](Video* v) { return v->isPaused(); });
     binder.propertySetter("paused", [](Video* v, bool paused) { v->setPaused(paused); });
     binder.propertyGetter("volume", [](Video* v) { return v->getVolume(); });
-    binder.propertySetter("volume", [](Video* v, float volume) { v->setVolume(volume); });
+    binder.propertySetter("volume", [](Video* v, float volume) {
+        v->setVolume(soundNumber(volume, v->getVolume(), "Video '" + v->getFileName() + "'", "volume"));
+    });
     binder.propertyGetter("fileName", [](Video* v) { return v->getFileName(); });
     binder.propertyGetter("holdLastFrame", [](Video* v) { return v->getHoldLastFrame(); });
     binder.propertySetter("holdLastFrame", [](Video* v, bool hold) { v->setHoldLastFrame(hold); });

@@ -6,6 +6,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Task.h"
+#include "engine/media/Sound.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/SceneManager.h"
@@ -908,6 +909,29 @@ TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
     // Started again on the same saved data.
     startAgain();
     check("after a restart");
+}
+
+// A resource list whose sounds are described with NaN volumes and pans (0/0): the shift plays to
+// its score screen with every effect sounding at its default, and each sound's line says so.
+TEST_F(ShiftRun, SoundsDescribedWithNaNVolumesPlayThroughAShiftAtTheirDefaults)
+{
+    std::ofstream(m_root / "script/resources.lua", std::ios::app)
+        << "\nfor _, entry in pairs(resourceList) do\n"
+           "\tif entry.class == 'Sound' then entry.volume = 0/0 entry.panning = 0/0 end\n"
+           "end\n";
+    start(kDayOne);
+    draw(false);
+    NX2Test::DemoShift shift(*app, [this] { frame(); });
+    ASSERT_TRUE(shift.play()) << logged;
+    EXPECT_GE(shift.served(), 3);
+    const std::shared_ptr<Sound> served = app->getResourceManager()->getSound("SOUND_FOOD_TO_TRAY:sound");
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->getVolume(), 1.0f);
+    EXPECT_EQ(served->getPanning(), 1.0f);
+    EXPECT_NE(logged.find("Sound 'SOUND_FOOD_TO_TRAY': volume is not a number (NaN); it keeps 1\n"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("Sound 'SOUND_FOOD_TO_TRAY': panning is not a number (NaN); it keeps 1\n"),
+              std::string::npos);
 }
 
 // The pictures the on-screen checks look for: the heroine's body (tools/levelimages), a star under a

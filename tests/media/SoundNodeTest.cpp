@@ -1,7 +1,13 @@
 #include "MediaFixture.h"
 
+#include "engine/app/Log.h"
+
 #include "engine/media/SoundNode.h"
 #include "engine/scene/GameNode.h"
+
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace NX2Test;
 namespace audio = NX2::audio;
@@ -106,4 +112,57 @@ TEST_F(SoundNodeTest, MadeFromADescription)
     EXPECT_EQ(soundNode->getSound(), sound);
     EXPECT_TRUE(soundNode->isLooped());
     EXPECT_EQ(soundNode->getVolume(), 0.5f);
+}
+
+// The setters are driven every frame from positions and script values, descriptions are scripts':
+// a NaN keeps what the field held, with a line naming the sound.
+TEST_F(SoundNodeTest, NumbersThatAreNoNumberKeepWhatTheFieldsHeld)
+{
+    std::vector<std::string> lines;
+    NX2::setLogHook([&lines](const NX2::utf8string& line) { lines.push_back(line.str()); });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto node = makeNode();
+    const int32_t channel = node->play(true, 1, 0, 1);
+    node->setVolume(0.5f);
+    node->setPanning(0.5f);
+    node->setPitch(2.0f);
+    const auto before = settingsOf(channel);
+    node->setVolume(nan);
+    node->setPanning(nan);
+    node->setPitch(nan);
+    EXPECT_EQ(node->getVolume(), 0.5f);
+    EXPECT_EQ(node->getPanning(), 0.5f);
+    EXPECT_EQ(node->getPitch(), 2.0f);
+    const auto after = settingsOf(channel);
+    EXPECT_EQ(after.volume, before.volume);
+    EXPECT_EQ(after.pan, before.pan);
+    EXPECT_EQ(after.frequency, before.frequency);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("volume is not a number (NaN); it keeps 0.5"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("second.wav"), std::string::npos) << lines[0];
+
+    app->getObjectFactory()->registerFactory("SoundNode", std::make_shared<NX2::NodeFactoryOf<NX2::SoundNode>>());
+    NX2::utf8string code = "return { class = 'SoundNode', sound = 'x', section = 'sound', volume = 0/0, panning = 0/0,"
+                           " pitch = 0/0, panMinValue = 0/0, panMaxValue = 0/0, minStartInterval = 0/0 }";
+    lines.clear();
+    const auto made = NX2::SmartPtr<NX2::GameNode>(
+        app->getObjectFactory()->create(app->getLuaState()->runString(code)));
+    auto* described = dynamic_cast<NX2::SoundNode*>(made.get());
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->getVolume(), 1.0f);
+    EXPECT_EQ(described->getPanning(), 0.0f);
+    EXPECT_EQ(described->getPitch(), 1.0f);
+    EXPECT_EQ(lines.size(), 6u);
+    // The defaults stand: the pan range holds -2 to -1, the interval of 200 ms holds a second start.
+    described->setPanning(-2);
+    EXPECT_EQ(described->getPanning(), -1.0f);
+    const int32_t first = described->play(false, 1, 0, 1);
+    described->tick(100);
+    EXPECT_EQ(described->play(false, 1, 0, 1), first);
+
+    // A huge interval is held to the ends of the range it is truncated in, not undefined.
+    code = "return { class = 'SoundNode', sound = 'x', section = 'sound', minStartInterval = 1e300 }";
+    const auto huge = NX2::SmartPtr<NX2::GameNode>(app->getObjectFactory()->create(app->getLuaState()->runString(code)));
+    EXPECT_NE(dynamic_cast<NX2::SoundNode*>(huge.get()), nullptr);
+    NX2::setLogHook(nullptr);
 }

@@ -1,8 +1,12 @@
 #include "MediaFixture.h"
 
+#include "engine/app/Log.h"
 #include "engine/app/Message.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace NX2Test;
 namespace audio = NX2::audio;
@@ -58,6 +62,8 @@ TEST_F(MediaTest, PlayPathsSetTheChannelFromFactorsAndArguments)
         int wantVolume, wantPan, wantFrequency;
     };
     sound().setMusicVolume(0.4f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {{1, 1, 1}, 1, 0, 1, 255, 128, 22050},   // the plain path: the sample's defaults
         {{0.5f, 1, 1}, 1, 0, 1, 127, 127, 22050},
@@ -67,6 +73,14 @@ TEST_F(MediaTest, PlayPathsSetTheChannelFromFactorsAndArguments)
         {{1, 1, 1}, 1, 0, 0.001f, 255, 127, 100},
         {{1, 1, 1}, 1, 0, 100, 255, 127, 705600},
         {{1, 2, 1}, 1, 0.25f, 2, 255, 191, 44100},
+        // NaN plays as the defaults 1, 0, 1; infinities stay at the ends of the scales, and an
+        // infinite factor times 0 is 0.
+        {{1, 1, 1}, nan, 0.5f, 1, 255, 191, 22050},
+        {{0.5f, 1, 1}, 1, nan, nan, 127, 127, 22050},
+        {{inf, 1, 1}, 0, 0, 1, 0, 127, 22050},
+        {{1, inf, 1}, 1, -0.5f, 1, 255, 0, 22050},
+        {{1, 1, inf}, 1, 0, 1, 255, 127, 705600},
+        {{1, 1, 1}, inf, -inf, -inf, 255, 0, 100},
     };
     for (const Case& c : cases) {
         auto sound = loadedSound(dir, "tone.wav", 22050, 22050, c.factor[0], c.factor[1], c.factor[2]);
@@ -79,6 +93,37 @@ TEST_F(MediaTest, PlayPathsSetTheChannelFromFactorsAndArguments)
         EXPECT_FALSE(settings.absolute);
         audio::stop(channel);
     }
+}
+
+// Resource lists and scripts may hand over NaN (written as 0/0): it keeps its default, with a line
+// naming the sound and the number.
+TEST_F(MediaTest, NumbersThatAreNoNumberKeepTheirDefaults)
+{
+    std::vector<std::string> lines;
+    NX2::setLogHook([&lines](const NX2::utf8string& line) { lines.push_back(line.str()); });
+    writeBytes("tone.wav", toneWav(22050, 22050));
+    list(R"(resourceList = { ["tone.wav"] = { class = "Sound", id = "t", sections = "sound",
+                                              volume = 0/0, panning = 0/0, pitch = 0/0 } })");
+    const auto described = resources().getSound("t:sound");
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->getVolume(), 1.0f);
+    EXPECT_EQ(described->getPanning(), 1.0f);
+    EXPECT_EQ(described->getPitch(), 1.0f);
+    const auto said = [&lines](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("Sound 't': volume is not a number (NaN); it keeps 1\n"));
+    EXPECT_TRUE(said("Sound 't': panning is not a number (NaN); it keeps 1\n"));
+    EXPECT_TRUE(said("Sound 't': pitch is not a number (NaN); it keeps 1\n"));
+
+    // Arguments too: NaN plays as the default, with a line naming the sound.
+    lines.clear();
+    const int32_t channel = described->play(false, std::numeric_limits<float>::quiet_NaN(), 0.5f, 1);
+    EXPECT_EQ(settingsOf(channel).volume, 255);
+    EXPECT_TRUE(said("Sound 'tone.wav': volume is not a number (NaN); it keeps 1\n"));
+    EXPECT_EQ(lines.size(), 1u);
+    NX2::setLogHook(nullptr);
 }
 
 TEST_F(MediaTest, TimeIsTheLengthAtTheSamplesOwnRate)
@@ -131,6 +176,11 @@ TEST_F(MediaTest, VolumesThatAreNoNumberKeepTheVolumeAsItWas)
         const int volume = settingsOf(music->channel).volume;
         EXPECT_TRUE(volume >= 0 && volume <= 255) << level;
     }
+    // A fade to NaN would never end: the music keeps its level.
+    music->baseVolume = 1.0f;
+    sound().setStreamVolumeTimed(nan, 100);
+    EXPECT_EQ(music->target, 1.0f);
+    EXPECT_EQ(music->level, 1.0f);
 }
 
 TEST_F(MediaTest, VolumesFollowTheWindowAndTheMuteFlag)

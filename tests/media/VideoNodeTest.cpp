@@ -164,10 +164,11 @@ TEST_F(VideoNodeTest, TheScriptInterfaceAndTheEndOfTheFile)
              EXPECT_EQ(channelVolume(v), 255);
              EXPECT_EQ(script(v, "return v.volume").toNumber(), 2.0);
              EXPECT_TRUE(settingsOf(v.getData()->getSoundChannel()).absolute);
-             // NaN is no volume: silence.
+             // NaN is no volume: the one it had stays.
              script(v, "v.volume = 0/0");
              frames(v, 1);
-             EXPECT_EQ(channelVolume(v), 0);
+             EXPECT_EQ(channelVolume(v), 255);
+             EXPECT_EQ(script(v, "return v.volume").toNumber(), 2.0);
          }},
         {"looped restarts and calls the hook at every end", "file = 'other.ogv', looped = true",
          [this](TheoraVideo& v) {
