@@ -1,12 +1,15 @@
 #include "engine/resources/HitMask.h"
 
 #include "engine/app/Application.h"
+#include "engine/app/Log.h"
 #include "engine/resources/ImageFrame.h"
 #include "engine/resources/Mask.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaObject.h"
 #include "engine/script/LuaVar.h"
+
+#include <cmath>
 
 namespace NX2 {
 
@@ -88,7 +91,13 @@ void iHitMask::exportToLua(LuaVar& classTable)
 {
     LuaBinder binder(classTable);
     binder.propertyGetter("hitMaskThreshold", [](iHitMask* hitMask) { return hitMask->getHitMaskThreshold(); });
-    binder.propertySetter("hitMaskThreshold", [](iHitMask* hitMask, float threshold) { hitMask->setHitMaskThreshold(threshold); });
+    binder.propertySetter("hitMaskThreshold", [](iHitMask* hitMask, float threshold) {
+        // NaN would read as a threshold that is set (it is not below 0): the one held stays.
+        if (std::isnan(threshold))
+            logf("Hit mask threshold is not a number (NaN); it keeps %g\n", hitMask->getHitMaskThreshold());
+        else
+            hitMask->setHitMaskThreshold(threshold);
+    });
 }
 
 void iHitMask::setMask(const std::shared_ptr<Mask>& mask)

@@ -1,5 +1,6 @@
 #include "engine/resources/ImageFrame.h"
 
+#include "engine/app/Numeric.h"
 #include "engine/render/ImageData.h"
 #include "engine/script/LuaVar.h"
 
@@ -273,7 +274,8 @@ bool ImageFrame::buildAlphaBits(float threshold)
         alphaBits.reset();
         return false;
     }
-    const auto t8 = uint32_t(std::clamp(int(threshold * 255.0f + 0.5f), 0, 255));
+    // The threshold is a script's: a huge one is held to the byte's range (NaN never gets here).
+    const auto t8 = uint32_t(heldToInt(threshold * 255.0f + 0.5f, 0, 255, 128));
     auto bits = std::make_shared<std::vector<uint8_t>>((size_t(width) * size_t(height) + 7) / 8, 0);
     int32_t cutX, cutY;
     const Span span = clipToFrame(*this, 0, 0, width, height, cutX, cutY);

@@ -1,5 +1,6 @@
 #include "engine/resources/Mask.h"
 
+#include "engine/app/Numeric.h"
 #include "engine/resources/ImageLoader.h"
 #include "engine/resources/ResourceObject.h"
 
@@ -34,7 +35,8 @@ int32_t Mask::load(float threshold)
 
 void Mask::alphaToBits(float threshold)
 {
-    const int t = std::clamp(int(threshold * 255.0f + 0.5f), 0, 255);
+    // The threshold is a resource list's: a huge one is held to the byte's range (NaN never gets here).
+    const int t = heldToInt(threshold * 255.0f + 0.5f, 0, 255, 128);
     const size_t pixels = size_t(m_width) * size_t(m_height);
     std::vector<uint8_t> bits((pixels + 7) / 8, 0);
     for (size_t n = 0; n < pixels && n < m_data.size(); ++n)

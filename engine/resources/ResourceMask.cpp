@@ -1,9 +1,12 @@
 #include "engine/resources/ResourceMask.h"
 
+#include "engine/app/Log.h"
 #include "engine/resources/Mask.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaVar.h"
+
+#include <cmath>
 
 namespace NX2 {
 
@@ -24,7 +27,14 @@ void ResourceMask::readProperties(const LuaVar& description)
         setFile(file);
         m_kind = 1;
     }
-    description.readFloat("hitMaskThreshold", m_threshold);
+    float threshold = 0.0f;
+    if (description.readFloat("hitMaskThreshold", threshold)) {
+        if (std::isnan(threshold))
+            logf("Mask '%s': hitMaskThreshold is not a number (NaN); it keeps %g\n",
+                 (m_id.empty() ? m_file : m_id).c_str(), m_threshold);
+        else
+            m_threshold = threshold;
+    }
     description.readInt("frames", m_frames);
 }
 

@@ -92,7 +92,9 @@ TEST_F(HitMaskTest, ThresholdsOfAlphaToBits)
     const struct {
         float threshold;
         std::vector<bool> bits;
-    } cases[] = {{0.5f, {false, false, true, true}}, {0.0f, {true, true, true, true}}, {1.0f, {false, false, false, true}}};
+    } cases[] = {{0.5f, {false, false, true, true}}, {0.0f, {true, true, true, true}}, {1.0f, {false, false, false, true}},
+                 // Thresholds a list may give far beyond 0..1 stay at the byte's ends.
+                 {1e30f, {false, false, false, true}}, {-1e30f, {true, true, true, true}}};
     for (const auto& c : cases) {
         NX2::Mask mask("alpha.png", NX2::Mask::Bits);
         ASSERT_EQ(mask.load(c.threshold), -1);
@@ -100,6 +102,15 @@ TEST_F(HitMaskTest, ThresholdsOfAlphaToBits)
             EXPECT_EQ(mask.bit(x, 0), c.bits[size_t(x)]) << c.threshold << " " << x;
     }
     EXPECT_EQ(NX2::Mask("", 1).load(0.5f), 4);
+
+    // A list's NaN keeps the default 0.5.
+    addList("list.lua", R"(resourceList = {
+        {class = "Mask", id = "nan", bitMask = "alpha.png", hitMaskThreshold = 0/0, sections = "menu"}})");
+    manager->readResourceList();
+    const auto read = manager->getMask("nan");
+    ASSERT_TRUE(read);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(read->bit(x, 0), x >= 2) << x;
 }
 
 TEST_F(HitMaskTest, ImageAlphaWhenNoMask)
@@ -184,4 +195,17 @@ TEST_F(HitMaskTest, ScriptsReadAndSetTheThreshold)
     EXPECT_TRUE(probe.getLuaTable().rawGet("hitMaskThreshold").isNil());
     probe.setHitMaskThreshold(0.75f);
     EXPECT_FLOAT_EQ(table("probe.hitMaskThreshold").toFloat(), 0.75f);
+
+    // NaN is no threshold to set (it would not read as off either); huge ones hold the frame's
+    // alpha bits at the byte's ends.
+    table("(function() probe.hitMaskThreshold = 0/0 end)()");
+    EXPECT_FLOAT_EQ(probe.getHitMaskThreshold(), 0.75f);
+    auto data = std::make_shared<NX2::testing::MemoryImageData>(app.getRenderer(), "t", 2, 1, 2, 1);
+    data->pixels = {0x00000000u, 0xFF000000u};
+    for (const float threshold : {1e30f, -1e30f}) {
+        NX2::ImageFrame frame(data, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(frame.buildAlphaBits(threshold));
+        EXPECT_EQ(frame.hitTestAlphaBits(0, 0, 0), threshold < 0) << threshold;
+        EXPECT_TRUE(frame.hitTestAlphaBits(1, 0, 0)) << threshold;
+    }
 }
