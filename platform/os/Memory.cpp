@@ -2,60 +2,29 @@
 
 // First, for the C library's own macros: __GLIBC__ is defined by its headers.
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 namespace NX2::os {
 
-#if defined(__GLIBC__)
-namespace {
-
-// How much of the heap is backed by huge pages: somewhat more than a start's scripts, objects and
-// graphics driver blocks reach by the first frame (some 19 MiB); growth past it takes small pages.
-constexpr size_t kHugeHeapBytes = size_t(24) << 20;
-constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-
-// Grows the heap by bytes and frees them again, where the thresholds above keep them, having
-// asked the system to back that stretch with 2 MiB pages: the heap's next blocks come from it, a
-// page fault each 2 MiB instead of each 4 KiB. On a virtual machine the first write to a fresh
-// small page costs several microseconds, thousands of times over in a start. Nothing is written:
-// the stretch takes memory only as it is used.
-void backHeapWithHugePages(size_t bytes)
-{
-#if !defined(__SANITIZE_ADDRESS__)
-    void* block = std::malloc(bytes);
-    if (!block)
-        return;
-    const auto at = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (at + bytes) & ~(kHugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    std::free(block);
-#else
-    (void)bytes;
-#endif
-}
-
-} // namespace
-#endif
-
 void keepFreedMemory()
 {
 #if defined(__GLIBC__)
-    // The settings the allocator itself moves to once a block of the largest size it would map
-    // alone has been freed: blocks up to 32 MiB come from the heap, and the heap is trimmed only
-    // when 64 MiB at its top are free. Left to itself it starts at 128 KiB for both and raises
-    // them only on such frees.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Blocks up to 2 MiB come from the heap, and the heap is trimmed only when 64 MiB at its top
+    // are free: a frame's blocks, the driver's storage for the frame's shared vertex buffer (about
+    // a MiB) the largest of them, are taken again from pages already in place. Larger blocks (a
+    // window's back buffer, a picture's texture) are made once and mapped on their own, so that
+    // one freed goes back to the system: freed inside the heap it stayed resident, a hole that
+    // later blocks filled only in part, and raised a start's peak by some 2 MiB. Left to itself
+    // the allocator starts at 128 KiB for both and raises them only on frees of mapped blocks.
+    // The heap is not backed by 2 MiB pages: a start leaves blocks in it that are never written
+    // whole and freed blocks that are never filled again, and a huge page makes all of its 2 MiB
+    // resident at the first write; every stretch of them measured raised the start's peak by more
+    // than the page faults it saved were worth.
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    static const bool backed = (backHeapWithHugePages(kHugeHeapBytes), true);
-    (void)backed;
 #endif
 }
 

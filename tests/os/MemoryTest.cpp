@@ -1,47 +1,51 @@
-// The allocator settings a start makes: the heap's first stretch is backed by huge pages.
+// The allocator settings a start makes: which freed blocks the process keeps and which go back.
 #include "platform/os/Memory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The flags of the mapping that holds address, as /proc/self/smaps lists them; empty when none does.
-std::string mappingFlags(const void* address)
+// Resident anonymous memory of this process, in KiB; -1 where the system does not say.
+long residentAnonKiB()
 {
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
+    std::ifstream status("/proc/self/status");
     std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line)) {
-        uintptr_t from = 0, to = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> from >> dash >> to && dash == '-') {
-            inside = at >= from && at < to;
-            continue;
-        }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
-            return line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::strtol(line.c_str() + 8, nullptr, 10);
     }
-    return {};
+    return -1;
 }
 
-std::string hugePageMode()
+long minorFaults()
 {
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string text;
-    std::getline(mode, text);
-    return text;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
-TEST(Memory, TheHeapsNextBlocksLieInStretchesBackedByHugePages)
+char* writtenBlock(size_t bytes)
+{
+    auto* block = static_cast<char*>(std::malloc(bytes));
+    if (block) {
+        std::memset(block, 1, bytes);
+        // The writes must happen: nothing reads them.
+        asm volatile("" : : "r"(block) : "memory");
+    }
+    return block;
+}
+
+// A block of a frame's size (the driver's storage for the frame's shared vertex buffer) is taken
+// again from the pages it had; one of a window's back buffer or a picture's texture, made once,
+// goes back to the system when freed instead of staying resident in the heap.
+TEST(Memory, FreedFrameBlocksAreKeptAndLargerOnesGoBack)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker's allocator keeps its own heap";
@@ -50,22 +54,27 @@ TEST(Memory, TheHeapsNextBlocksLieInStretchesBackedByHugePages)
     GTEST_SKIP() << "the address checker's allocator keeps its own heap";
 #endif
 #endif
-    if (hugePageMode().find("[never]") != std::string::npos || hugePageMode().empty())
-        GTEST_SKIP() << "the system offers no huge pages";
+    if (residentAnonKiB() < 0)
+        GTEST_SKIP() << "the system does not say how much memory is resident";
     NX2::os::keepFreedMemory();
-    NX2::os::keepFreedMemory();  // a second call changes nothing
-    // A start's many small blocks and a few of a picture's size, past the first 2 MiB boundary of
-    // what is left of the heap.
-    for (const size_t bytes : {size_t(200), size_t(1) << 20}) {
-        SCOPED_TRACE(bytes);
-        std::vector<void*> blocks;
-        for (size_t total = 0; total < (size_t(6) << 20); total += bytes)
-            blocks.push_back(std::malloc(bytes));
-        ASSERT_NE(blocks.back(), nullptr);
-        EXPECT_NE(mappingFlags(blocks.back()).find(" hg"), std::string::npos) << mappingFlags(blocks.back());
-        for (void* block : blocks)
-            std::free(block);
-    }
+
+    constexpr size_t frameBlock = size_t(1) << 20;
+    std::free(writtenBlock(frameBlock));
+    const long before = minorFaults();
+    char* again = writtenBlock(frameBlock);
+    ASSERT_NE(again, nullptr);
+    const long faults = minorFaults() - before;
+    std::free(again);
+    // 256 pages; taken again from the system, every one of them faults in anew.
+    EXPECT_LT(faults, 16) << "a frame's block faulted in " << faults << " pages again";
+
+    constexpr size_t pictureBlock = size_t(3) << 20;
+    char* picture = writtenBlock(pictureBlock);
+    ASSERT_NE(picture, nullptr);
+    const long held = residentAnonKiB();
+    std::free(picture);
+    const long givenBack = held - residentAnonKiB();
+    EXPECT_GE(givenBack, 2 << 10) << "a freed 3 MiB block gave back " << givenBack << " KiB";
 }
 
 } // namespace
