@@ -6,14 +6,16 @@
 // cache and the programs the game stored kept), whose settings hold only the window mode: a
 // window, as the floor opens. A first start with no settings at all goes full screen; on a display without a window manager SDL then
 // waits about 100 ms for an answer that never comes, on the way in and again on the way out,
-// which would measure the display rather than the program. Reports min / median / max, the ratio of the medians and the peak memory of each;
-// the game's median start must stay within 1.5 times the floor's. A run that fails, or a game that
+// which would measure the display rather than the program. Reports min / median / max, the ratio of the medians, and the median peak memory
+// and page faults of each; the game's median start must stay within 1.5 times the floor's, and its
+// median peak within a stated distance of the floor's. A run that fails, or a game that
 // never got as far as saving its settings on the way out, fails the benchmark. Beside the wall times it reports the processor time each run used (all
 // its threads): on a machine shared with other work that figure moves far less than the wall
 // time does.
 #include "BenchCheck.h"
 
 #include "engine/resources/Scrambler.h"
+#include "platform/window/Window.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,11 +35,21 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How far the game's peak memory may stand above the floor's, in MiB: what a comparable engine's
+// empty program adds to the same floor in a window (103.9 MiB against the floor's 74.8 MiB).
+constexpr double kPeakOverFloorMiB = 29.0;
+// On a screen wider than 1,400 pixels the game's splash shows its 2048 x 1536 picture instead of
+// the 1024 x 768 one: its decoded pixels and its texture, 12 MiB each and both held while the
+// texture is made, come on top.
+constexpr int kSmallSplashScreenWidth = 1400;
+constexpr double kLargeSplashMiB = 24.0;
+
 struct Run {
     bool ok = false;
     double ms = 0.0;
     double cpuMs = 0.0;
     double peakMiB = 0.0;
+    double faults = 0.0;  // minor page faults: first touches of fresh memory and of mapped files
 };
 
 // Runs program in folder with the given user folders, the output thrown away.
@@ -72,6 +84,7 @@ Run launch(const char* program, const std::string& folder, const std::string& ho
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     const auto millis = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
     run.cpuMs = millis(usage.ru_utime) + millis(usage.ru_stime);
+    run.faults = static_cast<double>(usage.ru_minflt);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -132,7 +145,7 @@ void BM_Startup(benchmark::State& state)
         return;
     }
 
-    std::vector<double> game, floor, gameMiB, floorMiB, gameCpu, floorCpu;
+    std::vector<double> game, floor, gameMiB, floorMiB, gameCpu, floorCpu, gameFaults, floorFaults;
     bool failed = false;
     bool saved = true;
     int round = 0;
@@ -165,6 +178,8 @@ void BM_Startup(benchmark::State& state)
         gameCpu.push_back(ours.cpuMs);
         floorCpu.push_back(bare.cpuMs);
         floorMiB.push_back(bare.peakMiB);
+        gameFaults.push_back(ours.faults);
+        floorFaults.push_back(bare.faults);
     }
     std::error_code ignored;
     fs::remove_all(home, ignored);
@@ -182,21 +197,44 @@ void BM_Startup(benchmark::State& state)
     state.counters["game_cpu_ms"] = oursCpu;
     state.counters["floor_cpu_ms"] = bareCpu;
     state.counters["game_to_floor_cpu"] = bareCpu > 0.0 ? oursCpu / bareCpu : 0.0;
-    state.counters["game_peak_MiB"] = *std::max_element(gameMiB.begin(), gameMiB.end());
-    state.counters["floor_peak_MiB"] = *std::max_element(floorMiB.begin(), floorMiB.end());
+    // A start's peak is steady from run to run, to a few hundred KiB: the medians are the figures.
+    const double oursMiB = median(gameMiB);
+    const double bareMiB = median(floorMiB);
+    state.counters["game_peak_MiB"] = oursMiB;
+    state.counters["floor_peak_MiB"] = bareMiB;
+    state.counters["game_faults"] = median(gameFaults);
+    state.counters["floor_faults"] = median(floorFaults);
     std::fprintf(stderr,
                  "startup, %zu runs each: game min %.0f / median %.0f / max %.0f ms, floor min %.0f / median %.0f / "
-                 "max %.0f ms, game / floor %.2f; peak memory game %.1f MiB, floor %.1f MiB\n",
+                 "max %.0f ms, game / floor %.2f\n",
                  game.size(), *std::min_element(game.begin(), game.end()), ours,
                  *std::max_element(game.begin(), game.end()), *std::min_element(floor.begin(), floor.end()), bare,
-                 *std::max_element(floor.begin(), floor.end()), bare > 0.0 ? ours / bare : 0.0,
-                 *std::max_element(gameMiB.begin(), gameMiB.end()), *std::max_element(floorMiB.begin(), floorMiB.end()));
+                 *std::max_element(floor.begin(), floor.end()), bare > 0.0 ? ours / bare : 0.0);
+    std::fprintf(stderr,
+                 "startup peak memory (medians, min-max): game %.1f MiB (%.1f-%.1f), floor %.1f MiB (%.1f-%.1f); "
+                 "page faults (medians): game %.0f, floor %.0f\n",
+                 oursMiB, *std::min_element(gameMiB.begin(), gameMiB.end()),
+                 *std::max_element(gameMiB.begin(), gameMiB.end()), bareMiB,
+                 *std::min_element(floorMiB.begin(), floorMiB.end()),
+                 *std::max_element(floorMiB.begin(), floorMiB.end()), median(gameFaults), median(floorFaults));
     std::fprintf(stderr, "startup processor time (medians): game %.0f ms, floor %.0f ms, game / floor %.2f\n", oursCpu,
                  bareCpu, bareCpu > 0.0 ? oursCpu / bareCpu : 0.0);
     NX2Bench::Limits limits(state, "startup");
     limits.premise(!failed, "a start failed (exit status not 0)");
     limits.premise(saved, "the game did not get as far as saving its settings");
     limits.atMost("game_to_floor", bare > 0.0 ? ours / bare : 0.0, 1.5);
+    // Both programs share the graphics driver, the window system and the C and C++ libraries, so
+    // the game's peak is held to the floor's and what the game's own start adds above it: its
+    // program, scripts and objects, the splash picture and the shaders the driver compiles for its
+    // first frame. That addition is bounded at what a comparable engine's empty program adds to the
+    // same floor.
+    int screenWidth = 0, screenHeight = 0;
+    NX2::platform::primaryScreenSize(screenWidth, screenHeight);
+    const bool largeSplash = screenWidth > kSmallSplashScreenWidth;
+    std::fprintf(stderr, "startup screen %d x %d: the splash shows its %s picture\n", screenWidth, screenHeight,
+                 largeSplash ? "large" : "small");
+    limits.atMost("game_peak_over_floor_MiB", oursMiB - bareMiB,
+                  kPeakOverFloorMiB + (largeSplash ? kLargeSplashMiB : 0.0));
 }
 
 BENCHMARK(BM_Startup)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
