@@ -39,6 +39,10 @@ constexpr unsigned char UNCHANGED = 0x80;
 constexpr unsigned char FIELDS_MARK = 0x40;
 constexpr unsigned char FIELDS_MARK_CLEAR = 0x20;
 constexpr unsigned char MARK_BITS = UNCHANGED | FIELDS_MARK | FIELDS_MARK_CLEAR;
+// The bit of the metamethod cache by which a metatable says it has no __mode: the collector looks
+// the mode up in the metatable of every table it goes through, and a store into the metatable
+// clears the bit with every other flag.
+constexpr unsigned char MODE_ABSENT = 1u << 3;
 
 unsigned char& flagsOf(const void* table)
 {
@@ -97,6 +101,21 @@ bool checkTableMarks()
     flagsOf(table) = static_cast<unsigned char>((flagsOf(table) | UNCHANGED | FIELDS_MARK) & ~FIELDS_MARK_CLEAR);
     lua_getfield(L, t, "absent");
     works = works && (flagsOf(table) & MARK_BITS) == (UNCHANGED | FIELDS_MARK);
+    // A collection notes in a reachable table's metatable that it has no mode, and not for one with.
+    auto metatableFlagsAfterCollection = [&](const char* mode) {
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, "k");
+        lua_setfield(L, -2, mode);
+        const void* metatable = lua_topointer(L, -1);
+        lua_setmetatable(L, -2);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        const unsigned char flags = flagsOf(metatable);
+        lua_pop(L, 1);
+        return flags;
+    };
+    works = works && (metatableFlagsAfterCollection("other") & MODE_ABSENT) != 0 &&
+            (metatableFlagsAfterCollection("__mode") & MODE_ABSENT) == 0;
     lua_close(L);
     return works;
 }
@@ -127,9 +146,45 @@ bool namedFieldsUnchanged(const void* table)
     return tableMarksWork() && (flagsOf(table) & (FIELDS_MARK | FIELDS_MARK_CLEAR)) == FIELDS_MARK;
 }
 
-bool ChainSnapshot::add(const void* table)
+namespace {
+
+// Whether the collector leaves the entries of the table at the slot alone: its metatable has no
+// __mode. What a metatable was found to lack is kept in its flags, as Lua keeps it, until a store.
+bool keepsItsEntries(lua_State* L, int slot, const void* table)
 {
-    if (m_count >= CAPACITY)
+    const void* metatable = metatableOf(table);
+    if (!metatable || (flagsOf(metatable) & MODE_ABSENT) != 0)
+        return true;
+    if (!lua_checkstack(L, 2))
+        return false;
+    lua_getmetatable(L, slot);
+    lua_pushliteral(L, "__mode");
+    lua_rawget(L, -2);
+    const bool keeps = lua_isnil(L, -1);
+    lua_pop(L, 2);
+    if (keeps)
+        flagsOf(metatable) |= MODE_ABSENT;
+    return keeps;
+}
+
+// Sets the table's mark; true when a store had cleared it.
+bool mark(const void* table)
+{
+    unsigned char& flags = flagsOf(table);
+    if ((flags & UNCHANGED) != 0)
+        return false;
+    flags |= UNCHANGED;
+    return true;
+}
+
+} // namespace
+
+bool ChainSnapshot::add(lua_State* L, int slot)
+{
+    if (m_count >= CAPACITY || !tableMarksWork())
+        return false;
+    const void* table = lua_topointer(L, slot);
+    if (!keepsItsEntries(L, slot, table))
         return false;
     m_links[m_count++] = Link{table, nullptr};
     return true;
@@ -142,12 +197,11 @@ bool ChainSnapshot::take()
     bool changed = false;
     for (int i = 0; i < m_count; ++i) {
         Link& link = m_links[i];
-        unsigned char& flags = flagsOf(link.table);
-        if ((flags & UNCHANGED) == 0) {
-            flags |= UNCHANGED;
-            changed = true;
-        }
+        changed |= mark(link.table);
+        // A store into the metatable may give it a mode.
         link.metatable = metatableOf(link.table);
+        if (link.metatable)
+            changed |= mark(link.metatable);
     }
     if (changed)
         g_markGeneration.fetch_add(1, std::memory_order_relaxed);
@@ -161,7 +215,8 @@ bool ChainSnapshot::stands() const
         return false;
     for (int i = 0; i < m_count; ++i) {
         const Link& link = m_links[i];
-        if ((flagsOf(link.table) & UNCHANGED) == 0 || metatableOf(link.table) != link.metatable)
+        if ((flagsOf(link.table) & UNCHANGED) == 0 || metatableOf(link.table) != link.metatable ||
+            (link.metatable && (flagsOf(link.metatable) & UNCHANGED) == 0))
             return false;
     }
     return true;
@@ -282,14 +337,35 @@ ChainNotes::ChainRecord* ChainNotes::findChain(const void* cls)
     return const_cast<ChainRecord*>(static_cast<const ChainNotes*>(this)->findChain(cls));
 }
 
+bool ChainNotes::hold(lua_State* L, int cls, size_t record)
+{
+    if (!lua_checkstack(L, 3))
+        return false;
+    const int slot = cls < 0 ? lua_gettop(L) + cls + 1 : cls;
+    lua_pushlightuserdata(L, this);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, static_cast<int>(CHAIN_RECORDS), 0);
+        lua_pushlightuserdata(L, this);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, slot);
+    lua_rawseti(L, -2, static_cast<int>(record) + 1);
+    lua_pop(L, 1);
+    return true;
+}
+
 uint32_t ChainNotes::absentAlongChain(const void* cls) const
 {
     const ChainRecord* record = findChain(cls);
     return record && record->chain.stands() ? record->absent : 0;
 }
 
-void ChainNotes::noteChain(const void* cls, uint32_t names, const ChainSnapshot& chain)
+void ChainNotes::noteChain(lua_State* L, int clsSlot, uint32_t names, const ChainSnapshot& chain)
 {
+    const void* cls = lua_topointer(L, clsSlot);
     ChainRecord* record = findChain(cls);
     if (record) {
         // Names an earlier walk found absent hold as long as that walk's chain stands, which is the
@@ -306,6 +382,10 @@ void ChainNotes::noteChain(const void* cls, uint32_t names, const ChainSnapshot&
                 record = &candidate;
                 break;
             }
+        }
+        if (!hold(L, clsSlot, static_cast<size_t>(record - m_chains))) {
+            record->cls = nullptr;
+            return;
         }
     }
     record->cls = cls;
@@ -388,7 +468,7 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     bool whole = byChain;
     auto take = [&](int table) {
         if (whole)
-            whole = snapshot.add(lua_topointer(L, table));
+            whole = snapshot.add(L, table);
     };
     // The tables a walk went through, to be noted once it ends; past the capacity nothing is noted.
     const void* visited[MAX_NOTED];
@@ -486,7 +566,7 @@ int walkChain(lua_State* L, int cls, int lookupNames, const int* keys, int count
     noteVisited(ChainNotes::TABLES, absent, tail);
     if (whole && firstOpen(limit) < limit && snapshot.take()) {
         if (notes && absent != 0)
-            notes->noteChain(lua_topointer(L, cls), absent, snapshot);
+            notes->noteChain(L, cls, absent, snapshot);
         if (chain)
             *chain = snapshot;
     }
@@ -586,14 +666,14 @@ bool takeChain(lua_State* L, AccessorMemo& memo)
         const int type = lua_type(L, walker);
         if (isFalse(L, type, walker))
             break;
-        whole = type == LUA_TTABLE && memo.chain.add(lua_topointer(L, walker));
+        whole = type == LUA_TTABLE && memo.chain.add(L, walker);
         if (!whole)
             break;
         lua_pushvalue(L, lua_upvalueindex(UPVALUE_ACCESSORS));
         lua_rawget(L, walker);
         const int accessorsType = lua_type(L, -1);
         if (accessorsType == LUA_TTABLE)
-            whole = memo.chain.add(lua_topointer(L, -1));
+            whole = memo.chain.add(L, lua_gettop(L));
         else
             whole = isFalse(L, accessorsType, -1);
         lua_pop(L, 1);

@@ -23,15 +23,20 @@ enum ClassLookupName : int { LOOKUP_INDEX, LOOKUP_CLASS_INDEX, LOOKUP_GETTERS, L
 
 // The tables a finished walk of a class chain read (the classes, their getter tables and their
 // metatables), each with its metatable, taken so that a later look-up can tell whether the chain still
-// stands exactly as walked: no key stored into any of its tables since and no metatable changed. A
-// table taken carries a mark in its header that every store of a key into it clears (see
-// ClassLookup.cpp); where the script library's tables carry no such header, nothing is ever taken.
+// stands exactly as walked: no key stored into any of its tables or their metatables since and no
+// metatable changed. A table taken carries a mark in its header that every store of a key into it
+// clears (see ClassLookup.cpp); where the script library's tables carry no such header, nothing is
+// ever taken. Only the collector removes a key without a store, from a table with weak entries:
+// a chain holding one (a table whose metatable has a __mode) is never taken. Each table is reached
+// from one added before it, and stands() reads them in that order, so it never reads a table that a
+// change it has not seen yet may have let go, as long as the first table lives.
 class ChainSnapshot {
 public:
     static constexpr int CAPACITY = 48;
     void clear() { m_count = 0; }
-    // False once the chain has more tables than a snapshot holds.
-    bool add(const void* table);
+    // The table at the slot, reached from one added before. False once the chain has more tables
+    // than a snapshot holds or one whose entries the collector may remove.
+    bool add(lua_State* L, int slot);
     // Marks the tables added; false when the chain cannot be taken.
     bool take();
     bool stands() const;
@@ -69,9 +74,11 @@ public:
     uint32_t absentForObjectsOf(const void* cls) const;
     void noteClass(const void* cls);
     // Beyond the epoch: the names known absent along the whole chain from a class, for as long as the
-    // chain stands as the walk that found them took it.
+    // chain stands as the walk that found them took it. A record holds its class (in a table the
+    // registry keeps for these notes), so no other table takes the class's address while it is kept.
     uint32_t absentAlongChain(const void* cls) const;
-    void noteChain(const void* cls, uint32_t names, const ChainSnapshot& chain);
+    // For the class at the slot.
+    void noteChain(lua_State* L, int cls, uint32_t names, const ChainSnapshot& chain);
 
 private:
     struct Entry {
@@ -97,6 +104,8 @@ private:
     static constexpr size_t CHAIN_PROBES = 4;
     ChainRecord* findChain(const void* cls);
     const ChainRecord* findChain(const void* cls) const;
+    // Keeps the class at the slot as the given record's; false when it cannot.
+    bool hold(lua_State* L, int cls, size_t record);
     ChainRecord m_chains[CHAIN_RECORDS];
 };
 

@@ -165,6 +165,8 @@ bool LuaState::init()
     m_classIndexKeyRef = makeRegistryString(L, "__classIndex");
     m_gettersKeyRef = makeRegistryString(L, "__getters");
     m_baseKeyRef = makeRegistryString(L, "__base");
+    lua_createtable(L, static_cast<int>(CLASS_CHAINS), 0);
+    m_chainClassesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     // For the class library (engine/core.lua).
     lua_pushcfunction(L, makeClassAccessors);
     lua_setfield(L, LUA_REGISTRYINDEX, "nxClassAccessors");
@@ -572,7 +574,7 @@ bool LuaState::isKnownAbsent(const void* cls, std::string_view name, size_t hash
     return false;
 }
 
-uint64_t LuaState::keepChain(const void* cls, const ChainSnapshot& chain)
+uint64_t LuaState::keepChain(int owner, const void* cls, const ChainSnapshot& chain)
 {
     // A chain kept that still stands is the one just walked: the names noted with it stay good.
     if (const ClassChain* kept = keptChain(cls); kept && kept->chain.stands())
@@ -586,16 +588,26 @@ uint64_t LuaState::keepChain(const void* cls, const ChainSnapshot& chain)
             break;
         }
     }
+    if (kept->cls != cls) {
+        // Held while kept: no other class can come to its address and pass for it.
+        lua_State* L = m_lua;
+        if (!lua_checkstack(L, 2))
+            return 0;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_chainClassesRef);
+        lua_getmetatable(L, owner);
+        lua_rawseti(L, -2, static_cast<int>(kept - m_classChains.data()) + 1);
+        lua_pop(L, 1);
+    }
     kept->cls = cls;
     kept->serial = ++m_lastChainSerial;
     kept->chain = chain;
     return kept->serial;
 }
 
-void LuaState::noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain)
+void LuaState::noteAbsent(int owner, const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain)
 {
     const uint64_t epoch = tableEpoch();
-    const uint64_t serial = chain.stands() ? keepChain(cls, chain) : 0;
+    const uint64_t serial = chain.stands() ? keepChain(owner, cls, chain) : 0;
     AbsentName* free = nullptr;
     for (size_t probe = 0; probe < ABSENT_PROBES; ++probe) {
         AbsentName& slot = m_absentNames[(hash + probe) % ABSENT_SLOTS];
@@ -644,7 +656,7 @@ bool LuaState::classLookup(int t)
     const bool read = readClassFields(L, t, key + 1, &key, 1, result, nullptr, nullptr, &chain) == 1;
     if (read) {
         if (cls && lua_isnil(L, result))
-            noteAbsent(cls, name, hash, chain);
+            noteAbsent(t, cls, name, hash, chain);
         lua_replace(L, key);
     }
     lua_settop(L, key);

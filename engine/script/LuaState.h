@@ -149,13 +149,16 @@ private:
     static constexpr size_t CLASS_CHAINS = 64;
     static constexpr size_t CHAIN_PROBES = 4;
     bool isKnownAbsent(const void* cls, std::string_view name, size_t hash) const;
-    void noteAbsent(const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain);
+    // cls is the metatable of the table at the slot owner.
+    void noteAbsent(int owner, const void* cls, std::string_view name, size_t hash, const ChainSnapshot& chain);
     bool slotCounts(const AbsentName& slot, uint64_t epoch) const;
-    uint64_t keepChain(const void* cls, const ChainSnapshot& chain);
+    uint64_t keepChain(int owner, const void* cls, const ChainSnapshot& chain);
     const ClassChain* keptChain(const void* cls) const;
     std::vector<AbsentName> m_absentNames = std::vector<AbsentName>(ABSENT_SLOTS);
     std::vector<ClassChain> m_classChains = std::vector<ClassChain>(CLASS_CHAINS);
     uint64_t m_lastChainSerial = 0;
+    // Registry reference of the list that holds each kept chain's class, by its place.
+    int m_chainClassesRef = -2;
 };
 
 // A new empty table in the given state.

@@ -226,5 +226,61 @@ TEST_F(ClassLookupTest, AChainsAbsentNamesLastWhileTheChainStands)
     }
 }
 
+// The collector takes entries out of a class table whose values are weak without a store: a base
+// gone so is gone for every reader, the script's accessors, the engine's reads and the notes, and
+// none of them reads the table it was (the address checker sees any such read).
+TEST_F(ClassLookupTest, ABaseTheCollectorTookIsGoneForEveryReader)
+{
+    run(R"(
+        local Mid = createClass('WeakMid')
+        local Derived = createClass('WeakDerived', 'WeakMid')
+        rawset(Mid, '__base', {__getters = {y = function() return 'lost' end}})
+        setmetatable(Mid, {__mode = 'v'})
+        obj = setmetatable({}, Derived)
+        function scriptReads() return tostring(obj.y) .. ' ' .. tostring(obj.nowhere) end)");
+    lua_State* L = state->getLuaState();
+    ChainNotes notes;
+    using Answers = std::vector<std::string>;
+    auto engineRead = [&](const char* name) {
+        const LuaVar value = global("obj")[name].toLuaVar();
+        return value.isString() ? value.toString().str() : "nil";
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run("return scriptReads()").toString().str(), "lost nil");
+        EXPECT_EQ(readFields(L, "obj", {"nowhere"}, &notes), (Answers{"nil"}));
+        EXPECT_EQ(engineRead("nowhere"), "nil");
+    }
+    run("collectgarbage() collectgarbage()");
+    EXPECT_EQ(run("return scriptReads()").toString().str(), "nil nil");
+    EXPECT_EQ(readFields(L, "obj", {"nowhere", "y"}, &notes), (Answers{"nil", "nil"}));
+    EXPECT_EQ(engineRead("nowhere"), "nil");
+    EXPECT_EQ(engineRead("y"), "nil");
+}
+
+// A class every script has let go and the collector took leaves no record that a table made since
+// at its address could pass for.
+TEST_F(ClassLookupTest, NoTableMadeAfterAClassWentIsAnsweredForIt)
+{
+    run(R"(
+        local Base = createClass('GoneBase')
+        rawset(Base, '__getters', {})
+        object = setmetatable({}, createClass('Gone', 'GoneBase'))
+        goneMetatable = getmetatable(getClass('Gone')))");
+    lua_State* L = state->getLuaState();
+    ChainNotes notes;
+    EXPECT_EQ(readFields(L, "object", {"later"}, &notes), (std::vector<std::string>{"nil"}));
+    run("object = nil debug.getregistry().nxClasses.Gone = nil collectgarbage() collectgarbage()");
+    lua_newtable(L);
+    const int made = lua_gettop(L);
+    for (int i = 1; i <= 2000; ++i) {
+        lua_newtable(L);
+        lua_getglobal(L, "goneMetatable");
+        lua_setmetatable(L, -2);
+        EXPECT_EQ(notes.absentAlongChain(lua_topointer(L, -1)), 0u);
+        lua_rawseti(L, made, i);
+    }
+    lua_settop(L, made - 1);
+}
+
 } // namespace
 } // namespace NX2::test
