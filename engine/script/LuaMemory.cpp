@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace NX2 {
 
@@ -10,6 +11,8 @@ LuaMemory::~LuaMemory()
 {
     for (void* chunk : m_chunks)
         std::free(chunk);
+    for (void* block : m_heapBlocks)
+        std::free(block);
 }
 
 void* LuaMemory::allocate(void* memory, void* block, size_t oldSize, size_t newSize)
@@ -60,18 +63,35 @@ void LuaMemory::give(void* block, size_t size)
     m_free[sizeClass] = block;
 }
 
+void LuaMemory::keepHeapBlock(void* block)
+{
+    try {
+        m_heapBlocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the block outlives the state rather than be freed while Lua uses it.
+    }
+}
+
 void* LuaMemory::resize(void* block, size_t oldSize, size_t newSize)
 {
     const bool wasSmall = oldSize <= LARGEST_SMALL;
     const bool isSmall = newSize <= LARGEST_SMALL;
-    if (!wasSmall && !isSmall)
-        return std::realloc(block, newSize);
+    if (!wasSmall && !isSmall) {
+        void* moved = std::realloc(block, newSize);
+        return moved || newSize > oldSize ? moved : block;
+    }
     if (wasSmall && isSmall && classOf(oldSize) == classOf(newSize))
         return block;
-    // Lua keeps the old block when this fails, as it does when realloc fails.
     void* moved = take(newSize);
-    if (!moved)
-        return nullptr;
+    if (!moved) {
+        // Lua keeps the old block when a growth fails, as it does when realloc fails. A shrink
+        // must not fail (Lua shrinks inside the collector): the old block is big enough and stays.
+        if (newSize > oldSize)
+            return nullptr;
+        if (!wasSmall)
+            keepHeapBlock(block);
+        return block;
+    }
     std::memcpy(moved, block, std::min(oldSize, newSize));
     give(block, oldSize);
     return moved;

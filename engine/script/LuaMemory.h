@@ -38,12 +38,16 @@ private:
     void* take(size_t size);
     void give(void* block, size_t size);
     void* resize(void* block, size_t oldSize, size_t newSize);
+    // A block from the C heap that Lua knows as a small one from now on, so that it ends up with
+    // the small blocks: freed with the chunks.
+    void keepHeapBlock(void* block);
 
     // Freed small blocks of each size class, linked through their first bytes.
     void* m_free[CLASSES] = {};
     char* m_next = nullptr;
     char* m_end = nullptr;
     std::vector<void*> m_chunks;
+    std::vector<void*> m_heapBlocks;
 };
 
 } // namespace NX2

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace NX2::test {
 namespace {
@@ -82,19 +86,100 @@ TEST(LuaMemory, FreedSmallBlocksServeTheNextOfTheirSizeAndLiveBlocksNeverOverlap
         LuaMemory::allocate(&memory, block, size, 0);
 }
 
+bool addressChecked()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Run in a child process that may take no more memory from the system: small blocks of a new
+// size need a chunk that the C heap no longer gives. Shrinks keep their blocks, wherever they came
+// from; a growth fails and leaves its block as it was.
+bool shrinksKeepTheirBlocksWithoutMemory()
+{
+    LuaMemory memory;
+    struct Block {
+        void* block;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(LuaMemory::CHUNK_SIZE / LuaMemory::GRAIN + 16);
+    auto make = [&](size_t size, uint8_t seed) {
+        void* block = LuaMemory::allocate(&memory, nullptr, 0, size);
+        fill(block, size, seed);
+        blocks.push_back({block, size});
+        return blocks.size() - 1;
+    };
+    const size_t heap = make(300, 1);
+    const size_t small = make(LuaMemory::LARGEST_SMALL, 2);
+    const size_t growing = make(20, 3);
+    // The chunk in use is filled to its end by blocks of the smallest size.
+    const size_t chunks = memory.chunkBytes();
+    while (memory.chunkBytes() == chunks)
+        make(LuaMemory::GRAIN, 4);
+    for (size_t i = 1; i < LuaMemory::CHUNK_SIZE / LuaMemory::GRAIN; ++i)
+        make(LuaMemory::GRAIN, 4);
+    const size_t usedChunks = memory.chunkBytes();
+
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit bound{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0)
+        return false;
+    std::vector<void*> taken;
+    taken.reserve(4096);
+    while (taken.size() < taken.capacity()) {
+        void* chunk = std::malloc(LuaMemory::CHUNK_SIZE);
+        if (!chunk)
+            break;
+        taken.push_back(chunk);
+    }
+
+    bool kept = true;
+    struct Shrink {
+        size_t index, to;
+    };
+    for (const Shrink& shrink : {Shrink{heap, 64}, Shrink{small, 40}}) {
+        Block& b = blocks[shrink.index];
+        void* moved = LuaMemory::allocate(&memory, b.block, b.size, shrink.to);
+        kept = kept && moved == b.block && holds(moved, shrink.to, static_cast<uint8_t>(shrink.index + 1));
+        b.size = shrink.to;
+    }
+    Block& g = blocks[growing];
+    const bool growthFails = LuaMemory::allocate(&memory, g.block, g.size, 100) == nullptr && holds(g.block, g.size, 3);
+    const bool noChunk = memory.chunkBytes() == usedChunks;
+    for (void* chunk : taken)
+        std::free(chunk);
+    // Blocks kept at a smaller size are freed at that size and serve again.
+    for (const Block& b : blocks)
+        LuaMemory::allocate(&memory, b.block, b.size, 0);
+    const bool serves = LuaMemory::allocate(&memory, nullptr, 0, 64) == blocks[heap].block;
+    return kept && growthFails && noChunk && serves;
+}
+
+TEST(LuaMemory, AShrinkKeepsItsBlockWhenNoNewBlockCanBeHad)
+{
+    if (addressChecked())
+        GTEST_SKIP() << "the address checker's allocator cannot work under a bound on the address space";
+    EXPECT_EXIT(std::exit(shrinksKeepTheirBlocksWithoutMemory() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
 using LuaMemoryStateTest = ScriptTest;
 
 // What a game's update walks every frame: tables made one after another, each beside the native
 // object made with it, lie side by side and not an object's size apart.
 TEST_F(LuaMemoryStateTest, TablesMadeInARowLieSideBySide)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under the address checker a Lua state takes every block from the C heap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "under the address checker a Lua state takes every block from the C heap";
-#endif
-#endif
+    if (addressChecked())
+        GTEST_SKIP() << "under the address checker a Lua state takes every block from the C heap";
     lua_State* L = state->getLuaState();
     std::vector<void*> natives;
     std::vector<uintptr_t> tables;
