@@ -144,7 +144,7 @@ void CorLevel::initializeLevel()
     if (event) {
         const LuaVar eventTable = event->getLuaTable();
         const LuaVar hook = eventTable["onProductsInitialized"].toLuaVar();
-        if (hook.isFunction())
+        if (hook.isCallable())
             hook.call(eventTable);
     }
 

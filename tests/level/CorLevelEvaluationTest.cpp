@@ -70,6 +70,7 @@ TEST_F(EvaluationTest, StarScoresFromTheStoryTableAndTheTuningValues)
     }
 }
 
+// The event's products hook may be any callable value, called with the event's table.
 TEST_F(EvaluationTest, InitialisationRunsTheScriptsHooksInOrderPastAFailingOne)
 {
     player->setUpgradeChoice("stove", "steel", "");
@@ -80,7 +81,8 @@ TEST_F(EvaluationTest, InitialisationRunsTheScriptsHooksInOrderPastAFailingOne)
         onLevelInitialized = function(self) note('level') end,
         onProductsInitialized = 5,
         eventDesc = {class = 'Event', onInitialized = function(self) note('event') end,
-                     onProductsInitialized = function(self) note('event products') end},
+                     onProductsInitialized = setmetatable({}, {__call = function(hook, event)
+                         note(event.onInitialized and 'event products' or 'not the event') end})},
         initialStocks = {pot = 4.7, nothing = 2},
         objects = {{class = 'Object', name = 'pot'}})");
     level->preChoices();
