@@ -357,20 +357,22 @@ utf8string LuaState::getTraceback(lua_State* L, const utf8string& message)
     std::vector<utf8string> lines;
     raw.split(lines, "\n", false);
     std::string out;
-    const std::string cwd = getCurrentDirectory().str();
+    // Paths as the system writes them: a script's name joined to the current directory; a line
+    // naming an absolute path (a drive path too) stays as it is.
+    std::string cwd = getCurrentDirectory().str();
+    if (cwd.empty() || cwd.back() != '/')
+        cwd += '/';
     for (utf8string& lineText : lines) {
         out += "\n";
         lineText.trimWhitespace(true);
-        std::string line = lineText.str();
-        for (char& c : line)
-            if (c == '/')
-                c = '\\';
+        const std::string& line = lineText.str();
         const size_t c1 = line.find(':');
         const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
-        if (c2 != std::string::npos && line[c1 + 1] != '\\') {
+        const bool located = c2 != std::string::npos && line[c1 + 1] != '\\';
+        const std::string name = located ? cleanChunkName(line.substr(0, c1)).str() : std::string();
+        if (located && (name.empty() || name[0] != '/')) {
             out += cwd;
-            out += "\\";
-            out += cleanChunkName(line.substr(0, c1)).str();
+            out += name;
             out += "(";
             out += line.substr(c1 + 1, c2 - c1 - 1);
             out += ") :";

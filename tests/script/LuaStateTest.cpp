@@ -66,11 +66,11 @@ TEST_F(LuaStateTest, TracebackLinesAreRewritten)
 {
     run("debug.traceback = function(msg, level) return msg .. "
         "'\\nstack traceback:\\n\\tscript/levels/x.lua:40: in function f\\n\\t[C]: ?\\n"
-        "\\t[string \"a/b.lua\"]:3: in main chunk\\n\\n C:\\\\x\\\\a.lua:3: in g ' end");
+        "\\t[string \"a/b.lua\"]:3: in main chunk\\n\\n C:\\\\x\\\\a.lua:3: in g \\n\\t/abs/c.lua:7: in h ' end");
     const utf8string text = LuaState::getTraceback(state->getLuaState(), "boom");
     const std::string cwd = std::filesystem::current_path().string();
-    const std::string expected = "\nboom\nstack traceback:\n" + cwd + "\\script\\levels\\x.lua(40) : in function f\n[C]: ?\n" + cwd
-        + "\\a\\b.lua(3) : in main chunk\nC:\\x\\a.lua:3: in g";
+    const std::string expected = "\nboom\nstack traceback:\n" + cwd + "/script/levels/x.lua(40) : in function f\n[C]: ?\n" + cwd
+        + "/a/b.lua(3) : in main chunk\nC:\\x\\a.lua:3: in g\n/abs/c.lua:7: in h";
     EXPECT_EQ(text.str(), expected);
     EXPECT_EQ(state->getTop(), 0);
 }
