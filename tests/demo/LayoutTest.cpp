@@ -19,6 +19,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/window/Window.h"
 #include "support/GameRun.h"
+#include "support/ScreenArea.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
 #include "game/shell/SwipeSprite.h"
@@ -39,59 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a part covers of the screen, in window units.
-struct Area {
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    bool any = false;
-
-    bool empty() const { return !(right > left && bottom > top); }
-    void add(PointF p)
-    {
-        if (!any) {
-            any = true;
-            left = right = p.x;
-            top = bottom = p.y;
-            return;
-        }
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    // Drawn pixels of a window's scale of at most one half: a unit's grace either way.
-    bool overlaps(const Area& other) const
-    {
-        return left + 1.0f < other.right && other.left + 1.0f < right && top + 1.0f < other.bottom &&
-               other.top + 1.0f < bottom;
-    }
-    bool inside(const Area& outer) const
-    {
-        return left + 1.0f >= outer.left && top + 1.0f >= outer.top && right - 1.0f <= outer.right &&
-               bottom - 1.0f <= outer.bottom;
-    }
-};
-
-// A sprite's own rectangle (its picture, a button's frame) on the screen.
-Area boxOf(const Sprite& sprite)
-{
-    const Point_t<float> size = sprite.getSize();
-    Area area;
-    area.add(sprite.toGlobal(0.0f, 0.0f));
-    area.add(sprite.toGlobal(size.x, size.y));
-    return area;
-}
-
-// The glyphs a label draws, every layer's, where they are drawn.
-Area textOf(const Label& label)
-{
-    Area area;
-    for (const auto& layer : label.getGlyphLists())
-        for (const auto& quad : layer)
-            if (quad)
-                for (const Vertex& corner : quad->vertices)
-                    area.add(label.toGlobal(corner.x, corner.y));
-    return area;
-}
+using NX2Test::Area;
+using NX2Test::boxOf;
+using NX2Test::textOf;
 
 struct Part {
     const GameNode* node;
@@ -213,8 +164,7 @@ protected:
         m_root = NX2Test::copyBuiltData("layout");
         ASSERT_FALSE(m_root.empty());
         m_folder = fs::current_path();
-        std::ifstream in(m_root / "script" / "Application.lua", std::ios::binary);
-        m_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        m_script = NX2Test::readText(m_root / "script" / "Application.lua");
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
     }
@@ -234,19 +184,12 @@ protected:
     // The program in a window of the size, at the menu of a player on the first restaurant's third day.
     void start(int width, int height)
     {
-        const std::string entry = "width = 1024, height = 768";
-        std::string text = m_script;
-        ASSERT_NE(text.find(entry), std::string::npos);
-        text.replace(text.find(entry), entry.size(),
-                     "width = " + std::to_string(width) + ", height = " + std::to_string(height));
-        std::ofstream(m_root / "script" / "Application.lua", std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(NX2Test::askForWindow(m_root, m_script, width, height));
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
         app->setName("Restaurant");
         m_saved = getSavedDataDir().str();
         NX2Test::emptyFolder(m_saved);
-        std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
-        scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
-        std::ofstream(fs::path(m_saved) / "registry.lua", std::ios::binary) << registry;
+        NX2Test::writeWindowedSettings(m_saved);
         NX2Test::writePlayers(m_saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3 }");
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;

@@ -42,6 +42,35 @@ inline void writePlayers(const std::filesystem::path& savedData, const std::stri
     std::ofstream(savedData / "players.dtt", std::ios::binary) << text;
 }
 
+// A file's whole text; empty when it cannot be read.
+inline std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The data folder's application script, given as it was first read, written again asking for a
+// window of the size; false when it has no window entry to change.
+inline bool askForWindow(const std::filesystem::path& dataFolder, const std::string& script, int width, int height)
+{
+    const std::string entry = "width = 1024, height = 768";
+    std::string text = script;
+    const size_t at = text.find(entry);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, entry.size(), "width = " + std::to_string(width) + ", height = " + std::to_string(height));
+    std::ofstream(dataFolder / "script" / "Application.lua", std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+// The settings of a game that last ran in a window and ended well, scrambled as the game saves them.
+inline void writeWindowedSettings(const std::filesystem::path& savedData)
+{
+    std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
+    NX2::scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
+    std::ofstream(savedData / "registry.lua", std::ios::binary) << registry;
+}
+
 // A private copy of the built data folder, in a new temporary folder named after the run: the
 // program writes into its data folder and tests change their copy. Empty when none could be made.
 inline std::filesystem::path copyBuiltData(const std::string& run)
