@@ -74,6 +74,8 @@ end
 
 local menuButton = captionedButton("menu", 0, 0, "Menu")
 menuButton.scale = 0.35
+local calendarButton = captionedButton("calendar", 1944, 36, "Calendar")
+calendarButton.scale = 0.5
 
 -- The level's HUD: the GUI bar holds the day, the score with its bar and star marks, the clock, the
 -- heart and the heroine's tray; the level lays them out along the bottom or, on wide windows, up the
@@ -122,8 +124,9 @@ scenes.game = { class = "SceneGame",
 			-- The heroine's tray: the level finds it by name and makes it its default tray.
 			{ class = "Tray", name = "TRAY" },
 		} },
-	-- Its name is the scene's command: back to the calendar.
-	components = { captionedButton("calendar", 1840, 80, "Calendar") },
+	-- Its name is the scene's command: back to the calendar, once the player says so. Small, in the
+	-- window's top right corner, above the wall's top, where the room shows nothing to click or buy.
+	components = { calendarButton },
 }
 
 -- Between shifts the level shows one of two bars instead of the HUD: the shop's, while the player

@@ -17,6 +17,7 @@
 #include "engine/widgets/Dialog.h"
 #include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DialogLevelDone.h"
+#include "game/dialogs/DialogYesNo.h"
 #include "game/level/Layer.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
@@ -31,6 +32,8 @@ namespace {
 
 const char* const kMenuDialog = "ingame_menu";
 const char* const kQuitQuestion = "CTEXT_QUESTION_QUIT";
+// The in-game menu asks the same question under the same name.
+const char* const kCalendarQuestion = "TEXT_GOTO_CALENDAR";
 // A tick stamp no modifier carries: the step at the show runs everything, also what was added in
 // this frame.
 constexpr uint32_t kShowStepStamp = 0xFFFFFFFDu;
@@ -74,7 +77,10 @@ void SceneGame::handleCommand(const utf8string& command, BaseObject* sender)
     // The level that sends "nextLevel" from its own trigger is replaced while its code still runs.
     const SmartPtr<CorLevel> held = m_level;
     if (command == "calendar") {
-        returnToCalendar();
+        if (held)
+            askReturnToCalendar(*held);
+        else
+            returnToCalendar();
     } else if (command == "menu") {
         m_menuRequested = true;
     } else if (command == "choice_continue") {
@@ -108,6 +114,28 @@ void SceneGame::returnToCalendar()
     if (m_level)
         m_level->incPaused();
     switchTo("defaultTransition", "calendar");
+}
+
+void SceneGame::askReturnToCalendar(CorLevel& level)
+{
+    // One click must not throw the day away: the level waits while the player answers.
+    const SmartPtr<DialogYesNo> question = DialogYesNo::showYesNo(kCalendarQuestion, utf8string(), this);
+    if (!question) {
+        log("Game scene: no question to ask before leaving the day; back to the calendar at once\n");
+        returnToCalendar();
+        return;
+    }
+    if (!m_pausedForCalendar) {
+        m_pausedForCalendar = true;
+        level.incPaused();
+    }
+    // The question may outlive the scene in a script's hands; the scene is not kept for it.
+    const WeakRef<GameNode> held = getWeakRef();
+    question->getYesCallback() = std::function<void()>([held]() {
+        if (auto* scene = dynamic_cast<SceneGame*>(held.lock().get()))
+            scene->returnToCalendar();
+    });
+    openDialog(SmartPtr<Dialog>(question.get()));
 }
 
 void SceneGame::restartCurrentShift()
@@ -349,6 +377,10 @@ void SceneGame::tick(int ms)
         return;
     if (m_pausedForQuit && !findDialog(kQuitQuestion)) {
         m_pausedForQuit = false;
+        resumeOnce(*level);
+    }
+    if (m_pausedForCalendar && !findDialog(kCalendarQuestion)) {
+        m_pausedForCalendar = false;
         resumeOnce(*level);
     }
     if (!findDialog(kMenuDialog)) {

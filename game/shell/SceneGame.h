@@ -3,9 +3,10 @@
 // position afresh. The level script defines "levelDesc", whose "class" names the level made from
 // it; only the game's level class is kept. The level is drawn behind everything else the scene
 // shows, with the level overlay (a plain sprite made with each level and dropped with it) right in
-// front of it. The scene pauses the level while the in-game menu or the quit question is open,
-// holding at most one pause for each, and decides what follows the end of a level. It never goes
-// back to an existing scene: leaving builds a fresh "calendar", replaying a shift a fresh "game".
+// front of it. The scene pauses the level while the in-game menu, the quit question or the
+// calendar question is open, holding at most one pause for each, and decides what follows the end
+// of a level. It never goes back to an existing scene: leaving builds a fresh "calendar", replaying
+// a shift a fresh "game".
 
 #include "engine/scene/RefCount.h"
 #include "game/shell/CorScene.h"
@@ -28,7 +29,7 @@ public:
     static void registerClass(NX2::LuaState* state);
 
     // "calendar", "menu", "choice_continue", "shop_continue", "nextLevel" and "finalAnimEnd"; the
-    // level sends the last two about itself.
+    // level sends the last two about itself. "calendar" asks first while a level is loaded.
     void handleCommand(const NX2::utf8string& command, NX2::BaseObject* sender) override;
     // Gives back the pauses whose dialogs have gone and opens the in-game menu when asked for or
     // when the window went inactive during play; the music follows the level every frame.
@@ -68,12 +69,15 @@ public:
     NX2::Sprite* getLevelOverlay() const { return m_overlay.get(); }
     bool isPausedForMenu() const { return m_pausedForMenu; }
     bool isPausedForQuit() const { return m_pausedForQuit; }
+    bool isPausedForCalendar() const { return m_pausedForCalendar; }
 
     // The end scene of the game plays here; its end shows no credits.
     bool finaleRunning = false;
 
 private:
     void showFinaleCredits();
+    // The in-game menu's calendar question, with the level paused once until it is answered.
+    void askReturnToCalendar(CorLevel& level);
     // Pauses the level once for the menu and opens a fresh in-game menu.
     void openMenu(CorLevel& level);
     // Both music streams at once, then a short fade to be sure.
@@ -92,4 +96,5 @@ private:
     bool m_windowInactive = false;
     bool m_pausedForMenu = false;
     bool m_pausedForQuit = false;
+    bool m_pausedForCalendar = false;
 };

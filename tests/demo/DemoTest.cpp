@@ -811,6 +811,26 @@ protected:
         frames(1);
     }
 
+    // The shift's top button, and yes to the question it asks before it leaves the day.
+    void leaveForTheCalendar(Scene& game)
+    {
+        auto* button = game.findChild<Button>("calendar");
+        ASSERT_NE(button, nullptr);
+        const PointF at = button->getScreenCenter();
+        click({static_cast<int>(at.x / 2.0f), static_cast<int>(at.y / 2.0f)});
+        Button* yes = nullptr;
+        for (int i = 0; i < 120 && !yes; ++i) {
+            const SmartPtr<Dialog> question = game.findDialog("TEXT_GOTO_CALENDAR");
+            if (question && question->isChildrenInputActive() && question->getFullColor().alpha >= 1.0f)
+                yes = question->findChild<Button>("BUTTON_YES");
+            else
+                frames(1);
+        }
+        ASSERT_NE(yes, nullptr) << "the top button asks before it leaves the day";
+        const PointF middle = yes->getScreenCenter();
+        click({static_cast<int>(middle.x / 2.0f), static_cast<int>(middle.y / 2.0f)});
+    }
+
     // The loudest sample of the next tenth of a second of the silent output's mix.
     int loudestOfNextMix()
     {
@@ -1669,10 +1689,8 @@ TEST_F(GameStartRun, TheCalendarsReachedDaysOpenTheirCardWhosePlayShowsTheGameSc
     EXPECT_FALSE(playing.shows(kBarX, kBarY, kBar));
     EXPECT_EQ(game->getLevel()->shiftState, CorLevel::SHIFT_SHOP);
 
-    // Its calendar button leads back.
-    auto* back = game->findChild<Button>("calendar");
-    ASSERT_NE(back, nullptr);
-    click(pixelAt(*back, 0.0f, 0.0f));
+    // Its calendar button leads back, once the player says so.
+    ASSERT_NO_FATAL_FAILURE(leaveForTheCalendar(*game));
     ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
     frames(10);
 
@@ -1802,9 +1820,7 @@ TEST_F(GameStartRun, AFirstStartAsksForANameAndReachesTheDemoLevel)
     };
     auto* game = dynamic_cast<SceneGame*>(app->getSceneManager()->getCurrentScene().get());
     ASSERT_NE(game, nullptr);
-    auto* toCalendar = game->findChild<Button>("calendar");
-    ASSERT_NE(toCalendar, nullptr);
-    click(pixelAt(*toCalendar, 0.0f, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(leaveForTheCalendar(*game));
     ASSERT_TRUE(runUntilShown("calendar", 200)) << logged;
     frames(10);
     auto* calendar = dynamic_cast<CalendarScene*>(app->getSceneManager()->getCurrentScene().get());

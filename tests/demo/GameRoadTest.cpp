@@ -277,7 +277,7 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
     // The episode card takes the clicks while it stands.
     ASSERT_TRUE(road->until([this] { return road->scene() && !road->scene()->hasDialog("episode"); }, 900)) << where();
     // The calendar, the way back to the menu, and the menu's play to the calendar again.
-    ASSERT_TRUE(road->hand().clickMiddleOf("calendar"));
+    ASSERT_TRUE(road->hand().leaveTheDay());
     ASSERT_TRUE(road->shown("calendar")) << where();
     road->steps(10);
     ASSERT_TRUE(road->hand().clickMiddleOf("mainmenu"));

@@ -1008,7 +1008,7 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     steps(5);
 
     // The calendar, the first day's card, its play button.
-    ASSERT_TRUE(hand.clickMiddleOf("calendar"));
+    ASSERT_TRUE(hand.leaveTheDay());
     ASSERT_TRUE(shown("calendar")) << logged;
     steps(10);
     {
@@ -1269,7 +1269,8 @@ TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
                 ++tables;
         EXPECT_EQ(tables, day);
         steps(5);
-        ASSERT_TRUE(player->clickMiddleOf("calendar"));
+        // The top button asks before it leaves the day.
+        ASSERT_TRUE(player->leaveTheDay());
     }
 }
 

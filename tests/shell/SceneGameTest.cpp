@@ -592,6 +592,37 @@ TEST_F(SceneGameTest, TheChoiceQuestionsAreTheGamesQuestionBox)
     EXPECT_EQ(level->shiftState, CorLevel::SHIFT_RUNNING);
 }
 
+// The top button's command asks the in-game menu's calendar question over the level, which waits
+// with one pause however often it is asked; no gives the pause back, yes leaves. Without a
+// question box to ask with, the command still leaves (the case above).
+TEST_F(SceneGameTest, TheCalendarCommandAsksFirstWithTheLevelPausedOnce)
+{
+    setMessageDialogMaker(nullptr);
+    SceneGame* scene = play(1, 1);
+    ASSERT_NE(scene, nullptr);
+    evaluate("dialogs.yes_no = { class = 'DialogYesNo', components = {\n"
+             "  { class = 'Label', name = 'HEADER' }, { class = 'Label', name = 'MESSAGE' },\n"
+             "  { class = 'Button', name = 'BUTTON_YES' }, { class = 'Button', name = 'BUTTON_NO' } } }");
+    const int before = pauses(*scene);
+    scene->handleCommand("calendar", nullptr);
+    scene->handleCommand("calendar", nullptr);
+    EXPECT_EQ(count(*scene, "TEXT_GOTO_CALENDAR"), 1);
+    EXPECT_EQ(pauses(*scene), before + 1);
+    EXPECT_TRUE(scene->isPausedForCalendar());
+    EXPECT_EQ(manager->getPendingScene(), SmartPtr<Scene>());
+
+    scene->removeDialog(scene->findDialog("TEXT_GOTO_CALENDAR").get());
+    frames(1, 16);
+    EXPECT_EQ(pauses(*scene), before);
+    EXPECT_FALSE(scene->isPausedForCalendar());
+
+    scene->handleCommand("calendar", nullptr);
+    auto* question = dynamic_cast<DialogYesNo*>(scene->findDialog("TEXT_GOTO_CALENDAR").get());
+    ASSERT_NE(question, nullptr);
+    question->getYesButton()->callLuaHandler("onClick");
+    EXPECT_EQ(pendingName(), "calendar");
+    EXPECT_EQ(transitionMarker(), "default");
+}
 
 // Leaving the game scene closes the level's telemetry record as quit while the scene still holds
 // the level: the test keeps the level alive, so the record cannot come from its destruction.

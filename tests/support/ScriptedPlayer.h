@@ -9,6 +9,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/widgets/Dialog.h"
 #include "platform/window/WindowEvent.h"
 
 #include <cmath>
@@ -105,6 +106,25 @@ public:
         const NX2::PointF middle = node->getScreenCenter();
         click(pixelOf(middle.x, middle.y));
         return true;
+    }
+
+    // The shift's top button, then yes to the question it asks before it leaves the day once that
+    // takes input (at most limit frames); false when either is not there to click.
+    bool leaveTheDay(int limit = 120)
+    {
+        if (!clickMiddleOf("calendar"))
+            return false;
+        for (int i = 0; i < limit; ++i) {
+            const auto* question = dynamic_cast<const NX2::Dialog*>(find("TEXT_GOTO_CALENDAR"));
+            const NX2::GameNode* yes = question ? question->findChild("BUTTON_YES", true) : nullptr;
+            if (yes && question->isChildrenInputActive() && question->getFullColor().alpha >= 1.0f) {
+                const NX2::PointF middle = yes->getScreenCenter();
+                click(pixelOf(middle.x, middle.y));
+                return true;
+            }
+            m_frame();
+        }
+        return false;
     }
 
     // Typed as a keyboard does: a character a frame.

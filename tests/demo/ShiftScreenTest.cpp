@@ -1,0 +1,201 @@
+// What a shift shows over the room, as a player meets it at the window shapes the game is played
+// in: the top button that leaves the day, the cards that open and close the diner, the guests'
+// balloons, the tray and the tip card, each where it can be read and clicked and none over another.
+#include "engine/app/Application.h"
+#include "engine/app/Files.h"
+#include "engine/app/FrameTasks.h"
+#include "engine/app/GameWindow.h"
+#include "engine/app/Log.h"
+#include "engine/app/Task.h"
+#include "engine/resources/Scrambler.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dialog.h"
+#include "engine/widgets/Label.h"
+#include "game/feedback/BalloonDialog.h"
+#include "game/level/Layer.h"
+#include "game/progress/CorPlayer.h"
+#include "game/restaurant/Customer.h"
+#include "game/shell/CorApp.h"
+#include "game/shell/SceneGame.h"
+#include "game/shift/CorLevel.h"
+#include "platform/audio/Audio.h"
+#include "support/GameRoad.h"
+#include "support/GameRun.h"
+#include "support/ScreenArea.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using namespace NX2;
+namespace fs = std::filesystem;
+
+namespace {
+
+using NX2Test::Area;
+using NX2Test::boxOf;
+using NX2Test::textOf;
+
+CorLevel* level() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+class ShiftScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = NX2Test::copyBuiltData("screen");
+        ASSERT_FALSE(m_root.empty());
+        m_folder = fs::current_path();
+        std::ifstream in(m_root / "script" / "Application.lua", std::ios::binary);
+        m_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // The episode card holds the level's input back for its first seconds, and the first day's
+        // lessons hold the shift while their tips stand: these runs go without both.
+        std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\nfirstDayLessons = nil\n";
+    }
+
+    void TearDown() override
+    {
+        road.reset();
+        NX2Test::endProgram(app);
+        audio::setOutputMaker(nullptr);
+        setLogHook({});
+        std::error_code ignored;
+        fs::current_path(m_folder, ignored);
+        fs::remove_all(m_root, ignored);
+    }
+
+    // The program in a window of the size on a player's first day (it opens straight into the shift).
+    void start(int width, int height)
+    {
+        const fs::path script = m_root / "script" / "Application.lua";
+        std::string text = m_script;
+        const std::string entry = "width = 1024, height = 768";
+        ASSERT_NE(text.find(entry), std::string::npos);
+        text.replace(text.find(entry), entry.size(),
+                     "width = " + std::to_string(width) + ", height = " + std::to_string(height));
+        std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+        audio::setOutputMaker([] { return audio::makeSilentOutput(); });
+        setLogHook([this](const utf8string& message) { logged += message.str(); });
+        app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
+        app->setName("Restaurant");
+        const fs::path saved(getSavedDataDir().str());
+        NX2Test::emptyFolder(saved);
+        std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
+        scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
+        std::ofstream(saved / "registry.lua", std::ios::binary) << registry;
+        NX2Test::writePlayers(saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << logged;
+        ASSERT_EQ(app->getGameWindow()->getWidth(), width);
+        // Laid out, not drawn: the parts are measured, not looked at.
+        app->getRenderTask()->setEnabled(false);
+        road = std::make_unique<NX2Test::GameRoad>(*app, [this] {
+            m_clock.advance(16);
+            app->getTaskManager()->runTasks(16);
+        });
+        ASSERT_TRUE(road->shown("game")) << logged;
+    }
+
+    bool shiftRuns(int limit = 900)
+    {
+        return road->until([] { return level() && level()->shiftState == CorLevel::SHIFT_RUNNING; }, limit);
+    }
+
+    Area screen() const
+    {
+        return {0.0f, 0.0f, app->getGameWindow()->getUnitWidth(), app->getGameWindow()->getUnitHeight(), true};
+    }
+
+    std::unique_ptr<NX2Test::GameProgram> app;
+    std::unique_ptr<NX2Test::GameRoad> road;
+    std::string logged;
+
+private:
+    NX2Test::FrameClock m_clock{5000};
+    fs::path m_root;
+    fs::path m_folder;
+    std::string m_script;
+};
+
+// The top button asks before it leaves the day, as the in-game menu does: the shift waits while the
+// question stands, runs on after no, and yes goes to the calendar.
+TEST_F(ShiftScreen, TheTopCalendarButtonAsksFirstAndTheShiftRunsOnAfterNo)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+    ASSERT_TRUE(shiftRuns()) << logged;
+    ASSERT_TRUE(road->hand().clickMiddleOf("calendar"));
+    ASSERT_TRUE(road->waitReady("TEXT_GOTO_CALENDAR", 120)) << "the question is asked; scene now \""
+                                                             << road->sceneName() << "\"";
+    const float asked = level()->elapsedTime;
+    road->steps(60);
+    EXPECT_EQ(road->sceneName(), "game");
+    EXPECT_EQ(level()->elapsedTime, asked) << "the day waits for the answer";
+
+    ASSERT_TRUE(road->clickButton(*road->ready("TEXT_GOTO_CALENDAR"), "BUTTON_NO"));
+    ASSERT_TRUE(road->until([this] { return !road->scene() || !road->scene()->findDialog("TEXT_GOTO_CALENDAR"); }, 120));
+    road->steps(60);
+    EXPECT_EQ(road->sceneName(), "game");
+    EXPECT_GT(level()->elapsedTime, asked + 500.0f) << "the day runs on after no";
+    EXPECT_EQ(level()->shiftState, CorLevel::SHIFT_RUNNING);
+
+    ASSERT_TRUE(road->hand().clickMiddleOf("calendar"));
+    ASSERT_TRUE(road->waitReady("TEXT_GOTO_CALENDAR", 120));
+    ASSERT_TRUE(road->clickButton(*road->ready("TEXT_GOTO_CALENDAR"), "BUTTON_YES"));
+    EXPECT_TRUE(road->shown("calendar")) << logged;
+}
+
+// The cards that open and close the diner keep their title on their backdrop once zoomed in, and on
+// the screen while they zoom in from twice their size; the greeting at the desk starts inside its
+// balloon. At four to three and at sixteen to nine.
+TEST_F(ShiftScreen, TheCardTitlesFitTheirBackdropsAndTheGreetingItsBalloon)
+{
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(start(width, height));
+        // The guest at the desk greets as he comes in.
+        const Label* greeting = nullptr;
+        const BalloonDialog* balloon = nullptr;
+        ASSERT_TRUE(road->until([&] {
+            greeting = dynamic_cast<const Label*>(Level::walkBelow(road->scene(), [](GameNode* node) {
+                return node->getName() == "message" && dynamic_cast<BalloonDialog*>(node->getParent());
+            }));
+            balloon = greeting ? dynamic_cast<const BalloonDialog*>(greeting->getParent()) : nullptr;
+            return balloon && balloon->isVisible() && !greeting->getText().empty();
+        }, 900)) << logged;
+        road->steps(30);
+        const Area frame = boxOf(*balloon);
+        const Area words = textOf(*greeting);
+        EXPECT_GE(words.left, frame.left + 12.0f) << words.str() << " in " << frame.str();
+        EXPECT_LE(words.right, frame.right - 12.0f) << words.str() << " in " << frame.str();
+        for (const auto& [card, title] : {std::pair{"shift_start", "level_starts"}, std::pair{"shift_close", "level_closed"}}) {
+            // Opened afresh, as the level opens it, to be watched from its start.
+            Scene* scene = road->scene();
+            ASSERT_TRUE(scene);
+            while (const SmartPtr<Dialog> earlier = scene->findDialog(card))
+                scene->removeDialog(earlier.get());
+            const SmartPtr<Dialog> dialog = scene->createDialog(card);
+            ASSERT_TRUE(dialog) << card;
+            dialog->setName(card);
+            scene->openDialog(dialog);
+            const Label* text = dialog->findChild<Label>(title);
+            const Sprite* back = dialog->findChild<Sprite>("back");
+            ASSERT_TRUE(text && back) << card;
+            ASSERT_TRUE(road->until([&] { return text->getFullColor().alpha > 0.0f; }, 120)) << card;
+            EXPECT_TRUE(textOf(*text).inside(screen())) << card << " zooming in: " << textOf(*text).str();
+            ASSERT_TRUE(road->until([&] { return text->getScale().x == 1.0f && back->getScale().x == 1.0f; }, 120));
+            EXPECT_TRUE(textOf(*text).inside(boxOf(*back)))
+                << card << ": " << textOf(*text).str() << " on " << boxOf(*back).str();
+            road->steps(200);
+        }
+
+        NX2Test::endProgram(app);
+        road.reset();
+    }
+}
+
+} // namespace
