@@ -1,5 +1,6 @@
 -- The store's dialogs: the cards that open and close the store at the start and end of a shift
--- (a backdrop and a title that zoom in and shrink away; neither takes the restaurant's clicks).
+-- (a backdrop and a title that zoom in and shrink away; neither takes the restaurant's clicks). The
+-- title fits on its backdrop (700 x 120), and zooming in from twice its size it stays on the screen.
 -- Layouts are in the 2048 x 1536 units of the window.
 
 dialogs = dialogs or {}
@@ -11,7 +12,7 @@ texts.TEXT_STORE_CLOSES = "Last orders!"
 local function card(class, titleName, titleKey, colour)
 	return { class = class, components = {
 		{ class = "Sprite", name = "back", image = colour .. ":scoredialog", anchor = "center", x = 1024, y = 560 },
-		{ class = "Label", name = titleName, font = "title", anchor = "center", x = 1024, y = 560, textScale = 3.5,
+		{ class = "Label", name = titleName, font = "title", anchor = "center", x = 1024, y = 560, textScale = 1.8,
 			text = texts[titleKey] },
 	} }
 end

@@ -553,10 +553,13 @@ defaultMessageBalloonWidth = 300
 
 -- The guest's greeting: a balloon over his head that follows him in and goes when the bell rings.
 -- He keeps it among his message balloons, which carry it along, and forgets it once it has gone.
+-- The balloon sizes itself around the message with room either side: the message starts that far in.
+local greetingPadding = 24
 local function greet(guest)
-	local balloon = guest:newChild({ class = "BalloonDialog", textId = "TEXT_GUEST_HELLO", sidePadding = 24,
-		topPadding = 12, bottomPadding = 12,
-		children = { { class = "Label", name = "message", font = "sans", wrapStyle = "word", maxWidth = 400 } } })
+	local balloon = guest:newChild({ class = "BalloonDialog", textId = "TEXT_GUEST_HELLO",
+		sidePadding = greetingPadding, topPadding = 12, bottomPadding = 12,
+		children = { { class = "Label", name = "message", font = "sans", wrapStyle = "word", maxWidth = 400,
+			x = greetingPadding } } })
 	balloon.owner = guest
 	balloon.dialogId = "hello"
 	guest.messageDialogs = { hello = balloon }
