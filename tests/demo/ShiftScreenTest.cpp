@@ -13,6 +13,7 @@
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Label.h"
 #include "game/feedback/BalloonDialog.h"
+#include "game/feedback/EventBar.h"
 #include "game/level/Layer.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/Customer.h"
@@ -20,6 +21,7 @@
 #include "game/shell/SceneGame.h"
 #include "game/shift/CorLevel.h"
 #include "platform/audio/Audio.h"
+#include "support/DemoShift.h"
 #include "support/GameRoad.h"
 #include "support/GameRun.h"
 #include "support/ScreenArea.h"
@@ -196,6 +198,28 @@ TEST_F(ShiftScreen, TheCardTitlesFitTheirBackdropsAndTheGreetingItsBalloon)
         NX2Test::endProgram(app);
         road.reset();
     }
+}
+
+// A day played whole: the bar at the top counts the guests served, and the count stays to be read
+// while the bar blinks for each one.
+TEST_F(ShiftScreen, TheServedCountStaysReadableAsEachGuestIsCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+    NX2Test::DemoShift shift(*app, [this] { road->step(); });
+    shift.hold([this] { return road->answerShiftDialogs(); });
+    float counted = 0.0f;
+    float faintest = 1.0f;
+    shift.watch([&](CorLevel& shown) {
+        const EventBar* bar = shown.eventBar.get();
+        const Label* count = bar ? bar->getValueLabel() : nullptr;
+        if (!count || !bar->isVisible() || bar->getFullColor().alpha < 1.0f || bar->getValue() < 1.0f)
+            return;
+        counted = bar->getValue();
+        faintest = std::min(faintest, count->getFullColor().alpha);
+    });
+    ASSERT_TRUE(shift.play()) << logged;
+    EXPECT_GE(counted, 2.0f) << "guests were served and counted";
+    EXPECT_GE(faintest, 0.99f) << "the count faded as a guest was counted";
 }
 
 } // namespace

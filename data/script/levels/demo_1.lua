@@ -860,7 +860,9 @@ function levelDesc:fireTrigger(name, entry, ...)
 		self.groups = {}
 		comeInAtTheDoor(self)
 		-- The event bar counts the groups served in the shift towards the day's walk-ins, from none.
+		-- Its fill blinks as a group is counted; the count itself stays to be read.
 		if eventBar then
+			eventBar.doLabelBlink = false
 			eventBar.description = "EVENT_DEMO"
 			eventBar.targetValue = self:calcValue("walkIns")
 			eventBar.value = 0
