@@ -15,6 +15,8 @@
 #include "game/feedback/BalloonDialog.h"
 #include "game/feedback/EventBar.h"
 #include "game/level/Layer.h"
+#include "game/objects/Object.h"
+#include "game/orders/OrderBalloon.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/Customer.h"
 #include "game/shell/CorApp.h"
@@ -71,8 +73,9 @@ protected:
         fs::remove_all(m_root, ignored);
     }
 
-    // The program in a window of the size on a player's first day (it opens straight into the shift).
-    void start(int width, int height)
+    // The program in a window of the size on a player's first day (it opens straight into the shift),
+    // or on a later one, played from the menu.
+    void start(int width, int height, int day = 1)
     {
         const fs::path script = m_root / "script" / "Application.lua";
         std::string text = m_script;
@@ -90,7 +93,8 @@ protected:
         std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
         scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
         std::ofstream(saved / "registry.lua", std::ios::binary) << registry;
-        NX2Test::writePlayers(saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
+        NX2Test::writePlayers(saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = " +
+                                         std::to_string(day) + " }");
         app->init();
         ASSERT_TRUE(app->isRunning()) << logged;
         ASSERT_EQ(app->getGameWindow()->getWidth(), width);
@@ -100,6 +104,12 @@ protected:
             m_clock.advance(16);
             app->getTaskManager()->runTasks(16);
         });
+        if (day > 1) {
+            ASSERT_TRUE(road->shown("selection")) << logged;
+            CorApp::getCurrentPlayer()->setCurrentLevel(1, day, 1);
+            SceneManager* scenes = app->getSceneManager();
+            scenes->setPendingScene(scenes->createSceneByName("game", "game"));
+        }
         ASSERT_TRUE(road->shown("game")) << logged;
     }
 
@@ -220,6 +230,25 @@ TEST_F(ShiftScreen, TheServedCountStaysReadableAsEachGuestIsCounted)
     ASSERT_TRUE(shift.play()) << logged;
     EXPECT_GE(counted, 2.0f) << "guests were served and counted";
     EXPECT_GE(faintest, 0.99f) << "the count faded as a guest was counted";
+}
+
+// On a day that opens with the shop the kitchen pass shows its order once the shift runs, with the
+// products' pictures, not an empty balloon.
+TEST_F(ShiftScreen, ThePassShowsItsOrderOnADayThatOpensWithTheShop)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768, 2));
+    ASSERT_TRUE(road->until([this] {
+        road->answerShiftDialogs();
+        return level() && level()->shiftState == CorLevel::SHIFT_RUNNING;
+    }, 1200)) << logged;
+    road->steps(30);
+    auto* pass = dynamic_cast<Object*>(level()->findObject("pass"));
+    ASSERT_NE(pass, nullptr);
+    const auto* balloon = dynamic_cast<const OrderBalloon*>(pass->getOverhead().get());
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_EQ(balloon->getSlotSprites().size(), 2u);
+    for (const SmartPtr<Sprite>& slot : balloon->getSlotSprites())
+        EXPECT_TRUE(slot->getImage()) << "a product in the pass's balloon has no picture";
 }
 
 } // namespace

@@ -1067,8 +1067,14 @@ function levelDesc:onLevelInitialized()
 	end
 end
 
--- The products the level can make need nothing more of the demo.
-function levelDesc:onProductsInitialized() end
+-- Once the level knows the products it can make, and so their icons, the pass shows its order (on
+-- a day that opens with the shop, only after it: before, its balloon would stand empty all day).
+function levelDesc:onProductsInitialized()
+	local pass = self.gameLayer and self.gameLayer:getChild("pass")
+	if pass then
+		pass:updateOrderOverhead(false)
+	end
+end
 
 -- The menu's later products, each at a button of its own on the sideboard between the two tables,
 -- there only on the days whose menu names it: tea from the kettle, which boils for the first second
@@ -1152,11 +1158,6 @@ function levelDesc:preInitializeLevel()
 		end
 	end
 	function taskSystem:createAnimation(name, root, params)
-		-- The opening scene is asked for once the level knows its products, and so its icons: the
-		-- pass shows its order from then on.
-		if name == "initScene" then
-			level.gameLayer:getChild("pass"):updateOrderOverhead(false)
-		end
 		return makeScene(self, name)
 	end
 end
