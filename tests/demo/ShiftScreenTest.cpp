@@ -55,8 +55,7 @@ protected:
         m_root = NX2Test::copyBuiltData("screen");
         ASSERT_FALSE(m_root.empty());
         m_folder = fs::current_path();
-        std::ifstream in(m_root / "script" / "Application.lua", std::ios::binary);
-        m_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        m_script = NX2Test::readText(m_root / "script" / "Application.lua");
         // The episode card holds the level's input back for its first seconds, and the first day's
         // lessons hold the shift while their tips stand: these runs go without both.
         std::ofstream(m_root / "script/album.lua", std::ios::app) << "\ndialogs.episode = nil\nfirstDayLessons = nil\n";
@@ -77,22 +76,14 @@ protected:
     // or on a later one, played from the menu.
     void start(int width, int height, int day = 1)
     {
-        const fs::path script = m_root / "script" / "Application.lua";
-        std::string text = m_script;
-        const std::string entry = "width = 1024, height = 768";
-        ASSERT_NE(text.find(entry), std::string::npos);
-        text.replace(text.find(entry), entry.size(),
-                     "width = " + std::to_string(width) + ", height = " + std::to_string(height));
-        std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(NX2Test::askForWindow(m_root, m_script, width, height));
         audio::setOutputMaker([] { return audio::makeSilentOutput(); });
         setLogHook([this](const utf8string& message) { logged += message.str(); });
         app = std::make_unique<NX2Test::GameProgram>(m_root, 1920);
         app->setName("Restaurant");
         const fs::path saved(getSavedDataDir().str());
         NX2Test::emptyFolder(saved);
-        std::string registry = "nxf.registry = { fullscreen = false, shutdowncorrect = true }";
-        scrambleBuffer(registry.data(), static_cast<int64_t>(registry.size()));
-        std::ofstream(saved / "registry.lua", std::ios::binary) << registry;
+        NX2Test::writeWindowedSettings(saved);
         NX2Test::writePlayers(saved, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = " +
                                          std::to_string(day) + " }");
         app->init();

@@ -120,6 +120,15 @@ protected:
 
     int pauses(const SceneGame& scene) const { return scene.getLevel()->getPauseCount(); }
 
+    // Questions asked in the game's own question box, with its yes and no (made by the scene itself:
+    // no message-dialog maker set before the scene is played).
+    void useTheGamesQuestionBox()
+    {
+        evaluate("dialogs.yes_no = { class = 'DialogYesNo', components = {\n"
+                 "  { class = 'Label', name = 'HEADER' }, { class = 'Label', name = 'MESSAGE' },\n"
+                 "  { class = 'Button', name = 'BUTTON_YES' }, { class = 'Button', name = 'BUTTON_NO' } } }");
+    }
+
     // The scene's dialogs of that name.
     static int count(const Scene& scene, const char* name)
     {
@@ -568,9 +577,7 @@ TEST_F(SceneGameTest, TheChoiceQuestionsAreTheGamesQuestionBox)
     setMessageDialogMaker(nullptr);
     SceneGame* scene = play(1, 1);
     ASSERT_NE(scene, nullptr);
-    evaluate("dialogs.yes_no = { class = 'DialogYesNo', components = {\n"
-             "  { class = 'Label', name = 'HEADER' }, { class = 'Label', name = 'MESSAGE' },\n"
-             "  { class = 'Button', name = 'BUTTON_YES' }, { class = 'Button', name = 'BUTTON_NO' } } }");
+    useTheGamesQuestionBox();
     CorLevel* level = scene->getLevel();
     player()->setUpgradeChoice("stove", "steel", "");
     const SmartPtr<SpriteExt> open(new SpriteExt());
@@ -600,9 +607,7 @@ TEST_F(SceneGameTest, TheCalendarCommandAsksFirstWithTheLevelPausedOnce)
     setMessageDialogMaker(nullptr);
     SceneGame* scene = play(1, 1);
     ASSERT_NE(scene, nullptr);
-    evaluate("dialogs.yes_no = { class = 'DialogYesNo', components = {\n"
-             "  { class = 'Label', name = 'HEADER' }, { class = 'Label', name = 'MESSAGE' },\n"
-             "  { class = 'Button', name = 'BUTTON_YES' }, { class = 'Button', name = 'BUTTON_NO' } } }");
+    useTheGamesQuestionBox();
     const int before = pauses(*scene);
     scene->handleCommand("calendar", nullptr);
     scene->handleCommand("calendar", nullptr);
