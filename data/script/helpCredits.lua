@@ -80,13 +80,13 @@ end
 
 -- Drawn on the menus' background wherever it opens, so the roll never runs over a scene's buttons.
 dialogs.credits = { class = "DialogCredits", image = "background:selection_scene",
-	preNameSpacing = 110, nameSpacing = 95, postNameSpacing = 160, postHeadSpacing = 130, startSpacing = 40,
+	preNameSpacing = 170, nameSpacing = 95, postNameSpacing = 160, postHeadSpacing = 130, startSpacing = 40,
 	labelsX = 1024, allDoneLabelsX = 1024,
-	topHeaderSetup = { scale = 3.2, color = { r = 1, g = 0.85, b = 0.35 } },
+	topHeaderSetup = { scale = 3, color = { r = 1, g = 0.85, b = 0.35 } },
 	headerSetup = { scale = 2.6, color = { r = 1, g = 0.85, b = 0.35 } },
 	nameSetup = { scale = 2 },
 	-- The finished game's own colours, seen from the menus.
-	allDoneTopHeaderSetup = { scale = 3.2, color = { r = 0.6, g = 1, b = 0.6 } },
+	allDoneTopHeaderSetup = { scale = 3, color = { r = 0.6, g = 1, b = 0.6 } },
 	allDoneHeaderSetup = { scale = 2.6, color = { r = 0.6, g = 1, b = 0.6 } },
 	allDoneNameSetup = { scale = 2 },
 	startDelay = 1500, endDelay = 1500,

@@ -48,6 +48,18 @@ PointF screenSize()
     return window ? PointF(window->getUnitWidth(), window->getUnitHeight()) : PointF(1024.0f, 768.0f);
 }
 
+// The screen's rectangle in the space of the node (the window's own without one). Dialogs hang in
+// their scene, which may be scaled and moved to fit the screen.
+RectangleF screenIn(const GameNode* node)
+{
+    const PointF screen = screenSize();
+    if (!node)
+        return {0.0f, 0.0f, screen.x, screen.y};
+    const PointF a = node->toLocal(0.0f, 0.0f);
+    const PointF b = node->toLocal(screen.x, screen.y);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
 ResourceManager* resources()
 {
     Application* app = Application::getInstance();
@@ -126,6 +138,8 @@ void DialogCredits::exportToLua(LuaVar& classTable)
 void DialogCredits::onShown()
 {
     CorDialog::onShown();
+    // Placed in the scene it now hangs in before the roll is measured against the screen.
+    placeOnScreen();
     if (Label* version = findChild<Label>("version"))
         version->setText(getExecutableVersion());
     labelsPanel = SmartPtr<ScrollPanel>(findChild<ScrollPanel>("labels"));
@@ -135,14 +149,16 @@ void DialogCredits::onShown()
     const LuaVar& table = luaTable;
     if (noClickDelay == 0)
         noClickDelay = table["noClickDelay"].toInt();
-    const PointF screen = screenSize();
+    // The roll runs over the whole screen's height, across the dialog's width.
+    const RectangleF screen = screenIn(this);
+    const float rollWidth = getSize().x > 0.0f ? getSize().x : screen.width;
     const bool allDone = gameFinishedOutsideALevel();
     auto key = [allDone](const char* plain, const char* finished) { return allDone ? finished : plain; };
     const float labelsX = table[key("labelsX", "allDoneLabelsX")].toFloat();
     const LuaVar topHeaderSetup = table[key("topHeaderSetup", "allDoneTopHeaderSetup")].toLuaVar();
     const LuaVar headerSetup = table[key("headerSetup", "allDoneHeaderSetup")].toLuaVar();
     const LuaVar nameSetup = table[key("nameSetup", "allDoneNameSetup")].toLuaVar();
-    const float maxWidth = screen.x - 50.0f;
+    const float maxWidth = rollWidth - 50.0f;
 
     if (Sprite* logo = findChild<Sprite>("logo"))
         logo->setX(labelsX);
@@ -150,11 +166,11 @@ void DialogCredits::onShown()
         log("Credits: the layout has no sprite \"logo\"\n");
 
     if (labelsPanel) {
-        float y = screen.y + float(table["startSpacing"].toInt());
+        float y = screen.height + float(table["startSpacing"].toInt());
         y = buildColumn(y, labelsX, maxWidth, topHeaderSetup, headerSetup, nameSetup);
-        const float y1 = y + std::floor(screen.y * 0.25f);
+        const float y1 = y + std::floor(screen.height * 0.25f);
         makeLabel("TEXT_CREDITS_THANKS_1", labelsX, y1, AnchorPoint::CENTER, false, maxWidth, headerSetup);
-        const float y2 = y1 + std::floor(screen.y);
+        const float y2 = y1 + std::floor(screen.height);
         Label* last = makeLabel("TEXT_CREDITS_THANKS_2", labelsX, y2, AnchorPoint::CENTER, false, maxWidth, headerSetup);
         float height = y2;
         if (last)
@@ -165,7 +181,7 @@ void DialogCredits::onShown()
     table.readInt("startDelay", startDelay);
     table.readInt("endDelay", endDelay);
     GameTree::addChild(this, endPanel.get());
-    endPanel->setY(screen.y * 0.5f);
+    endPanel->setY(screen.y + screen.height * 0.5f);
 
     // Nothing can roll to an end: the finale goes on at once.
     if (!labelsPanel && isFinale)
@@ -233,19 +249,33 @@ void DialogCredits::layout()
 {
     CorDialog::layout();
     spansMeasured = false;
-    const PointF screen = screenSize();
-    if (!dynamic_cast<SelectionScene*>(currentScene().get())) {
-        const PointF size = getSize();
-        if (size.x > 0.0f) {
-            setUniformScale(screen.x / size.x);
-            setY((screen.y - size.y * getScale().y) * 0.5f);
-        }
-    }
+    placeOnScreen();
+    // The panel the lines roll in spans the screen's height and the dialog's width, where the
+    // lines are centred.
     if (labelsPanel) {
-        labelsPanel->setWidth(screen.x);
-        labelsPanel->setHeight(screen.y);
-        labelsPanel->getScrollArea()->setWidth(screen.x);
+        const RectangleF screen = screenIn(this);
+        const float width = getSize().x > 0.0f ? getSize().x : screen.width;
+        labelsPanel->setY(screen.y);
+        labelsPanel->setWidth(width);
+        labelsPanel->setHeight(screen.height);
+        labelsPanel->getScrollArea()->setWidth(width);
     }
+}
+
+void DialogCredits::placeOnScreen()
+{
+    // Measured in the space the dialog hangs in: a scene fitted to the screen scales and moves
+    // it. A screen wider than the dialog's picture takes its height, so that no part of the
+    // picture (the title at its top) is cut off.
+    if (dynamic_cast<SelectionScene*>(currentScene().get()))
+        return;
+    const PointF size = getSize();
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return;
+    const RectangleF screen = screenIn(getParent());
+    setUniformScale(std::min(screen.width / size.x, screen.height / size.y));
+    const PointF scale = getScale();
+    setLocation(screen.x + (screen.width - size.x * scale.x) * 0.5f, screen.y + (screen.height - size.y * scale.y) * 0.5f);
 }
 
 // ---- per frame ---------------------------------------------------------------------------------

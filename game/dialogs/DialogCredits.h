@@ -40,8 +40,9 @@ public:
 
     // Builds the column (on every show) and attaches the end panel; the dialog shows at once.
     void onShown() override;
-    // The dialog's own layout, then, away from the main menu, the width of the screen, centred
-    // vertically; after the build the labels panel takes the screen's size.
+    // The dialog's own layout, then, away from the main menu, the width of the screen (its height
+    // when the screen is the wider shape), centred; after the build the labels panel spans the
+    // screen's height.
     void layout() override;
     // Culling, the start delay, the end check and the roll.
     void tick(int ms) override;
@@ -71,6 +72,8 @@ private:
                       const NX2::LuaVar& headerSetup, const NX2::LuaVar& nameSetup);
     NX2::Label* makeLabel(const NX2::utf8string& key, float x, float y, int anchor, bool centred, float maxWidth,
                           const NX2::LuaVar& setup);
+    // Away from the main menu: scaled to the screen and centred on it.
+    void placeOnScreen();
     void cullLabels();
     // Every label against the screen, each through its own bounds.
     void cullEveryLabel(const NX2::Matrix3x3& toScreen);

@@ -1,5 +1,6 @@
 // Writes the help pages', the credits' and the event object's pictures as PNG. Everything is
 // computed, nothing is read, so every build writes the same bytes.
+#include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -120,13 +121,13 @@ Picture creditsBackground()
     return picture;
 }
 
+// The roll's title: the word on a gold plate.
 Picture creditsLogo()
 {
     Picture picture(600, 200);
     fill(picture, roundedRect(0, 0, 600, 200, 90), scaled(kGold, 0.7f));
     fill(picture, roundedRect(10, 10, 590, 190, 80), kGold);
-    for (int i = 0; i < 6; ++i)
-        fill(picture, circle(100.0f + static_cast<float>(i) * 80.0f, 100, 26), kRed);
+    tools::writeHeading(picture, "CREDITS", 11, kRed, scaled(kRed, 0.5f));
     return picture;
 }
 
