@@ -133,6 +133,8 @@ scenes.game = { class = "SceneGame",
 -- may buy upgrades ("shop_continue" goes on to the choices), and the choices', with the customer
 -- forecast the level builds into "choice_gui" ("choice_continue" starts the shift). The level sets
 -- the room's pictures and the day, and lays both out along the bottom or up the side.
+texts = texts or {}
+texts.TEXT_SHOP_NOTHING = "Nothing new to buy today. The green arrow opens the diner."
 scenes.game.shopBar = { class = "Sprite", name = "SHOP_BAR",
 	children = {
 		-- The screen's top left corner in level space: what the shop mode shows stands in it.
@@ -146,6 +148,9 @@ scenes.game.shopBar = { class = "Sprite", name = "SHOP_BAR",
 					x = 1500, y = 50 },
 			} },
 		{ class = "Sprite", name = "shop_text" },
+		-- Under the title while the shop has nothing to sell; it points the way on.
+		{ class = "Label", name = "shop_nothing", font = "title", scale = 1.5, textId = "TEXT_SHOP_NOTHING",
+			maxWidth = 900, wrapStyle = "word", align = "center", visible = false },
 		{ class = "Button", name = "shop_continue", image = "button_play:default" },
 		hudText("EPISODE_SHOP_TEXT", "Day ", 1.2), hudText("EPISODE_SHOP_VALUE", ""),
 	} }

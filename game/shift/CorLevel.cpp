@@ -413,6 +413,7 @@ void CorLevel::prepareObjects()
     }
     shiftState = SHIFT_SHOP;
     showShopButtons(luaTable["objects"].toLuaVar());
+    showShopNote();
     getGuiLayer()->setVisible(false);
     getChoiceLayer()->setVisible(false);
     getShopLayer()->setVisible(true);

@@ -311,6 +311,8 @@ public:
     void showBoughtEffect(const NX2::utf8string& group, const NX2::utf8string& groupKey,
                           const NX2::utf8string& selection) override;
     void openShopItem(NX2::Button* node) override;
+    // The shop's note that nothing is on offer shows exactly while the shop offers nothing.
+    void showShopNote();
     // The level's "characterToIntroduce" is shown by the "character_intro" dialog.
     void introduceCharacter();
     // One box per customer type of "availableCustomerTypes" in "choice_gui", in table order.

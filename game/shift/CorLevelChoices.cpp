@@ -262,6 +262,8 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
     auto* title = missing.need(nodeBelow<Sprite>(this, "shop_text"), "shop_text");
     auto* mode = missing.need(nodeBelow<Sprite>(this, "shop_mode"), "shop_mode");
     auto* shopProceed = missing.need(dynamic_cast<Sprite*>(shopContinueButton.get()), "shop_continue");
+    // Under the title, across the middle of the room: what the shop says when it has nothing to sell.
+    auto* note = nodeBelow<Label>(this, "shop_nothing");
     const Point_t<float> size = shopGui->getSize();
     if (atSide) {
         placeNode(shopText, xm, vh - 210.0f, AP::BOTTOM);
@@ -278,6 +280,10 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             shopProceed->setImage(imageOf("button_playside:default"));
             shopProceed->setAnchorType(AP::CENTER);
             shopProceed->setLocation(xm, vh - 65.0f);
+        }
+        if (title && note) {
+            note->setAnchorType(AP::TOP);
+            note->setLocation(1024.0f, title->getY() + title->getSize().y * 0.5f + 30.0f);
         }
     } else {
         placeNode(shopText, 140.0f, vh - 15.0f, AP::BOTTOM_RIGHT);
@@ -296,6 +302,10 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             shopProceed->setImage(imageOf("button_play:default"));
             shopProceed->setAnchorType(AP::CENTER);
             shopProceed->setLocation(1854.0f, vh - 48.0f);
+        }
+        if (title && note) {
+            note->setAnchorType(AP::TOP);
+            note->setLocation(1024.0f, title->getY() + title->getSize().y + 30.0f);
         }
     }
 }
@@ -648,9 +658,23 @@ void CorLevel::showBoughtEffect(const utf8string& group, const utf8string& group
         money->setText(NX2::toString(player->getMoney()));
     clearShopPreviews(false);
     showShopButtons(luaTable["objects"].toLuaVar());
+    showShopNote();
     if (player)
         player->checkTrophyGoal(SHOP_TROPHY, true);
     recordSessionEvent("ShopItemBought", group + "-" + groupKey + "-" + selection);
+}
+
+void CorLevel::showShopNote()
+{
+    auto* note = nodeBelow<Sprite>(this, "shop_nothing");
+    if (!note)
+        return;
+    // Every item on offer stands in the room as a preview of itself.
+    const bool offers = walkBelow(getGameLayer(), [](GameNode* node) {
+        const auto* object = dynamic_cast<SpriteExt*>(node);
+        return object && object->getDisplayMode() != 0;
+    }) != nullptr;
+    note->setVisible(shiftState == SHIFT_SHOP && !offers);
 }
 
 void CorLevel::openShopItem(Button* node)

@@ -273,8 +273,8 @@ TEST_F(ShopRun, AfterAWonFirstDayTheShopSellsTheSteelStoveForItsStarMoney)
 }
 
 // The shop before the second day with money short of the price shows the stove with a grey tag
-// and a card whose buy is disabled; with the stove already bought it offers nothing, shows the
-// money, and its continue goes on to the shift.
+// and a card whose buy is disabled; with the stove already bought it offers nothing and says so
+// under its title, shows the money, and its continue goes on to the shift.
 TEST_F(ShopRun, ShortMoneyGreysTheTagAndTheBuyAndABoughtStoveIsNoLongerOffered)
 {
     const std::string day2 = "class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 2, ";
@@ -286,6 +286,8 @@ TEST_F(ShopRun, ShortMoneyGreysTheTagAndTheBuyAndABoughtStoveIsNoLongerOffered)
         road->steps(30);
         ASSERT_NE(priceTag(), nullptr);
         EXPECT_EQ(priceTag()->getFrame(), 1);
+        const auto* note = level()->findChild<Label>("shop_nothing");
+        EXPECT_TRUE(note && !note->isVisible()) << "the stove is on offer";
         ASSERT_NE(stoveButton(), nullptr);
         const PointF middle = stoveButton()->getScreenCenter();
         road->hand().click(road->hand().pixelOf(middle.x, middle.y));
@@ -305,6 +307,15 @@ TEST_F(ShopRun, ShortMoneyGreysTheTagAndTheBuyAndABoughtStoveIsNoLongerOffered)
         auto* cash = dynamic_cast<Label*>(level()->shopMoneyLabel.get());
         EXPECT_TRUE(inWindow(cash, "the money"));
         EXPECT_EQ(cash ? cash->getText().str() : std::string(), "500");
+        // It says so under its title, and its way on shows.
+        auto* note = level()->findChild<Label>("shop_nothing");
+        EXPECT_TRUE(inWindow(note, "the note that nothing is on offer"));
+        EXPECT_TRUE(inWindow(dynamic_cast<Sprite*>(level()->shopContinueButton.get()), "the way on"));
+        const NX2Test::RgbPicture frame = drawn();
+        if (note)
+            EXPECT_GT(count(frame, onScreen(*note), [](int r, int g, int b) { return r > 230 && g > 230 && b > 230; }),
+                      200) << "the note's words";
+
         ASSERT_TRUE(road->until([this] { return road->clickShown("shop_continue"); }, 60));
         ASSERT_TRUE(road->until([] { return level()->isShiftRunning(); }, 900)) << logged;
         EXPECT_EQ(CorApp::getCurrentPlayer()->getMoney(), 500);

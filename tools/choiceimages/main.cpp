@@ -185,8 +185,10 @@ int main(int argc, char** argv)
         // What the shop sells stands in the ring; its price tag is light while the money is enough.
         {"shop_focus", focusRing(160, 10)},
         {"price_tag", frames(104, 48, {{250, 235, 150, 255}, {160, 160, 160, 255}})},
-        {"button_play", playButton(180, 110)},
-        {"button_playside", playButton(150, 150)},
+        // The bars' way on: the level stands it 48 units above the visible bottom along the
+        // bottom, 65 up the side, so each keeps within twice that height to show whole.
+        {"button_play", playButton(180, 96)},
+        {"button_playside", playButton(150, 130)},
         {"choices_card", solid(620, 420, paper, 10)},
         // The choices list, its boxes and the choice card's option backgrounds (plain, then chosen).
         {"choices_list", solid(1820, 800, paper, 10)},
