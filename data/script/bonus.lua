@@ -39,12 +39,16 @@ local albumParts = {
 	{ class = "Label", font = "title", scale = 3, anchor = "center", x = 850, y = 90, text = "Family tree" },
 	captionedButton("button_ok", "small_button:selection_scene", 850, 1040, "OK"),
 }
--- Each name stands under its medallion.
+-- Each medallion shows its person's portrait, and the name stands under it; the rows spread over
+-- the card so that the longest names keep apart.
 for n = 0, 11 do
-	local x, y = 320 + (n % 4) * 350, 290 + math.floor(n / 4) * 260
-	table.insert(albumParts, captionedButton("button" .. n, "stamboom_person:bonus", x, y))
-	table.insert(albumParts, { class = "Label", font = "title", text = texts["STAMBOOM_HEADER_" .. n], scale = 1.1,
-		anchor = "center", x = x, y = y + 125 })
+	local x, y = 275 + (n % 4) * 383, 290 + math.floor(n / 4) * 260
+	local medallion = captionedButton("button" .. n, "stamboom_person:bonus", x, y)
+	medallion.children = { { class = "Sprite", image = n .. ":characterintro", anchor = "center", x = 0, y = 0,
+		scale = 0.34 } }
+	table.insert(albumParts, medallion)
+	table.insert(albumParts, { class = "Label", name = "name" .. n, font = "title", text = texts["STAMBOOM_HEADER_" .. n],
+		scale = 1.1, anchor = "center", x = x, y = y + 125 })
 end
 dialogs.stamboom = { class = "DialogStamboom", image = "stamboom_card:bonus", autoCenter = true,
 	components = albumParts }
@@ -100,9 +104,18 @@ dialogs.extrava_menu = { class = "DialogExtrava", image = "extrava_card:bonus", 
 				text = "Drag or use the arrows to see more" },
 		} },
 		{ class = "Sprite", name = "INFO" },
+		-- The pictures show only inside the strip's panel (a concept backing is 1000 x 640): the
+		-- neighbours beside it stay hidden on a screen wider than the card, and so does a picture
+		-- while it glides in or out.
 		{ class = "SwipeSprite", name = "concept_swipe", x = 400, y = 330, sceneWidth = 1000, itemSpacing = 1700,
 			buttonsX = -80, buttonsY = 270, leftImage = "help_arrow_left:help", rightImage = "help_arrow_right:help",
-			dotsImage = "help_dots:help", dotsY = 680, dotsSpacing = 40, divider = "concept_divider:bonus" },
+			dotsImage = "help_dots:help", dotsY = 680, dotsSpacing = 40, divider = "concept_divider:bonus",
+			layout = function(self)
+				local pages = self.itemParent
+				if pages then
+					pages.clipRect = { x = self.x, y = self.y, width = self.sceneWidth, height = 640 }
+				end
+			end },
 		captionedButton("button_back", "small_button:selection_scene", 900, 1150, "Back"),
 	} }
 

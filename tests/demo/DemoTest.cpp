@@ -3086,8 +3086,9 @@ TEST_F(ShellRun, TheFamilyTreesPortraitReplaysTheStorysFirstChapter)
     ASSERT_NE(page, nullptr) << logged;
     EXPECT_EQ(page->getIndex(), 9);
     auto* frame = page->findChild<Button>("stamboom_frame");
+    // The portrait's own backdrop beside the face.
+    EXPECT_TRUE(look().shows(pixelAt(*frame, 50.0f, 60.0f).x, pixelAt(*frame, 50.0f, 60.0f).y, kPortrait9)) << logged;
     const Pixel portrait = pixelAt(*frame, 210.0f, 260.0f);
-    EXPECT_TRUE(look().shows(portrait.x, portrait.y, kPortrait9)) << logged;
 
     click(portrait);
     ASSERT_TRUE(runUntilShown("game", 300)) << logged;

@@ -1,13 +1,14 @@
 // Writes the pictures of the scrapbooks' more-games book, the family tree and the bonus menu as
 // flat colours with a darker rim, so that a test can tell each one by its colour in the frame: the
 // book's five looks from cover to open spread, the five games' pictures and logos, the family
-// tree's album, page and medallion and the twelve people's portraits, the bonus menu's card, tabs,
-// strip divider, concept backing and three concept pictures, the wallpapers' thumbnails, and the
-// three wallpapers themselves as small 24-bit BMP files. Everything is computed, so every build
-// writes the same bytes.
-#include "../common/Picture.h"
+// tree's album, page and medallion and the twelve people's portraits (each a face on a backdrop of
+// its own colour), the bonus menu's card, tabs, strip divider, concept backing and three concept
+// pictures, the wallpapers' thumbnails, and the three wallpapers themselves as small 24-bit BMP
+// files. Everything is computed, so every build writes the same bytes.
+#include "../common/Shapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -77,6 +78,69 @@ Picture book(int step)
     return picture;
 }
 
+// How one of the family looks in the portrait.
+enum class Hair { Short, Long, Bun, Fringe };
+struct Person {
+    Rgba skin;
+    Rgba hair;
+    Hair style;
+    bool beard;
+    Rgba clothes;
+    float size; // 1 for a grown-up; the child's head and shoulders are smaller
+};
+
+// Head and shoulders over the backdrop colour, 420 x 520: hair behind and over the head, two eyes
+// and a smile.
+Picture portrait(Rgba backdrop, const Person& p)
+{
+    using tools::circle;
+    using tools::ellipse;
+    using tools::fill;
+    using tools::roundedRect;
+    Picture picture = solid(420, 520, backdrop, 10);
+    const float s = p.size;
+    const float cx = 210.0f, headY = 520.0f - 290.0f * s, rx = 95.0f * s, ry = 115.0f * s;
+    fill(picture, ellipse(cx, 520.0f, 175.0f * s, 150.0f * s), p.clothes);
+    if (p.style == Hair::Long)
+        fill(picture, ellipse(cx, headY + 40.0f * s, rx + 24.0f * s, ry + 40.0f * s), p.hair);
+    fill(picture, roundedRect(cx - 32.0f * s, headY + 80.0f * s, cx + 32.0f * s, headY + 170.0f * s, 10.0f * s),
+         p.skin);
+    fill(picture, ellipse(cx, headY, rx, ry), p.skin);
+    const float capTop = headY - ry;
+    auto cap = [=](float x, float y) {
+        const float dx = (x - cx) / (rx + 6.0f * s), dy = (y - (headY - 20.0f * s)) / (ry - 10.0f * s);
+        return dx * dx + dy * dy <= 1.0f && y < headY - 45.0f * s;
+    };
+    switch (p.style) {
+    case Hair::Short:
+    case Hair::Long:
+        fill(picture, cap, p.hair);
+        break;
+    case Hair::Bun:
+        fill(picture, cap, p.hair);
+        fill(picture, circle(cx, capTop - 10.0f * s, 42.0f * s), p.hair);
+        break;
+    case Hair::Fringe:
+        fill(picture, ellipse(cx - rx + 8.0f * s, headY - 10.0f * s, 22.0f * s, 45.0f * s), p.hair);
+        fill(picture, ellipse(cx + rx - 8.0f * s, headY - 10.0f * s, 22.0f * s, 45.0f * s), p.hair);
+        break;
+    }
+    if (p.beard)
+        fill(picture, [=](float x, float y) {
+            const float dx = (x - cx) / (rx - 5.0f * s), dy = (y - (headY + 40.0f * s)) / (ry - 35.0f * s);
+            return dx * dx + dy * dy <= 1.0f && y > headY + 45.0f * s;
+        }, p.hair);
+    const Rgba eye{50, 35, 30, 255};
+    fill(picture, circle(cx - 36.0f * s, headY - 5.0f * s, 10.0f * s), eye);
+    fill(picture, circle(cx + 36.0f * s, headY - 5.0f * s, 10.0f * s), eye);
+    fill(picture, [=](float x, float y) {
+        const float dx = x - cx, dy = y - (headY + 20.0f * s);
+        const float r = std::sqrt(dx * dx + dy * dy);
+        return r >= 34.0f * s && r <= 42.0f * s && dy > 18.0f * s;
+    }, Rgba{170, 60, 60, 255});
+    return picture;
+}
+
 bool writeBmp(const std::string& path, int w, int h, Rgba fill)
 {
     const int rowBytes = (w * 3 + 3) & ~3;
@@ -139,7 +203,8 @@ int main(int argc, char** argv)
     const Rgba games[5] = {{220, 90, 60, 255}, {70, 150, 220, 255}, {90, 190, 90, 255}, {230, 190, 50, 255},
                            {170, 90, 200, 255}};
     for (int id = 6; id <= 10; ++id) {
-        add("c" + std::to_string(id), solid(900, 560, games[id - 6], 10));
+        // The picture keeps to the open book's left page: the book's fold lies 830 units in from its left.
+        add("c" + std::to_string(id), solid(760, 560, games[id - 6], 10));
         add("c" + std::to_string(id) + "_logo", solid(300, 150, darker(games[id - 6]), 8));
     }
 
@@ -147,10 +212,27 @@ int main(int argc, char** argv)
     add("stamboom_card", solid(1700, 1150, {200, 170, 120, 255}, 14));
     add("stamboom_page", solid(1300, 1000, {235, 220, 190, 255}, 12));
     add("stamboom_person", frames(200, 200, {150, 110, 70, 255}, 4));
+    const Rgba light{245, 205, 175, 255}, warm{220, 170, 130, 255}, deep{150, 100, 70, 255};
+    const Rgba grey{205, 205, 210, 255}, dark{60, 40, 30, 255}, brown{120, 70, 40, 255};
+    const Rgba blond{230, 190, 90, 255}, red{190, 80, 40, 255}, black{35, 30, 35, 255};
+    const Person people[12] = {
+        {light, grey, Hair::Bun, false, {120, 60, 120, 255}, 1.0f},     // Grandma Rosa
+        {light, grey, Hair::Fringe, true, {90, 90, 130, 255}, 1.0f},    // Grandpa Theo
+        {warm, red, Hair::Long, false, {200, 120, 60, 255}, 1.0f},      // Aunt Lena
+        {deep, black, Hair::Short, true, {60, 110, 70, 255}, 1.0f},     // Uncle Bram
+        {warm, brown, Hair::Long, false, {70, 120, 180, 255}, 1.0f},    // Mother Iris
+        {light, dark, Hair::Short, false, {140, 100, 70, 255}, 1.0f},   // Father Jules
+        {light, brown, Hair::Bun, false, {235, 130, 170, 255}, 1.0f},   // the heroine, in pink
+        {warm, blond, Hair::Short, false, {240, 200, 60, 255}, 0.75f},  // Little Mo
+        {deep, black, Hair::Long, false, {90, 170, 160, 255}, 1.0f},    // Cousin Pia
+        {light, blond, Hair::Short, true, {150, 130, 80, 255}, 1.0f},   // Cousin Nils
+        {warm, dark, Hair::Bun, false, {60, 80, 150, 255}, 1.0f},       // Aunt Vera
+        {deep, grey, Hair::Fringe, false, {110, 60, 50, 255}, 1.0f},    // Uncle Otto
+    };
     for (int n = 0; n <= 11; ++n) {
-        const Rgba face{static_cast<uint8_t>(60 + n * 15), static_cast<uint8_t>(200 - n * 10),
-                        static_cast<uint8_t>(120 + (n % 3) * 40), 255};
-        add("person" + std::to_string(n), solid(420, 520, face, 10));
+        const Rgba backdrop{static_cast<uint8_t>(60 + n * 15), static_cast<uint8_t>(200 - n * 10),
+                            static_cast<uint8_t>(120 + (n % 3) * 40), 255};
+        add("person" + std::to_string(n), portrait(backdrop, people[n]));
     }
 
     // The bonus menu.

@@ -3,6 +3,7 @@
 // scrapbooks (the shelf they stand on and the three books, four state frames each) and of the
 // demo's parallax window (a sky, hills and a fence, each tiling sideways with itself).
 // Everything is computed, nothing is read, so every build writes the same bytes.
+#include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -67,8 +68,8 @@ Picture shelf()
     return picture;
 }
 
-// A book standing up, four state frames side by side.
-Picture book(Rgba cover)
+// A book standing up, four state frames side by side, its title on the label of its cover.
+Picture book(Rgba cover, const std::string& title)
 {
     const int w = 260, h = 340;
     Picture picture(w * 4, h);
@@ -77,7 +78,9 @@ Picture book(Rgba cover)
         const float x0 = static_cast<float>(i * w);
         paint(picture, i * w, 0, (i + 1) * w, h, roundedRect(x0 + 10, 6, x0 + 250, 334, 14), scaled(colours[i], 0.7f));
         paint(picture, i * w, 0, (i + 1) * w, h, roundedRect(x0 + 20, 14, x0 + 240, 326, 10), colours[i]);
-        paint(picture, i * w, 0, (i + 1) * w, h, roundedRect(x0 + 60, 80, x0 + 200, 140, 8), Rgba{250, 240, 210, 255});
+        paint(picture, i * w, 0, (i + 1) * w, h, roundedRect(x0 + 30, 70, x0 + 230, 150, 8), Rgba{250, 240, 210, 255});
+        tools::writeHeadingAt(picture, title, x0 + 130.0f, 110.0f, 5.0f, Rgba{80, 50, 35, 255},
+                              Rgba{215, 200, 170, 255});
     }
     return picture;
 }
@@ -133,9 +136,9 @@ int main(int argc, char** argv)
     save("trophy_get_over", cup(gold, true));
     save("shine", shine());
     save("shelf", shelf());
-    save("book_scrap", book(Rgba{60, 110, 190, 255}));
-    save("book_love", book(Rgba{210, 60, 100, 255}));
-    save("book_cast", book(Rgba{70, 150, 80, 255}));
+    save("book_scrap", book(Rgba{60, 110, 190, 255}, "GAMES"));
+    save("book_love", book(Rgba{210, 60, 100, 255}, "ALBUM"));
+    save("book_cast", book(Rgba{70, 150, 80, 255}, "FAMILY"));
     save("parallax_sky", sky());
     save("parallax_hills", hills());
     save("parallax_fence", fence());
