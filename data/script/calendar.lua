@@ -37,14 +37,17 @@ for restaurant = 1, 6 do
 		levelStartId = first, numLevels = 10, color = tints[restaurant],
 		imageName = "area:calendar", imageGrayName = "area_gray:calendar" }
 end
--- The restaurants' names, written over their signs.
+-- The restaurants' names, written over their signs under the restaurant's number, which the day
+-- cards and the shift's title card name it by.
 local restaurantNames = { "Corner Diner", "Harbour Grill", "Garden Bistro", "Sunny Cafe", "Night Market", "Sky Terrace" }
 for restaurant = 1, 6 do
 	local left = (restaurant - 1) * AREA_WIDTH
 	local first = 10 * (restaurant - 1) + 1
 	map[#map + 1] = { class = "Button", name = "rest" .. restaurant, image = "rest" .. restaurant .. ":calendar",
 		anchor = "center", x = left + 450, y = 100,
-		label = { class = "Label", font = "title", text = restaurantNames[restaurant], scale = 1.5 } }
+		label = { class = "Label", font = "title", text = restaurantNames[restaurant], scale = 1.5 },
+		children = { { class = "Label", name = "rest_number", font = "title", text = "Restaurant " .. restaurant,
+			scale = 1.1, anchor = "bottom", x = 0, y = -40 } } }
 	-- The area's decorations: two trees with its first day, a flag with its second.
 	map[#map + 1] = { class = "Sprite", name = "extraObject" .. first .. "_1", image = "tree:calendar",
 		anchor = "bottom", x = left + 90, y = 330 }
@@ -92,7 +95,33 @@ end
 append(components, countedButton("lovemoments", "love_button:calendar", 1560))
 append(components, countedButton("collectables", "trophy_button:calendar", 1820))
 
-scenes.calendar_extrava = { class = "CalendarScene", layout = fitToScreen(), components = components,
+-- The map spans the screen's whole width: the scene keeps its 2048 units across the middle of a
+-- wider screen, and the map reaches out over the strips beside them. Where the screen's left edge
+-- lies in the scene's units, and how wide the screen is in them.
+local fit = fitToScreen()
+local function screenSpan()
+	local scale = math.min(1, nxf.getUnitHeight() / 1536)
+	local width = math.max(2048, nxf.getUnitWidth() / scale)
+	return (2048 - width) / 2, width
+end
+
+scenes.calendar_extrava = { class = "CalendarScene", components = components,
+	layout = function(self)
+		fit(self)
+		local panel = self:getComponents():getChild("scroll")
+		if not panel then
+			return
+		end
+		local left, width = screenSpan()
+		-- The bar first: the panel is never narrower than its bar.
+		local bar = panel.horizontalScroll
+		if bar then
+			bar.width = width
+			bar.maxPos = { x = width - 20, y = 12 }
+		end
+		panel.x = left
+		panel.width = width
+	end,
 	-- A bar along the bottom of the map: drag its knob, or drag the map itself.
 	addScrollBar = function(self)
 		local panel = self:getComponents():getChild("scroll")
@@ -100,8 +129,9 @@ scenes.calendar_extrava = { class = "CalendarScene", layout = fitToScreen(), com
 			return
 		end
 		-- The knob's middle runs from half its width in from either end, along the bar's middle.
+		local _, width = screenSpan()
 		local bar = self:newChild{ class = "Slider", name = "calendarScrollBar", draw = "color",
-			color = { r = 0.12, g = 0.2, b = 0.15 }, width = 2048, height = 24, minX = 20, maxX = 2028, minY = 12,
+			color = { r = 0.12, g = 0.2, b = 0.15 }, width = width, height = 24, minX = 20, maxX = width - 20, minY = 12,
 			maxY = 12 }
 		bar.button = "scroll_knob:calendar"
 		panel.horizontalScroll = bar
