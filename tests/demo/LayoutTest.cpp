@@ -207,24 +207,7 @@ protected:
         }
     }
 
-    bool showScene(const char* name)
-    {
-        SceneManager* scenes = app->getSceneManager();
-        const SmartPtr<Scene>& now = scenes->getCurrentSceneOrTransition();
-        if (now && now->getName() != name) {
-            const SmartPtr<Scene> next = scenes->createSceneByName(name, name);
-            if (!next)
-                return false;
-            scenes->setPendingScene(next);
-        }
-        for (int i = 0; i < 600; ++i) {
-            const SmartPtr<Scene>& shown = scenes->getCurrentSceneOrTransition();
-            if (shown && shown->getName() == name && shown->getState() == SCENE_ACTIVE && !scenes->getPendingScene())
-                return true;
-            frames(1);
-        }
-        return false;
-    }
+    bool showScene(const char* name) { return NX2Test::showScene(*app, name, [this] { frames(1); }); }
 
     // The faults of every dialog over the menu and of every scene, a line each.
     std::string everyFault()

@@ -4,9 +4,11 @@
 // steps and the scene shown now.
 
 #include "engine/app/Application.h"
+#include "engine/render/Quad.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/widgets/Label.h"
 #include "game/shell/CorApp.h"
 #include "platform/os/Clock.h"
 #include "support/TestPaths.h"
@@ -183,6 +185,27 @@ inline std::string sceneName(NX2::Application& app)
     if (!scene || scene != manager->getCurrentSceneOrTransition())
         return std::string();
     return scene->getName().str();
+}
+
+// Makes the scene of that name pending (unless it is shown or coming already) and steps frames until
+// it is shown, active, with nothing pending; whether it is, within 600 frames.
+inline bool showScene(NX2::Application& app, const char* name, const std::function<void()>& frame)
+{
+    NX2::SceneManager* scenes = app.getSceneManager();
+    const NX2::SmartPtr<NX2::Scene>& now = scenes->getCurrentSceneOrTransition();
+    if (now && now->getName() != name) {
+        const NX2::SmartPtr<NX2::Scene> next = scenes->createSceneByName(name, name);
+        if (!next)
+            return false;
+        scenes->setPendingScene(next);
+    }
+    for (int i = 0; i < 600; ++i) {
+        const NX2::SmartPtr<NX2::Scene>& shown = scenes->getCurrentSceneOrTransition();
+        if (shown && shown->getName() == name && shown->getState() == NX2::SCENE_ACTIVE && !scenes->getPendingScene())
+            return true;
+        frame();
+    }
+    return false;
 }
 
 } // namespace NX2Test
