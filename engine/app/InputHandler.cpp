@@ -204,8 +204,15 @@ void InputHandler::update(int ms)
         const Message message = m_queue.front();
         m_queue.pop_front();
         if (message.id >= MSG_MOUSE_MOVED && message.id <= MSG_MOUSE_RIGHT_UP)
-            if (auto mouse = message.getData<MouseMessageData>())
+            if (auto mouse = message.getData<MouseMessageData>()) {
                 m_frameMousePosition = {mouse->x, mouse->y};
+                // A move tells the buttons held as well: a release the handler never saw (dropped
+                // while input was locked) ends the press with the next move.
+                if (message.id == MSG_MOUSE_MOVED)
+                    m_leftButtonHeld = (mouse->buttons & MOUSE_LEFT) != 0;
+            }
+        if (message.id == MSG_MOUSE_LEFT_DOWN || message.id == MSG_MOUSE_LEFT_UP)
+            m_leftButtonHeld = message.id == MSG_MOUSE_LEFT_DOWN;
         offer(message);
     }
 

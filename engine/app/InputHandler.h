@@ -47,6 +47,8 @@ public:
 
     // The position of the last mouse message dispatched this frame; (-9999, -9999) before one.
     PointF getFrameMousePosition() const { return m_frameMousePosition; }
+    // Whether the last left-button message dispatched was a press: a click is under way.
+    bool isLeftButtonHeld() const { return m_leftButtonHeld; }
     size_t queuedMessageCount() const { return m_queue.size(); }
 
     // Offers made-up mouse moves every frame so hover states follow nodes moving under a still mouse.
@@ -73,6 +75,7 @@ private:
     std::vector<iInputListener*> m_collected;
     std::vector<iInputListener*> m_registered;
     PointF m_frameMousePosition{-9999.0f, -9999.0f};
+    bool m_leftButtonHeld = false;
 };
 
 } // namespace NX2

@@ -3,6 +3,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Formatting.h"
 #include "engine/app/GameSettings.h"
+#include "engine/app/InputHandler.h"
 #include "engine/app/Log.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierGroup.h"
@@ -33,6 +34,10 @@ namespace {
 constexpr const char* OPEN_SOUND = "SOUND_HINT_OPEN:sound";
 constexpr const char* ARROW_ANIMATION = "HINT_ARROW";
 constexpr int32_t ARROW_FRAME_TIME = 100;
+// A tip that opened between the press and the release of a click would take the release (the
+// bubble holds the mouse, the level pauses) and the click would be lost: a queued tip waits for the
+// release, but no longer than this, in case the release never reaches the window.
+constexpr int32_t HELD_PRESS_WAIT_MS = 2000;
 const char* const DIRECTION_NAMES[] = {"up", "down", "left", "right", nullptr};
 
 // Whether a tip bubble or one of the cards that open and close a shift (the episode's title, the
@@ -452,15 +457,22 @@ void Hints::tick(int ms)
         runChoiceTutorial();
     else if (state != CorLevel::SHIFT_SHOP)
         runTutorials();
-    if (showPendingHint())
+    if (showPendingHint(ms))
         return;
     chooseArrow(ms);
 }
 
-bool Hints::showPendingHint()
+bool Hints::showPendingHint(int ms)
 {
     if (m_pendingDialogs.empty() || somethingStandsOverLevel())
         return false;
+    Application* app = Application::getInstance();
+    const InputHandler* input = app ? app->getInputHandler() : nullptr;
+    if (input && input->isLeftButtonHeld() && m_heldPressWait < HELD_PRESS_WAIT_MS) {
+        m_heldPressWait += ms;
+        return false;
+    }
+    m_heldPressWait = 0;
     // Opening runs scripts that may queue or drop dialogs: the entry leaves the queue first.
     const HintDialogDescription entry = m_pendingDialogs.front();
     m_pendingDialogs.erase(m_pendingDialogs.begin());

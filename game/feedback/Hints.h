@@ -147,7 +147,7 @@ public:
 private:
     struct TutorialInputs;
 
-    bool showPendingHint();
+    bool showPendingHint(int ms);
     void chooseArrow(int ms);
     void hideArrowsExcept(const HintArrowDescription* keep);
     void clearActive();
@@ -165,4 +165,6 @@ private:
     std::shared_ptr<HintArrowDescription> m_currentArrow;
     int32_t m_defaultArrowWait = LEVEL_ARROW_WAIT;
     NX2::WeakRef<NX2::GameNode> m_orderHintTarget;
+    // How long the queued tip has waited for a press of the left button to end.
+    int32_t m_heldPressWait = 0;
 };
