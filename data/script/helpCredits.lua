@@ -1,5 +1,5 @@
 -- The help pages and the credits. The help tries page numbers 1 to 13 and shows a page for every
--- "HELP_HEADER_" text it finds, so the pages below are 1, 2 and 4: each is made from the blueprint
+-- "HELP_HEADER_" text it finds, so the pages below are 1 to 5: each is made from the blueprint
 -- "help_item" with the picture of its number in the section "help". The end-to-end test clicks
 -- where these descriptions put things; keep the two in step.
 
@@ -11,8 +11,12 @@ texts.HELP_HEADER_1 = "Welcome your guests"
 texts.HELP_TEXT_1 = "Guests sit at a free table. Their order shows over them; their hearts fall while they wait."
 texts.HELP_HEADER_2 = "Serve the food"
 texts.HELP_TEXT_2 = "Click the pot, the bread and the cheese to fill your tray, then the guests' table to serve."
+texts.HELP_HEADER_3 = "Takeaway guests"
+texts.HELP_TEXT_3 = "A guest at the takeaway desk orders to go: make what its balloon shows, then click the guest."
 texts.HELP_HEADER_4 = "Happy guests pay more"
-texts.HELP_TEXT_4 = "Quick service keeps the hearts up. A dirty table is cleared with a click, or by the cleaner."
+texts.HELP_TEXT_4 = "Quick service keeps the hearts up. To have a dirty table wiped, click the cleaner, then the table."
+texts.HELP_HEADER_5 = "Booked tables"
+texts.HELP_TEXT_5 = "Guests under a blue bubble have booked: their table is kept for them. Serve them like any table."
 
 -- A page: its picture above, the header and the text below, 1400 units wide so the pages lie side
 -- by side on the strip; the text takes up to three lines above the page dots.

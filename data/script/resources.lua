@@ -418,7 +418,7 @@ end
 -- The help pages, the credits and the event object (tools/finaleimages): the page pictures are
 -- named by their page numbers in the section "help".
 resourceList["script/helpCredits.lua"] = { class = "Lua" }
-for _, page in ipairs({ 1, 2, 4 }) do
+for _, page in ipairs({ 1, 2, 3, 4, 5 }) do
 	table.insert(resourceList, { class = "Image", id = tostring(page), sections = "help",
 		file = "gfx/finale/help" .. page .. ".png" })
 end

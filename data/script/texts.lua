@@ -140,15 +140,17 @@ texts.HINT_HEAD = "Tip"
 texts.HINT_HEAD2 = "Good to know"
 texts.HINT_DemoCounter = "The kitchen counter. Soup and sandwiches come from the pot, the bread and the cheese below the wall."
 -- The first day's lessons, in the order they are taught (script/levels/demo_1.lua), and their tips.
-firstDayLessons = { "DemoTray", "DemoServe", "DemoDirty", "DemoHearts" }
+firstDayLessons = { "DemoTray", "DemoServe", "DemoTakeaway", "DemoBooked", "DemoDirty", "DemoHearts" }
 texts.HINT_DemoTray = "Click the soup pot, then the bread and the cheese: she makes a soup and a sandwich and carries them on her tray."
 texts.HINT_DemoServe = "These guests have ordered: their order shows over them. Click their table and she serves what her tray holds."
+texts.HINT_DemoTakeaway = "A guest at the takeaway desk wants a soup to go. Click the soup pot, then the guest: she hands it over."
+texts.HINT_DemoBooked = "These guests booked a table (the blue bubble): it is kept for them, and they sit down once it is free. Serve them like any table."
 texts.HINT_DemoDirty = "The guests have gone and left their plates. The cleaner clears the table: new guests sit only at a clean one."
 texts.HINT_DemoHearts = "Waiting guests lose hearts. Serve them before their hearts are gone: happy guests pay more."
 -- The menu's later products, each at its own button.
 texts.HINT_DemoKettle = "New on the menu: tea! Click the kettle for a cup, then serve it with the soup and sandwich."
 texts.HINT_DemoCake = "New on the menu: cake! Click the cake stand for a slice when the guests ask for one."
-texts.HINT_DirtyTables = "Guests will not sit at a dirty table: send someone to clean it."
+texts.HINT_DirtyTables = "Guests will not sit at a dirty table. Click the cleaner in green by the wall, then the table: he wipes it."
 texts.HINT_KalvoResend = "Hearts won from happy guests fill up here."
 -- The choices' tutorial on the first two days.
 texts.HINT_ChoiceTutorial1 = "Something new for the diner! Click the choices button to see what you can pick."

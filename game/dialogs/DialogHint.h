@@ -57,6 +57,7 @@ public:
     const NX2::utf8string& getHintId() const { return m_hintId; }
     // A subject the level has selected is deselected.
     void setSubjects(const std::vector<NX2::WeakRef<NX2::GameNode>>& subjects);
+    const std::vector<NX2::WeakRef<NX2::GameNode>>& getSubjects() const { return m_subjects; }
     void setLinkedNode(NX2::GameNode* node);
     void setFlags(uint32_t flags) { m_flags = flags; }
     uint32_t getFlags() const { return m_flags; }

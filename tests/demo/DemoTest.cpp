@@ -1037,8 +1037,9 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     EXPECT_EQ(fired.at(1).toString(), "open");
     EXPECT_EQ(fired.at(2).toString(), "bell");
     EXPECT_EQ(fired.at(3).toString(), "lastOrders");
-    // The first day's thirty seconds after the last trigger.
-    EXPECT_EQ(level->levelDuration, 33500);
+    // The first day's time after the last trigger: nine and a half seconds for each of its three
+    // walk-ins and the booked pair, and one and a half more.
+    EXPECT_EQ(level->levelDuration, 3500 + 9500 * 4 + 1500);
     // The level plays its own music.
     EXPECT_EQ(app->getSoundManager()->getMusic(), app->getResourceManager()->getStream("MUSIC_GAME:music"));
 
@@ -1152,7 +1153,7 @@ TEST_F(GameStartRun, TheDemoLevelLoadsIntoTheGameSceneAndRunsItsTimeLine)
     // The shift clock on the bar: its hand has turned with level time.
     EXPECT_TRUE(shown.shows(kClockX - 10, kClockY + 10, kClockFace));
     ASSERT_NE(level->clockPointer, nullptr);
-    EXPECT_NEAR(level->clockPointer->getRotation(), level->elapsedTime / 33500.0f * 6.2831855f, 1e-3f);
+    EXPECT_NEAR(level->clockPointer->getRotation(), level->elapsedTime / 43000.0f * 6.2831855f, 1e-3f);
     // The corner's choice was made at once (the scene has no choice bar to confirm it with yet):
     // the first alternative stands in place of the present.
     EXPECT_FALSE(shown.shows(209, 465, kPresent));
@@ -3497,7 +3498,7 @@ TEST_F(GameStartRun, TheEventBarShowsTheScriptsProgressAndTheBellsCoinCountsTheS
     ASSERT_NE(bar, nullptr) << logged;
     EXPECT_EQ(bar, level->findChild("EVENTBAR", true));
     EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
-    EXPECT_FLOAT_EQ(bar->getTargetValue(), 3.0f);
+    EXPECT_FLOAT_EQ(bar->getTargetValue(), 5.0f);
     const Sprite* fill = bar->getFillBar();
     ASSERT_TRUE(fill && fill->getClipShape() && fill->getClipShape()->rectangle);
     EXPECT_FLOAT_EQ(fill->getClipShape()->rectangle->width, 0.0f);
@@ -3746,8 +3747,8 @@ TEST_F(GameStartRun, TheMenusHelpShowsItsFirstPageAndASwipeTheSecond)
     ASSERT_NE(help, nullptr) << logged;
     SwipeSprite* swipe = help->getSwipe();
     ASSERT_NE(swipe, nullptr);
-    ASSERT_EQ(swipe->getItems().size(), 3u);
-    for (const char* page : {"help1", "help2", "help4"})
+    ASSERT_EQ(swipe->getItems().size(), 5u);
+    for (const char* page : {"help1", "help2", "help3", "help4", "help5"})
         EXPECT_NE(help->findChild(page, true), nullptr) << page;
 
     // The first page's picture, its sky, where the page rests.

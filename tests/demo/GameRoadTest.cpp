@@ -12,6 +12,11 @@
 #include "game/dialogs/DialogCredits.h"
 #include "game/dialogs/DialogHint.h"
 #include "game/feedback/EventBar.h"
+#include "game/feedback/Hints.h"
+#include "game/orders/IngredientButton.h"
+#include "game/tasks/TaskSystem.h"
+#include "game/tasks/WorkTask.h"
+#include "platform/window/WindowEvent.h"
 #include "game/progress/CorPlayer.h"
 #include "game/orders/Tray.h"
 #include "game/objects/Character.h"
@@ -29,6 +34,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/window/VirtualKeys.h"
 #include "support/DemoShift.h"
+#include "support/TipsOnlyPlayer.h"
 #include "support/GameRun.h"
 #include "support/GameRoad.h"
 #include "support/TestPaths.h"
@@ -96,6 +102,19 @@ protected:
             clock->advance(16);
             app->getTaskManager()->runTasks(16);
         });
+    }
+
+    // A first start with hints on: the name typed, the first day's shift shown with its lessons.
+    void startTheFirstDayWithItsLessons()
+    {
+        clock = std::make_unique<NX2Test::FrameClock>(5000);
+        lessons = true;
+        startFresh();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(road->waitReady("new_player", 900)) << where();
+        road->hand().type(U"Chef");
+        road->hand().press(platform::vk::Return);
+        ASSERT_TRUE(road->shown("game")) << where();
     }
 
     CalendarScene* calendar() const { return dynamic_cast<CalendarScene*>(road->scene()); }
@@ -381,25 +400,23 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
         std::printf("  %-24s %d\n", name.c_str(), count);
 }
 
-// The first day as a new player meets it: the episode's card and the diner's opening card one after
-// the other, the first day's lessons one tip at a time in their order, and the HUD's count of the
-// guests served.
-TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAnother)
+// The first day as a new player meets it, with hints on at a first start: the episode's card and
+// the diner's opening card one after the other, then the first day's lessons one tip at a time in
+// their order. A player who does only what the tips say (tests/support/TipsOnlyPlayer.h) wins the
+// day at its first try with no guest lost: the tray's tip is followed at the buttons (nothing comes
+// onto the tray by itself), the serving tip opens only once the tray holds what it was asked to
+// make, and every kind of guest the day brings (at the table, at the takeaway desk, booked at the
+// door) has its tip. The HUD counts the guests served against all of the day's guests.
+TEST_F(GameRoadRun, APlayerWhoDoesOnlyWhatTheTipsSayWinsTheFirstDayWithNoGuestLost)
 {
-    clock = std::make_unique<NX2Test::FrameClock>(5000);
-    lessons = true;
-    startFresh();
-    ASSERT_TRUE(app);
-    ASSERT_TRUE(road->waitReady("new_player", 900)) << where();
-    road->hand().type(U"Chef");
-    road->hand().press(platform::vk::Return);
-    ASSERT_TRUE(road->shown("game")) << where();
+    ASSERT_NO_FATAL_FAILURE(startTheFirstDayWithItsLessons());
 
-    // Every frame of the day: which cards and tips stand together, and each tip's id as it opens.
-    std::vector<std::string> tips;
+    // Every frame of the day: which cards and tips stand together, and what the tray held as each
+    // tip opened.
     bool startCardShown = false;
     bool cardless = false;
     std::string together;
+    std::map<std::string, std::string> trayAtTip;
     auto dialogs = [this] {
         std::vector<std::string> names;
         if (const Scene* scene = road->scene())
@@ -423,35 +440,120 @@ TEST_F(GameRoadRun, TheFirstDayTeachesItsLessonsOneTipAtATimeWithNoCardBehindAno
                 together += " " + name;
         const Scene* scene = road->scene();
         const SmartPtr<Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : SmartPtr<Dialog>();
-        if (auto* bubble = dynamic_cast<DialogHint*>(tip.get()))
-            if (tips.empty() || tips.back() != bubble->getHintId().str())
-                tips.push_back(bubble->getHintId().str());
+        auto* bubble = dynamic_cast<DialogHint*>(tip.get());
+        CorLevel* shift = level();
+        if (bubble && shift && !trayAtTip.count(bubble->getHintId().str())) {
+            std::string held;
+            for (const auto& product : shift->getTray(shift->getHero())->getProducts())
+                held += " " + product->getName().str();
+            trayAtTip[bubble->getHintId().str()] = held;
+        }
     };
-    // The episode's card first.
     ASSERT_TRUE(road->until([&] { return road->scene() && road->scene()->hasDialog("episode"); }, 120)) << logged;
-    NX2Test::DemoShift shift(*app, [&] {
-        road->step();
+    NX2Test::TipsOnlyPlayer newcomer(road->hand());
+    bool finished = false;
+    for (int frame = 0; frame < 15000 && !finished; ++frame) {
+        finished = road->scene() && road->scene()->hasDialog("levelDone");
+        if (!newcomer.move()) {
+            road->step();
+        }
         look();
-    });
-    shift.hold([this] { return road->scene() && road->scene()->hasDialog("episode"); });
-    ASSERT_TRUE(shift.play(12000)) << logged;
+    }
+    ASSERT_TRUE(finished) << where();
 
     EXPECT_TRUE(startCardShown) << "the diner's opening card, once the episode's has gone";
     EXPECT_FALSE(cardless) << "the diner's card opens in the frame the episode's leaves";
     EXPECT_EQ(together, "") << "no card or tip stands with another";
-    EXPECT_EQ(tips, (std::vector<std::string>{"DemoTray", "DemoServe", "DemoDirty", "DemoHearts"}));
-    EXPECT_EQ(shift.tipsAnswered(), 4);
-    for (const char* id : {"DemoTray", "DemoServe", "DemoDirty", "DemoHearts"})
+    std::vector<std::string> lessonsSeen;
+    for (const std::string& id : newcomer.tips())
+        if (id.rfind("Demo", 0) == 0)
+            lessonsSeen.push_back(id);
+    // Every lesson in its order; the last, on lost hearts, only when a guest lost one while waiting.
+    const std::vector<std::string> dayLessons = {"DemoTray", "DemoServe", "DemoTakeaway", "DemoBooked", "DemoDirty",
+                                              "DemoHearts"};
+    ASSERT_GE(lessonsSeen.size(), 5u);
+    EXPECT_EQ(lessonsSeen, std::vector<std::string>(dayLessons.begin(), dayLessons.begin() + lessonsSeen.size()));
+    EXPECT_EQ(trayAtTip["DemoTray"], "") << "the tray's tip finds it empty: the player fills it";
+    EXPECT_EQ(trayAtTip["DemoServe"], " #soup #bread#cheese") << "serving is taught once the tray holds the order";
+    for (const char* id : {"DemoTray", "DemoServe", "DemoTakeaway", "DemoBooked"})
         EXPECT_FALSE(CorApp::getCurrentPlayer()->mayShowHint(id)) << id << " is not shown again";
 
-    // The HUD counted the guests served against the day's three.
-    const auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
-    ASSERT_NE(level, nullptr);
-    auto* served = dynamic_cast<EventBar*>(level->findChild("EVENTBAR", true));
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->episode, 1);
+    EXPECT_EQ(result->shift, 1);
+    EXPECT_TRUE(result->won) << "score " << result->score << " of " << result->star1Score;
+    EXPECT_EQ(result->groupsLost, 0) << "no guest lost";
+    // The walk-ins, the booked pair and the takeaway guest, all served and counted on the HUD.
+    EXPECT_EQ(result->groupsServed, 5);
+    const auto* shift = level();
+    ASSERT_NE(shift, nullptr);
+    auto* served = dynamic_cast<EventBar*>(shift->findChild("EVENTBAR", true));
     ASSERT_NE(served, nullptr);
-    EXPECT_GT(level->groupsServed, 0);
-    EXPECT_FLOAT_EQ(served->getValue(), static_cast<float>(level->groupsServed));
-    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
+    EXPECT_FLOAT_EQ(served->getTargetValue(), 5.0f);
+    EXPECT_FLOAT_EQ(served->getValue(), 5.0f);
+    std::printf("first day by the tips: score %d (goals %d/%d/%d), %d served, %d lost, tips", result->score,
+                result->star1Score, result->star2Score, result->star3Score, result->groupsServed, result->groupsLost);
+    for (const std::string& id : newcomer.tips())
+        std::printf(" %s", id.c_str());
+    std::printf("\n");
+}
+
+// A tip that falls due while the left button is held down waits for the release: the click reaches
+// what it was pressed on, and the tip opens after it. Here the player follows the tips until the
+// heroine carries the first order to its table, then presses the soup pot and holds it while she
+// serves, which makes the takeaway guest's tip due, and lets go a little later.
+TEST_F(GameRoadRun, ATipDueDuringAClickWaitsForTheReleaseAndTheClickReachesItsButton)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheFirstDayWithItsLessons());
+    NX2Test::TipsOnlyPlayer newcomer(road->hand());
+    auto serving = [&] {
+        const std::vector<std::string>& tips = newcomer.tips();
+        return std::find(tips.begin(), tips.end(), "DemoServe") != tips.end() && newcomer.idle() && level() &&
+               !road->scene()->hasDialog("DIALOG_HINT") && level()->getHints() &&
+               level()->getHints()->getPendingDialogs().empty();
+    };
+    for (int frame = 0; frame < 3000 && !serving(); ++frame)
+        if (!newcomer.move())
+            road->step();
+    ASSERT_TRUE(serving()) << where();
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    ASSERT_TRUE(tasks && tasks->hasAnyTaskFor(level()->getHero())) << "on her way to the table";
+
+    auto* pot = dynamic_cast<IngredientButton*>(level()->findObject("pot"));
+    ASSERT_NE(pot, nullptr);
+    const NX2::PointF middle = pot->getScreenCenter();
+    const NX2Test::ScriptedPlayer::Pixel at = road->hand().pixelOf(middle.x, middle.y);
+    auto send = [this, at](platform::EventKind kind, bool held) {
+        platform::WindowEvent event;
+        event.kind = kind;
+        event.button = kind == platform::EventKind::MouseMove ? 0u : uint32_t(platform::ButtonLeft);
+        event.heldButtons = held ? uint32_t(platform::ButtonLeft) : 0u;
+        event.x = at.x;
+        event.y = at.y;
+        app->getGameWindow()->windowProc(event);
+    };
+    auto tipShown = [this] { return road->scene() && road->scene()->hasDialog("DIALOG_HINT"); };
+    send(platform::EventKind::MouseMove, false);
+    road->step();
+    send(platform::EventKind::MouseDown, true);
+    road->step();
+    ASSERT_FALSE(tipShown());
+    // Held until the next tip is due, and a little longer.
+    Hints* hints = level()->getHints();
+    ASSERT_TRUE(road->until([&] { return !hints->getPendingDialogs().empty() || tipShown(); }, 1200)) << where();
+    road->steps(20);
+    EXPECT_FALSE(tipShown()) << "no tip opens while the button is held";
+    EXPECT_TRUE(hints->findPendingDialog("DemoTakeaway")) << "the takeaway guest's tip is due";
+    send(platform::EventKind::MouseUp, false);
+    road->step();
+    const auto atThePot = [pot](const Task* task) {
+        const auto* work = dynamic_cast<const WorkTask*>(task);
+        return work && work->getWorkObject() == pot;
+    };
+    EXPECT_TRUE(tasks->findRunningTaskIf(atThePot) || tasks->findQueuedTaskIf(atThePot))
+        << "the release reached the pot: she goes there";
+    EXPECT_TRUE(road->until(tipShown, 10)) << "the tip opens once the click is done";
 }
 
 } // namespace

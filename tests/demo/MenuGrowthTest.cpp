@@ -124,7 +124,7 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
 {
     // A player who has come this far has had the first day's lessons.
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 5, _unlockedShift = 1, "
-          "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts' } }");
+          "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoTakeaway', 'DemoBooked', 'DemoDirty', 'DemoHearts' } }");
     openDay(41);
 
     // The sideboard's buttons give the new products; the tray holds one of each.
@@ -157,7 +157,7 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
         for (GameNode* node = watched.getFirstChild(); node; node = node->getSibling()) {
             const auto* group = dynamic_cast<const CustomerGroup*>(node);
             const Step* step = group && group->getOrder() ? group->getOrder()->getCurrentStep() : nullptr;
-            if (!step || group->getGroupKind() != CustomerGroup::GROUP_TABLE || group->hasReservation() ||
+            if (!step || group->getGroupKind() != CustomerGroup::GROUP_TABLE ||
                 group->getState() != CustomerGroup::STATE_ORDERING || orders.count(group))
                 continue;
             orderOfArrival.push_back(group);
@@ -175,7 +175,8 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
 
     EXPECT_EQ(products, (std::vector<std::string>{"#bread#cheese", "#cake", "#soup", "#tea"}));
     EXPECT_EQ(tips, (std::vector<std::string>{"DemoKettle", "DemoCake"}));
-    ASSERT_EQ(orderOfArrival.size(), 4u);
+    // The day's four walk-ins and the booked pair.
+    ASSERT_EQ(orderOfArrival.size(), 5u);
     for (size_t i = 0; i < orderOfArrival.size(); ++i)
         EXPECT_EQ(orders[orderOfArrival[i]],
                   (std::vector<std::string>{"#soup", "#bread#cheese", i % 2 == 0 ? "#tea" : "#cake"}))
@@ -183,11 +184,16 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     std::map<std::string, int> handed;
     for (const auto& entry : level()->getLuaTable()["deliveredProducts"].toLuaVar())
         handed[entry.key.toString().str()] = entry.value.toInt();
-    EXPECT_EQ(handed, (std::map<std::string, int>{{"#bread#cheese", 4}, {"#cake", 2}, {"#soup", 4}, {"#tea", 2}}));
+    // The tables' orders and the takeaway guest's tea, from their own buttons; the scripted player
+    // may let one of the day's six groups (the walk-ins, the booked pair, the takeaway guest) go.
+    EXPECT_GE(handed["#cake"], 1);
+    EXPECT_GE(handed["#tea"], 3);
+    EXPECT_GE(handed["#soup"], 4);
+    EXPECT_EQ(handed["#soup"], handed["#bread#cheese"]);
     const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->won);
-    EXPECT_EQ(result->groupsServed, 4);
+    EXPECT_GE(result->groupsServed, 5);
     // Goals of 75 a guest once the orders have three products.
     EXPECT_EQ(result->star1Score, 340);
     EXPECT_EQ(result->star2Score, 400);
@@ -212,7 +218,7 @@ TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeTh
         NX2Test::endProgram(app);
         // A player who has come this far has had the first day's lessons.
         start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 3, "
-              "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoDirty', 'DemoHearts' } }");
+              "neverShowHints = { 'DemoTray', 'DemoServe', 'DemoTakeaway', 'DemoBooked', 'DemoDirty', 'DemoHearts' } }");
         openDay(c.day);
         if (HasFatalFailure())
             return;

@@ -315,8 +315,9 @@ std::vector<GameNode*> reservationMarkers(const CorLevel& level)
 
 // Untouched by the player, the demo's groups take their roads: the first walks to the table for
 // two, sits, thinks under its think icon and shows its order (soup and sandwich) in a balloon over
-// the table; the reserved pair finds no table kept for it, waits at the lookout and leaves angry
-// once "lookoutDuration" has passed, lost once; the takeaway guest queues at the counter's line.
+// the table; the booked pair finds the table kept for it (the one table, taken by the first group
+// until it goes) and waits at the lookout for it, well past the walk-ins' "lookoutDuration"; the
+// takeaway guest queues at the counter's line.
 TEST_F(ShiftRun, GroupsSitAndOrderWaitAtTheLookoutOrQueueAtTheCounter)
 {
     start(kDayOne);
@@ -363,25 +364,14 @@ TEST_F(ShiftRun, GroupsSitAndOrderWaitAtTheLookoutOrQueueAtTheCounter)
         return static_cast<bool>(pair);
     }, 600)) << logged;
     ASSERT_TRUE(runUntil([&] { return pair->getState() == CustomerGroup::STATE_WAITING_AT_LOOKOUT; }, 300));
+    EXPECT_TRUE(forTwo->getLuaTable()["hasReservation"].isTrue()) << "the table is kept for the pair";
     const int lostBefore = shift->groupsLost;
-    // The lookout's patience, to the frame: the wait's clock stood within a frame of it the frame before.
-    int waited = 0;
-    ASSERT_TRUE(runUntil([&] {
-        if (pair->getState() == CustomerGroup::STATE_LEAVING)
-            return true;
-        waited = pair->getStateTimer().getTime();
-        return false;
-    }, 400));
-    EXPECT_GE(waited, 3000 - 16);
-    EXPECT_LT(waited, 3000);
-    EXPECT_EQ(pair->getMood(), CustomerGroup::MOOD_ANGRY);
-    EXPECT_EQ(shift->groupsLost, lostBefore + 1);
-    EXPECT_EQ(shift->getLuaTable()["reservationsFailed"].toLuaVar().toInt(), 1);
-    const int lostAtLeave = shift->groupsLost;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 300; ++i)
         frame();
-    EXPECT_EQ(shift->groupsLost, lostAtLeave) << "counted once";
-    EXPECT_EQ(shift->getLuaTable()["reservationsFailed"].toLuaVar().toInt(), 1);
+    EXPECT_EQ(pair->getState(), CustomerGroup::STATE_WAITING_AT_LOOKOUT) << "the pair waits for its table";
+    EXPECT_GT(pair->getStateTimer().getTime(), 3000);
+    EXPECT_EQ(shift->groupsLost, lostBefore);
+    EXPECT_TRUE(shift->getLuaTable()["reservationsFailed"].isNil());
 
     // The takeaway guest came at last orders and stands in a line of the counter's queue.
     SmartPtr<CustomerGroup> takeaway;
@@ -520,11 +510,51 @@ TEST_F(ShiftRun, AClickOnTheTableServesTheWholeOrderAndTheGroupPaysAndLeaves)
     draw(false);
     ASSERT_TRUE(runUntil([&] { return first->getState() == CustomerGroup::STATE_LEAVING; }, 600)) << logged;
     EXPECT_EQ(shift->groupsServed, 1);
-    // The HUD's event bar counts it as it leaves: one of the day's three guests served.
+    // The HUD's event bar counts it as it leaves: one of the day's five guests served (the three
+    // walk-ins, the booked pair and the takeaway guest).
     auto* served = dynamic_cast<EventBar*>(shift->findChild("EVENTBAR", true));
     ASSERT_NE(served, nullptr);
     EXPECT_FLOAT_EQ(served->getValue(), 1.0f);
-    EXPECT_FLOAT_EQ(served->getTargetValue(), 3.0f);
+    EXPECT_FLOAT_EQ(served->getTargetValue(), 5.0f);
+}
+
+// The cleaner answers the clicks the dirty-table tip asks for: a click on him picks him, and a click
+// on a dirty table then is his, not the heroine's (she is not sent), and sends him there once: a
+// table he is already on his way to gets no second wipe, which would fall on its next guests.
+TEST_F(ShiftRun, AClickOnTheCleanerPicksHimAndADirtyTableClickedThenIsHis)
+{
+    start(kDayOne);
+    draw(false);
+    const SmartPtr<CustomerGroup> first = firstGroupOrdering();
+    ASSERT_TRUE(first) << logged;
+    CorLevel* shift = level();
+    auto* forTwo = dynamic_cast<Table*>(shift->findObject("table2"));
+    ASSERT_NE(forTwo, nullptr);
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    ASSERT_TRUE(runUntil([&] { return forTwo->plateState == Table::PLATES_DIRTY; }, 1500)) << logged;
+    auto* cleaner = dynamic_cast<StationaryCharacter*>(shift->findCharacter("cleaner"));
+    ASSERT_NE(cleaner, nullptr);
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    const auto workAtTheTable = [&](const Object* actor) {
+        int count = 0;
+        const auto atIt = [&](const Task* task) {
+            const auto* work = dynamic_cast<const WorkTask*>(task);
+            if (work && work->getWorkObject() == forTwo && dynamic_cast<const Object*>(work->getActor()) == actor)
+                ++count;
+            return false;
+        };
+        tasks->findRunningTaskIf(atIt);
+        tasks->findQueuedTaskIf(atIt);
+        return count;
+    };
+    ASSERT_EQ(workAtTheTable(cleaner), 1) << "the cleaner is on his way by himself";
+
+    ASSERT_TRUE(player->clickMiddleOf("cleaner"));
+    EXPECT_TRUE(cleaner->isSelected()) << "a click picks the cleaner";
+    ASSERT_TRUE(player->clickNode("table2", 64.0f, 40.0f));
+    EXPECT_FALSE(cleaner->isSelected()) << "the click on the table lets him go";
+    EXPECT_EQ(workAtTheTable(cleaner), 1) << "one wipe";
+    EXPECT_EQ(workAtTheTable(shift->getHero()), 0) << "the click was the cleaner's";
 }
 
 // The kitchen pass wants a soup and a sandwich. With both on the heroine's tray (the first group's
@@ -629,14 +659,15 @@ TEST_F(ShiftRun, EveryFloatersCoinLandsAndTheShownScoreEndsAtTheScore)
                 ++flownToGroups;
         for (GameNode* node = running.getFirstChild(); node; node = node->getSibling())
             if (auto* group = dynamic_cast<CustomerGroup*>(node))
-                if (group->getState() == CustomerGroup::STATE_PAYING_ANIMATION && firstSeen(*group)) {
+                if (group->getGroupKind() == CustomerGroup::GROUP_TABLE &&
+                    group->getState() == CustomerGroup::STATE_PAYING_ANIMATION && firstSeen(*group)) {
                     pleasedPayers += group->getMood() >= CustomerGroup::MOOD_NORMAL ? 1 : 0;
                     choiceTipsPaid += group->calculateChoiceTipScore() == 5 ? 1 : 0;
                 }
     });
     ASSERT_TRUE(shift.play()) << logged;
-    EXPECT_EQ(shift.served(), 3);
-    // Below Normal a group pays no choice tip.
+    EXPECT_EQ(shift.served(), 5);
+    // Below Normal a group at a table pays no choice tip (the takeaway guest's soup has none).
     EXPECT_GE(choiceTipsPaid, 1);
     EXPECT_EQ(choiceTipsPaid, pleasedPayers);
     EXPECT_GE(flownToGroups, 6) << "two products for each group";
@@ -685,7 +716,7 @@ TEST_F(ShiftRun, AClickOnTheBareFloorWalksTheHeroineThereAfterTheWorkSheWasSentT
 
 // The demo's "reservation" trigger goes through the level's script to the level: the level marks
 // the reservation on the HUD's clock (shown at once, by the script's hook) without a longer
-// shift, schedules the clock's exclamation ("call") and the reserved guests ("spawn"), and the
+// shift than the day's time after its last trigger, schedules the clock's exclamation ("call") and the reserved guests ("spawn"), and the
 // script brings the pair in with the marker as their clock; their arrival takes the exclamation
 // away again.
 TEST_F(ShiftRun, TheReservationTriggerMarksTheClockAndBringsItsPairThroughTheLevel)
@@ -699,7 +730,7 @@ TEST_F(ShiftRun, TheReservationTriggerMarksTheClockAndBringsItsPairThroughTheLev
     const float reservedAt = shift->elapsedTime;
     EXPECT_NEAR(reservedAt, 3000.0f, 16.0f);
     // The guests come 500 ms on, with the last orders: the shift is no longer.
-    EXPECT_EQ(shift->levelDuration, static_cast<int>(reservedAt) + 500 + 30000);
+    EXPECT_EQ(shift->levelDuration, static_cast<int>(reservedAt) + 500 + 9500 * 4 + 1500);
     const std::vector<GameNode*> markers = reservationMarkers(*shift);
     ASSERT_EQ(markers.size(), 1u);
     const SmartPtr<GameNode> marker(markers[0]);
@@ -766,7 +797,7 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
 {
     start(kDayOne);
     draw(false);
-    ASSERT_TRUE(runUntil([this] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 3000)) << logged;
+    ASSERT_TRUE(runUntil([this] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 12000)) << logged;
     CorLevel* shift = level();
     EXPECT_EQ(shift->groupsServed, 0);
     EXPECT_GT(shift->groupsLost, 0);
@@ -863,8 +894,8 @@ TEST_F(ShiftRun, ADrawFromAnUnseededSourceBreaksTheHash)
     EXPECT_NE(hashes.front(), hashes.back());
 }
 
-// The first day won through clicks alone: the score screen shows one star, its continue button
-// leads to the calendar, the second day is open, the first star's money is in the bank, and the
+// The first day won through clicks alone, every guest served: the score screen shows two stars, its
+// continue button leads to the calendar, the second day is open, the stars' money is in the bank, and the
 // program started again finds the day's record and the money in the players file.
 TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
 {
@@ -875,9 +906,9 @@ TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
     const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->won);
-    EXPECT_EQ(result->stars, 1);
-    EXPECT_GE(result->score, result->star1Score);
-    EXPECT_LT(result->score, result->star2Score);
+    EXPECT_EQ(result->stars, 2);
+    EXPECT_GE(result->score, result->star2Score);
+    EXPECT_LT(result->score, result->star3Score);
     const int score = result->score;
     {
         // Held only while the score screen is up: the scene must not outlive the program.
@@ -899,7 +930,7 @@ TEST_F(ShiftRun, AWonFirstDayOpensTheSecondAndIsKeptAcrossARestart)
         CorPlayer* profile = CorApp::getCurrentPlayer();
         ASSERT_NE(profile, nullptr) << when;
         EXPECT_GE(profile->getUnlockedShift(), 2) << when;
-        EXPECT_EQ(profile->getMoney(), 100) << when;
+        EXPECT_EQ(profile->getMoney(), 100 + 150) << when;
         const ShiftStatistics* day = profile->getShiftStatistics(1, 1);
         ASSERT_NE(day, nullptr) << when;
         EXPECT_EQ(day->highestScore, score) << when;
@@ -954,8 +985,12 @@ void expectFirstDayWonOnTheCalendar(ShiftRun& run, CalendarScene& calendar, NX2T
                                     const std::function<Rgb(int, int)>& pixel)
 {
     ASSERT_TRUE(calendar.getDay(0) && calendar.getDay(0)->getDaySwitch());
-    const NX2Test::ScriptedPlayer::Pixel stars = besidePlace(hand, *calendar.getDay(0)->getDaySwitch(), 0.0f, 72.0f);
-    EXPECT_TRUE(near(pixel(stars.x, stars.y), kStarGold)) << "day 1's star";
+    bool gold = false;
+    for (float dx = -60.0f; dx <= 60.0f && !gold; dx += 4.0f) {
+        const NX2Test::ScriptedPlayer::Pixel star = besidePlace(hand, *calendar.getDay(0)->getDaySwitch(), dx, 72.0f);
+        gold = near(pixel(star.x, star.y), kStarGold);
+    }
+    EXPECT_TRUE(gold) << "day 1's stars";
     DaySprite* second = calendar.getDay(1);
     ASSERT_TRUE(second && second->getDaySwitch()) << "day 2 open";
     EXPECT_EQ(second->getLockButton(), nullptr);
@@ -1131,13 +1166,14 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     EXPECT_EQ(states.back(), CorLevel::SHIFT_FINISHED);
     EXPECT_NE(std::find(products.begin(), products.end(), "#soup"), products.end());
     EXPECT_NE(std::find(products.begin(), products.end(), "#bread#cheese"), products.end());
-    // Every walk-in guest sat, was served, paid and left.
+    // Every guest of the day (the three walk-ins, the booked pair, the takeaway guest) was served,
+    // paid and left.
     CorLevel* done = level();
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->getLuaTable()["walkInsCome"].toLuaVar().toInt(), 3);
-    EXPECT_EQ(done->groupsServed, 3);
-    EXPECT_EQ(done->groupsPaid, 3);
-    EXPECT_EQ(shift.served(), 3);
+    EXPECT_EQ(done->groupsServed, 5);
+    EXPECT_EQ(done->groupsPaid, 5);
+    EXPECT_EQ(shift.served(), 5);
     EXPECT_TRUE(heroAtTable);
     EXPECT_TRUE(balloonShown);
     ASSERT_FALSE(scoreEarly.empty());
@@ -1223,7 +1259,7 @@ TEST_F(ShiftRun, TheFirstThreeDaysOfTheCalendarPlayTheDemoLevelsThreeVariants)
         int closeDelay;
         int goals[3];
     };
-    const Day days[] = {{3, 30000, {150, 300, 400}}, {4, 39500, {200, 350, 500}}, {5, 49000, {250, 400, 550}}};
+    const Day days[] = {{3, 39500, {150, 300, 400}}, {4, 39500, {200, 350, 500}}, {5, 49000, {250, 400, 550}}};
     for (int day = 1; day <= 3; ++day) {
         SCOPED_TRACE(day);
         ASSERT_TRUE(shown("calendar")) << logged;

@@ -2,8 +2,9 @@
 // A demo day played to its end by the scripted player, for tests and the benchmark: it waits for
 // the first group to order, sends the entertainer to its table, then the heroine with the order
 // the kitchen handed her; from then on it keeps a soup and a sandwich from the buttons on her tray
-// and serves them to each guest that orders, fetching first from its own button whatever else the
-// order names (tea, cake); on a day with more tables it sends the entertainer to each group that
+// and serves them to each group that orders at a table (the booked pair too), fetching first from
+// its own button whatever else the order names (tea, cake), and hands the takeaway guest at the
+// desk what it ordered; on a day with more tables it sends the entertainer to each group that
 // orders; it closes each tip with its OK once it has faded in, and the tip that asks for the crying
 // child with a click on her; it lets the shift run to its closing story and skips that. It
 // decides only from what the running program shows (states, tray, skip button) and acts only
@@ -22,6 +23,7 @@
 #include "game/progress/CorPlayer.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/dialogs/DialogHint.h"
+#include "game/restaurant/Customer.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/restaurant/Table.h"
 #include "game/shell/CorApp.h"
@@ -87,7 +89,7 @@ public:
 
     uint64_t hash() const { return m_hash; }
     int frames() const { return m_frames; }
-    // The groups served a whole order by the player.
+    // The groups served a whole order by the player (a click on their table or on the takeaway guest).
     int served() const { return m_served; }
     ScriptedPlayer& player() { return m_player; }
     // The tips it closed with their OK.
@@ -101,15 +103,26 @@ public:
 private:
     static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
 
-    // The seated groups that came in at the door, in the order they came.
+    // The groups for the tables, in the order they came.
     static std::vector<CustomerGroup*> seatedGroups(CorLevel& level)
     {
         std::vector<CustomerGroup*> list;
         for (NX2::GameNode* node = level.getFirstChild(); node; node = node->getSibling())
             if (auto* group = dynamic_cast<CustomerGroup*>(node))
-                if (group->getGroupKind() == CustomerGroup::GROUP_TABLE && !group->hasReservation())
+                if (group->getGroupKind() == CustomerGroup::GROUP_TABLE)
                     list.push_back(group);
         return list;
+    }
+
+    // The takeaway guest at the desk that shows its order, or none.
+    static CustomerGroup* orderingAtTheDesk(CorLevel& level)
+    {
+        for (NX2::GameNode* node = level.getFirstChild(); node; node = node->getSibling())
+            if (auto* group = dynamic_cast<CustomerGroup*>(node))
+                if (group->getGroupKind() == CustomerGroup::GROUP_COUNTER &&
+                    group->getState() == CustomerGroup::STATE_ORDERING && group->getMain())
+                    return group;
+        return nullptr;
     }
 
     static bool holds(const Tray& tray, const char* product)
@@ -159,6 +172,24 @@ private:
             if (!first->getLuaTable()["hasBeenEntertained"].isTrue() && m_frames < m_entertainedAt + 300)
                 return false;
             return serveAt(*first);
+        }
+        // The takeaway guest: handed at once what it wants when her tray holds it, else what it
+        // wants from its button while no table waits for its order, then a click on the guest.
+        if (CustomerGroup* takeaway = orderingAtTheDesk(level)) {
+            const std::vector<std::string> wanted = wantedProducts(*takeaway);
+            const auto missing = std::find_if(wanted.begin(), wanted.end(),
+                                              [&](const std::string& name) { return !holds(*tray, name.c_str()); });
+            const bool tableWaits = std::any_of(groups.begin(), groups.end(), [](const CustomerGroup* group) {
+                return group->getState() == CustomerGroup::STATE_ORDERING && group->getTable();
+            });
+            if (missing != wanted.end() && !tableWaits && tray->getProducts().size() < tray->maxSize)
+                return clickButton(buttonGiving(*missing).c_str());
+            if (missing == wanted.end()) {
+                const NX2::PointF middle = takeaway->getMain()->getScreenCenter();
+                ++m_served;
+                m_player.click(m_player.pixelOf(middle.x, middle.y));
+                return true;
+            }
         }
         // Her tray kept ready for the next guest.
         if (!holds(*tray, "#soup"))

@@ -59,6 +59,18 @@ Picture help2()
     return picture;
 }
 
+// Page 3: a guest before the takeaway desk, a bag on it to go.
+Picture help3()
+{
+    Picture picture = pageFrame(Rgba{200, 230, 200, 255});
+    fill(picture, roundedRect(300, 190, 560, 300, 8), kBrown);
+    fill(picture, roundedRect(400, 130, 460, 190, 6), Rgba{230, 210, 160, 255});
+    fill(picture, roundedRect(416, 112, 444, 134, 10), scaled(kBrown, 1.2f));
+    fill(picture, circle(200, 170, 30), Rgba{240, 200, 170, 255});
+    fill(picture, roundedRect(170, 200, 230, 300, 16), kBlue);
+    return picture;
+}
+
 // Page 4: a heart and coins for happy guests.
 Picture help4()
 {
@@ -70,6 +82,19 @@ Picture help4()
     }, kRed);
     for (int i = 0; i < 3; ++i)
         fill(picture, circle(420.0f, 250.0f - static_cast<float>(i) * 26.0f, 34), scaled(kGold, 1.0f - 0.1f * i));
+    return picture;
+}
+
+// Page 5: a table kept for a booking, a blue bubble with a clock over it.
+Picture help5()
+{
+    Picture picture = pageFrame(Rgba{220, 225, 245, 255});
+    fill(picture, roundedRect(220, 240, 420, 260, 6), kBrown);
+    fill(picture, roundedRect(300, 260, 340, 330, 4), kBrown);
+    fill(picture, ellipse(320, 140, 90, 60), kBlue);
+    fill(picture, circle(320, 140, 38), kWhite);
+    fill(picture, roundedRect(316, 112, 324, 144, 3), kBrown);
+    fill(picture, roundedRect(316, 136, 344, 144, 3), kBrown);
     return picture;
 }
 
@@ -211,7 +236,9 @@ int main(int argc, char** argv)
     return tools::writePictures(argc, argv,
                                 {{"help1", help1()},
                                  {"help2", help2()},
+                                 {"help3", help3()},
                                  {"help4", help4()},
+                                 {"help5", help5()},
                                  {"help_card", helpCard()},
                                  {"help_arrow_left", arrow(false)},
                                  {"help_arrow_right", arrow(true)},

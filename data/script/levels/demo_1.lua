@@ -88,6 +88,9 @@ end
 local function noteTableState(furniture)
 	level.tableStates = level.tableStates or {}
 	table.insert(level.tableStates, furniture.name .. ":" .. furniture.plateState)
+	if furniture.plateState ~= "dirty" then
+		furniture.cleanerSent = nil
+	end
 end
 
 -- Difficulty entries may be tables by level of play; the demo plays "easy".
@@ -139,22 +142,45 @@ table.insert(dirtyTableOrder, "table1")
 
 -- The first day's lessons: a tip each on how the shift is played, one at a time and in the order
 -- the story's "firstDayLessons" names them, each beside what it is about once the shift shows it:
--- the buttons that fill the heroine's tray, a group's table once it has ordered, a table its guests
--- left dirty, a waiting group that has lost a heart. A tip shown is never shown to the player again,
--- so a lesson waits only for the ones before it that are still to come.
-local function walkInGroups(self)
+-- the buttons that fill the heroine's tray, a group's table once it has ordered, the takeaway guest
+-- at the desk, the booked pair at the door, a table its guests left dirty, a waiting group that has
+-- lost a heart. A tip shown is never shown to the player again, so a lesson waits only for the ones
+-- before it that are still to come; and a lesson waits until the player has done what the tip
+-- before it asked (or a few seconds of the shift have passed), so that no tip covers the one
+-- before it while its step is still under way.
+local lessonPatience = 8000
+
+-- The groups in the room that the filter takes (a group gone from the level is marked deleted and
+-- answers nothing).
+local function groupsWhere(self, take)
 	local groups = {}
 	for _, group in ipairs(self.groups or {}) do
-		if group.walkIn then
+		if not rawget(group, "__deleted") and take(group) then
 			table.insert(groups, group)
 		end
 	end
 	return groups
 end
 
+local function walkInGroups(self)
+	return groupsWhere(self, function(group) return group.walkIn end)
+end
+
 -- Where a group waits for the heroine (a group starts its day with three hearts).
 local waitingStates = { WaitingAtLookout = true, WaitingAtDirtyTable = true, IdlingAtTable = true, Thinking = true,
 	Ordering = true }
+
+-- Whether the heroine's tray holds a product of that name.
+local function trayHolds(self, name)
+	local hero = self:getCharacter("hero")
+	local tray = hero and self:getTray(hero)
+	for _, product in ipairs(tray and tray.products or {}) do
+		if product.name == name then
+			return true
+		end
+	end
+	return false
+end
 
 -- What each lesson is about, by its tip's id: nothing while the shift does not show it.
 local lessonSubjects = {
@@ -169,6 +195,23 @@ local lessonSubjects = {
 			end
 		end
 	end,
+	-- The guest at the desk, once it shows what it wants.
+	DemoTakeaway = function(self)
+		for _, group in ipairs(groupsWhere(self, function(group) return group.place == "counter" end)) do
+			if group.state == "Ordering" and group.main then
+				return group.main
+			end
+		end
+	end,
+	-- The booked pair while it is in the room: by the door under its blue bubble, or on its way to
+	-- the table kept for it.
+	DemoBooked = function(self)
+		for _, group in ipairs(groupsWhere(self, function(group) return group.hasReservation == true end)) do
+			if group.state ~= "Leaving" and group.main then
+				return group.main
+			end
+		end
+	end,
 	DemoDirty = function(self)
 		for _, name in ipairs(dirtyTableOrder) do
 			local furniture = self:getObject(name)
@@ -178,7 +221,7 @@ local lessonSubjects = {
 		end
 	end,
 	DemoHearts = function(self)
-		for _, group in ipairs(walkInGroups(self)) do
+		for _, group in ipairs(groupsWhere(self, function(group) return group.walkIn or group.hasReservation end)) do
 			if waitingStates[group.state] and group.mood < 3 and group.main then
 				return group.main
 			end
@@ -186,19 +229,56 @@ local lessonSubjects = {
 	end,
 }
 
+-- Whether the player has done what a lesson's tip asked; a lesson that only tells is done when seen.
+local lessonDone = {
+	-- Her tray holds the soup and the sandwich, or she has served them already.
+	DemoTray = function(self)
+		return (trayHolds(self, "#soup") and trayHolds(self, "#bread#cheese")) or self.delivered ~= nil
+	end,
+	DemoServe = function(self) return self.delivered ~= nil end,
+	DemoTakeaway = function(self) return self.takeawayServed == true end,
+}
+
+-- Whether the lesson of that id is among the day's and still to be shown to the player with hints on.
+local function lessonToCome(id)
+	if not hints or not player or not player:mayShowHint(id) then
+		return false
+	end
+	local registry = nxf and nxf.registry
+	local usehints = registry and registry.usehints
+	if usehints ~= true and usehints ~= "true" and (type(usehints) ~= "number" or usehints == 0) then
+		return false
+	end
+	for _, lesson in ipairs(firstDayLessons or {}) do
+		if lesson == id then
+			return true
+		end
+	end
+	return false
+end
+
 local function teach(self)
 	if not hints or not player or not self.isPlaying then
 		return
 	end
-	-- The tip placed last opens in the next frame: nothing more until the player has seen it.
-	if self.lessonPlaced and player:mayShowHint(self.lessonPlaced) then
-		return
+	-- The tip placed last opens in the next frame: nothing more until the player has seen it, and
+	-- then until she has done its step or the lesson's patience has run out.
+	if self.lessonPlaced then
+		if player:mayShowHint(self.lessonPlaced) then
+			return
+		end
+		self.lessonSeenAt = self.lessonSeenAt or self.elapsedTime
+		local done = lessonDone[self.lessonPlaced]
+		if done and not done(self) and self.elapsedTime - self.lessonSeenAt < lessonPatience then
+			return
+		end
 	end
 	for _, id in ipairs(firstDayLessons or {}) do
 		if player:mayShowHint(id) then
 			local subject = lessonSubjects[id] and lessonSubjects[id](self)
 			if subject and hints:placeDialog({ id = id, subject = subject, target = subject, showButton = true }) then
 				self.lessonPlaced = id
+				self.lessonSeenAt = nil
 			end
 			return
 		end
@@ -258,6 +338,10 @@ function Ingredient:onWorkFinish(task)
 		tray:clearCurrentIngredients(hero)
 	end
 end
+
+-- A takeaway guest waits at the desk while the heroine serves the tables: its hearts last six
+-- times as long as a seated group's.
+local takeawayPatience = 6
 
 levelDesc = {
 	class = "CorLevel",
@@ -374,13 +458,14 @@ levelDesc = {
 		{ class = "Object", name = "dish2", image = "dish:level", x = 96, y = 608 },
 		{ class = "Object", name = "dish3", image = "dish:level", x = 96, y = 608 },
 		-- The staff wait at their places by the wall: the entertainer juggles for a table's guests,
-		-- the cleaner wipes dirty tables. Left idle for two and a half seconds of a running shift,
-		-- each walks back to its place.
+		-- the cleaner wipes dirty tables (by himself, or where a click on him and then on a table
+		-- sends him). Left idle for two and a half seconds of a running shift, each walks back to
+		-- its place.
 		{ class = "StationaryCharacter", name = "entertainer", baseAnimation = "entertainer", defaultSection = "level",
 			x = 1856, y = 1088, helperType = "entertainer", backToSpotDuration = 2500, workAnimation = "entertain",
 			entertainCycles = 2, clickable = true },
 		{ class = "StationaryCharacter", name = "cleaner", baseAnimation = "cleaner", defaultSection = "level",
-			x = 1856, y = 1344, helperType = "cleaner", backToSpotDuration = 2500, cleanCycles = 3 },
+			x = 1856, y = 1344, helperType = "cleaner", backToSpotDuration = 2500, cleanCycles = 3, clickable = true },
 		-- A guest who has had enough: at the bell an exit task walks him out through the door.
 		{ class = "Character", name = "leaver", baseAnimation = "guest", defaultSection = "level", x = 320, y = 1344 },
 		{ class = "Character", name = "diner", baseAnimation = "guest", defaultSection = "level", x = 880, y = 1300 },
@@ -498,11 +583,15 @@ levelDesc = {
 		moodDropTime = 1500,
 		-- A group that has ordered at a table keeps its hearts for twice that at first, then loses one
 		-- at each, as one queuing at the till does; on the days with more tables, where the heroine
-		-- serves one group after the other and they pay one after the other, they keep them longer
-		-- (the day's "patience": five times as long at first, three times as long after).
+		-- serves one group after the other and they pay one after the other, and on the first day,
+		-- where she learns to make each order, they keep them longer (the day's "patience": five
+		-- times as long at first, three times as long after).
 		tableStartMoodDropTimeMultiplier = variant.patience and 10 or nil,
 		tableMoodDurationMultiplier = variant.patience and 3 or nil,
 		queueMoodDurationMultiplier = variant.patience and 3 or nil,
+		-- A takeaway guest who has ordered at the desk loses a heart every nine seconds: the heroine
+		-- may be busy at the tables.
+		counterMoodDurationMultiplier = takeawayPatience,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products, four once cake is on the menu.
 		maxTraySize = variant.traySize or 3,
 		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
@@ -588,6 +677,18 @@ function Guest:enterRoom(index, size, spot)
 	end })
 end
 
+-- A click on the takeaway guest at the desk sends the heroine to hand over what her tray holds of
+-- its order, once she has done the work queued before it.
+function Guest:onClick()
+	local group = self.group
+	local hero = level and level:getCharacter("hero")
+	if not group or group.groupKind ~= 0 or group.state ~= "Ordering" or not hero or not taskSystem then
+		return false
+	end
+	taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = 300 })
+	return true
+end
+
 -- Handed nothing of what the group ordered, the guest says no.
 function Guest:doWrongAnimation(task)
 	self:playSample("SOUND_CUSTOMER_ANNOYED:sound")
@@ -613,7 +714,10 @@ end
 
 -- A customer group comes in at the door: one guest a position, each made by the level as a
 -- child of the level node; a reserved group's clock blinks red as it arrives and goes. Extra
--- fields (a takeaway group's place and desk) go into the group's description.
+-- fields (a takeaway group's place and desk) go into the group's description. A booked pair waits
+-- by the door for the table kept for it as long as the guests before it take; a takeaway guest
+-- waits at the desk while the heroine serves the tables.
+local bookedPatience = 60000
 local function spawnGroup(self, positions, reserved, fields)
 	-- Seated groups pay at the takeaway counter as they reach it.
 	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3,
@@ -623,7 +727,9 @@ local function spawnGroup(self, positions, reserved, fields)
 	end
 	for i, position in ipairs(positions) do
 		description.customers[i] = { class = "DemoGuest", base = "dancer", baseAnimation = "guest",
-			defaultSection = "level", x = position[1], y = position[2] }
+			defaultSection = "level", x = position[1], y = position[2],
+			lookoutDuration = reserved and bookedPatience or nil,
+			queueMoodDurationMultiplier = description.place == "counter" and takeawayPatience or nil }
 	end
 	if reserved and not description.clockSprite then
 		description.clockSprite = self.topLayer:newChild({ class = "Sprite", image = "reserved_clock:level",
@@ -636,16 +742,42 @@ local function spawnGroup(self, positions, reserved, fields)
 	return group
 end
 
--- The walk-in groups in the room that have not started to leave (a group gone from the level is
--- marked deleted and answers nothing).
-local function walkInsStaying(self)
+-- The day's guests beside its walk-ins: the booked pair and the takeaway guest.
+local guestsBesideWalkIns = 2
+
+-- The groups for the tables in the room that have not started to leave: the walk-ins and the
+-- booked pair, which holds the table kept for it (a group gone from the level is marked deleted
+-- and answers nothing).
+local function tableGroupsStaying(self)
 	local count = 0
 	for _, group in ipairs(self.groups or {}) do
-		if not rawget(group, "__deleted") and group.walkIn == true and group.state ~= "Leaving" then
+		if not rawget(group, "__deleted") and (group.walkIn == true or group.hasReservation == true) and
+			group.state ~= "Leaving" then
 			count = count + 1
 		end
 	end
 	return count
+end
+
+-- A booked group has a table kept for it: the first walk-in table that no group holds, else the
+-- first one, which it takes once the guests there have gone and it is clean. Walk-ins sit only at a
+-- table that is not kept, so the next of them waits at the door until the pair has gone.
+local function keepTableFor(self, group)
+	local kept
+	for _, name in ipairs(walkInTables) do
+		local furniture = self:getObject(name)
+		if furniture and not kept then
+			kept = furniture
+		end
+		if furniture and furniture.group == nil then
+			kept = furniture
+			break
+		end
+	end
+	if kept then
+		kept.hasReservation = true
+		group.keptTable = kept
+	end
 end
 
 -- The day's next guest comes in at the door, while the day has one left and a walk-in table is not
@@ -655,7 +787,7 @@ end
 local walkInSpacing = 5000
 local function comeInAtTheDoor(self)
 	self.walkInsCome = self.walkInsCome or 0
-	if self.walkInsCome >= self:calcValue("walkIns") or walkInsStaying(self) >= #walkInTables or
+	if self.walkInsCome >= self:calcValue("walkIns") or tableGroupsStaying(self) >= #walkInTables or
 		(#walkInTables > 1 and self.lastWalkInAt and self.elapsedTime - self.lastWalkInAt < walkInSpacing) then
 		return
 	end
@@ -701,10 +833,10 @@ end
 
 -- A seated group orders a soup and a sandwich, served together, and on a day whose menu has more
 -- one of the others on top, each in turn (an order stays within three products); a takeaway group
--- a tea.
+-- a tea to go, or a soup on the days before the kettle.
 function levelDesc:generateOrder(steps, size, group)
 	if group.groupKind == 0 then
-		return { "tea" }
+		return { onTheMenu("tea") and "tea" or variant.products[1] }
 	end
 	local menu = variant.products
 	local order = { menu[1], menu[2] }
@@ -717,12 +849,16 @@ end
 
 -- The first seated group's order comes from the kitchen ready when the heroine stands idle with
 -- an empty tray: both products fly onto her tray as it is taken, so the first click on the table
--- serves it whole. A busy heroine makes it herself at the buttons.
+-- serves it whole. A busy heroine makes it herself at the buttons, and so does a player whom the
+-- first day's tip is still to teach it: the tip asks her to.
 local function handOverFirstOrder(self, order, group)
 	if self.firstOrderHandedOver or not self.groups or self.groups[1] ~= group or group.groupKind == 0 then
 		return
 	end
 	self.firstOrderHandedOver = true
+	if lessonToCome("DemoTray") then
+		return
+	end
 	local hero = self:getCharacter("hero")
 	local tray = hero and self:getTray(hero)
 	local pass = self:getObject("pass")
@@ -752,6 +888,10 @@ local heartJump = { image = "heart:gamescene", delay = 200,
 function levelDesc:onCustomerGroupStateEnter(group, state)
 	self.groupStates = self.groupStates or {}
 	table.insert(self.groupStates, state)
+	-- The takeaway guest has its order: it pays at the desk and goes with its bag.
+	if state == "Paying" and group.groupKind == 0 then
+		self.takeawayServed = true
+	end
 	if variant.hearts and state == "PayingAnimation" and group.mood >= 4 then
 		local pink = { r = 1, g = 0.5, b = 0.7 }
 		self:createScoreFloater({ x = 1664, y = 640, floater = { target = "heart", score = 1, text = "+%s",
@@ -806,7 +946,15 @@ function levelDesc:fireTrigger(name, entry, ...)
 		table.insert(self.groupEvents, name)
 		if name == "orderGenerated" then
 			handOverFirstOrder(self, entry, select(1, ...))
-		elseif entry and entry.walkIn and self.elapsedTime < self.levelDuration then
+		elseif entry and (entry.walkIn or entry.hasReservation) then
+			-- The booked pair's table is the walk-ins' again once the pair goes.
+			local kept = entry.keptTable
+			if kept then
+				kept.hasReservation = false
+				entry.keptTable = nil
+			end
+			-- The day's guests all come, its last ones also after closing time: the shift waits
+			-- for them, and the HUD counts them against the day's number.
 			comeInAtTheDoor(self)
 		end
 		return
@@ -835,8 +983,11 @@ function levelDesc:fireTrigger(name, entry, ...)
 				guests[i] = positions[i]
 			end
 			self.groups = self.groups or {}
-			table.insert(self.groups, spawnGroup(self, guests, entry.hasReservation,
-				{ clockSprite = entry.clockSprite }))
+			local group = spawnGroup(self, guests, entry.hasReservation, { clockSprite = entry.clockSprite })
+			table.insert(self.groups, group)
+			if group and entry.hasReservation then
+				keepTableFor(self, group)
+			end
 		end
 		return
 	end
@@ -859,12 +1010,13 @@ function levelDesc:fireTrigger(name, entry, ...)
 		-- The first guest comes in at the door; the day's others follow one by one.
 		self.groups = {}
 		comeInAtTheDoor(self)
-		-- The event bar counts the groups served in the shift towards the day's walk-ins, from none.
-		-- Its fill blinks as a group is counted; the count itself stays to be read.
+		-- The event bar counts the groups served in the shift towards the day's guests, from none: the
+		-- walk-ins, the booked pair and the takeaway guest. Its fill blinks as a group is counted; the
+		-- count itself stays to be read.
 		if eventBar then
 			eventBar.doLabelBlink = false
 			eventBar.description = "EVENT_DEMO"
-			eventBar.targetValue = self:calcValue("walkIns")
+			eventBar.targetValue = self:calcValue("walkIns") + guestsBesideWalkIns
 			eventBar.value = 0
 			eventBar:activate(false)
 		end
@@ -915,9 +1067,13 @@ function levelDesc:fireTrigger(name, entry, ...)
 	end
 end
 
--- A helper walks to the object's work position and works there; the object decides how long.
+-- A helper walks to the object's work position and works there; the object decides how long. A
+-- table the cleaner is sent to remembers it until it is clean, so that it does not get him twice.
 function sendHelper(helper, target)
 	taskSystem:addTask({ class = "WorkTask", actor = helper, target = target })
+	if helper == cleaner then
+		target.cleanerSent = true
+	end
 end
 
 -- Any character may work at any object; a table's scenery stays the entertainer's exception.
@@ -937,8 +1093,9 @@ end
 -- Guests sitting down need nothing more of the demo's tables.
 function tableClass:onCustomersBeSeated() end
 
--- A click on a table sends the selected entertainer to its guests, else the heroine, who hands
--- over what her tray holds of their order once she has done the work queued before it.
+-- A click on a table sends the selected entertainer to its guests, the selected cleaner to wipe
+-- it when it is dirty, else the heroine, who hands over what her tray holds of their order once
+-- she has done the work queued before it.
 function tableClass:onClick()
 	local hero = level and level:getCharacter("hero")
 	if not hero or not taskSystem then
@@ -948,6 +1105,16 @@ function tableClass:onClick()
 		entertainer.selected = false
 		sendHelper(entertainer, self)
 		return true
+	end
+	if cleaner and cleaner.selected then
+		cleaner.selected = false
+		if self.plateState == "dirty" then
+			-- Sent once: a second wipe of a table cleaned meanwhile would serve its next guests.
+			if not (self.cleanerSent and taskSystem:hasAnyTaskFor(cleaner)) then
+				sendHelper(cleaner, self)
+			end
+			return true
+		end
 	end
 	taskSystem:addTask({ class = "WorkTask", actor = hero, target = self, duration = 300 })
 	return true
@@ -1135,8 +1302,13 @@ function levelDesc:preInitializeLevel()
 			taskSystem:addTask({ class = "WalkToTask", actor = self, target = self.waitPosition })
 		end
 	end
-	-- A click on the entertainer picks him (or lets go); the next table clicked gets his act.
+	-- A click on the entertainer picks him (or lets go); the next table clicked gets his act. So
+	-- the cleaner: the next table clicked, when dirty, gets wiped.
 	function entertainer:onClick()
+		self.selected = not self.selected
+		return true
+	end
+	function cleaner:onClick()
 		self.selected = not self.selected
 		return true
 	end
