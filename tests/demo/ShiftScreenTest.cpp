@@ -17,6 +17,7 @@
 #include "game/level/Layer.h"
 #include "game/objects/Object.h"
 #include "game/orders/OrderBalloon.h"
+#include "game/orders/Tray.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/Customer.h"
 #include "game/shell/CorApp.h"
@@ -240,6 +241,43 @@ TEST_F(ShiftScreen, ThePassShowsItsOrderOnADayThatOpensWithTheShop)
     ASSERT_EQ(balloon->getSlotSprites().size(), 2u);
     for (const SmartPtr<Sprite>& slot : balloon->getSlotSprites())
         EXPECT_TRUE(slot->getImage()) << "a product in the pass's balloon has no picture";
+}
+
+// The products the heroine carries lie on her tray, along its middle, whether it lies along the
+// bottom bar (four to three) or stands up the side bar (sixteen to nine).
+TEST_F(ShiftScreen, TheProductsOnTheTrayLieOnIt)
+{
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(start(width, height));
+        NX2Test::DemoShift shift(*app, [this] { road->step(); });
+        shift.hold([this] { return road->answerShiftDialogs(); });
+        int looked = 0;
+        std::string faults;
+        shift.watch([&](CorLevel& shown) {
+            const Tray* tray = shown.getTray(nullptr);
+            if (!tray || !tray->isVisible())
+                return;
+            const Area on = boxOf(*tray);
+            for (const SmartPtr<Sprite>& product : tray->getProducts()) {
+                const auto* icon = dynamic_cast<const Sprite*>(product->getFirstChild());
+                if (!icon || product->getTag() == Tray::TAG_PRODUCT_LEAVING || icon->getParent() != product.get() ||
+                    icon->getScale().x != 1.0f)
+                    continue;
+                ++looked;
+                const Area box = boxOf(*icon);
+                const float across = tray->isVertical() ? (box.left + box.right - on.left - on.right) / 2.0f
+                                                        : (box.top + box.bottom - on.top - on.bottom) / 2.0f;
+                if ((!box.inside(on) || std::abs(across) > 4.0f) && faults.size() < 400)
+                    faults += product->getName().str() + " at " + box.str() + " on " + on.str() + "\n";
+            }
+        });
+        ASSERT_TRUE(shift.play()) << logged;
+        EXPECT_GT(looked, 100);
+        EXPECT_EQ(faults, "");
+        NX2Test::endProgram(app);
+        road.reset();
+    }
 }
 
 } // namespace

@@ -590,11 +590,13 @@ int main(int argc, char** argv)
         {"present_lock", present({130, 130, 130, 255})},
         {"present_shine", presentShine()},
         {"cancel_cross", cross()},
-        {"tray3", solid(256, 96, {150, 100, 50, 255}, 6)},
-        {"tray4", solid(342, 96, {150, 100, 50, 255}, 6)},
+        // The tray puts its first product's middle 91 units in from its end and 66 across, and each
+        // next one 86 further: a tray of n slots is 91 + 86 (n - 1) + 91 long and 132 across.
+        {"tray3", solid(354, 132, {150, 100, 50, 255}, 6)},
+        {"tray4", solid(440, 132, {150, 100, 50, 255}, 6)},
         // The same trays upright, for the GUI bar at the side, where the products stack upwards.
-        {"side_tray3", solid(96, 256, {150, 100, 50, 255}, 6)},
-        {"side_tray4", solid(96, 342, {150, 100, 50, 255}, 6)},
+        {"side_tray3", solid(132, 354, {150, 100, 50, 255}, 6)},
+        {"side_tray4", solid(132, 440, {150, 100, 50, 255}, 6)},
         {"soup", solid(64, 64, {230, 170, 40, 255})},
         {"tea", solid(64, 64, {60, 160, 170, 255})},
         {"delete", deleteMark()},
