@@ -7,6 +7,7 @@
 #include "engine/app/GameWindow.h"
 #include "engine/app/Log.h"
 #include "engine/app/Task.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/widgets/Button.h"
@@ -37,6 +38,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace NX2;
 namespace fs = std::filesystem;
@@ -278,6 +280,60 @@ TEST_F(ShiftScreen, TheProductsOnTheTrayLieOnIt)
         NX2Test::endProgram(app);
         road.reset();
     }
+}
+
+// The celebrations of a star reached and of the golden heart rise from the middle of the banner that
+// shows with them, not over the HUD: on the third day, whose first star the scripted player wins,
+// with the HUD up the side bar.
+TEST_F(ShiftScreen, TheCelebrationsRiseOnTheirBannersAndOffTheHud)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1920, 1080, 3));
+    NX2Test::DemoShift shift(*app, [this] { road->step(); });
+    shift.hold([this] { return road->answerShiftDialogs(); });
+    const std::shared_ptr<Image> banners[] = {app->getResourceManager()->getImage("star1_reached:gamescene"),
+                                              app->getResourceManager()->getImage("golden_heart:gamescene")};
+    std::vector<std::string> risen;
+    std::string faults;
+    shift.watch([&](CorLevel& shown) {
+        std::vector<Area> hud;
+        for (const char* name : {"EPISODE_TEXT", "EPISODE_VALUE", "SCORE_TEXT", "SCORE_VALUE"})
+            if (const auto* label = dynamic_cast<const Label*>(shown.findChild(name, true)))
+                hud.push_back(textOf(*label));
+        std::vector<Area> shownBanners;
+        Level::walkBelow(road->scene(), [&](GameNode* node) {
+            const auto* sprite = dynamic_cast<const Sprite*>(node);
+            if (sprite && sprite->getImage() && sprite->getFullColor().alpha >= 1.0f &&
+                (sprite->getImage() == banners[0] || sprite->getImage() == banners[1]))
+                shownBanners.push_back(boxOf(*sprite));
+            return false;
+        });
+        Level::walkBelow(road->scene(), [&](GameNode* node) {
+            const auto* label = dynamic_cast<const Label*>(node);
+            const std::string text = label ? label->getText().str() : std::string();
+            if ((text != "Target reached!" && text != "Golden heart!") || label->getFullColor().alpha < 0.1f)
+                return false;
+            const Area words = textOf(*label);
+            for (const Area& part : hud)
+                if (words.overlaps(part) && faults.size() < 400)
+                    faults += text + " " + words.str() + " over the HUD at " + part.str() + "\n";
+            // Once both are in full view: the text on its banner.
+            if (label->getFullColor().alpha >= 0.99f && !shownBanners.empty() &&
+                std::find(risen.begin(), risen.end(), text) == risen.end()) {
+                risen.push_back(text);
+                const float x = (words.left + words.right) / 2.0f;
+                const float y = (words.top + words.bottom) / 2.0f;
+                const bool onBanner = std::any_of(shownBanners.begin(), shownBanners.end(), [&](const Area& b) {
+                    return x > b.left && x < b.right && y > b.top && y < b.bottom;
+                });
+                if (!onBanner)
+                    faults += text + " shows at " + words.str() + ", off its banner at " + shownBanners[0].str() + "\n";
+            }
+            return false;
+        });
+    });
+    ASSERT_TRUE(shift.play()) << logged;
+    EXPECT_FALSE(risen.empty()) << "a celebration was seen";
+    EXPECT_EQ(faults, "");
 }
 
 } // namespace

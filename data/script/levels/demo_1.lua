@@ -818,10 +818,19 @@ if #walkInTables > 1 then
 	end
 end
 
--- The HUD's celebrations (a star reached, the golden heart) rise as a text over what they celebrate;
--- such a floater credits nothing.
+-- The HUD's celebrations (a star reached, the golden heart) rise as a text from the middle of the
+-- banner that shows with them, which stands in the middle of the room (the golden heart's is asked for
+-- 50 above its banner): over the marker it celebrates the text would cover the HUD beside it, and
+-- the banner would stand empty. It starts low on the banner, so that it rises across it. Such a
+-- floater credits nothing.
+local celebrationBelowMiddle = 70
 function levelDesc:createFloater(kind, event, key, x, y)
 	local white = { r = 1, g = 1, b = 1 }
+	if key == "TEXT_GOLDEN_HEART_REACHED" then
+		y = y + 50 + celebrationBelowMiddle
+	else
+		x, y = 1024, 768 + celebrationBelowMiddle
+	end
 	return self:createScoreFloater({ x = x, y = y,
 		floater = { target = kind, text = nxf.getText(key), fontColor = { white, white } } })
 end
