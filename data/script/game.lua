@@ -13,6 +13,9 @@ pixelsPerMeter = 64
 FloaterSequence_font = "title"
 FloaterSequence_effectLibrary = "effects"
 FloaterSequence_removeDelay = 3000
+-- Amounts that rise together from one place (a guest's money and tip) stack: each older one keeps
+-- above the top of the newer one's text, by the sequence's spacing.
+FloaterSequence_pushScaleFactor = 1
 
 -- How long a product flies: from a button onto the heroine's tray, and from her tray to the guests.
 globalThrowDuration = 400

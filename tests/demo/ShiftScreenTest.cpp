@@ -14,6 +14,8 @@
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Label.h"
 #include "game/feedback/BalloonDialog.h"
+#include "game/feedback/BonusFloater.h"
+#include "game/feedback/FloaterSequence.h"
 #include "game/feedback/EventBar.h"
 #include "game/level/Layer.h"
 #include "game/objects/Object.h"
@@ -333,6 +335,44 @@ TEST_F(ShiftScreen, TheCelebrationsRiseOnTheirBannersAndOffTheHud)
     });
     ASSERT_TRUE(shift.play()) << logged;
     EXPECT_FALSE(risen.empty()) << "a celebration was seen";
+    EXPECT_EQ(faults, "");
+}
+
+// The amounts a guest pays rise together from one place, the money and the tip: each stays readable,
+// the one kept above the other, on the third day, whose guests tip.
+TEST_F(ShiftScreen, AGuestsMoneyAndTipRiseOneAboveTheOther)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1024, 768, 3));
+    NX2Test::DemoShift shift(*app, [this] { road->step(); });
+    shift.hold([this] { return road->answerShiftDialogs(); });
+    int pairs = 0;
+    std::string faults;
+    shift.watch([&](CorLevel&) {
+        Level::walkBelow(road->scene(), [&](GameNode* node) {
+            if (!dynamic_cast<FloaterSequence*>(node))
+                return false;
+            std::vector<const BonusFloater*> shown;
+            for (GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+                if (const auto* amount = dynamic_cast<const BonusFloater*>(child);
+                    amount && amount->isVisible() && amount->getFullColor().alpha > 0.5f && !amount->getText().empty())
+                    shown.push_back(amount);
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    const Area a = textOf(*shown[i]);
+                    const Area b = textOf(*shown[j]);
+                    // Of one guest, each grown from its first squeeze.
+                    if (shown[i]->getTag() != shown[j]->getTag() || a.bottom - a.top < 20.0f || b.bottom - b.top < 20.0f)
+                        continue;
+                    ++pairs;
+                    if (a.overlaps(b) && faults.size() < 400)
+                        faults += shown[i]->getText().str() + " " + a.str() + " over " + shown[j]->getText().str() + " " +
+                                  b.str() + "\n";
+                }
+            return false;
+        });
+    });
+    ASSERT_TRUE(shift.play()) << logged;
+    EXPECT_GT(pairs, 0) << "a guest paid money and tip together";
     EXPECT_EQ(faults, "");
 }
 
