@@ -7,6 +7,8 @@
 #include "platform/particles/ParticleSystem.h"
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace NX2 {
 
@@ -39,7 +41,10 @@ int32_t ParticleLibrary::load(const utf8string& fileName)
     if (!m_file)
         return -3;
     if (ParticleDevice* device = manager->getDevice()) {
-        const std::string failure = m_file->createTextures(*device, fileName.str());
+        std::vector<std::string> refused;
+        const std::string failure = m_file->createTextures(*device, fileName.str(), &refused);
+        for (const std::string& line : refused)
+            logf("Particle file '%s': %s\n", fileName.c_str(), line.c_str());
         if (!failure.empty())
             logf("Particle file '%s': %s\n", fileName.c_str(), failure.c_str());
     }

@@ -403,7 +403,8 @@ private:
         readCurves(layer.curves24);
         const uint32_t subEmitters = count(EMITTER_MIN);
         if (subEmitters > 0 && depth + 1 > MAX_SUB_EMITTER_DEPTH)
-            fail(INVALID_FILE);
+            fail("The sub-emitters of layer '" + layer.name + "' nest deeper than " +
+                 std::to_string(MAX_SUB_EMITTER_DEPTH) + " levels");
         layer.subEmitters.reserve(subEmitters);
         for (uint32_t i = 0; i < subEmitters; ++i)
             readEmitter(layer.subEmitters.emplace_back(), depth + 1);
@@ -786,8 +787,14 @@ const Emitter* EffectFile::findEmitter(const std::string& name) const
 
 namespace {
 
-std::string makeTextures(EffectFile& file, iDevice& device, const std::string& prefix)
+std::string makeTextures(EffectFile& file, iDevice& device, const std::string& prefix,
+                         std::vector<std::string>* refused)
 {
+    std::string why;
+    const auto report = [refused, &why](const std::string& name, const char* consequence) {
+        if (refused)
+            refused->push_back("picture '" + name + "' " + consequence + ": " + why);
+    };
     auto& shapes = file.shapes;
     auto& mesh = file.mesh;
     char suffix[48];
@@ -803,9 +810,11 @@ std::string makeTextures(EffectFile& file, iDevice& device, const std::string& p
             const std::string name = shapeName + suffix;
             int32_t width = 0, height = 0;
             pixels.clear();
-            if (device.isTextureNeeded(name) &&
-                !decodeImage(frame.image.data(), frame.image.size(), device.maxBitmapDimension(), pixels, width, height))
+            if (device.isTextureNeeded(name) && !decodeImage(frame.image.data(), frame.image.size(),
+                                                             device.maxBitmapDimension(), pixels, width, height, &why)) {
+                report(name, "is not used, nor are its shape's later frames");
                 break;
+            }
             std::unique_ptr<Bitmap> bitmap;
             if (device.createBitmap(name, bitmap, pixels.empty() ? nullptr : pixels.data(), width, height, 0) < 0)
                 return "Can't create shape bitmap";
@@ -818,11 +827,13 @@ std::string makeTextures(EffectFile& file, iDevice& device, const std::string& p
     for (size_t k = 0; k < mesh.bitmaps.size(); ++k) {
         BitmapRecord& record = mesh.bitmaps[k];
         std::snprintf(suffix, sizeof suffix, ", bitmap=%x", static_cast<unsigned>(k));
+        const std::string name = prefix + suffix;
         int32_t width = 0, height = 0;
-        decodeImage(record.image.data(), record.image.size(), device.maxBitmapDimension(), record.pixels, width,
-                    height);
+        if (!decodeImage(record.image.data(), record.image.size(), device.maxBitmapDimension(), record.pixels, width,
+                         height, &why))
+            report(name, "is left without pixels");
         std::unique_ptr<Bitmap> bitmap;
-        if (device.createBitmap(prefix + suffix, bitmap, record.pixels.empty() ? nullptr : record.pixels.data(), width,
+        if (device.createBitmap(name, bitmap, record.pixels.empty() ? nullptr : record.pixels.data(), width,
                                 height, 0) < 0)
             return "Can't create mesh bitmap";
         record.deviceBitmap = std::move(bitmap);
@@ -832,12 +843,12 @@ std::string makeTextures(EffectFile& file, iDevice& device, const std::string& p
 
 } // namespace
 
-std::string EffectFile::createTextures(iDevice& device, const std::string& prefix)
+std::string EffectFile::createTextures(iDevice& device, const std::string& prefix, std::vector<std::string>* refused)
 {
     // Pictures are decoded into memory of their own size: one the machine cannot hold ends the
     // pass like a refusing device.
     try {
-        return makeTextures(*this, device, prefix);
+        return makeTextures(*this, device, prefix, refused);
     } catch (const std::bad_alloc&) {
         return "Out of memory for the effect's pictures";
     }

@@ -186,7 +186,10 @@ public:
 
     // Makes the device bitmaps and textures of every shape frame and the device bitmaps of the
     // embedded bitmaps, named after the prefix. Empty on success, else the message that ended it.
-    std::string createTextures(iDevice& device, const std::string& prefix);
+    // A picture that cannot be decoded does not end the pass; refused, when given, receives a line
+    // naming it and saying why.
+    std::string createTextures(iDevice& device, const std::string& prefix,
+                               std::vector<std::string>* refused = nullptr);
     void destroyTextures();
 
     // Links every reference to the first record of its id (after building records by hand).

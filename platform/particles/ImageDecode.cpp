@@ -3,8 +3,10 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -21,6 +23,8 @@ constexpr uint64_t JPEG_PIXELS_PER_INPUT_BYTE = 1024;
 constexpr uint64_t TGA_RLE_PIXELS_PER_INPUT_BYTE = 128;
 // libjpeg's own working memory (progressive pictures keep every coefficient).
 constexpr long JPEG_MEMORY_LIMIT = 256L * 1024 * 1024;
+// Room for why a picture was refused.
+constexpr size_t WHY_LENGTH = 200;
 
 uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
@@ -39,47 +43,96 @@ struct PngSource {
     size_t size;
     size_t position;
     jmp_buf jump;
+    char why[WHY_LENGTH];
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t count)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > source->size - source->position)
-        png_error(png, "short image data");
+        png_error(png, "the data ends early");
     std::memcpy(out, source->data + source->position, count);
     source->position += count;
 }
 
-void pngError(png_structp png, png_const_charp)
+void pngError(png_structp png, png_const_charp message)
 {
     auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    if (!source->why[0])
+        std::snprintf(source->why, sizeof source->why, "PNG: %s", message ? message : "error");
     longjmp(source->jump, 1);
 }
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// Everything that must survive a longjmp lives in the caller's objects.
-bool decodePng(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
-               std::vector<png_bytep>& rows, int32_t& width, int32_t& height)
+[[noreturn]] __attribute__((format(printf, 2, 3))) void refusePng(png_structp png, const char* format, ...)
 {
-    PngSource source{data, size, 0, {}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(source->why, sizeof source->why, format, arguments);
+    va_end(arguments);
+    png_error(png, source->why);
+}
+
+// libpng over the picture with its chunks read up to the pixel data, as the decoder reads them
+// (chunks it does not know may come before the header); false, libpng's state gone, when it
+// refuses them. No size limit is set here: the decoder applies its own, so that every size it
+// may accept is also what the size read counts.
+bool openPng(PngSource& source, png_structp& png, png_infop& info)
+{
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
     if (!png)
         return false;
-    png_infop info = png_create_info_struct(png);
+    info = png_create_info_struct(png);
     if (!info || setjmp(source.jump)) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return false;
     }
     png_set_read_fn(png, &source, pngRead);
-    png_set_user_limits(png, static_cast<png_uint_32>(maxDimension), static_cast<png_uint_32>(maxDimension));
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
+    return true;
+}
+
+bool readPngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    PngSource source{data, size, 0, {}, {}};
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!openPng(source, png, info))
+        return false;
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// Everything that must survive a longjmp lives in the caller's objects.
+bool decodePng(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
+               std::vector<png_bytep>& rows, int32_t& width, int32_t& height, std::string& why)
+{
+    PngSource source{data, size, 0, {}, {}};
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!openPng(source, png, info)) {
+        why = source.why;
+        return false;
+    }
+    if (setjmp(source.jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        why = source.why;
+        return false;
+    }
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
+    if (int64_t(w) > maxDimension || int64_t(h) > maxDimension)
+        refusePng(png, "a PNG of %ux%u is larger than %d pixels either way", w, h, maxDimension);
     if (static_cast<uint64_t>(w) * h > MAX_PICTURE_PIXELS)
-        png_error(png, "too many pixels");
+        refusePng(png, "a PNG of %ux%u has more than %llu pixels", w, h,
+                  static_cast<unsigned long long>(MAX_PICTURE_PIXELS));
     if (static_cast<uint64_t>(h) * (png_get_rowbytes(png, info) + 1) > size * PNG_BYTES_PER_INPUT_BYTE)
-        png_error(png, "more pixels than bytes");
+        refusePng(png, "a PNG of %ux%u cannot be held in its %zu bytes", w, h, size);
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -88,7 +141,7 @@ bool decodePng(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
     (void)passes;
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
-        png_error(png, "unexpected row layout");
+        refusePng(png, "a PNG whose rows are not laid out as expected");
     pixels.resize(static_cast<size_t>(w) * h);
     rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y)
@@ -105,25 +158,44 @@ bool decodePng(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    char why[WHY_LENGTH];
 };
 
 void jpegErrorExit(j_common_ptr info)
 {
-    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (!error->why[0]) {
+        char message[JMSG_LENGTH_MAX];
+        (*info->err->format_message)(info, message);
+        std::snprintf(error->why, sizeof error->why, "JPEG: %.180s", message);
+    }
+    longjmp(error->jump, 1);
+}
+
+[[noreturn]] __attribute__((format(printf, 2, 3))) void refuseJpeg(jpeg_decompress_struct& info, const char* format,
+                                                                   ...)
+{
+    auto* error = reinterpret_cast<JpegError*>(info.err);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(error->why, sizeof error->why, format, arguments);
+    va_end(arguments);
+    longjmp(error->jump, 1);
 }
 
 // A picture that ends before its last row would be filled up with grey: refuse it instead.
 void jpegMessage(j_common_ptr info, int level)
 {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+        jpegErrorExit(info);
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
-                std::vector<uint8_t>& row, int32_t& width, int32_t& height)
+// libjpeg over the picture with its header read as the decoder reads it (stray bytes between
+// segments are skipped with a warning); false, libjpeg's state gone, when it refuses it.
+bool openJpeg(jpeg_decompress_struct& info, JpegError& error, const uint8_t* data, size_t size)
 {
-    jpeg_decompress_struct info;
-    JpegError error;
+    std::memset(&info, 0, sizeof info);
+    error.why[0] = 0;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
     error.manager.emit_message = jpegMessage;
@@ -136,15 +208,51 @@ bool decodeJpeg(const uint8_t* data, size_t size, int32_t maxDimension, std::vec
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+    return true;
+}
+
+bool readJpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    if (!openJpeg(info, error, data, size))
+        return false;
+    width = info.image_width;
+    height = info.image_height;
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool decodeJpeg(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
+                std::vector<uint8_t>& row, int32_t& width, int32_t& height, std::string& why)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    if (!openJpeg(info, error, data, size)) {
+        why = error.why;
+        return false;
+    }
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        why = error.why;
+        return false;
+    }
     const uint64_t w = info.image_width;
     const uint64_t h = info.image_height;
-    if (w == 0 || h == 0 || w > static_cast<uint64_t>(maxDimension) || h > static_cast<uint64_t>(maxDimension) ||
-        w * h > MAX_PICTURE_PIXELS || w * h > size * JPEG_PIXELS_PER_INPUT_BYTE)
-        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+    const unsigned wide = info.image_width, high = info.image_height;
+    if (w == 0 || h == 0)
+        refuseJpeg(info, "a JPEG of %ux%u has no pixels", wide, high);
+    if (int64_t(w) > maxDimension || int64_t(h) > maxDimension)
+        refuseJpeg(info, "a JPEG of %ux%u is larger than %d pixels either way", wide, high, maxDimension);
+    if (w * h > MAX_PICTURE_PIXELS)
+        refuseJpeg(info, "a JPEG of %ux%u has more than %llu pixels", wide, high,
+                   static_cast<unsigned long long>(MAX_PICTURE_PIXELS));
+    if (w * h > size * JPEG_PIXELS_PER_INPUT_BYTE)
+        refuseJpeg(info, "a JPEG of %ux%u cannot be held in its %zu bytes", wide, high, size);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != 3)
-        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+        refuseJpeg(info, "a JPEG of %ux%u whose colours do not convert to RGB", wide, high);
     row.resize(static_cast<size_t>(w) * 3);
     pixels.resize(static_cast<size_t>(w * h));
     while (info.output_scanline < info.output_height) {
@@ -164,6 +272,21 @@ bool decodeJpeg(const uint8_t* data, size_t size, int32_t maxDimension, std::vec
 }
 
 // ---- TGA ----
+
+const char* const TGA_DATA_ENDS = "a TGA whose data ends early";
+const char* const TGA_BAD_INDEX = "a TGA with a colour index outside its colour map";
+
+// False, with why the picture was refused.
+__attribute__((format(printf, 2, 3))) bool refuse(std::string& why, const char* format, ...)
+{
+    char text[WHY_LENGTH];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    why = text;
+    return false;
+}
 
 struct TgaHeader {
     uint8_t idLength, colorMapType, imageType;
@@ -233,25 +356,28 @@ private:
 };
 
 bool decodeTga(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
-               int32_t& width, int32_t& height)
+               int32_t& width, int32_t& height, std::string& why)
 {
     const TgaHeader h = readTgaHeader(data);
     const int kind = h.imageType & 7;
     const bool rle = (h.imageType & 8) != 0;
-    if ((h.imageType & ~0xB) != 0 || kind == 0 || h.width > maxDimension || h.height > maxDimension ||
-        uint64_t(h.width) * h.height > MAX_PICTURE_PIXELS)
-        return false;
-    if ((kind == 1 && (h.bits != 8 && h.bits != 16)) || (kind == 2 && h.bits == 8) || (kind == 3 && h.bits > 16))
-        return false;
+    if ((h.imageType & ~0xB) != 0 || kind == 0 || (kind == 1 && (h.bits != 8 && h.bits != 16)) ||
+        (kind == 2 && h.bits == 8) || (kind == 3 && h.bits > 16))
+        return refuse(why, "a TGA of image type %d at %d bits per pixel, which is not supported", h.imageType, h.bits);
+    if (h.width > maxDimension || h.height > maxDimension)
+        return refuse(why, "a TGA of %ux%u is larger than %d pixels either way", h.width, h.height, maxDimension);
+    if (uint64_t(h.width) * h.height > MAX_PICTURE_PIXELS)
+        return refuse(why, "a TGA of %ux%u has more than %llu pixels", h.width, h.height,
+                      static_cast<unsigned long long>(MAX_PICTURE_PIXELS));
     size_t position = 18 + size_t(h.idLength);
     std::vector<uint32_t> palette;
     if (h.colorMapType == 1) {
         const int entryBytes = (h.mapEntryBits + 7) / 8;
         if (entryBytes < 2 || entryBytes > 4)
-            return false;
+            return refuse(why, "a TGA whose colour map has %d bits an entry", h.mapEntryBits);
         const size_t mapBytes = size_t(h.mapLength) * size_t(entryBytes);
         if (position > size || mapBytes > size - position)
-            return false;
+            return refuse(why, "%s", TGA_DATA_ENDS);
         if (kind == 1) {
             palette.resize(h.mapLength);
             for (size_t i = 0; i < h.mapLength; ++i)
@@ -259,16 +385,17 @@ bool decodeTga(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
         }
         position += mapBytes;
     } else if (kind == 1 || h.colorMapType != 0) {
-        return false;
+        return refuse(why, "a TGA of colour map type %d, which does not fit image type %d", h.colorMapType,
+                      h.imageType);
     }
     if (position > size)
-        return false;
+        return refuse(why, "%s", TGA_DATA_ENDS);
     const uint64_t count = uint64_t(h.width) * h.height;
     const TgaPixelReader reader(h, palette);
     const size_t pixelBytes = size_t(reader.bytes());
     const size_t left = size - position;
     if (rle ? count > uint64_t(left) * TGA_RLE_PIXELS_PER_INPUT_BYTE : count * pixelBytes > left)
-        return false;
+        return refuse(why, "a TGA of %ux%u cannot be held in its %zu bytes", h.width, h.height, size);
 
     // Stored order first, then flipped into rows top to bottom and columns left to right.
     std::vector<uint32_t> stored(static_cast<size_t>(count));
@@ -277,32 +404,32 @@ bool decodeTga(const uint8_t* data, size_t size, int32_t maxDimension, std::vect
     for (size_t i = 0; i < stored.size();) {
         if (!rle) {
             if (!reader.convert(p, stored[i]))
-                return false;
+                return refuse(why, "%s", TGA_BAD_INDEX);
             p += pixelBytes;
             ++i;
             continue;
         }
         if (p >= end)
-            return false;
+            return refuse(why, "%s", TGA_DATA_ENDS);
         const uint8_t packet = *p++;
         const size_t run = size_t(packet & 0x7F) + 1;
         if (run > stored.size() - i)
-            return false;
+            return refuse(why, "a TGA whose runs go past its last pixel");
         if (packet & 0x80) {
             if (size_t(end - p) < pixelBytes)
-                return false;
+                return refuse(why, "%s", TGA_DATA_ENDS);
             uint32_t colour;
             if (!reader.convert(p, colour))
-                return false;
+                return refuse(why, "%s", TGA_BAD_INDEX);
             p += pixelBytes;
             for (size_t k = 0; k < run; ++k)
                 stored[i++] = colour;
         } else {
             if (size_t(end - p) < run * pixelBytes)
-                return false;
+                return refuse(why, "%s", TGA_DATA_ENDS);
             for (size_t k = 0; k < run; ++k, p += pixelBytes)
                 if (!reader.convert(p, stored[i++]))
-                    return false;
+                    return refuse(why, "%s", TGA_BAD_INDEX);
         }
     }
     const bool topDown = (h.descriptor & 0x20) != 0;
@@ -341,73 +468,47 @@ ImageKind detectImageKind(const uint8_t* data, size_t size)
 
 bool readImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
 {
-    auto be16 = [data](size_t at) { return uint32_t(data[at]) << 8 | data[at + 1]; };
     switch (detectImageKind(data, size)) {
-    case IMAGE_PNG:
-        // The header chunk comes first: its width and height follow its length and name.
-        if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
-            return false;
-        width = be16(16) << 16 | be16(18);
-        height = be16(20) << 16 | be16(22);
-        return true;
-    case IMAGE_JPEG:
-        // Segment after segment up to the first frame header (SOF0 to SOF15 but for the table and
-        // arithmetic-coding markers C4, C8 and CC).
-        for (size_t at = 2; at + 4 <= size && data[at] == 0xFF;) {
-            const uint8_t marker = data[at + 1];
-            if (marker == 0xFF) {
-                ++at;
-                continue;
-            }
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                if (at + 9 > size)
-                    return false;
-                height = be16(at + 5);
-                width = be16(at + 7);
-                return true;
-            }
-            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-                at += 2;
-                continue;
-            }
-            if (marker == 0xD9 || marker == 0xDA)
-                return false;
-            at += 2 + be16(at + 2);
-        }
-        return false;
+    case IMAGE_PNG: return readPngSize(data, size, width, height);
+    case IMAGE_JPEG: return readJpegSize(data, size, width, height);
     case IMAGE_TGA:
         width = le16(data + 12);
         height = le16(data + 14);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool decodeImage(const uint8_t* data, size_t size, int32_t maxDimension, std::vector<uint32_t>& pixels,
-                 int32_t& width, int32_t& height)
+                 int32_t& width, int32_t& height, std::string* why)
 {
     pixels.clear();
     width = height = 0;
     bool ok = false;
+    std::string reason;
     const ImageKind kind = detectImageKind(data, size);
     switch (kind) {
     case IMAGE_PNG: {
         std::vector<png_bytep> rows;
-        ok = decodePng(data, size, maxDimension, pixels, rows, width, height);
+        ok = decodePng(data, size, maxDimension, pixels, rows, width, height, reason);
         break;
     }
     case IMAGE_JPEG: {
         std::vector<uint8_t> row;
-        ok = decodeJpeg(data, size, maxDimension, pixels, row, width, height);
+        ok = decodeJpeg(data, size, maxDimension, pixels, row, width, height, reason);
         break;
     }
-    case IMAGE_TGA: ok = decodeTga(data, size, maxDimension, pixels, width, height); break;
-    default: std::printf("Can only handle PNG & TGA, not Format #'%d'\n", static_cast<int>(kind)); break;
+    case IMAGE_TGA: ok = decodeTga(data, size, maxDimension, pixels, width, height, reason); break;
+    default:
+        std::printf("Can only handle PNG & TGA, not Format #'%d'\n", static_cast<int>(kind));
+        reason = size == 0 ? "no bytes" : "neither PNG, JPEG nor TGA";
+        break;
     }
     if (!ok) {
         pixels.clear();
         width = height = 0;
+        if (why)
+            *why = reason.empty() ? "not decoded" : reason;
     }
     return ok;
 }

@@ -364,7 +364,6 @@ TEST(EffectFileRead, RecordsNoReaderCanUseAreRefusedAsCorrupted)
         {"face outside the vertices", [](particles::EffectFile& f) { f.mesh.objects[0].faces[1][2] = 4; }, nullptr},
         {"texture face outside the coordinates",
          [](particles::EffectFile& f) { f.mesh.objects[0].channels[0].faces[0][0] = 4; }, nullptr},
-        {"sub-emitters 17 deep", nest(17), nullptr},
     };
     for (const Case& c : cases) {
         particles::EffectFile f = smallFile();
@@ -379,27 +378,17 @@ TEST(EffectFileRead, RecordsNoReaderCanUseAreRefusedAsCorrupted)
     particles::EffectFile deep = smallFile();
     nest(16)(deep);
     EXPECT_TRUE(load(bytesOf(deep)).file) << "16 deep";
+    // Past the nesting limit the refusal names the layer and the limit.
+    particles::EffectFile deeper = smallFile();
+    nest(17)(deeper);
+    const LoadResult r = load(bytesOf(deeper));
+    EXPECT_FALSE(r.file);
+    EXPECT_EQ(r.error, "The sub-emitters of layer 'l' nest deeper than 16 levels");
 }
 
 namespace {
 
-// The first bytes of a PNG, a JPEG and a TGA that announce a picture of that size and hold none.
-std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h)
-{
-    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            b.push_back(static_cast<uint8_t>(v >> shift));
-    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
-    return b;
-}
-
-std::vector<uint8_t> jpegHeader(uint16_t w, uint16_t h)
-{
-    return {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xC0, 0, 11, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8),
-            uint8_t(w), 1, 1, 0x11, 0};
-}
-
+// The first bytes of a TGA that announce a picture of that size and hold none.
 std::vector<uint8_t> tgaHeader(uint16_t w, uint16_t h)
 {
     return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 32, 0};
@@ -423,6 +412,11 @@ TEST(EffectFileRead, PicturesAnnouncingTooManyPixelsAreRefusedBeforeDecoding)
         {"two TGAs of 3000 x 3000", {tgaHeader(3000, 3000), tgaHeader(3000, 3000)}, true},
         {"one TGA of 3000 x 3000", {tgaHeader(3000, 3000)}, false},
         {"a PNG of 4096 x 4096", {pngHeader(4096, 4096)}, false},
+        // Sizes the decoder reads past what a walk over the header bytes would stop at.
+        {"two JPEGs of 4096 x 4096 with a stray byte after their first segment",
+         {jpegHeader(4096, 4096, true), jpegHeader(4096, 4096, true)}, true},
+        {"a PNG of 16384 x 16384 behind a private chunk", {pngHeader(16384, 16384, true)}, true},
+        {"one JPEG of 4096 x 4096 with a stray byte", {jpegHeader(4096, 4096, true)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

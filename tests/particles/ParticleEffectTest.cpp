@@ -135,6 +135,30 @@ TEST_F(ParticleAppTest, LibraryLoadResultsAndEmitterNames)
     EXPECT_NE(a.frames[0].texture.get(), b.frames[0].texture.get());
 }
 
+// A picture the texture pass cannot use is named in the log with why; the library still loads.
+TEST_F(ParticleAppTest, PicturesThatCannotBeDecodedAreNamedInTheLog)
+{
+    particles::EffectFile f = effectFile();
+    f.shapes[0].frames[0].image = pngClaiming(tools::encodePng(picture(8, 8)), 4000, 4000);
+    f.mesh.bitmaps.emplace_back().image = {'D', 'D', 'S', ' ', 0, 0, 0, 0};
+    const std::vector<uint8_t> bytes = bytesOf(f);
+    dir.write("lying.pyro", std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> lines;
+    setLogHook([&lines](const utf8string& message) { lines.push_back(message.str()); });
+    auto lying = std::make_shared<ParticleLibrary>(app->getParticleManager());
+    EXPECT_EQ(lying->load("lying.pyro"), 0);
+    setLogHook({});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Particle file 'lying.pyro': picture 'lying.pyro, shape=0, frame=0' is not used, nor are "
+                             "its shape's later frames: a PNG of 4000x4000 cannot be held in its ",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Particle file 'lying.pyro': picture 'lying.pyro, bitmap=0' is left without pixels: neither "
+                        "PNG, JPEG nor TGA\n");
+    EXPECT_EQ(lying->getEmitterCount(), 2);
+}
+
 TEST_F(ParticleAppTest, FileAccessSeeksWithinTheFile)
 {
     std::shared_ptr<ArchiveFile> file = Application::readFile("fx.pyro");

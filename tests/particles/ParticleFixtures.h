@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace ParticleTest {
 
 namespace particles = NX2::particles;
@@ -53,6 +55,67 @@ inline tools::Picture picture(int w, int h)
             p.at(x, y) = {static_cast<uint8_t>(40 * x + 1), static_cast<uint8_t>(30 * y + 2),
                           static_cast<uint8_t>(7 * (x + y) + 3), static_cast<uint8_t>(255 - 20 * x)};
     return p;
+}
+
+inline void appendBigEndian(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A chunk of a PNG: length, name, data and its check sum.
+inline std::vector<uint8_t> pngChunk(const char* name, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> chunk;
+    appendBigEndian(chunk, static_cast<uint32_t>(data.size()));
+    chunk.insert(chunk.end(), name, name + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    appendBigEndian(chunk, static_cast<uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+    return chunk;
+}
+
+// The beginning of a PNG that announces a picture of that size as far as libpng reads before the
+// pixels: signature, header chunk and the start of the data, optionally behind a private chunk
+// (which libpng skips).
+inline std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h, bool privateChunkFirst = false)
+{
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto append = [&b](const std::vector<uint8_t>& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); };
+    if (privateChunkFirst)
+        append(pngChunk("prVt", {1, 2, 3}));
+    std::vector<uint8_t> header;
+    appendBigEndian(header, w);
+    appendBigEndian(header, h);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    append(pngChunk("IHDR", header));
+    append({0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+    return b;
+}
+
+// A whole PNG whose header chunk claims another size than its pixels have.
+inline std::vector<uint8_t> pngClaiming(const std::vector<uint8_t>& png, uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> header;
+    appendBigEndian(header, w);
+    appendBigEndian(header, h);
+    header.insert(header.end(), png.begin() + 24, png.begin() + 29);
+    std::vector<uint8_t> out(png.begin(), png.begin() + 8);
+    const std::vector<uint8_t> chunk = pngChunk("IHDR", header);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// The beginning of a JFIF JPEG that announces a picture of that size up to its first scan, with a
+// stray byte after its first segment when asked (libjpeg skips it with a warning).
+inline std::vector<uint8_t> jpegHeader(uint16_t w, uint16_t h, bool strayByte = false)
+{
+    std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    if (strayByte)
+        b.push_back(0);
+    b.insert(b.end(), {0xFF, 0xC0, 0, 11, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 1, 1, 0x11, 0});
+    b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9});
+    return b;
 }
 
 // A mesh of one square (two faces) over a bitmap, a two-frame shape, and one emitter whose layer

@@ -31,7 +31,8 @@ TEST(ParticleTexturePass, NamesFollowShapeFrameAndBitmapIndexesInHex)
     f.mesh.bitmaps.emplace_back().image = tools::encodePng(picture(2, 1));
     f.mesh.bitmaps.emplace_back().image = {1, 2, 3};
     RecordingDevice device;
-    ASSERT_EQ(f.createTextures(device, "fx.pyro"), "");
+    std::vector<std::string> refused;
+    ASSERT_EQ(f.createTextures(device, "fx.pyro", &refused), "");
     ASSERT_EQ(device.textureNames.size(), 12u);
     EXPECT_EQ(device.textureNames[0], "fx.pyro, shape=0, frame=0");
     EXPECT_EQ(device.textureNames[9], "fx.pyro, shape=9, frame=0");
@@ -46,6 +47,8 @@ TEST(ParticleTexturePass, NamesFollowShapeFrameAndBitmapIndexesInHex)
     ASSERT_TRUE(f.mesh.bitmaps[1].deviceBitmap);
     EXPECT_EQ(f.mesh.bitmaps[1].deviceBitmap->pixels, nullptr);
     EXPECT_EQ(f.mesh.bitmaps[1].deviceBitmap->width, 0);
+    EXPECT_EQ(refused, std::vector<std::string>{"picture 'fx.pyro, bitmap=1' is left without pixels: neither PNG, "
+                                                "JPEG nor TGA"});
 
     // A second pass makes nothing for frames that have a texture.
     ASSERT_EQ(f.createTextures(device, "fx.pyro"), "");
@@ -89,29 +92,39 @@ TEST(ParticleTexturePass, AnUnusablePictureEndsItsShapeButNotThePass)
     std::vector<uint8_t> lyingTga = tools::encodeTga(picture(3, 2), false);
     lyingTga[12] = 100;   // 100 x 2 pixels in the bytes of 3 x 2
     std::vector<uint8_t> cutPng(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    std::vector<uint8_t> lyingPng = pngClaiming(tools::encodePng(picture(8, 8)), 4000, 4000);
     struct Case {
         const char* what;
         std::vector<uint8_t> image;
         int32_t maxDimension;
+        std::string why;
     };
     const Case cases[] = {
-        {"a DDS picture", dds, 16384},
-        {"a TGA promising more pixels than it holds", lyingTga, 16384},
-        {"a PNG cut in half", cutPng, 16384},
-        {"no bytes", {}, 16384},
-        {"a picture over the size limit", tools::encodePng(picture(5, 5)), 4},
+        {"a DDS picture", dds, 16384, "neither PNG, JPEG nor TGA"},
+        {"a TGA promising more pixels than it holds", lyingTga, 16384, "a TGA of 100x2 cannot be held in its 42 bytes"},
+        {"a PNG cut in half", cutPng, 16384, "PNG: the data ends early"},
+        {"no bytes", {}, 16384, "no bytes"},
+        {"a picture over the size limit", tools::encodePng(picture(5, 5)), 4,
+         "a PNG of 5x5 is larger than 4 pixels either way"},
+        {"an 8 x 8 PNG whose header says 4000 x 4000", lyingPng, 16384,
+         "a PNG of 4000x4000 cannot be held in its " + std::to_string(lyingPng.size()) + " bytes"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         particles::EffectFile f;
         f.shapes.push_back(shapeWith({png, c.image, png}));
         f.shapes.push_back(shapeWith({png}));
         RecordingDevice device;
         device.maxDimension = c.maxDimension;
-        ASSERT_EQ(f.createTextures(device, "p"), "") << c.what;
-        EXPECT_TRUE(f.shapes[0].frames[0].texture) << c.what;
-        EXPECT_FALSE(f.shapes[0].frames[1].texture) << c.what;
-        EXPECT_FALSE(f.shapes[0].frames[2].texture) << c.what;
-        EXPECT_TRUE(f.shapes[1].frames[0].texture) << c.what;
+        std::vector<std::string> refused;
+        ASSERT_EQ(f.createTextures(device, "p", &refused), "");
+        EXPECT_TRUE(f.shapes[0].frames[0].texture);
+        EXPECT_FALSE(f.shapes[0].frames[1].texture);
+        EXPECT_FALSE(f.shapes[0].frames[2].texture);
+        EXPECT_TRUE(f.shapes[1].frames[0].texture);
+        // One line names the picture and says why; the frames after it are not tried.
+        EXPECT_EQ(refused, std::vector<std::string>{"picture 'p, shape=0, frame=1' is not used, nor are its shape's "
+                                                    "later frames: " + c.why});
     }
 }
 
