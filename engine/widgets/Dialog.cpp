@@ -15,6 +15,7 @@
 #include "engine/script/ObjectFactory.h"
 #include "engine/script/ObjectHandles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,7 @@ Dialog::~Dialog()
 {
     m_components = nullptr;
     m_painter.reset();
+    m_fitFactor = 1.0f;
 }
 
 // ---- description -------------------------------------------------------------------------------
@@ -223,15 +225,46 @@ void Dialog::applyAutoCenter()
         return;
     Point_t<float> place{0.0f, 0.0f};
     if (GameWindow* window = gameWindow()) {
+        fitToGameArea(window->getUnitWidth(), window->getUnitHeight());
         const Point_t<float> size = getSize();
         const Point_t<float> a = toGlobal(0.0f, 0.0f);
         const Point_t<float> b = toGlobal(size.x, size.y);
         place.x = (window->getUnitWidth() - (b.x - a.x)) * 0.5f;
         place.y = (window->getUnitHeight() - (b.y - a.y)) * 0.5f;
     }
+    // A child stands in its parent's node space, whose origin is the parent's anchor: a scene
+    // anchored in its middle (the splash) holds its dialogs about that point.
     if (GameNode* parent = getParent())
-        place = parent->toLocal(place.x, place.y);
+        place = parent->globalToLocal(place.x, place.y);
     setLocation(getAnchor().x + place.x + m_centerOffsetX, getAnchor().y + place.y + m_centerOffsetY);
+}
+
+void Dialog::fitToGameArea(float unitWidth, float unitHeight)
+{
+    const PointF scale = getScale();
+    const bool fitted = m_fitFactor != 1.0f && scale.x == m_fittedScale.x && scale.y == m_fittedScale.y;
+    const float applied = fitted ? m_fitFactor : 1.0f;
+    const Point_t<float> size = getSize();
+    const Point_t<float> a = toGlobal(0.0f, 0.0f);
+    const Point_t<float> b = toGlobal(size.x, size.y);
+    // Its extent on the screen at the scale it was given.
+    const float width = std::fabs(b.x - a.x) / applied;
+    const float height = std::fabs(b.y - a.y) / applied;
+    float factor = 1.0f;
+    if (width > unitWidth && unitWidth > 0.0f)
+        factor = unitWidth / width;
+    if (height > unitHeight && unitHeight > 0.0f)
+        factor = std::min(factor, unitHeight / height);
+    if (!(factor > 0.0f))
+        return;
+    if (factor == applied) {
+        if (!fitted)
+            m_fitFactor = 1.0f;
+        return;
+    }
+    setScale(PointF{scale.x / applied * factor, scale.y / applied * factor});
+    m_fitFactor = factor;
+    m_fittedScale = getScale();
 }
 
 void Dialog::centerOnScreen(float width, float height)

@@ -65,6 +65,9 @@ public:
     virtual void onClose() {}
     virtual void onHide() {}
 
+    // Centres the dialog on the game area, made smaller first when it is larger than the area (a
+    // card laid out for four to three on a wider, less tall screen), and as large as asked again
+    // once the area has room for it.
     void applyAutoCenter();
     void centerOnScreen(float width, float height);
     void scaleToFillScreen();
@@ -101,6 +104,8 @@ private:
     // table:name(x, y, doubleClick, source), or table:name(x, y, source) for moves.
     void callMouseHook(const char* name, const MouseMessageData* mouse, bool withDoubleClick);
     void readPainter(const LuaVar& value);
+    // The uniform factor that fits the dialog on the game area, applied to the scale it was given.
+    void fitToGameArea(float unitWidth, float unitHeight);
 
     SceneManager* m_sceneManager;
     float m_lastMouseX = 0.0f;
@@ -117,6 +122,9 @@ private:
     bool m_autoCenter = false;
     bool m_movable = false;
     bool m_roundAllPositions = false;
+    // The factor fitToGameArea applied and the scale it left: a scale set since is taken as given.
+    float m_fitFactor = 1.0f;
+    PointF m_fittedScale{1.0f, 1.0f};
     std::shared_ptr<AbstractPainter> m_painter;
     SmartPtr<GameNode> m_components;
 };

@@ -112,9 +112,9 @@ void DialogNameInput::layout()
 {
     CorDialog::layout();
     // Placed on the screen, the dialog stands in the scene's space: a displaced scene (the splash
-    // centres its picture on its origin) would carry it along. Centring places it afresh at every
-    // layout; a dialog placed by its description is moved once, before it joins the scene.
-    if (getParent() && !isAutoCenter())
+    // centres its picture on its origin) would carry it along. Centring maps its place into that
+    // space itself; a dialog placed by its description is moved once, before it joins the scene.
+    if (getParent() || isAutoCenter())
         return;
     if (const SmartPtr<Scene> scene = currentScene())
         setLocation(getX() - scene->getX(), getY() - scene->getY());

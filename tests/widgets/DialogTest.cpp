@@ -127,6 +127,61 @@ TEST_F(DialogTest, ShowCentresRunsHooksThenLaysOutParentsFirst)
     EXPECT_FLOAT_EQ(dialog->getY(), std::floor((768.0f - 102.0f) / 2));
 }
 
+// A centred dialog laid out for four to three on a screen of sixteen to nine (1024 x 576 units) is
+// made smaller to the screen's height and stands in its middle; on a taller screen again it takes
+// back the scale it was given, and a scale set in between is kept as given. One that fits is left
+// as it is.
+TEST_F(DialogTest, ACentredDialogLargerThanTheScreenIsFittedOnItAndGrowsBackWithIt)
+{
+    window->setUnitSize(1024.0f, 576.0f);
+    SmartPtr<CommandDialog> card = makeDialog("return {width = 1024, height = 768, autoCenter = true}");
+    card->show();
+    EXPECT_FLOAT_EQ(card->getScale().x, 0.75f);
+    EXPECT_FLOAT_EQ(card->getScale().y, 0.75f);
+    EXPECT_FLOAT_EQ(card->getX(), 128.0f);
+    EXPECT_FLOAT_EQ(card->getY(), 0.0f);
+
+    window->setUnitSize(1024.0f, 768.0f);
+    card->layout();
+    EXPECT_FLOAT_EQ(card->getScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(card->getX(), 0.0f);
+
+    card->setUniformScale(0.9f);
+    window->setUnitSize(1024.0f, 576.0f);
+    card->layout();
+    EXPECT_FLOAT_EQ(card->getScale().y, 0.75f);
+    window->setUnitSize(1024.0f, 768.0f);
+    card->layout();
+    EXPECT_FLOAT_EQ(card->getScale().y, 0.9f);
+
+    window->setUnitSize(1024.0f, 576.0f);
+    SmartPtr<CommandDialog> small = makeDialog("return {width = 200, height = 100, autoCenter = true}");
+    small->setUniformScale(2.0f);
+    small->show();
+    EXPECT_FLOAT_EQ(small->getScale().x, 2.0f);
+    EXPECT_FLOAT_EQ(small->getX(), 312.0f);
+    EXPECT_FLOAT_EQ(small->getY(), 188.0f);
+}
+
+// In a parent anchored in its middle (a scene placed about its centre) the centred dialog still
+// stands in the middle of the screen.
+TEST_F(DialogTest, ACentredDialogInAParentAnchoredInItsMiddleStandsInTheMiddleOfTheScreen)
+{
+    window->setUnitSize(1024.0f, 576.0f);
+    SmartPtr<Sprite> holder(new Sprite());
+    holder->setSize(1024.0f, 576.0f);
+    holder->setAnchorType(AnchorPoint::CENTER);
+    holder->setLocation(512.0f, 384.0f);
+    tree->addChild(holder.get());
+    SmartPtr<CommandDialog> card(new CommandDialog(&journal));
+    card->setup(run("return {width = 200, height = 100, autoCenter = true}"));
+    holder->addChild(card.get());
+    card->show();
+    const Point_t<float> corner = card->toGlobal(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(corner.x, 412.0f);
+    EXPECT_FLOAT_EQ(corner.y, 238.0f);
+}
+
 TEST_F(DialogTest, MinWidthSizesOnceThroughThePaintersFit)
 {
     SmartPtr<CommandDialog> dialog = makeDialog("return {height = 40}");
