@@ -17,7 +17,8 @@ local function bookButton(name, x, caption)
 		label = { class = "Label", font = "title", text = caption, scale = 2 } }
 end
 
-dialogs.love_moments = { class = "LoveMomentDialog", doDarkenBackground = false, numIntroPages = 1, components = {
+dialogs.love_moments = { class = "LoveMomentDialog", doDarkenBackground = false, autoCenter = true, numIntroPages = 1,
+	components = {
 	{ class = "Sprite", name = "book", image = "background_1:lovemoments", anchor = "center", x = 1024, y = 700 },
 	bookButton("prev", 420, "<"),
 	bookButton("next", 1628, ">"),

@@ -127,7 +127,7 @@ texts.UPSELL_c7 = "Night Train Diner: serve the passengers before their stop com
 texts.UPSELL_c8 = "Garden Café: grow the salad you serve, and keep the snails away from it."
 texts.UPSELL_c9 = "Mountain Lodge: hot soup for cold skiers, and a fire that must not go out."
 texts.UPSELL_c10 = "Harbour Fish Bar: the catch comes in at six; the crowd at seven."
-dialogs.upsell = { class = "DialogUpsell", components = {
+dialogs.upsell = { class = "DialogUpsell", autoCenter = true, components = {
 	{ class = "Sprite", name = "book", image = "background_1:upsell", x = 75, y = 100 },
 	{ class = "Button", name = "prev", image = "help_arrow_left:help", anchor = "center", x = 160, y = 1440,
 		clickSound = "SOUND_BUTTON", soundSection = "default" },

@@ -229,12 +229,14 @@ dialogs.character_intro = { class = "DialogCharacterIntro", image = "character_i
 		{ class = "Button", name = "button_play", image = "button_play:default", x = 460, y = 600 },
 	} }
 
--- The story's controls, unseen until a story shows them: the level sets their height, the blueprints
--- the rest.
+-- The story's controls, unseen until a story shows them: the level sets their height (a little
+-- above the screen's bottom edge, which they stand on), the blueprints the rest. The design's right
+-- edge is the screen's in every layout.
 blueprints = blueprints or {}
 blueprints.click_to_continue = { class = "Label", name = "click_to_continue", font = "title", scale = 2,
 	anchor = "bottom", x = 1024, text = "Click to continue", alpha = 0 }
-blueprints.skip_story = captionedButton("skip_story", 1880, 0, "Skip")
+blueprints.skip_story = captionedButton("skip_story", 1998, 0, "Skip")
+blueprints.skip_story.anchor = "bottomRight"
 blueprints.skip_story.alpha = 0
 
 -- A fresh game scene for a replayed shift.
@@ -292,7 +294,7 @@ end
 
 -- A card in the middle of the screen over the darkened scene behind it.
 local function card(class, components)
-	return { class = class, image = "card:scoredialog", x = 474, y = 318, components = components }
+	return { class = class, image = "card:scoredialog", autoCenter = true, components = components }
 end
 
 -- The next day to play: its pin, the header (beside the pin, small enough for a day played again

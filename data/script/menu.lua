@@ -7,8 +7,14 @@ scenes = scenes or {}
 -- How long the publisher's picture stays at full strength (between its fades), in milliseconds.
 SPLASH_DISPLAY_TIME = 1200
 
--- The scene's origin in the middle of the screen: the picture is placed about it.
-scenes.splash = { class = "SceneSplash", anchor = "center", x = 1024, y = 768 }
+-- The scene's origin in the middle of the screen: the picture is placed about it, and with it the
+-- name card of a first start. Both are drawn for four to three: on a less tall screen they are made
+-- smaller to its height, as the menus are.
+scenes.splash = { class = "SceneSplash", anchor = "center", x = 1024, y = 768, layout = function(scene)
+	scene.scale = math.min(1, nxf.getUnitHeight() / 1536)
+	scene.x = nxf.getUnitWidth() / 2
+	scene.y = nxf.getUnitHeight() / 2
+end }
 
 -- A fade through black, with a loading line on the way to the calendar.
 scenes.splashTransition = { class = "FadeBlackTransition", time = 400 }

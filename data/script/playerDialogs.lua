@@ -59,7 +59,7 @@ dialogs.yes_no = { class = "DialogYesNo", minWidth = 960, minHeight = 300, autoC
 	} }
 
 -- The menu over a paused shift.
-dialogs.ingame_menu = { class = "DialogMenu", image = "card:scoredialog", x = 474, y = 318, components = {
+dialogs.ingame_menu = { class = "DialogMenu", image = "card:scoredialog", autoCenter = true, components = {
 	label(nil, 550, 110, 3, "Paused"),
 	button("BUTTON_RESUME", 550, 260, "Resume"),
 	button("BUTTON_SETTINGS", 550, 390, "Settings"),
@@ -108,7 +108,7 @@ end
 
 -- Five rows of profiles, each placed by the middle of its top edge; the border marks the current
 -- one under its name.
-dialogs.player_select = { class = "DialogPlayerSelect", image = "card:scoredialog", x = 474, y = 318,
+dialogs.player_select = { class = "DialogPlayerSelect", image = "card:scoredialog", autoCenter = true,
 	nameButton = { class = "Button", image = "row:players", anchor = "top", y = 180, clickSound = "SOUND_BUTTON",
 		soundSection = "default" },
 	nameLabel = label(nil, 0, 50, 2),

@@ -271,8 +271,13 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
         shopGui->setRotation(-QUARTER_TURN);
         shopGui->setLocation(-size.y, size.x - t / s);
         if (title) {
-            title->setAnchorType(AP::CENTER);
-            title->setLocation(size.x - 0.5f * 1536.0f / s, 188.0f);
+            // The plate hangs from the screen's top edge, as in the bottom layout: placed by its
+            // middle it would stand cut by the edge wherever the level is shifted up.
+            const GameNode* holder = title->getParent();
+            const float top = holder ? holder->globalToLocal(0.0f, 0.0f).y : -t / s;
+            title->setAnchorType(AP::TOP);
+            title->setRotation(0.0f);
+            title->setLocation(size.x - 0.5f * 1536.0f / s, top);
         }
         if (mode)
             mode->setLocation(-x0 / s, -t / s);

@@ -1,6 +1,6 @@
-// The game's descriptions laid out as a player meets them, at the window shapes the game is played
-// in: every dialog keeps its labels and buttons on its card and apart, every scene on the screen
-// and apart. A label counts for the text it draws (its glyphs with their outline), not for its box,
+// The game's descriptions laid out as a player meets them, at the window and screen sizes the game
+// is played at: every dialog stands whole on the screen and keeps its labels and buttons on its
+// card and apart, every scene on the screen and apart. A label counts for the text it draws (its glyphs with their outline), not for its box,
 // which holds the font's whole line height.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
@@ -22,6 +22,7 @@
 #include "support/ScreenArea.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
+#include "game/shift/CorLevel.h"
 #include "game/shell/SwipeSprite.h"
 #include "support/TestPaths.h"
 
@@ -33,6 +34,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace NX2;
@@ -136,9 +138,10 @@ bool onPurpose(const std::string& owner, const std::string& a, const std::string
     });
 }
 
-// Each part inside the frame and off every other one but its own caption (a button's label lies
-// on the button); a line of text for each fault.
-std::string faultsOf(const std::string& owner, const GameNode& root, const Area& frame, const char* frameName)
+// Each part inside the frame and, when asked, off every other one but its own caption (a button's
+// label lies on the button); a line of text for each fault.
+std::string faultsOf(const std::string& owner, const GameNode& root, const Area& frame, const char* frameName,
+                     bool apart = true)
 {
     std::vector<Part> parts;
     collectParts(root, nullptr, parts);
@@ -147,7 +150,7 @@ std::string faultsOf(const std::string& owner, const GameNode& root, const Area&
         const Part& a = parts[i];
         if (!a.area.inside(frame))
             faults += owner + ": " + a.name + " stands outside the " + frameName + "\n";
-        for (size_t j = i + 1; j < parts.size(); ++j) {
+        for (size_t j = i + 1; apart && j < parts.size(); ++j) {
             const Part& b = parts[j];
             if (a.area.overlaps(b.area) && !isBelow(*a.node, *b.node) && !isBelow(*b.node, *a.node) &&
                 !onPurpose(owner, a.name, b.name))
@@ -209,7 +212,8 @@ protected:
 
     bool showScene(const char* name) { return NX2Test::showScene(*app, name, [this] { frames(1); }); }
 
-    // The faults of every dialog over the menu and of every scene, a line each.
+    // The faults of every dialog over the menu and over a shift, of every scene, and of the shift
+    // before its second day (the shop), a line each.
     std::string everyFault()
     {
         const std::vector<std::string> dialogs = descriptions("dialogs");
@@ -223,6 +227,12 @@ protected:
             if (name != "game")
                 faults += sceneFaults(name);
         faults += sceneFaults("game");
+        faults += storyControlFaults();
+        // The menus are made smaller to the screen's height, and their dialogs with them; the
+        // shift is not.
+        for (const std::string& name : dialogs)
+            faults += prefixed("over the shift: ", dialogFaults(name));
+        faults += prefixed("the shop: ", shopFaults());
         // A layout script that fails leaves its parts where they were made.
         if (logged.find("LuaState error") != std::string::npos)
             faults += "a script failed:\n" + logged;
@@ -241,8 +251,14 @@ protected:
         frames(70);
         const auto* card = dynamic_cast<const Sprite*>(dialog->findChild("card", false));
         const bool ownCard = dialog->getImage() || dialog->getPainter();
-        const Area frame = card ? boxOf(*card) : ownCard ? boxOf(*dialog) : screen();
-        std::string faults = faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
+        Area frame = card ? boxOf(*card) : ownCard ? boxOf(*dialog) : screen();
+        std::string faults;
+        // A card stands whole on the screen; a backdrop over all of it holds its parts on the screen.
+        if (screen().inside(frame))
+            frame = screen();
+        else if (!frame.inside(screen()))
+            faults += name + ": its card stands outside the screen\n";
+        faults += faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
         // A strip of pages is looked at on each of its pages.
         if (auto* strip = firstStrip(*dialog)) {
             for (int page = 1; page < int(strip->getItems().size()); ++page) {
@@ -266,6 +282,57 @@ protected:
             return name + " does not show\n";
         frames(name == "game" ? 300 : 30);
         return faultsOf(name, *app->getSceneManager()->getCurrentScene(), screen(), "screen");
+    }
+
+    // The story's controls, unseen until a story shows them, stand where they will show.
+    std::string storyControlFaults()
+    {
+        const auto* level = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
+        if (!level || !level->skipButton || !level->clickToContinueLabel)
+            return "the story's controls are not made\n";
+        std::string faults;
+        if (!boxOf(*level->skipButton).inside(screen()))
+            faults += "game: the story's skip button stands outside the screen\n";
+        if (!textOf(*level->clickToContinueLabel).inside(screen()))
+            faults += "game: \"click to continue\" stands outside the screen\n";
+        return faults;
+    }
+
+    // The second day opens on the shop (the player has the money for it): its parts, its title
+    // plate and its way on stand on the screen. What lies over what there is another matter.
+    std::string shopFaults()
+    {
+        SceneManager* scenes = app->getSceneManager();
+        CorApp::getCurrentPlayer()->setCurrentLevel(1, 2, 1);
+        scenes->setPendingScene(scenes->createSceneByName("game", "game"));
+        frames(2);
+        if (!showScene("game"))
+            return "the second day does not show\n";
+        frames(120);
+        auto* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
+        if (!level || level->shiftState != CorLevel::SHIFT_SHOP)
+            return "the second day opens without the shop\n";
+        std::string faults = faultsOf("game", *scenes->getCurrentScene(), screen(), "screen", false);
+        for (const char* name : {"shop_text", "shop_continue"}) {
+            const auto* sprite = dynamic_cast<const Sprite*>(level->findChild(name, true));
+            if (!sprite)
+                faults += std::string("game: no ") + name + "\n";
+            else if (!boxOf(*sprite).inside(screen()))
+                faults += std::string("game: ") + name + " stands outside the screen\n";
+        }
+        return faults;
+    }
+
+    static std::string prefixed(const std::string& prefix, const std::string& lines)
+    {
+        std::string out;
+        size_t from = 0;
+        while (from < lines.size()) {
+            const size_t end = lines.find('\n', from);
+            out += prefix + lines.substr(from, end - from) + "\n";
+            from = end == std::string::npos ? lines.size() : end + 1;
+        }
+        return out;
     }
 
     // The screen in window units.
@@ -299,27 +366,25 @@ private:
     std::string m_script;
 };
 
-// Every dialog the descriptions name, opened over the menu, keeps each label and button inside its
-// card (its own picture or painted frame, or its sprite named "card"; the screen for those that are
-// no card) and no two of them overlapping; every scene keeps its own inside the screen and apart,
-// the game scene once its shift runs. At four to three, in a window of sixteen to nine (the widest
-// the game takes, as a full screen of most computers is) and in one between.
-TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartAtFourToThree)
+// Every dialog the descriptions name, opened over the menu and over a shift, stands whole on the
+// screen and keeps each label and button inside its card (its own picture or painted frame, or its
+// sprite named "card"; the screen for those that are no card) and no two of them overlapping; every
+// scene keeps its own inside the screen and apart, the game scene once its shift runs and in the
+// shop before a day. At every size the game is played at: windows of four to three and between,
+// and the full screens of most computers (sixteen to nine, the widest the game takes).
+class LayoutAt : public Layout, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(LayoutAt, EveryCardStandsOnTheScreenWithItsLabelsAndButtonsInPlaceAndApart)
 {
-    ASSERT_NO_FATAL_FAILURE(start(1024, 768));
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().first, GetParam().second));
     EXPECT_EQ(everyFault(), "");
 }
 
-TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartAtSixteenToNine)
-{
-    ASSERT_NO_FATAL_FAILURE(start(1280, 720));
-    EXPECT_EQ(everyFault(), "");
-}
-
-TEST_F(Layout, EveryDialogAndSceneKeepsItsLabelsAndButtonsInPlaceAndApartInAWindowBetween)
-{
-    ASSERT_NO_FATAL_FAILURE(start(1400, 800));
-    EXPECT_EQ(everyFault(), "");
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutAt,
+                         ::testing::Values(std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1366, 768},
+                                           std::pair{1400, 800}, std::pair{1600, 900}, std::pair{1920, 1080}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& size) {
+                             return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
+                         });
 
 } // namespace
