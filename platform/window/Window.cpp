@@ -2,6 +2,7 @@
 
 #include "platform/window/SdlVideo.h"
 #include "platform/window/WindowEvent.h"
+#include "platform/window/WindowManager.h"
 
 #include <SDL.h>
 
@@ -30,6 +31,10 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
     bool fullscreen = false;
+    // Full screen made by placing the window over the display, where no window manager does it;
+    // the windowed place and size to go back to.
+    bool coversDisplay = false;
+    SDL_Rect windowed{0, 0, 0, 0};
 };
 
 std::unique_ptr<Window> Window::create(const WindowOptions& options)
@@ -98,6 +103,33 @@ void Window::raise()
 
 bool Window::setFullscreen(bool fullscreen)
 {
+    SDL_Window* window = m_impl->window;
+    if (fullscreen && (m_impl->coversDisplay || !windowManagerTakesFullScreen(window))) {
+        if (!m_impl->coversDisplay) {
+            SDL_GetWindowPosition(window, &m_impl->windowed.x, &m_impl->windowed.y);
+            SDL_GetWindowSize(window, &m_impl->windowed.w, &m_impl->windowed.h);
+        }
+        const int index = SDL_GetWindowDisplayIndex(window);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) {
+            std::fprintf(stderr, "Window: could not switch full screen: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        m_impl->coversDisplay = true;
+        m_impl->fullscreen = true;
+        return true;
+    }
+    if (!fullscreen && m_impl->coversDisplay) {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, m_impl->windowed.w, m_impl->windowed.h);
+        SDL_SetWindowPosition(window, m_impl->windowed.x, m_impl->windowed.y);
+        m_impl->coversDisplay = false;
+        m_impl->fullscreen = false;
+        return true;
+    }
     // A maximised window would come back maximised and ask for full screen again.
     if (fullscreen && (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MAXIMIZED))
         SDL_RestoreWindow(m_impl->window);
