@@ -58,15 +58,15 @@ dialogs.yes_no = { class = "DialogYesNo", minWidth = 960, minHeight = 300, autoC
 		button("BUTTON_NO", 700, 210, "No"),
 	} }
 
--- The menu over a paused shift.
+-- The menu over a paused shift, its buttons clear of the card's border.
 dialogs.ingame_menu = { class = "DialogMenu", image = "card:scoredialog", autoCenter = true, components = {
 	label(nil, 550, 110, 3, "Paused"),
-	button("BUTTON_RESUME", 550, 260, "Resume"),
-	button("BUTTON_SETTINGS", 550, 390, "Settings"),
-	button("BUTTON_HELP", 550, 520, "Help"),
-	button("BUTTON_CALENDAR", 330, 720, "Calendar"),
-	button("BUTTON_RETRY", 770, 720, "Retry"),
-	button("button_cast", 550, 832, "Family"),
+	button("BUTTON_RESUME", 550, 250, "Resume"),
+	button("BUTTON_SETTINGS", 550, 370, "Settings"),
+	button("BUTTON_HELP", 550, 490, "Help"),
+	button("BUTTON_CALENDAR", 330, 630, "Calendar"),
+	button("BUTTON_RETRY", 770, 630, "Retry"),
+	button("button_cast", 550, 750, "Family"),
 } }
 
 -- A difficulty switch with its caption (a click on the caption clicks the switch); the three are

@@ -385,6 +385,8 @@ end
 -- The player dialogs and the tip bubble (tools/playerimages).
 table.insert(resourceList, { class = "Image", id = "button_ok", sections = "default", cols = 4,
 	file = "gfx/players/button_ok.png" })
+table.insert(resourceList, { class = "Image", id = "button_close", sections = "default", cols = 4,
+	file = "gfx/players/button_close.png" })
 table.insert(resourceList, { class = "Image", id = "difficulty", sections = "players", cols = 8,
 	file = "gfx/players/difficulty.png" })
 table.insert(resourceList, { class = "Image", id = "row", sections = "players", cols = 4, file = "gfx/players/row.png" })

@@ -20,8 +20,9 @@ dialogs.shift_start = card("DialogShiftStart", "level_starts", "TEXT_STORE_OPENS
 dialogs.shift_close = card("DialogShiftClose", "level_closed", "TEXT_STORE_CLOSES", "banner_close")
 
 -- The settings, on the score card: full screen and hints (a click on a caption works its switch),
--- the music and effects sliders whose green fill follows the knob, the three difficulties, the
--- credits, OK, cancel and close. The fills are drawn inside their sliders, from the track's corner.
+-- the music and effects sliders whose green fill follows the knob (their captions in the room the
+-- card leaves before the track), the three difficulties, the credits, OK, cancel and close. The
+-- fills are drawn inside their sliders, from the track's corner.
 local function caption(name, x, y, text, scale)
 	return { class = "Label", name = name, font = "title", anchor = "center", x = x, y = y, textScale = scale or 1.6,
 		text = text }
@@ -43,20 +44,25 @@ local function pressButton(name, x, y, text, scale)
 		scale = scale, clickSound = "SOUND_BUTTON", soundSection = "default",
 		label = { class = "Label", font = "title", text = text, scale = 2 } }
 end
+-- The round button with a cross that closes a card, by its middle.
+local function closeButton(name, x, y)
+	return { class = "Button", name = name, image = "button_close:default", anchor = "center", x = x, y = y,
+		clickSound = "SOUND_BUTTON", soundSection = "default" }
+end
 dialogs.settings = { class = "DialogSettings", image = "card:scoredialog", autoCenter = true, components = {
-	caption(nil, 550, 80, "Settings", 2.4),
+	caption(nil, 550, 88, "Settings", 2.2),
 	toggle("SWITCH_FULLSCREEN", 140, 190), caption("LABEL_FULLSCREEN", 360, 190, "Full screen"),
 	toggle("SWITCH_SHOWHINTS", 640, 190), caption("LABEL_SHOWHINTS", 830, 190, "Hints"),
-	caption(nil, 140, 330, "Music"), volume("SLIDER_MUSICVOL", 306), fill("YELLOW_BACK_1"),
-	caption(nil, 140, 450, "Effects"), volume("SLIDER_FXVOL", 426), fill("YELLOW_BACK_2"),
+	caption(nil, 145, 330, "Music", 1.4), volume("SLIDER_MUSICVOL", 306), fill("YELLOW_BACK_1"),
+	caption(nil, 145, 450, "Effects", 1.4), volume("SLIDER_FXVOL", 426), fill("YELLOW_BACK_2"),
 	toggle("D0", 250, 565, 1), caption("LABEL_D0", 250, 640, "Relaxed"),
 	toggle("D1", 550, 565, 1), caption("LABEL_D1", 550, 640, "Normal"),
 	toggle("D2", 850, 565, 1), caption("LABEL_D2", 850, 640, "Busy"),
-	-- OK, the credits and cancel in one row along the bottom; close in the top right corner.
+	-- OK, the credits and cancel in one row along the bottom; the round close in the top right corner.
 	pressButton("button_ok", 200, 790, "OK", 0.8),
 	pressButton("button_credits", 550, 790, "Credits", 0.8),
 	pressButton("button_cancel", 900, 790, "Cancel", 0.8),
-	pressButton("close", 960, 70, "X", 0.5),
+	closeButton("close", 1010, 90),
 } }
 
 -- The shop's card of one upgrade group, over the room's shop backdrop (the card's own size, so that

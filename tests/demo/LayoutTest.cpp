@@ -160,6 +160,11 @@ std::string faultsOf(const std::string& owner, const GameNode& root, const Area&
     return faults;
 }
 
+// How far in from the edge of the score card's picture the parts on it keep, in the picture's
+// units: its border of 14 and some room.
+constexpr float kBorderClearance = 40.0f;
+const std::string kClearOfBorder[] = {"settings", "ingame_menu", "levelDone", "startlevel", "restartlevel"};
+
 class Layout : public ::testing::Test {
 protected:
     void SetUp() override
@@ -258,7 +263,19 @@ protected:
             frame = screen();
         else if (!frame.inside(screen()))
             faults += name + ": its card stands outside the screen\n";
-        faults += faultsOf(name, *dialog, frame, card || ownCard ? "card" : "screen");
+        // On the cards drawn on the score card's picture, text and buttons keep clear of its border.
+        Area face = frame;
+        const Sprite& cardSprite = card ? *card : static_cast<const Sprite&>(*dialog);
+        if (std::find(std::begin(kClearOfBorder), std::end(kClearOfBorder), name) != std::end(kClearOfBorder) &&
+            cardSprite.getSize().x > 0.0f) {
+            // In the card's own units, whatever its scale on the screen.
+            const float clearance = kBorderClearance * (frame.right - frame.left) / cardSprite.getSize().x;
+            face.left += clearance;
+            face.top += clearance;
+            face.right -= clearance;
+            face.bottom -= clearance;
+        }
+        faults += faultsOf(name, *dialog, face, card || ownCard ? "card" : "screen");
         // A strip of pages is looked at on each of its pages.
         if (auto* strip = firstStrip(*dialog)) {
             for (int page = 1; page < int(strip->getItems().size()); ++page) {

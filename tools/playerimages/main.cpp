@@ -1,8 +1,9 @@
 // Writes the pictures of the player dialogs and the tip bubble as PNG: the OK button (four state
-// frames: normal, hovered, pressed, disabled), the difficulty switch (those four frames unchecked,
-// then checked), a profile row and the border that marks the current one, the name input's
-// musical notes and birds (four frames each), and the tip bubble's nine border parts with its four
-// arrow corners. Everything is computed, nothing is read, so every build writes the same bytes.
+// frames: normal, hovered, pressed, disabled), the cards' round close button (the same four), the
+// difficulty switch (those four frames unchecked, then checked), a profile row and the border that
+// marks the current one, the name input's musical notes and birds (four frames each), and the tip
+// bubble's nine border parts with its four arrow corners. Everything is computed, nothing is read,
+// so every build writes the same bytes.
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -55,6 +56,26 @@ Picture okButton()
             const bool shortArm = u >= -30 && u <= -6 && std::fabs(v - (u + 30) * 0.9f) <= 7;
             const bool longArm = u >= -10 && u <= 34 && std::fabs(v - (20 - (u + 6) * 1.1f)) <= 7;
             return shortArm || longArm;
+        }, Rgba{255, 255, 255, 255});
+    }
+    return picture;
+}
+
+// A round button with a cross, in the four states: closes the card it sits in the corner of.
+Picture closeButton()
+{
+    constexpr int s = 96;
+    Picture picture(s * 4, s);
+    Rgba colours[4];
+    stateColours(Rgba{200, 80, 60, 255}, colours);
+    for (int i = 0; i < 4; ++i) {
+        const float cx = static_cast<float>(i * s) + s * 0.5f, cy = s * 0.5f;
+        fill(picture, circle(cx, cy, s * 0.5f - 4), scaled(colours[i], 0.6f));
+        fill(picture, circle(cx, cy, s * 0.5f - 11), colours[i]);
+        fill(picture, [cx, cy](float x, float y) {
+            const float u = x - cx, v = y - cy;
+            const bool inside = std::fabs(u) <= 20 && std::fabs(v) <= 20;
+            return inside && (std::fabs(u - v) <= 9 || std::fabs(u + v) <= 9);
         }, Rgba{255, 255, 255, 255});
     }
     return picture;
@@ -207,6 +228,7 @@ int main(int argc, char** argv)
 {
     std::vector<NamedPicture> pictures;
     pictures.push_back({"button_ok", okButton()});
+    pictures.push_back({"button_close", closeButton()});
     pictures.push_back({"difficulty", difficultySwitch()});
     pictures.push_back({"row", row()});
     pictures.push_back({"row_border", rowBorder()});
