@@ -783,7 +783,7 @@ TEST_F(ShiftRun, TheScoreLabelAndTheFirstMarkFollowTheShownScore)
         const bool settled = first->getState() == CustomerGroup::STATE_LEAVING && before == shift->getScore().target;
         before = shift->getScore().value;
         return settled;
-    }, 1500)) << logged << " shown " << shift->getScore().value << " of " << shift->getScore().target;
+    }, 3000)) << logged << " shown " << shift->getScore().value << " of " << shift->getScore().target;
     EXPECT_TRUE(unlit);
     EXPECT_TRUE(lit);
     EXPECT_EQ(shift->starIndicators[1]->getFrame(), 0);

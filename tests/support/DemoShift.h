@@ -89,8 +89,14 @@ public:
 
     uint64_t hash() const { return m_hash; }
     int frames() const { return m_frames; }
-    // The groups served a whole order by the player (a click on their table or on the takeaway guest).
-    int served() const { return m_served; }
+    // The groups the player served: clicked for (on their table or on the takeaway guest) and handed
+    // their order.
+    int served() const
+    {
+        return static_cast<int>(std::count_if(m_clickedFor.begin(), m_clickedFor.end(), [](const auto& group) {
+            return group->getOrder() && group->getOrder()->countProducts() > 0;
+        }));
+    }
     ScriptedPlayer& player() { return m_player; }
     // The tips it closed with their OK.
     int tipsAnswered() const { return m_tipsAnswered; }
@@ -187,6 +193,7 @@ private:
             if (missing == wanted.end()) {
                 const NX2::PointF middle = takeaway->getMain()->getScreenCenter();
                 ++m_served;
+                noteClickFor(*takeaway);
                 m_player.click(m_player.pixelOf(middle.x, middle.y));
                 return true;
             }
@@ -333,9 +340,18 @@ private:
         return {};
     }
 
+    // A click on the group's table: her serving, or the entertainer's act, which a pick lost while
+    // he walks back turns into her serving.
     bool clickTableOf(CustomerGroup& group)
     {
+        noteClickFor(group);
         return m_player.clickNode(group.getTable()->getName().c_str(), 64.0f, 40.0f);
+    }
+
+    void noteClickFor(CustomerGroup& group)
+    {
+        if (std::find(m_clickedFor.begin(), m_clickedFor.end(), &group) == m_clickedFor.end())
+            m_clickedFor.emplace_back(&group);
     }
 
     bool serveAt(CustomerGroup& group)
@@ -423,6 +439,8 @@ private:
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
     int m_served = 0;
+    // The groups it clicked for (held, so that a later group never takes a gone one's address).
+    std::vector<NX2::SmartPtr<CustomerGroup>> m_clickedFor;
     int m_tipsAnswered = 0;
     bool m_entertained = false;
     int m_entertainedAt = 0;

@@ -257,6 +257,21 @@ local function lessonToCome(id)
 	return false
 end
 
+-- Guests waiting at a dirty table get the cleaner when he stands idle (a wipe he was sent to may
+-- have been dropped while he walked back to his place).
+local function wipeWhereGuestsWait(self)
+	if not cleaner or not taskSystem or taskSystem:hasAnyTaskFor(cleaner) then
+		return
+	end
+	for _, group in ipairs(groupsWhere(self, function(group) return group.state == "WaitingAtDirtyTable" end)) do
+		local furniture = group.table
+		if furniture and furniture.plateState == "dirty" then
+			sendHelper(cleaner, furniture)
+			return
+		end
+	end
+end
+
 local function teach(self)
 	if not hints or not player or not self.isPlaying then
 		return
@@ -538,6 +553,7 @@ levelDesc = {
 			self.time = (self.time or 0) + ms
 			if level then
 				teach(level)
+				wipeWhereGuestsWait(level)
 			end
 			-- The belt starts with the shift's first tick, in the game scene.
 			if not self.beltStarted and level then
@@ -728,7 +744,7 @@ local function spawnGroup(self, positions, reserved, fields)
 	for i, position in ipairs(positions) do
 		description.customers[i] = { class = "DemoGuest", base = "dancer", baseAnimation = "guest",
 			defaultSection = "level", x = position[1], y = position[2],
-			lookoutDuration = reserved and bookedPatience or nil,
+			lookoutDuration = reserved and bookedPatience or nil, waitAtDirtyTableTime = reserved and bookedPatience or nil,
 			queueMoodDurationMultiplier = description.place == "counter" and takeawayPatience or nil }
 	end
 	if reserved and not description.clockSprite then
