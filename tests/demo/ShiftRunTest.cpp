@@ -1213,6 +1213,7 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     }
 
     // Quit, and start again on the same saved data: the menu's play button leads to the calendar.
+    shift.letGoOfGroups();
     player.reset();
     app->shutdown();
     app->finish();

@@ -97,6 +97,9 @@ public:
             return group->getOrder() && group->getOrder()->countProducts() > 0;
         }));
     }
+    // The groups counted are the application's: a run that ends its application while this lives lets
+    // go of them first (their script tables go with the application's Lua state).
+    void letGoOfGroups() { m_clickedFor.clear(); }
     ScriptedPlayer& player() { return m_player; }
     // The tips it closed with their OK.
     int tipsAnswered() const { return m_tipsAnswered; }
