@@ -23,6 +23,9 @@ dialogs.love_moments = { class = "LoveMomentDialog", doDarkenBackground = false,
 	bookButton("prev", 420, "<"),
 	bookButton("next", 1628, ">"),
 	bookButton("back", 1024, "Back"),
+	-- Over the open pages, above the photos; hidden on the cover.
+	{ class = "Label", name = "title", font = "title", textId = "LOVEMOMENTS_TITLE", scale = 2.2, anchor = "center",
+		x = 1024, y = 290 },
 } }
 
 -- The intro page: a note on each page of the open book.
@@ -38,7 +41,8 @@ loveMomentsPagePositions = {}
 for n = 1, 18 do
 	loveMomentsPagePositions[n] = { x = n % 2 == 1 and 364 or 1164, y = 380 }
 end
-loveMomentsPagePositions[1].story = { x = 624, y = 1150 }
+-- The story card lies between the photo and the page's bottom edge.
+loveMomentsPagePositions[1].story = { x = 624, y = 1078 }
 loveMomentsPagePositions[1].decal = { x = 720, y = 420 }
 
 -- Where each love moment happens: three in each restaurant. The demo's first day holds the first.
@@ -50,6 +54,7 @@ end
 blueprints.loveMomentsReplayLabel = { class = "Label", name = "replay_label", font = "title", scale = 1.5,
 	anchor = "center", x = 260, y = 300 }
 
+texts.LOVEMOMENTS_TITLE = "Love moments"
 texts.REPLAY_LOVEMOMENT = "Replay restaurant %e, day %l"
 texts.DONTREPLAY_LOVEMOMENT = "Play on to find this memory"
 texts.TEXT_GOTO_MEMORY = "Play this day again to find the memory?"

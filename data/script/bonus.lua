@@ -36,7 +36,8 @@ end
 
 -- The album: four medallions a row, three rows, and OK under them.
 local albumParts = {
-	{ class = "Label", font = "title", scale = 3, anchor = "center", x = 850, y = 90, text = "Family tree" },
+	{ class = "Label", name = "title", font = "title", scale = 3, anchor = "center", x = 850, y = 90,
+		text = "Family tree" },
 	captionedButton("button_ok", "small_button:selection_scene", 850, 1040, "OK"),
 }
 -- Each medallion shows its person's portrait, and the name stands under it; the rows spread over
@@ -122,6 +123,7 @@ dialogs.extrava_menu = { class = "DialogExtrava", image = "extrava_card:bonus", 
 -- The scrapbooks' first book: more games of ours, one a page (c6 to c10), each with its picture,
 -- logo, a few words and a play button that opens the game's page at the address below.
 upsellURL = "https://www.example.com/moregames"
+texts.UPSELL_TITLE = "More games"
 texts.UPSELL_c6 = "Seaside Bakery: bread, buns and gulls from dawn to noon. Keep the ovens busy and the line short."
 texts.UPSELL_c7 = "Night Train Diner: serve the passengers before their stop comes up."
 texts.UPSELL_c8 = "Garden Café: grow the salad you serve, and keep the snails away from it."
@@ -134,4 +136,7 @@ dialogs.upsell = { class = "DialogUpsell", autoCenter = true, components = {
 	{ class = "Button", name = "next", image = "help_arrow_right:help", anchor = "center", x = 1888, y = 1440,
 		clickSound = "SOUND_BUTTON", soundSection = "default" },
 	captionedButton("back", "small_button:selection_scene", 1024, 1440, "Back"),
+	-- Over the left page, above the game's picture; hidden on the cover.
+	{ class = "Label", name = "title", font = "title", textId = "UPSELL_TITLE", scale = 1.6, anchor = "center",
+		x = 565, y = 172 },
 } }

@@ -62,6 +62,7 @@ void PageBookDialog::setup(const LuaVar& description)
     m_prevButton = findChild<Button>("prev");
     m_nextButton = findChild<Button>("next");
     m_backButton = findChild<Button>("back");
+    m_title = findChild("title", true);
 }
 
 bool PageBookDialog::hasLayout() const
@@ -91,6 +92,9 @@ void PageBookDialog::onShown()
     bindButton("next", &PageBookDialog::nextPage);
     bindButton("back", &PageBookDialog::onBack);
     m_prevButton->setAlpha(0.0f);
+    // The title heads the open pages; the cover has its own face.
+    if (m_title)
+        m_title->setVisible(false);
 
     // A lit copy of the next button over it, until the player notices the button.
     m_nextHighlight = SmartPtr<Sprite>(new Sprite(static_cast<const Sprite&>(*m_nextButton)));
@@ -229,6 +233,8 @@ std::shared_ptr<Modifier> PageBookDialog::animateBook(Flip direction, std::share
         frames[i]->setImage(bookImage(opening ? int(i) + 2 : 4 - int(i)));
     }
     m_backButton->setVisible(false);
+    if (m_title)
+        m_title->setVisible(false);
     GameNode* parent = book->getParent();
     // The frame fading in last is drawn on top.
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -250,6 +256,8 @@ std::shared_ptr<Modifier> PageBookDialog::animateBook(Flip direction, std::share
     end = end->add(fadeTo(book, FRAME_FADE_OUT_MS, 1.0f));
     if (opening)
         end = end->add(makeModifierVisible(m_backButton.get(), true));
+    if (opening && m_title)
+        end = end->add(makeModifierVisible(m_title.get(), true));
     for (const SmartPtr<Sprite>& frame : frames)
         end = end->add(makeModifierObsolete(frame.get()));
     end = end->add(makeModifierFunction(this, [this]() { setInputActive(true); }));

@@ -7,6 +7,8 @@
 //
 // The layout must hold a sprite "book" (the closed or open book) and three buttons "prev", "next"
 // and "back"; a layout without one of them is logged and the book takes itself away when shown.
+// A node "title" is optional: it shows while the book lies open and hides on the cover and during
+// the flip.
 
 #include "game/dialogs/CorDialog.h"
 #include "game/shell/iScrapBookDialog.h"
@@ -69,6 +71,8 @@ public:
     NX2::Button* getBackButton() const { return m_backButton.get(); }
     // Null before the book was shown and once the highlight has gone.
     NX2::Sprite* getNextHighlight() const { return m_nextHighlight.get(); }
+    // The layout's "title", or null.
+    NX2::GameNode* getTitle() const { return m_title.get(); }
 
 protected:
     // section names the book's pictures "background_1:<section>" .. "background_5:<section>".
@@ -106,4 +110,5 @@ private:
     NX2::SmartPtr<NX2::Button> m_nextButton;
     NX2::SmartPtr<NX2::Button> m_backButton;
     NX2::SmartPtr<NX2::Sprite> m_nextHighlight;
+    NX2::SmartPtr<NX2::GameNode> m_title;
 };

@@ -249,10 +249,19 @@ void SceneScrapBooks::openBookDialog(const char* dialogName)
     }
     book->setOpenerScene(this);
     scene->openDialog(dialog);
+    // The open book carries its own way back: the shelf's would stand beside it as a second one.
+    setCloseShown(false);
+}
+
+void SceneScrapBooks::setCloseShown(bool shown)
+{
+    if (GameNode* close = findChild("close", true))
+        close->setVisible(shown);
 }
 
 void SceneScrapBooks::animateBack()
 {
+    setCloseShown(true);
     setAlwaysCollectListeners(true);
     const std::shared_ptr<ModifierGroup> zoom = AnimTree::addToCurrentScene(utf8string());
     if (m_background && zoom)

@@ -1,7 +1,8 @@
 #pragma once
 // The shelf of three books on one large background: clicking a book zooms the background into it
 // and opens the book's dialog; when the dialog has gone the background zooms back out and the
-// books take clicks again. A badge on the love-moment album counts the love moments found and not
+// books take clicks again. While a book is open the shelf's own "close" hides: the book carries its
+// own way back. A badge on the love-moment album counts the love moments found and not
 // yet viewed; the first visit greets it with sparkles, and each newly found one is celebrated.
 
 #include "engine/scene/RefCount.h"
@@ -55,6 +56,8 @@ private:
     void openBook(const char* pivotKey, const char* scaleKey, Member open);
     void openBookDialog(const char* dialogName);
     void setBooksEnabled(bool enabled);
+    // The shelf's "close" shows while no book is open; it stays enabled throughout.
+    void setCloseShown(bool shown);
 
     NX2::SmartPtr<NX2::Button> m_loveBook;
     NX2::SmartPtr<NX2::Sprite> m_loveMomentsLeftSprite;

@@ -22,6 +22,7 @@
 #include "game/dialogs/DialogExtrava.h"
 #include "game/dialogs/DialogStamboom.h"
 #include "game/dialogs/DialogUpsell.h"
+#include "game/dialogs/PageBookDialog.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CalendarScene.h"
 #include "game/shell/CorApp.h"
@@ -196,6 +197,23 @@ protected:
     {
         const PointF middle = sprite.getScreenCenter();
         hand->click(hand->pixelOf(middle.x, middle.y));
+    }
+
+    // Back on the open book, then the frames until the book "name" has gone; false when it stays.
+    bool closeBook(const PageBookDialog& book, const char* name)
+    {
+        clickMiddle(*book.getBackButton());
+        return until([&] { return !scene()->findDialog(name); }, 200);
+    }
+
+    // The shelf's family tree, once it has faded in; null when it does not open.
+    Dialog* openFamilyTree()
+    {
+        clickMiddle(*scene()->findChild<Button>("cast"));
+        if (!until([&] { return scene()->findDialog("stamboom") != nullptr; }, 200))
+            return nullptr;
+        frames(60);
+        return scene()->findDialog("stamboom").get();
     }
 
     Box onScreen(const Sprite& sprite) const
@@ -434,14 +452,11 @@ TEST_F(Screens, TheScrapbooksTitlesPicturesAndFamilyPortraitsShow)
         drawn("gamesbook");
         EXPECT_LT(picture->toGlobal(picture->getSize().x, 0.0f).x, open->getScreenCenter().x)
             << "the picture crosses the fold";
-        clickMiddle(*games->getBackButton());
-        ASSERT_TRUE(until([&] { return !scene()->findDialog("upsell"); }, 200));
+        ASSERT_TRUE(closeBook(*games, "upsell"));
         frames(80);
 
-        clickMiddle(*scene()->findChild<Button>("cast"));
-        ASSERT_TRUE(until([&] { return scene()->findDialog("stamboom") != nullptr; }, 200)) << logged;
-        frames(60);
-        Dialog* tree = scene()->findDialog("stamboom").get();
+        Dialog* tree = openFamilyTree();
+        ASSERT_NE(tree, nullptr) << logged;
         const NX2Test::RgbPicture album = drawn("family");
         std::vector<Area> names;
         for (int n = 0; n < 12; ++n) {
@@ -462,6 +477,136 @@ TEST_F(Screens, TheScrapbooksTitlesPicturesAndFamilyPortraitsShow)
         for (size_t i = 0; i + 1 < names.size(); ++i)
             if (i % 4 != 3)
                 EXPECT_GT(names[i + 1].left - names[i].right, 12.0f) << "names " << i << " and " << i + 1;
+        stop();
+    }
+}
+
+// Whether the node and everything above it show.
+bool showsOnScreen(const GameNode& node)
+{
+    for (const GameNode* at = &node; at; at = at->getParent()) {
+        const auto* sprite = dynamic_cast<const Sprite*>(at);
+        if (!at->isVisible() || at->isObsolete() || (sprite && sprite->getFullColor().alpha < 0.01f))
+            return false;
+    }
+    return true;
+}
+
+// The buttons captioned "Back" that show below the node.
+int backsShown(const GameNode& node)
+{
+    int n = 0;
+    for (const GameNode* child = node.getFirstChild(); child; child = child->getSibling()) {
+        const auto* button = dynamic_cast<const Button*>(child);
+        n += button && button->getLabel() && button->getLabel()->getText() == "Back" && showsOnScreen(*button) ? 1 : 0;
+        n += backsShown(*child);
+    }
+    return n;
+}
+
+// The pictures shown below the node that stand out of the area, by name or image.
+std::string outside(const GameNode& node, const Area& area)
+{
+    std::string out;
+    for (const GameNode* child = node.getFirstChild(); child; child = child->getSibling()) {
+        const auto* sprite = dynamic_cast<const Sprite*>(child);
+        if (sprite && sprite->getImage() && showsOnScreen(*sprite) && !NX2Test::boxOf(*sprite).inside(area))
+            out += (child->getName().empty() ? std::string("a picture") : child->getName().str()) + " at " +
+                   NX2Test::boxOf(*sprite).str() + "\n";
+        out += outside(*child, area);
+    }
+    return out;
+}
+
+// The three books opened from the shelf: each shows one way back (the open book's own; the shelf's
+// Back shows again once the book has gone) and a title inside the book. The album's pages write
+// their words where words go: the intro note, the first photo's caption and its story card show as
+// many letters as their words have; and nothing on its pages stands out past the open book.
+TEST_F(Screens, TheBooksShowOneBackATitleAndTheirWordsInsideTheBook)
+{
+    const ScreenShape shapes[] = {{1024, 768}, {1366, 768}, {1600, 900}, {1920, 1080}};
+    const auto ink = [](const uint8_t* p) { return p[0] < 150 && p[1] < 120 && p[2] < 140; };
+    for (const ScreenShape& shape : shapes) {
+        SCOPED_TRACE(nameOf(shape));
+        ASSERT_NO_FATAL_FAILURE(start(shape, "{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, "
+                                             "_unlockedShift = 3, hscuic = true, hslmuic = true, lmss = 2, "
+                                             "love = { 0, 1 } }"));
+        ASSERT_TRUE(showScene("scrapbooks")) << logged;
+        frames(10);
+        EXPECT_EQ(backsShown(*scene()), 1) << "the shelf's Back";
+        // A book lies open once its flip has ended and input is back.
+        const auto openBook = [&](const char* button, const char* name) -> PageBookDialog* {
+            clickMiddle(*scene()->findChild<Button>(button));
+            PageBookDialog* book = nullptr;
+            until([&] {
+                book = dynamic_cast<PageBookDialog*>(scene()->findDialog(name).get());
+                return book && book->getPageContent() && book->isSelfInputActive();
+            }, 300);
+            frames(70);
+            return book;
+        };
+        const auto titled = [&](const GameNode& book, const Sprite& cover) {
+            auto* title = dynamic_cast<Label*>(book.findChild("title", true));
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(showsOnScreen(*title));
+            EXPECT_FALSE(title->getText().empty());
+            EXPECT_TRUE(textOf(*title).inside(NX2Test::boxOf(cover))) << textOf(*title).str();
+        };
+
+        PageBookDialog* album = openBook("loveBook", "love_moments");
+        ASSERT_NE(album, nullptr) << logged;
+        ASSERT_EQ(album->getCurrentPage(), 2);
+        const NX2Test::RgbPicture pages = drawn("album");
+        EXPECT_EQ(backsShown(*scene()), 1);
+        titled(*album, *album->getBook());
+        const Area open = NX2Test::boxOf(*album->getBook());
+        EXPECT_EQ(outside(*album->getPageContent(), open), "");
+        auto* photo = album->getPageContent()->findChild<Button>("lovemoment1");
+        ASSERT_TRUE(photo && photo->getFirstChild());
+        auto* caption = dynamic_cast<Sprite*>(photo->getFirstChild());
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(inkRuns(pages, onScreen(*caption), ink), 10) << "the letters of FIRST SMILE";
+        Sprite* story = nullptr;
+        for (GameNode* node = album->getPageContent()->getFirstChild(); node; node = node->getSibling())
+            if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && !dynamic_cast<Button*>(node) &&
+                                                             sprite->getImage() && sprite->getSize().x == 360.0f)
+                story = sprite;
+        ASSERT_NE(story, nullptr);
+        Box firstLine = onScreen(*story);
+        firstLine.y1 = firstLine.y0 + (firstLine.y1 - firstLine.y0) / 3;
+        EXPECT_EQ(inkRuns(pages, firstLine, ink), 9) << "the letters of HE SPILLED";
+
+        album->prevPage();
+        frames(90);
+        const NX2Test::RgbPicture intro = drawn("album-intro");
+        EXPECT_EQ(outside(*album->getPageContent(), open), "");
+        auto* note = album->getPageContent()->getFirstChild();
+        ASSERT_NE(dynamic_cast<Sprite*>(note), nullptr);
+        Box noteLine = onScreen(*static_cast<Sprite*>(note));
+        const int noteHeight = noteLine.y1 - noteLine.y0;
+        noteLine.y0 += noteHeight * 44 / 100;
+        noteLine.y1 = noteLine.y0 + noteHeight * 14 / 100;
+        EXPECT_EQ(inkRuns(intro, noteLine, ink), 15) << "the letters of EVERY LOVE MOMENT";
+
+        ASSERT_TRUE(closeBook(*album, "love_moments"));
+        EXPECT_EQ(backsShown(*scene()), 1) << "the shelf's Back once the album has gone";
+        frames(80);
+
+        PageBookDialog* games = openBook("scrapBook", "upsell");
+        ASSERT_NE(games, nullptr) << logged;
+        drawn("gamesbook-titled");
+        EXPECT_EQ(backsShown(*scene()), 1);
+        titled(*games, *games->getBook());
+        EXPECT_EQ(outside(*games->getPageContent(), NX2Test::boxOf(*games->getBook())), "");
+        ASSERT_TRUE(closeBook(*games, "upsell"));
+        frames(80);
+
+        Dialog* tree = openFamilyTree();
+        ASSERT_NE(tree, nullptr) << logged;
+        drawn("family-titled");
+        // Its way back is its OK; the shelf's Back waits beneath for the shelf.
+        EXPECT_EQ(backsShown(*scene()), 0);
+        titled(*tree, *tree);
         stop();
     }
 }

@@ -1,8 +1,9 @@
 // Writes the love-moment album's and the episode card's pictures as PNG. Everything is computed,
 // nothing is read, so every build writes the same bytes. The book turns from its red cover to two
 // cream pages: the three frames between are drawn at half size (the album shows them doubled).
-// Photos are white prints of a warm scene whose colours change from moment to moment, with a
-// caption of soft strokes standing for handwriting; titles are gold plates that name the restaurant.
+// Photos are white prints of a warm scene whose colours change from moment to moment, each with
+// its caption written under it; the intro note and the first moment's story card carry their
+// words; titles are gold plates that name the restaurant.
 #include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
@@ -74,15 +75,20 @@ Shape quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
     };
 }
 
-// A row of soft strokes from left to right.
-void strokes(Picture& picture, float left, float top, float height, int count, float pitch, int seed, Rgba colour)
+// Words in the ink of the album, each line centred on its point, with a soft shadow.
+void writeLines(Picture& picture, const std::vector<std::string>& lines, float cx, float firstY, float pitch,
+                float cell)
 {
-    for (int i = 0; i < count; ++i) {
-        const float x = left + static_cast<float>(i) * pitch;
-        const float rise = static_cast<float>((i * 7 + seed * 3) % 5) * height * 0.08f;
-        rect(picture, x, top + rise, x + pitch * 0.75f, top + height, height * 0.2f, colour);
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        tools::writeHeadingAt(picture, lines[i], cx, firstY + static_cast<float>(i) * pitch, cell, kInk,
+                              Rgba{215, 195, 205, 255});
 }
+
+// What each moment's photo is called, written under it (the first moment's comes with its photo).
+const char* const kCaptions[19] = {"",          "",           "A SHY HELLO", "TEA FOR TWO", "RAINY DAY",
+                                   "FIRST DANCE", "A LOST GLOVE", "STARRY NIGHT", "SHARED PIE", "A SECRET NOTE",
+                                   "PICNIC",    "SUNSET VIEW", "BIRTHDAY",    "A LOVE SONG", "SNOW DAY",
+                                   "CANDLELIGHT", "THE PROMISE", "THE RING",     "FOREVER"};
 
 Picture cover()
 {
@@ -147,7 +153,7 @@ Picture photo(int moment)
 Picture caption(int moment)
 {
     Picture picture(420, 60);
-    strokes(picture, 10, 18, 26, 4 + moment % 5, 45, moment, kInk);
+    writeLines(picture, {kCaptions[moment]}, 210, 30, 0, 5);
     return picture;
 }
 
@@ -171,10 +177,9 @@ Picture emptyFrame()
 
 Picture storyCard()
 {
-    Picture picture(360, 240);
-    rect(picture, 0, 0, 360, 240, 12, Rgba{255, 250, 205, 255});
-    for (int row = 0; row < 4; ++row)
-        strokes(picture, 24, 30.0f + static_cast<float>(row) * 48.0f, 24, 6 - row % 2, 52, row, kInk);
+    Picture picture(360, 180);
+    rect(picture, 0, 0, 360, 180, 12, Rgba{255, 250, 205, 255});
+    writeLines(picture, {"HE SPILLED", "THE SOUP AND", "SHE LAUGHED"}, 180, 40, 50, 4.5f);
     return picture;
 }
 
@@ -191,8 +196,7 @@ Picture introNote()
     Picture picture(700, 500);
     rect(picture, 0, 0, 700, 500, 20, Rgba{255, 240, 245, 255});
     heartAt(picture, 350, 120, 70, kPink);
-    for (int row = 0; row < 5; ++row)
-        strokes(picture, 60, 230.0f + static_cast<float>(row) * 50.0f, 26, 10 - row % 3, 58, row + 2, kInk);
+    writeLines(picture, {"EVERY LOVE MOMENT", "YOU FIND IN THE", "DINER WAITS HERE"}, 350, 265, 75, 6);
     return picture;
 }
 

@@ -1,7 +1,8 @@
 // Writes the love moments' pictures as PNG. Everything is computed, nothing is read, so every
 // build writes the same bytes. The photo is a warm evening scene (a window, two cups and a heart
-// between them) on a white print with a wide bottom edge for its caption; the caption below it is
-// a row of soft strokes standing for handwriting.
+// between them) on a white print with a wide bottom edge for its caption; the caption below it
+// names the moment.
+#include "../common/Lettering.h"
 #include "../common/Shapes.h"
 
 #include <cmath>
@@ -127,7 +128,8 @@ Picture photo()
 {
     Picture picture(520, 600);
     fill(picture, roundedRect(0, 0, 520, 600, 6), Rgba{250, 248, 240, 255});
-    const float left = 30, top = 30, right = 490, bottom = 480;
+    // The caption is written on the white edge below the picture, from 420 down.
+    const float left = 30, top = 30, right = 490, bottom = 410;
     // An evening sky fading into a warm room.
     for (int y = static_cast<int>(top); y < static_cast<int>(bottom); ++y) {
         const float t = (static_cast<float>(y) - top) / (bottom - top);
@@ -149,11 +151,7 @@ Picture photo()
 Picture caption()
 {
     Picture picture(420, 60);
-    for (int i = 0; i < 9; ++i) {
-        const float x = 10.0f + static_cast<float>(i) * 45.0f;
-        const float rise = static_cast<float>((i * 7) % 5) * 3.0f;
-        fill(picture, roundedRect(x, 22 - rise, x + 34, 40, 8), Rgba{90, 60, 80, 255});
-    }
+    tools::writeHeadingAt(picture, "FIRST SMILE", 210, 30, 5, Rgba{90, 60, 80, 255}, Rgba{215, 195, 205, 255});
     return picture;
 }
 
