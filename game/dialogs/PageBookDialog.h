@@ -71,8 +71,6 @@ public:
     NX2::Button* getBackButton() const { return m_backButton.get(); }
     // Null before the book was shown and once the highlight has gone.
     NX2::Sprite* getNextHighlight() const { return m_nextHighlight.get(); }
-    // The layout's "title", or null.
-    NX2::GameNode* getTitle() const { return m_title.get(); }
 
 protected:
     // section names the book's pictures "background_1:<section>" .. "background_5:<section>".

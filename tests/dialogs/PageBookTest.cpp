@@ -55,6 +55,7 @@ local function button(name, x, y, children)
 end
 dialogs.book = { class = "TestBook", components = {
     { class = "Sprite", name = "book", image = "background_1:testbook", x = 400, y = 200 },
+    { class = "Sprite", name = "title", image = "arrow:testbook", x = 900, y = 250 },
     button("prev", 100, 1300),
     button("next", 1800, 1300, { { class = "Sprite", name = "arrow_tip", image = "arrow:testbook" } }),
     button("back", 950, 1300),
@@ -409,6 +410,27 @@ TEST_F(PageBookTest, BackClosesFromAnyPageAndKeepsThePageNumber)
     EXPECT_EQ(opened.getCurrentPage(), 3);
     EXPECT_EQ(scene->findDialog("book"), nullptr);
     EXPECT_EQ(removals(), 1);
+}
+
+// The title heads the open pages only: hidden on the cover, through both flips, and back on the cover.
+TEST_F(PageBookTest, TheTitleShowsOnlyWhileTheBookLiesOpen)
+{
+    TestBook& b = show();
+    GameNode* title = b.findChild("title", true);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->isVisible());
+    b.goToPage(1, AnimTree::addToCurrentScene(utf8string()));
+    frames(20, 16);
+    EXPECT_FALSE(title->isVisible()) << "during the opening flip";
+    frames(120, 16);
+    EXPECT_TRUE(title->isVisible());
+    turnTo(2);
+    EXPECT_TRUE(title->isVisible());
+    b.onBack();
+    EXPECT_FALSE(title->isVisible());
+    frames(90, 16);
+    EXPECT_FALSE(title->isVisible());
+    EXPECT_EQ(b.getBook()->getImage(), image(1));
 }
 
 TEST_F(PageBookTest, AClickOnNextTurnsOnePageAndTheScriptsMouseHooksStayQuiet)

@@ -202,9 +202,13 @@ TEST_F(SceneScrapBooksTest, ABookZoomsInOpensItsDialogAndZoomsBackOnceItHasGone)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getOpenerScene(), scene);
     EXPECT_EQ(dialog->getParent(), scene);
+    // The open book brings its own way back; the shelf's hides, enabled still.
+    EXPECT_FALSE(button("close")->isVisible());
+    EXPECT_TRUE(button("close")->isEnabled());
 
     dialog->closeBook();
     EXPECT_FALSE(scene->findDialog("upsell"));
+    EXPECT_TRUE(button("close")->isVisible());
     EXPECT_TRUE(collecting());
     frames(102, 10);
     EXPECT_FLOAT_EQ(background->getScale().x, 1.0f);
