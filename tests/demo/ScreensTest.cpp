@@ -1,7 +1,7 @@
 // The screens around the shifts as a player meets them, in a game area of 1024 x 768 and in the
 // 16:9 ones of 1600 x 900 and 1920 x 1080: the credits, the bonus menu's concept art, the calendar
-// and its day card, the scrapbooks and the family tree. Each is reached through the running
-// program on a copy of the data and looked at in its drawn frame or where its nodes stand on the
+// and its day card, the scrapbooks, their books and the family tree. Each is reached through the
+// running program on a copy of the data and looked at in its drawn frame or where its nodes stand on the
 // screen. NX2_SCREENS_PICTURES=<folder> writes every frame looked at there as PNG.
 #include "engine/app/Application.h"
 #include "engine/app/Files.h"
