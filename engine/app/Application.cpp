@@ -822,11 +822,6 @@ void Application::destroySubsystems()
         if (m_sceneManager->getPendingScene())
             m_sceneManager->getPendingScene()->hide();
     }
-    if (m_gameWindow) {
-        m_gameWindow->destroyWindow();
-        m_gameWindow.reset();
-    }
-
     if (m_dataManager)
         setTextLookup(nullptr);
     m_dataManager.reset();
@@ -867,6 +862,12 @@ void Application::destroySubsystems()
         forgetListener(rendererListener);
     m_renderer.reset();
     m_luaState.reset();
+    // The window goes after everything drawn on it: the device, and every texture, buffer and
+    // program made on its OpenGL context, went with the renderer and the script state above.
+    if (m_gameWindow) {
+        m_gameWindow->destroyWindow();
+        m_gameWindow.reset();
+    }
     // Last: the mixer stops after everything that held sound is gone.
     SoundManager::shutdownSoundLibrary();
 }

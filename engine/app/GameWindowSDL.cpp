@@ -76,8 +76,21 @@ bool GameWindowSDL::isResizable() const
 
 void GameWindowSDL::show()
 {
-    if (m_window)
-        m_window->show();
+    if (!m_window)
+        return;
+    int width = 0, height = 0;
+    m_window->clientSize(width, height);
+    m_window->show();
+    if (m_fullscreen)
+        return;
+    // Shown for the first time, the window may have been moved and made smaller to fit the
+    // desktop: it returns to that place, and the game area, and the device made for it next,
+    // take the size it has now.
+    m_window->position(m_x, m_y);
+    int shownWidth = 0, shownHeight = 0;
+    m_window->clientSize(shownWidth, shownHeight);
+    if (shownWidth != width || shownHeight != height)
+        updateGameArea();
 }
 
 void GameWindowSDL::moveWindow()

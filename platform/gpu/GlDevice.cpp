@@ -6,6 +6,7 @@
 #include "platform/os/Folders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -271,6 +272,8 @@ bool clipRect(const Rect* rect, int width, int height, Rect& out)
     return out.left < out.right && out.top < out.bottom;
 }
 
+std::atomic<uint64_t> callsOnDestroyedWindows_{0};
+
 GlSurface* asSurface(Surface* surface)
 {
     return static_cast<GlSurface*>(surface);
@@ -282,6 +285,11 @@ GlTexture* asTexture(Texture* texture)
 }
 
 } // namespace
+
+uint64_t callsOnDestroyedWindows()
+{
+    return callsOnDestroyedWindows_.load();
+}
 
 Matrix Matrix::identity()
 {
@@ -317,7 +325,7 @@ GlDevice::~GlDevice()
         glDeleteVertexArrays(1, &vao_);
         glDeleteSamplers(1, &sampler_);
         glDeleteBuffers(1, &unitBuffer_);
-        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_GL_DeleteContext(context_);
     }
     if (cursor_) {
@@ -351,10 +359,26 @@ void GlDevice::rebind(Object*& slot, Object* value)
 
 void GlDevice::makeCurrent()
 {
-    if (context_ && SDL_GL_GetCurrentContext() != context_) {
+    if (context_ && SDL_GL_GetCurrentContext() != context_ && windowStands()) {
         SDL_GL_MakeCurrent(window_, context_);
         dropShadow();
     }
+}
+
+bool GlDevice::windowStands()
+{
+    // Ids are never given again, so a window made later at the same address is not taken for ours.
+    if (SDL_GetWindowFromID(windowId_) == window_)
+        return true;
+    // Whoever owns the window let it go before the device and what was made on it: nothing of
+    // the window may be touched now. With no context current the driver ignores the calls that
+    // follow, which would otherwise reach another device's context.
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    ++callsOnDestroyedWindows_;
+    if (!windowGoneLogged_)
+        std::fprintf(stderr, "gpu: the device was used after its window was destroyed\n");
+    windowGoneLogged_ = true;
+    return false;
 }
 
 void GlDevice::dropShadow()
@@ -377,6 +401,7 @@ Result GlDevice::init(const PresentParameters& params, SDL_GLContext spare)
                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         window_ = ownWindow_;
     }
+    windowId_ = window_ ? SDL_GetWindowID(window_) : 0;
     if (spare && window_ && SDL_GL_MakeCurrent(window_, spare) == 0)
         context_ = spare;
     else if (spare)

@@ -348,6 +348,8 @@ public:
     // For the objects.
     bool fault(FaultOp op);
     void makeCurrent();
+    // Whether the window the context draws on still exists (counted and logged when not).
+    bool windowStands();
     void countLive(Pool pool, int delta) { live_[static_cast<int>(pool)] += delta; }
     void addTexture(GlTexture* texture) { textures_.insert(texture); }
     void removeTexture(GlTexture* texture) { textures_.erase(texture); }
@@ -415,6 +417,8 @@ private:
     AdapterInfo adapter_;
     PresentParameters params_;
     SDL_Window* window_ = nullptr;
+    uint32_t windowId_ = 0;
+    bool windowGoneLogged_ = false;
     SDL_Window* ownWindow_ = nullptr;
     SDL_GLContext context_ = nullptr;
     SDL_Cursor* cursor_ = nullptr;

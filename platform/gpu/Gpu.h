@@ -420,6 +420,11 @@ public:
     virtual void overrideCaps(const Caps& caps) = 0;
 };
 
+// Times a device was used after the window it draws on was destroyed, in this process. Such a use
+// touches nothing of the window (the device logs it once); the count is for the checks that GPU
+// objects go before their window.
+uint64_t callsOnDestroyedWindows();
+
 // The real backend over the display; null when no display or OpenGL can be had.
 Factory* createFactory();
 // Tests put another maker in place of the real backend (a fixture, or null for a missing backend);

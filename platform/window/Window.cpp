@@ -3,11 +3,13 @@
 #include "platform/window/SdlVideo.h"
 #include "platform/window/WindowEvent.h"
 #include "platform/window/WindowManager.h"
+#include "platform/window/WindowPlacement.h"
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace NX2::platform {
 
@@ -25,6 +27,14 @@ SDL_SystemCursor sdlCursorOf(SystemCursor cursor)
     }
 }
 
+// Drivers without a desktop (the off-screen one the tests draw on): their windows are surfaces of
+// any size rather than places on a screen.
+bool onDesktop()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 } // namespace
 
 struct Window::Impl {
@@ -35,7 +45,37 @@ struct Window::Impl {
     // the windowed place and size to go back to.
     bool coversDisplay = false;
     SDL_Rect windowed{0, 0, 0, 0};
+    // Set once the window has stood on the desktop in a window: from then on its size and place
+    // are the player's.
+    bool placed = false;
+
+    void placeOnTheDesktop();
 };
+
+void Window::Impl::placeOnTheDesktop()
+{
+    placed = true;
+    if (!onDesktop())
+        return;
+    // The frame's sides are known once the window manager has framed the shown window.
+    awaitWindowFrame(window);
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0)
+        return;
+    FrameBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+        borders = FrameBorders{};
+    DesktopRect client;
+    SDL_GetWindowPosition(window, &client.x, &client.y);
+    SDL_GetWindowSize(window, &client.width, &client.height);
+    const DesktopRect chosen = placeOnDesktop({area.x, area.y, area.w, area.h}, borders, client);
+    if (chosen == client)
+        return;
+    if (chosen.width != client.width || chosen.height != client.height)
+        SDL_SetWindowSize(window, chosen.width, chosen.height);
+    SDL_SetWindowPosition(window, chosen.x, chosen.y);
+}
 
 std::unique_ptr<Window> Window::create(const WindowOptions& options)
 {
@@ -69,6 +109,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options)
     setFileDropAccepted(false);
     auto impl = std::make_unique<Impl>();
     impl->window = window;
+    if (!options.hidden)
+        impl->placeOnTheDesktop();
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -89,7 +131,13 @@ void* Window::nativeHandle() const { return m_impl->window; }
 void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(m_impl->window, title.c_str()); }
 std::string Window::title() const { return SDL_GetWindowTitle(m_impl->window); }
 
-void Window::show() { SDL_ShowWindow(m_impl->window); }
+void Window::show()
+{
+    SDL_ShowWindow(m_impl->window);
+    // The size the game asked for may not fit a small screen with the window manager's frame round it.
+    if (!m_impl->fullscreen)
+        placeFirstWindowed();
+}
 void Window::hide() { SDL_HideWindow(m_impl->window); }
 void Window::minimise() { SDL_MinimizeWindow(m_impl->window); }
 void Window::restore() { SDL_RestoreWindow(m_impl->window); }
@@ -128,6 +176,7 @@ bool Window::setFullscreen(bool fullscreen)
         SDL_SetWindowPosition(window, m_impl->windowed.x, m_impl->windowed.y);
         m_impl->coversDisplay = false;
         m_impl->fullscreen = false;
+        placeFirstWindowed();
         return true;
     }
     // A maximised window would come back maximised and ask for full screen again.
@@ -138,7 +187,16 @@ bool Window::setFullscreen(bool fullscreen)
         return false;
     }
     m_impl->fullscreen = fullscreen;
+    if (!fullscreen)
+        placeFirstWindowed();
     return true;
+}
+
+void Window::placeFirstWindowed()
+{
+    // A window shown first in full screen meets the desktop when it first comes back to a window.
+    if (!m_impl->placed && (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_SHOWN))
+        m_impl->placeOnTheDesktop();
 }
 
 bool Window::isFullscreen() const { return m_impl->fullscreen; }

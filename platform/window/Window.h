@@ -38,6 +38,9 @@ public:
     void setTitle(const std::string& title);
     std::string title() const;
 
+    // The first time the window shows in a window (not full screen) on a desktop, it is made to
+    // lie with its frame inside the desktop's usable area (see WindowPlacement.h); after that
+    // its size and place are the player's.
     void show();
     void hide();
     void minimise();
@@ -65,6 +68,7 @@ public:
 private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);
+    void placeFirstWindowed();
     std::unique_ptr<Impl> m_impl;
 };
 

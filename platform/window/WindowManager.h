@@ -10,4 +10,9 @@ namespace NX2::platform {
 // True unless the window is on an X display that no window manager has claimed.
 bool windowManagerTakesFullScreen(SDL_Window* window);
 
+// Returns once the window manager has put its frame round a window just shown, so that SDL knows
+// the frame's borders; at once where no window manager frames the window. The manager answers in
+// its own time: this waits a second at most.
+void awaitWindowFrame(SDL_Window* window);
+
 } // namespace NX2::platform

@@ -6,11 +6,14 @@
 #include "engine/app/GameWindowSDL.h"
 #include "engine/app/Log.h"
 #include "engine/app/PlatformUtils.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Image.h"
 #include "engine/resources/ArchiveFile.h"
 #include "engine/script/LuaDataReader.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/LuaVar.h"
 #include "game/shell/CorApp.h"
+#include "platform/gpu/Gpu.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,26 @@ TEST_F(ShippedAppTest, ResizeWindowGivesAResizableFrame)
         app->finish();
         app.reset();
     }
+}
+
+// The window goes last: the device, and the textures and buffers made on its OpenGL context (a
+// cursor picture the window itself keeps among them), go while the window still stands.
+TEST_F(ShippedAppTest, GpuObjectsGoBeforeTheWindow)
+{
+    write("script/Application.lua", frameEntries("  { name = \"Renderer\" },\n"));
+    makeApp();
+    const uint64_t before = gpu::callsOnDestroyedWindows();
+    runUntilExit();
+    Renderer* renderer = app->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    {
+        const std::shared_ptr<Image> cursor = renderer->createImage("cursor", 0, 16, 16);
+        ASSERT_TRUE(cursor);
+        app->getGameWindow()->setCustomCursor(CURSOR_CUSTOM_FIRST, cursor, {0, 0}, 100);
+    }
+    app->finish();
+    app.reset();
+    EXPECT_EQ(gpu::callsOnDestroyedWindows(), before);
 }
 
 // Needs a process whose video system has not started yet: the check runs in a fresh copy of the
