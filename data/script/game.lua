@@ -336,11 +336,13 @@ dialogs.restartlevel = card("DialogLevelRestart", {
 -- the mouse, and the button that continues (or replays a lost day, beside the way to the calendar).
 dialogs.levelDone = card("DialogLevelDone", {
 	{ class = "Sprite", name = "header", image = "day_done:scoredialog", anchor = "center", x = 550, y = 90 },
-	{ class = "Sprite", name = "liora", image = "liora1:scoredialog", anchor = "center", pivot = "center", x = 190,
+	-- The heroine stands left of the bar, which starts right of her picture and is drawn a little
+	-- smaller to keep inside the card.
+	{ class = "Sprite", name = "liora", image = "liora1:scoredialog", anchor = "center", pivot = "center", x = 170,
 		y = 400 },
 	text(nil, 560, 210, 2, "Score"), text("score", 800, 210, 3),
 	text(nil, 560, 320, 1.5, "Bank"), text("bank", 800, 320, 2.5),
-	{ class = "Sprite", name = "bar_area", x = 250, y = 456, children = {
+	{ class = "Sprite", name = "bar_area", x = 340, y = 460, scale = 0.85, children = {
 		{ class = "Sprite", name = "bar_track", image = "bar_track:scoredialog" },
 		{ class = "Sprite", name = "bar", image = "bar:scoredialog" },
 		{ class = "Sprite", name = "bar_silver", image = "bar_silver:scoredialog" },

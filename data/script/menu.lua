@@ -9,9 +9,13 @@ SPLASH_DISPLAY_TIME = 1200
 
 -- The scene's origin in the middle of the screen: the picture is placed about it, and with it the
 -- name card of a first start. Both are drawn for four to three: on a less tall screen they are made
--- smaller to its height, as the menus are.
+-- smaller to its height, as the menus are. The scene itself still spans the whole screen, so that
+-- what covers the scene (the name card's darkening) covers the screen edge to edge.
 scenes.splash = { class = "SceneSplash", anchor = "center", x = 1024, y = 768, layout = function(scene)
-	scene.scale = math.min(1, nxf.getUnitHeight() / 1536)
+	local scale = math.min(1, nxf.getUnitHeight() / 1536)
+	scene.scale = scale
+	scene.width = nxf.getUnitWidth() / scale
+	scene.height = nxf.getUnitHeight() / scale
 	scene.x = nxf.getUnitWidth() / 2
 	scene.y = nxf.getUnitHeight() / 2
 end }

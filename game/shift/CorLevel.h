@@ -292,6 +292,9 @@ public:
     // The layout's step for the bars: the choice bar and the forecast panel in the choices, the
     // open choices dialog in any state, the shop bar in the shop. Missing nodes skip their steps.
     void placeBars(float s, float x0, float t, float vh);
+    // The shop's plate steps aside, the shortest way, from each room object the level's
+    // "shopPlateClearOf" names that it would cover.
+    void keepClearOfRoomObjects(NX2::Sprite* plate);
     // The forecast button's click: opens the "choices" dialog, sliding out of the button over a
     // dark cover, or closes it.
     void toggleChoicesDialog();

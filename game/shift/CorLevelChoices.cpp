@@ -23,6 +23,7 @@
 #include "game/dialogs/DialogHint.h"
 #include "game/dialogs/DialogShopItem.h"
 #include "game/level/Layer.h"
+#include "game/objects/Object.h"
 #include "game/objects/SpriteExt.h"
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
@@ -30,6 +31,7 @@
 #include "game/tasks/TaskSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace NX2;
 
@@ -40,6 +42,12 @@ constexpr float QUARTER_TURN = 1.5707964f;
 constexpr float FORECAST_TEXT_SCALE = 1.1538461f;
 constexpr int32_t CHOICE_SLIDE_MS = 500;
 constexpr int32_t SHOP_TROPHY = 7;
+// The day's caption and its value in the side strip, their bottoms above the strip's bottom: the
+// caption's line clear above the value's.
+constexpr float SIDE_DAY_CAPTION_ABOVE_BOTTOM = 232.0f;
+constexpr float SIDE_DAY_VALUE_ABOVE_BOTTOM = 160.0f;
+// Room kept between the shop's plate and a room object it steps aside for, in level units.
+constexpr float SHOP_PLATE_CLEARANCE = 16.0f;
 constexpr const char* FORECAST_FONT = "font_iphone_big:default";
 constexpr const char* CHOICE_ANIMATION = "ChoiceAnim";
 
@@ -221,8 +229,8 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             if (proceed)
                 proceed->setVisible(choosing);
             if (choosing) {
-                placeNode(choiceText, xm, vh - 210.0f, AP::BOTTOM);
-                placeNode(choiceValue, xm, vh - 160.0f, AP::BOTTOM);
+                placeNode(choiceText, xm, vh - SIDE_DAY_CAPTION_ABOVE_BOTTOM, AP::BOTTOM);
+                placeNode(choiceValue, xm, vh - SIDE_DAY_VALUE_ABOVE_BOTTOM, AP::BOTTOM);
                 if (proceed) {
                     proceed->setImage(imageOf("button_playside:default"));
                     proceed->setAnchorType(AP::CENTER);
@@ -266,10 +274,16 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
     auto* note = nodeBelow<Label>(this, "shop_nothing");
     const Point_t<float> size = shopGui->getSize();
     if (atSide) {
-        placeNode(shopText, xm, vh - 210.0f, AP::BOTTOM);
-        placeNode(shopValue, xm, vh - 160.0f, AP::BOTTOM);
+        placeNode(shopText, xm, vh - SIDE_DAY_CAPTION_ABOVE_BOTTOM, AP::BOTTOM);
+        placeNode(shopValue, xm, vh - SIDE_DAY_VALUE_ABOVE_BOTTOM, AP::BOTTOM);
+        // The bar stands up the strip left of the room; where that strip is wider than the bar's
+        // picture (a wide screen) it is made larger to reach the screen's left edge, or the strip
+        // would show the black beyond its end.
+        const float thickness = std::max(size.y, x0 / s);
+        const float grown = size.y > 0.0f ? thickness / size.y : 1.0f;
         shopGui->setRotation(-QUARTER_TURN);
-        shopGui->setLocation(-size.y, size.x - t / s);
+        shopGui->setUniformScale(grown);
+        shopGui->setLocation(-size.y * grown, size.x * grown - t / s);
         if (title) {
             // The plate hangs from the screen's top edge, as in the bottom layout: placed by its
             // middle it would stand cut by the edge wherever the level is shifted up.
@@ -278,6 +292,7 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             title->setAnchorType(AP::TOP);
             title->setRotation(0.0f);
             title->setLocation(size.x - 0.5f * 1536.0f / s, top);
+            keepClearOfRoomObjects(title);
         }
         if (mode)
             mode->setLocation(-x0 / s, -t / s);
@@ -302,6 +317,7 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             title->setAnchorType(AP::TOP);
             title->setRotation(0.0f);
             title->setLocation(1024.0f, 0.0f);
+            keepClearOfRoomObjects(title);
         }
         if (shopProceed) {
             shopProceed->setImage(imageOf("button_play:default"));
@@ -312,6 +328,41 @@ void CorLevel::placeBars(float s, float x0, float t, float vh)
             note->setAnchorType(AP::TOP);
             note->setLocation(1024.0f, title->getY() + title->getSize().y + 30.0f);
         }
+    }
+}
+
+void CorLevel::keepClearOfRoomObjects(Sprite* plate)
+{
+    const LuaVar names = luaTable["shopPlateClearOf"].toLuaVar();
+    GameNode* holder = plate ? plate->getParent() : nullptr;
+    if (!holder || !names.isTable())
+        return;
+    // Both boxes in the level's own units, whatever its transform is at this step of the layout.
+    const auto boxOf = [this](const Sprite& sprite) {
+        const Point_t<float> size = sprite.getSize();
+        const PointF a = globalToLocal(sprite.toGlobal(0.0f, 0.0f).x, sprite.toGlobal(0.0f, 0.0f).y);
+        const PointF b = globalToLocal(sprite.toGlobal(size.x, size.y).x, sprite.toGlobal(size.x, size.y).y);
+        return Rectangle_t<float>(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    };
+    for (const auto& entry : names) {
+        if (!entry.value.isString())
+            continue;
+        const auto* object = dynamic_cast<const Sprite*>(findObject(entry.value.toString()));
+        if (!object || !object->isVisible())
+            continue;
+        const Rectangle_t<float> p = boxOf(*plate);
+        const Rectangle_t<float> o = boxOf(*object);
+        const float c = SHOP_PLATE_CLEARANCE;
+        if (p.x >= o.x + o.width + c || o.x >= p.x + p.width + c || p.y >= o.y + o.height + c ||
+            o.y >= p.y + p.height + c)
+            continue;
+        const float toRight = o.x + o.width + c - p.x;
+        const float toLeft = o.x - c - (p.x + p.width);
+        const float by = std::fabs(toLeft) < toRight ? toLeft : toRight;
+        // The step in level units, taken in the plate's parent's units.
+        const PointF from = holder->globalToLocal(localToGlobal(p.x, p.y).x, localToGlobal(p.x, p.y).y);
+        const PointF to = holder->globalToLocal(localToGlobal(p.x + by, p.y).x, localToGlobal(p.x + by, p.y).y);
+        plate->setX(plate->getX() + to.x - from.x);
     }
 }
 

@@ -370,6 +370,9 @@ levelDesc = {
 	-- window cannot show comes off the top, from the back wall only, and on a window wide enough for
 	-- the bar at the side also off those last 117 units.
 	allowedCutoffTop = 256, allowedCutoffBottom = 117, freeCutoffBottom = 117,
+	-- The shop's plate hangs from the screen's top: where the room is shifted up (a wide screen) it
+	-- steps aside from the sign on the wall rather than cover it.
+	shopPlateClearOf = { "sign" },
 	-- The guests the forecast shows between shifts, by their share of the arrivals.
 	availableCustomerTypes = { { base = "gardener", weight = 60 }, { base = "dancer", weight = 40 } },
 	grid = { class = "Grid", name = "floorGrid", cellWidth = 128, cellHeight = 128, cells = plan,
