@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace NX2 {
 
@@ -43,6 +45,48 @@ void* heapBlocks(void*, void* block, size_t, size_t newSize)
 const char g_stateKey = 0;
 
 LuaState* g_mainState = nullptr;
+
+// The records of closed states, for the next states to take. Records are never freed: a value may
+// outlive its state by any time, and to the end of the program (a static holder), so this pool is
+// made once and never destroyed; it holds as many records as states ever lived at once.
+struct LifePool {
+    std::mutex lock;
+    std::vector<LuaStateLife*> free;
+};
+
+LifePool& lifePool()
+{
+    static LifePool* const pool = new LifePool;
+    return *pool;
+}
+
+LuaStateLife* takeLife(LuaState* state)
+{
+    LifePool& pool = lifePool();
+    LuaStateLife* life = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(pool.lock);
+        if (!pool.free.empty()) {
+            life = pool.free.back();
+            pool.free.pop_back();
+        }
+    }
+    if (!life)
+        life = new LuaStateLife;
+    life->state = state;
+    return life;
+}
+
+// Every value made in the closed state now finds another generation than its own.
+void giveBackLife(LuaStateLife* life)
+{
+    life->state = nullptr;
+    life->lua = nullptr;
+    ++life->generation;
+    LifePool& pool = lifePool();
+    const std::lock_guard<std::mutex> hold(pool.lock);
+    pool.free.push_back(life);
+}
 
 int doNothing(lua_State*)
 {
@@ -117,6 +161,7 @@ void setGlobalFunction(lua_State* L, const char* name, lua_CFunction function)
 } // namespace
 
 LuaState::LuaState()
+    : m_life(takeLife(this))
 {
     init();
     if (!g_mainState)
@@ -127,10 +172,13 @@ LuaState::~LuaState()
 {
     if (g_mainState == this)
         g_mainState = nullptr;
+    // Values released by the finalizers that closing runs still give their references back to it.
     if (m_lua) {
         lua_close(m_lua);
         m_lua = nullptr;
     }
+    giveBackLife(m_life);
+    m_life = nullptr;
     m_scripts.clear();
     m_runThisPass.clear();
 }
@@ -146,6 +194,7 @@ bool LuaState::init()
 #endif
     if (!m_lua)
         return false;
+    m_life->lua = m_lua;
     lua_State* L = m_lua;
 
     lua_pushlightuserdata(L, const_cast<char*>(&g_stateKey));

@@ -18,7 +18,21 @@ struct lua_State;
 namespace NX2 {
 
 class LuaMemory;
+class LuaState;
 class LuaVar;
+
+// Where the values of a state find it. A value keeps this record and the generation it was made in,
+// never the state's address: the record outlives the state (it goes back to a pool when the state
+// closes, and a later state takes it under a new generation), so a value kept past its state's
+// close still reads memory that is there, finds another generation and acts as no value, where the
+// state's own memory would be gone. The check is two reads and a compare, no count is touched.
+struct LuaStateLife {
+    LuaState* state = nullptr;
+    lua_State* lua = nullptr;
+    uint32_t generation = 1;
+    // The closed generation whose outliving values were last reported (once per state).
+    uint32_t reported = 0;
+};
 
 class LuaState : public BaseObject {
 public:
@@ -37,6 +51,8 @@ public:
     bool init();
 
     lua_State* getLuaState() const { return m_lua; }
+    // The record the values of this state find it by (see LuaStateLife).
+    LuaStateLife* getLife() const { return m_life; }
     // The state that script objects make their tables in: the application's. The first state made
     // becomes it until destroyed; setMain chooses another (or none).
     static LuaState* getMain();
@@ -111,6 +127,8 @@ private:
     // Every block of the state comes from here; the destructor closes the state before it goes.
     std::unique_ptr<LuaMemory> m_memory;
     lua_State* m_lua = nullptr;
+    // Taken before the interpreter is made, given back once it is closed.
+    LuaStateLife* m_life = nullptr;
     std::vector<ScriptRecord> m_scripts;
     std::vector<utf8string> m_runThisPass;
     // Registry references of the small C functions behind the protected table operations.

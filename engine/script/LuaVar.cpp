@@ -64,9 +64,9 @@ bool LuaVar::readAsInt(const utf8string& key, int& out) const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return readIntAt(m_state->getLuaState(), -1, key, out);
+    return readIntAt(lua(), -1, key, out);
 }
 
 namespace {
@@ -117,18 +117,27 @@ utf8string textAt(lua_State* L, int index)
 
 // ---- lifetime -------------------------------------------------------------------------------
 
-LuaVar::LuaVar(const LuaVar& other)
-    : m_state(other.m_state)
+void LuaVar::bindTo(LuaState* state)
 {
+    m_life = state ? state->getLife() : nullptr;
+    m_generation = m_life ? m_life->generation : 0;
+}
+
+// A value of a closed state is empty: its copy is too (and says so once), and it keeps no reference.
+LuaVar::LuaVar(const LuaVar& other)
+{
+    shareStateOf(other);
     if (other.hasInterpreter()) {
         other.push();
-        m_ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+        m_ref = luaL_ref(lua(), LUA_REGISTRYINDEX);
+    } else if (other.hasOutlivedItsState()) {
+        other.noteOutlivedState();
     }
 }
 
 LuaVar::LuaVar(LuaVar&& other) noexcept
-    : m_state(other.m_state)
 {
+    shareStateOf(other);
     if (other.hasInterpreter()) {
         m_ref = other.m_ref == NoValue ? NilRef : other.m_ref;
         other.m_ref = NoValue;
@@ -136,53 +145,53 @@ LuaVar::LuaVar(LuaVar&& other) noexcept
 }
 
 LuaVar::LuaVar(const LuaTableRef& slot)
-    : m_state(slot.getTable().getState())
 {
+    shareStateOf(slot.getTable());
     if (slot.getTable().hasInterpreter()) {
         slot.push();
-        m_ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+        m_ref = luaL_ref(lua(), LUA_REGISTRYINDEX);
     }
 }
 
 LuaVar::LuaVar(LuaState* state, int value)
-    : m_state(state)
 {
+    bindTo(state);
     if (hasInterpreter()) {
-        lua_pushinteger(state->getLuaState(), value);
+        lua_pushinteger(lua(), value);
         setFromTop();
     }
 }
 
 LuaVar::LuaVar(LuaState* state, double value)
-    : m_state(state)
 {
+    bindTo(state);
     if (hasInterpreter()) {
-        lua_pushnumber(state->getLuaState(), value);
+        lua_pushnumber(lua(), value);
         setFromTop();
     }
 }
 
 LuaVar::LuaVar(LuaState* state, bool value)
-    : m_state(state)
 {
+    bindTo(state);
     if (hasInterpreter()) {
-        lua_pushboolean(state->getLuaState(), value ? 1 : 0);
+        lua_pushboolean(lua(), value ? 1 : 0);
         setFromTop();
     }
 }
 
 LuaVar::LuaVar(LuaState* state, const utf8string& value)
-    : m_state(state)
 {
+    bindTo(state);
     if (hasInterpreter()) {
-        lua_pushlstring(state->getLuaState(), value.c_str(), value.byteLength());
+        lua_pushlstring(lua(), value.c_str(), value.byteLength());
         setFromTop();
     }
 }
 
 LuaVar::LuaVar(LuaState* state, const char* value)
-    : m_state(state)
 {
+    bindTo(state);
     if (hasInterpreter()) {
         state->pushString(value);
         setFromTop();
@@ -194,16 +203,33 @@ LuaVar::~LuaVar()
     release();
 }
 
+// The reference of a value whose state has closed went with the state's registry.
 void LuaVar::release()
 {
-    if (m_ref >= 1 && hasInterpreter())
-        luaL_unref(m_state->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+    if (m_ref >= 1) {
+        if (hasInterpreter())
+            luaL_unref(lua(), LUA_REGISTRYINDEX, m_ref);
+        else if (hasOutlivedItsState())
+            noteOutlivedState();
+    }
     m_ref = NoValue;
+}
+
+void LuaVar::noteOutlivedState() const
+{
+#ifndef NDEBUG
+    // Once for each closed state: its holders may be many, and one line names the fault.
+    if (m_life->reported == m_generation)
+        return;
+    m_life->reported = m_generation;
+    log("A script value outlived its Lua state: it reads as nil and gives nothing back. Its holder "
+        "should let it go before the state closes.\n", "Lua");
+#endif
 }
 
 void LuaVar::setFromTop()
 {
-    const int ref = luaL_ref(m_state->getLuaState(), LUA_REGISTRYINDEX);
+    const int ref = luaL_ref(lua(), LUA_REGISTRYINDEX);
     release();
     m_ref = ref;
 }
@@ -213,13 +239,13 @@ LuaVar& LuaVar::operator=(const LuaVar& other)
     if (this == &other)
         return *this;
     if (other.hasInterpreter()) {
-        if (m_state != other.m_state) {
+        if (!sharesStateWith(other)) {
             release();
-            m_state = other.m_state;
+            shareStateOf(other);
         }
         other.push();
         setFromTop();
-    } else if (m_state) {
+    } else if (m_life) {
         setNil();
     }
     return *this;
@@ -231,10 +257,10 @@ LuaVar& LuaVar::operator=(LuaVar&& other) noexcept
         return *this;
     if (other.hasInterpreter()) {
         release();
-        m_state = other.m_state;
+        shareStateOf(other);
         m_ref = other.m_ref == NoValue ? NilRef : other.m_ref;
         other.m_ref = NoValue;
-    } else if (m_state) {
+    } else if (m_life) {
         setNil();
     }
     return *this;
@@ -248,7 +274,7 @@ LuaVar& LuaVar::operator=(const LuaTableRef& slot)
 LuaVar& LuaVar::operator=(bool value)
 {
     if (hasInterpreter()) {
-        lua_pushboolean(m_state->getLuaState(), value ? 1 : 0);
+        lua_pushboolean(lua(), value ? 1 : 0);
         setFromTop();
     }
     return *this;
@@ -257,7 +283,7 @@ LuaVar& LuaVar::operator=(bool value)
 LuaVar& LuaVar::operator=(const char* value)
 {
     if (hasInterpreter()) {
-        m_state->pushString(value);
+        state()->pushString(value);
         setFromTop();
     }
     return *this;
@@ -266,7 +292,7 @@ LuaVar& LuaVar::operator=(const char* value)
 void LuaVar::reset(LuaState* state)
 {
     release();
-    m_state = state;
+    bindTo(state);
 }
 
 void LuaVar::setNil()
@@ -280,7 +306,7 @@ void LuaVar::setNil()
 LuaVar LuaVar::nilValue() const
 {
     LuaVar nil;
-    nil.m_state = m_state;
+    nil.shareStateOf(*this);
     nil.m_ref = NilRef;
     return nil;
 }
@@ -290,16 +316,16 @@ void LuaVar::push() const
     if (!hasInterpreter())
         return;
     if (m_ref < 0)
-        lua_pushnil(m_state->getLuaState());
+        lua_pushnil(lua());
     else
-        lua_rawgeti(m_state->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+        lua_rawgeti(lua(), LUA_REGISTRYINDEX, m_ref);
 }
 
 void LuaVar::takeFromStack(int index)
 {
     if (!hasInterpreter())
         return;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (index != -1) {
         lua_pushvalue(L, index);
         const int absolute = index < 0 ? lua_gettop(L) + index : index;
@@ -310,18 +336,19 @@ void LuaVar::takeFromStack(int index)
 
 LuaVar LuaVar::getGlobals() const
 {
-    return m_state ? m_state->getGlobals() : LuaVar();
+    LuaState* const state = getState();
+    return state ? state->getGlobals() : LuaVar();
 }
 
 LuaVar LuaVar::newTable() const
 {
-    return newLuaTable(m_state);
+    return newLuaTable(getState());
 }
 
 void LuaVar::setNewTable()
 {
     if (hasInterpreter()) {
-        lua_newtable(m_state->getLuaState());
+        lua_newtable(lua());
         setFromTop();
     }
 }
@@ -338,7 +365,7 @@ int LuaVar::type() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return LUA_TNIL;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
     const int t = lua_type(L, -1);
     lua_pop(L, 1);
@@ -362,18 +389,18 @@ bool LuaVar::isCFunction() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return lua_iscfunction(m_state->getLuaState(), -1) != 0;
+    return lua_iscfunction(lua(), -1) != 0;
 }
 
 bool LuaVar::isCallable() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     return isCallableAt(L, lua_gettop(L), 0);
 }
 
@@ -383,27 +410,27 @@ bool LuaVar::isTrue() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return lua_toboolean(m_state->getLuaState(), -1) != 0;
+    return lua_toboolean(lua(), -1) != 0;
 }
 
 bool LuaVar::toBool() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return boolAt(m_state->getLuaState(), -1);
+    return boolAt(lua(), -1);
 }
 
 double LuaVar::toNumber() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return 0;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return numberAt(m_state->getLuaState(), -1);
+    return numberAt(lua(), -1);
 }
 
 int LuaVar::toInt() const
@@ -415,9 +442,9 @@ double LuaVar::toDouble() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return 0;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     switch (lua_type(L, -1)) {
     case LUA_TBOOLEAN: return lua_toboolean(L, -1) ? 1 : 0;
     case LUA_TNUMBER: return lua_tonumber(L, -1);
@@ -441,18 +468,18 @@ utf8string LuaVar::toString() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return utf8string();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return textAt(m_state->getLuaState(), -1);
+    return textAt(lua(), -1);
 }
 
 const char* LuaVar::toCString() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return nullptr;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (lua_type(L, -1) != LUA_TSTRING)
         return nullptr;
     // The registry keeps the string alive as long as this value holds it.
@@ -463,9 +490,9 @@ utf8string LuaVar::toDisplayString() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return utf8string();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     switch (lua_type(L, -1)) {
     case LUA_TBOOLEAN: return lua_toboolean(L, -1) ? "true" : "false";
     case LUA_TNUMBER: {
@@ -500,17 +527,17 @@ int LuaVar::length() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return 0;
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    return static_cast<int>(lua_objlen(m_state->getLuaState(), -1));
+    return static_cast<int>(lua_objlen(lua(), -1));
 }
 
 int LuaVar::countEntries() const
 {
     if (!isTable())
         return 0;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     int count = 0;
     lua_pushnil(L);
@@ -556,7 +583,7 @@ utf8string LuaVar::toDebugString(const utf8string& indent) const
 
 bool LuaVar::operator==(const LuaVar& other) const
 {
-    LuaState* state = m_state ? m_state : other.m_state;
+    LuaState* state = getState() ? getState() : other.getState();
     if (!state || !state->getLuaState())
         return isNil() && other.isNil();
     LuaStackGuard guard(state);
@@ -565,7 +592,7 @@ bool LuaVar::operator==(const LuaVar& other) const
         push();
     else
         lua_pushnil(L);
-    if (other.hasInterpreter() && other.m_state == state)
+    if (other.hasInterpreter() && other.getState() == state)
         other.push();
     else
         lua_pushnil(L);
@@ -577,40 +604,40 @@ bool LuaVar::operator==(const utf8string& text) const
 {
     if (!hasInterpreter())
         return isNil();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_pushlstring(m_state->getLuaState(), text.c_str(), text.byteLength());
-    return m_state->equal(-2, -1);
+    lua_pushlstring(lua(), text.c_str(), text.byteLength());
+    return state()->equal(-2, -1);
 }
 
 bool LuaVar::operator==(const char* text) const
 {
     if (!hasInterpreter())
         return isNil();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    m_state->pushString(text);
-    return m_state->equal(-2, -1);
+    state()->pushString(text);
+    return state()->equal(-2, -1);
 }
 
 bool LuaVar::operator==(bool value) const
 {
     if (!hasInterpreter())
         return isNil();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_pushboolean(m_state->getLuaState(), value ? 1 : 0);
-    return m_state->equal(-2, -1);
+    lua_pushboolean(lua(), value ? 1 : 0);
+    return state()->equal(-2, -1);
 }
 
 bool LuaVar::operator==(int value) const
 {
     if (!hasInterpreter())
         return isNil();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    lua_pushinteger(m_state->getLuaState(), value);
-    return m_state->equal(-2, -1);
+    lua_pushinteger(lua(), value);
+    return state()->equal(-2, -1);
 }
 
 // ---- indexing --------------------------------------------------------------------------------
@@ -622,9 +649,9 @@ LuaTableRef LuaVar::makeTableRef(const LuaVar& key)
     return LuaTableRef(*this, key);
 }
 
-LuaTableRef LuaVar::operator[](int key) { return makeTableRef(LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](int key) { return makeTableRef(LuaVar(getState(), key)); }
 LuaTableRef LuaVar::operator[](const LuaVar& key) { return makeTableRef(key); }
-LuaTableRef LuaVar::operator[](int key) const { return LuaTableRef(*this, LuaVar(m_state, key)); }
+LuaTableRef LuaVar::operator[](int key) const { return LuaTableRef(*this, LuaVar(getState(), key)); }
 LuaTableRef LuaVar::operator[](const LuaVar& key) const { return LuaTableRef(*this, key); }
 
 LuaTableRef LuaVar::operator[](const utf8string& key)
@@ -646,7 +673,7 @@ LuaTableRef LuaVar::operator[](const utf8string& key) const
 {
     if (key.byteLength() <= LuaTableRef::MaxTextKey)
         return LuaTableRef(*this, key.c_str(), key.byteLength());
-    return LuaTableRef(*this, LuaVar(m_state, key));
+    return LuaTableRef(*this, LuaVar(getState(), key));
 }
 
 LuaTableRef LuaVar::operator[](const char* key) const
@@ -656,17 +683,17 @@ LuaTableRef LuaVar::operator[](const char* key) const
         if (length <= LuaTableRef::MaxTextKey)
             return LuaTableRef(*this, key, length);
     }
-    return LuaTableRef(*this, LuaVar(m_state, key));
+    return LuaTableRef(*this, LuaVar(getState(), key));
 }
 
 LuaVar LuaVar::lookup(const LuaVar& key) const
 {
     LuaVar result;
-    result.m_state = m_state;
-    LuaStackGuard guard(m_state);
+    result.shareStateOf(*this);
+    LuaStackGuard guard(getState());
     push();
     key.push();
-    m_state->getTable(-2);
+    state()->getTable(-2);
     result.setFromTop();
     return result;
 }
@@ -674,11 +701,11 @@ LuaVar LuaVar::lookup(const LuaVar& key) const
 LuaVar LuaVar::lookup(const char* key) const
 {
     LuaVar result;
-    result.m_state = m_state;
-    LuaStackGuard guard(m_state);
+    result.shareStateOf(*this);
+    LuaStackGuard guard(getState());
     push();
-    lua_pushstring(m_state->getLuaState(), key);
-    m_state->getTable(-2);
+    lua_pushstring(lua(), key);
+    state()->getTable(-2);
     result.setFromTop();
     return result;
 }
@@ -687,7 +714,7 @@ LuaVar LuaVar::at(int index) const
 {
     if (m_ref < 0 || !hasInterpreter())
         return LuaVar();
-    return lookup(LuaVar(m_state, index));
+    return lookup(LuaVar(getState(), index));
 }
 
 LuaVar LuaVar::getFirstOf(const utf8string& key) const
@@ -707,12 +734,12 @@ bool LuaVar::pushFirstOf(const utf8string& key) const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     push();
     const int table = lua_gettop(L);
     if (!tryKeyAlternatives(key.str(), [&](std::string_view piece) {
             lua_pushlstring(L, piece.data(), piece.size());
-            m_state->getTable(table);
+            state()->getTable(table);
             if (!lua_isnil(L, -1))
                 return true;
             lua_pop(L, 1);
@@ -725,10 +752,10 @@ bool LuaVar::pushFirstOf(const utf8string& key) const
 
 int LuaVar::getEnumField(const utf8string& key, const char* const* names) const
 {
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     if (!pushFirstOf(key))
         return -1;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (lua_type(L, -1) != LUA_TSTRING || !names)
         return -1;
     const utf8string text = stringAt(L, -1);
@@ -743,8 +770,8 @@ int LuaVar::getEnumField(const utf8string& key, const char* const* names) const
 // The readers look the field up on the stack: no copy of it is kept.
 bool LuaVar::readInt(const utf8string& key, int& out) const
 {
-    LuaStackGuard guard(m_state);
-    return pushFirstOf(key) && readIntAt(m_state->getLuaState(), -1, key, out);
+    LuaStackGuard guard(getState());
+    return pushFirstOf(key) && readIntAt(lua(), -1, key, out);
 }
 
 bool LuaVar::readFloat(const utf8string& key, float& out) const
@@ -758,10 +785,10 @@ bool LuaVar::readFloat(const utf8string& key, float& out) const
 
 bool LuaVar::readDouble(const utf8string& key, double& out) const
 {
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     if (!pushFirstOf(key))
         return false;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (lua_type(L, -1) != LUA_TNUMBER)
         return false;
     out = lua_tonumber(L, -1);
@@ -770,10 +797,10 @@ bool LuaVar::readDouble(const utf8string& key, double& out) const
 
 bool LuaVar::readBool(const utf8string& key, bool& out) const
 {
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     if (!pushFirstOf(key))
         return false;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (lua_type(L, -1) != LUA_TBOOLEAN)
         return false;
     out = lua_toboolean(L, -1) != 0;
@@ -782,10 +809,10 @@ bool LuaVar::readBool(const utf8string& key, bool& out) const
 
 bool LuaVar::readString(const utf8string& key, utf8string& out) const
 {
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     if (!pushFirstOf(key))
         return false;
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     if (lua_type(L, -1) != LUA_TSTRING)
         return false;
     out = stringAt(L, -1);
@@ -801,11 +828,11 @@ bool LuaVar::readFloatAt(int index, float& out) const
 {
     if (m_ref < 0 || !hasInterpreter())
         return false;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     lua_pushinteger(L, index);
-    m_state->getTable(-2);
+    state()->getTable(-2);
     if (lua_type(L, -1) != LUA_TNUMBER)
         return false;
     out = static_cast<float>(lua_tonumber(L, -1));
@@ -840,12 +867,12 @@ void* LuaVar::getCppPointer() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return nullptr;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     if (lua_type(L, -1) == LUA_TTABLE) {
         lua_pushstring(L, "__cpp");
-        m_state->getTable(-2);
+        state()->getTable(-2);
     }
     const int t = lua_type(L, -1);
     if (t == LUA_TLIGHTUSERDATA || t == LUA_TUSERDATA)
@@ -858,9 +885,9 @@ LuaVar LuaVar::rawGet(const char* key) const
     if (!isTable())
         return LuaVar();
     LuaVar result;
-    result.m_state = m_state;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    result.shareStateOf(*this);
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     lua_pushstring(L, key);
     lua_rawget(L, -2);
@@ -872,11 +899,11 @@ void LuaVar::rawSet(const char* key, const LuaVar& value)
 {
     if (!isTable())
         return;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     lua_pushstring(L, key);
-    if (value.hasInterpreter() && value.m_state == m_state)
+    if (value.hasInterpreter() && value.sharesStateWith(*this))
         value.push();
     else
         lua_pushnil(L);
@@ -913,8 +940,8 @@ void* LuaVar::getClosureWrapper() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return nullptr;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     if (!lua_iscfunction(L, -1) || !lua_getupvalue(L, -1, 1))
         return nullptr;
@@ -928,12 +955,12 @@ LuaVar LuaVar::getMetatable() const
 {
     if (m_ref < 0 || !hasInterpreter())
         return LuaVar();
-    LuaStackGuard guard(m_state);
+    LuaStackGuard guard(getState());
     push();
-    if (!lua_getmetatable(m_state->getLuaState(), -1))
+    if (!lua_getmetatable(lua(), -1))
         return LuaVar();
     LuaVar metatable;
-    metatable.m_state = m_state;
+    metatable.shareStateOf(*this);
     metatable.setFromTop();
     return metatable;
 }
@@ -955,10 +982,10 @@ void LuaVar::setMetatable(const LuaVar& metatable)
     const int t = type();
     if (t != LUA_TTABLE && t != LUA_TUSERDATA)
         return;
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
-    if (metatable.isTable() && metatable.m_state == m_state)
+    if (metatable.isTable() && metatable.sharesStateWith(*this))
         metatable.push();
     else
         lua_pushnil(L);
@@ -974,20 +1001,20 @@ void LuaVar::append(const LuaVar& value)
         return;
     if (isNil())
         setNewTable();
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     lua_pushinteger(L, static_cast<lua_Integer>(lua_objlen(L, -1)) + 1);
-    if (value.hasInterpreter() && value.m_state == m_state)
+    if (value.hasInterpreter() && value.sharesStateWith(*this))
         value.push();
     else
         lua_pushnil(L);
-    m_state->setTable(-3);
+    state()->setTable(-3);
 }
 
 void LuaVar::append(const utf8string& value)
 {
-    append(LuaVar(m_state, value));
+    append(LuaVar(getState(), value));
 }
 
 LuaVar LuaVar::appendNewTable()
@@ -1014,7 +1041,7 @@ void LuaVar::assign(const LuaVar& source, int depth, bool flag)
         *this = source;
         return;
     }
-    reset(source.m_state);
+    reset(source.getState());
     setNewTable();
     copyTableInto(source, depth, flag);
 }
@@ -1035,7 +1062,7 @@ LuaVar LuaVar::runWithSelf(const utf8string& code)
     globals.rawSet("_this", *this);
     utf8string text = "local _wrapper_func = function(self)\t" + code
         + "\t\t\t\t\t\t\tend\t\t\t\t\t\t\t\t\tlocal _this = _G._this;\t\t\t\t_G._this = nil;\t\t\t\t\t\treturn _wrapper_func(_this)\t\t\t";
-    LuaVar result = m_state->runString(text);
+    LuaVar result = state()->runString(text);
     // A failed run leaves the global behind; nothing else should see it.
     globals.rawSet("_this", nilValue());
     return result;
@@ -1043,12 +1070,13 @@ LuaVar LuaVar::runWithSelf(const utf8string& code)
 
 LuaVar LuaVar::serialize(const utf8string& name, const utf8string& fileName, bool scramble) const
 {
-    if (!m_state) {
+    LuaState* const state = getState();
+    if (!state) {
         LuaVar nil;
         nil.m_ref = NilRef;
         return nil;
     }
-    return m_state->serializeTable(*this, name, fileName, scramble);
+    return state->serializeTable(*this, name, fileName, scramble);
 }
 
 // ---- calls -----------------------------------------------------------------------------------
@@ -1057,33 +1085,33 @@ LuaVar LuaVar::callMethod(const utf8string& key, const LuaObject* object) const
 {
     if (!hasInterpreter())
         return LuaVar();
-    LuaStackGuard guard(m_state);
-    lua_State* L = m_state->getLuaState();
+    LuaStackGuard guard(getState());
+    lua_State* L = lua();
     push();
     lua_pushstring(L, key.c_str());
-    m_state->getTable(-2);
+    state()->getTable(-2);
     lua_remove(L, -2);
     if (lua_isnil(L, -1)) {
         reportMissingFunctionNamed(key);
         return LuaVar();
     }
-    pushArg(m_state, *this);
-    pushArg(m_state, object);
+    pushArg(state(), *this);
+    pushArg(state(), object);
     return callPushed(2, guard.getSavedCount());
 }
 
 LuaVar LuaVar::callPushed(int argCount, int baseHeight) const
 {
-    m_state->protectedCall(argCount, -1);
+    state()->protectedCall(argCount, -1);
     return collectResults(baseHeight);
 }
 
 LuaVar LuaVar::collectResults(int baseHeight) const
 {
-    lua_State* L = m_state->getLuaState();
+    lua_State* L = lua();
     const int count = lua_gettop(L) - baseHeight;
     LuaVar result;
-    result.m_state = m_state;
+    result.shareStateOf(*this);
     if (count <= 0) {
         result.m_ref = NilRef;
     } else if (count == 1) {
@@ -1102,7 +1130,7 @@ LuaVar LuaVar::collectResults(int baseHeight) const
 
 void LuaVar::pushArg(LuaState* state, const LuaVar& value)
 {
-    if (value.hasInterpreter() && value.m_state == state)
+    if (value.hasInterpreter() && value.getState() == state)
         value.push();
     else
         lua_pushnil(state->getLuaState());

@@ -2,6 +2,8 @@
 // A Lua value held by native code: the owning state and a registry reference.
 // -2 is "no value", -1 is nil; both push nil. Copies take their own reference.
 // Every operation leaves the Lua stack as it found it, and none lets a Lua error escape.
+// A value kept past the close of its state touches nothing of it: it reads as nil, calls do
+// nothing, copies of it are empty, and releasing it gives nothing back (see LuaStateLife).
 
 #include "engine/app/utf8string.h"
 #include "engine/script/LuaState.h"
@@ -39,9 +41,10 @@ public:
     LuaVar& operator=(const char* value);
     LuaVar& operator=(const utf8string& value) { return *this = value.c_str(); }
 
-    LuaState* getState() const { return m_state; }
+    // The state this value lives in; null once that state has closed.
+    LuaState* getState() const { return isOfLiveState() ? m_life->state : nullptr; }
     int getRef() const { return m_ref; }
-    bool hasInterpreter() const { return m_state && m_state->getLuaState(); }
+    bool hasInterpreter() const { return isOfLiveState() && m_life->lua; }
 
     void reset(LuaState* state);
     void setNil();
@@ -54,7 +57,7 @@ public:
     void ensureTable();
 
     // Type tests: false for no value and for nil.
-    bool isNil() const { return m_ref < 0; }
+    bool isNil() const { return m_ref < 0 || !hasInterpreter(); }
     bool isBoolean() const;
     bool isLightUserdata() const;
     bool isNumber() const;
@@ -156,9 +159,10 @@ public:
     {
         if (!hasInterpreter())
             return LuaVar();
-        LuaStackGuard guard(m_state);
+        LuaState* const state = m_life->state;
+        LuaStackGuard guard(state);
         push();
-        (pushArg(m_state, args), ...);
+        (pushArg(state, args), ...);
         return callPushed(static_cast<int>(sizeof...(Args)), guard.getSavedCount());
     }
     template <typename... Args>
@@ -187,6 +191,24 @@ public:
     iterator end() const;
 
 private:
+    bool isOfLiveState() const { return m_life && m_life->generation == m_generation; }
+    // Only once hasInterpreter answered true.
+    LuaState* state() const { return m_life->state; }
+    lua_State* lua() const { return m_life->lua; }
+    void bindTo(LuaState* state);
+    // Made in the state the other value was made in, alive or not.
+    void shareStateOf(const LuaVar& other)
+    {
+        m_life = other.m_life;
+        m_generation = other.m_generation;
+    }
+    bool sharesStateWith(const LuaVar& other) const
+    {
+        return m_life == other.m_life && m_generation == other.m_generation;
+    }
+    // The value was made in a state that has closed since.
+    bool hasOutlivedItsState() const { return m_life && m_life->generation != m_generation; }
+    void noteOutlivedState() const;
     void release();
     void setFromTop();
     LuaVar lookup(const LuaVar& key) const;
@@ -196,8 +218,9 @@ private:
     bool pushFirstOf(const utf8string& key) const;
     LuaVar rawGetOrCreate(const char* key);
 
-    LuaState* m_state = nullptr;
+    LuaStateLife* m_life = nullptr;
     int m_ref = NoValue;
+    uint32_t m_generation = 0;
 };
 
 // Walks a table's pairs in Lua's next order; each step sees the table as it then stands.

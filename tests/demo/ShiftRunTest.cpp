@@ -11,6 +11,7 @@
 #include "engine/resources/Scrambler.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaState.h"
+#include "engine/script/ObjectFactory.h"
 #include "engine/widgets/Label.h"
 #include "game/level/Layer.h"
 #include "game/feedback/BonusFloater.h"
@@ -25,6 +26,7 @@
 #include "game/restaurant/Table.h"
 #include "game/shell/CorApp.h"
 #include "game/shift/CorLevel.h"
+#include "game/level/Timer.h"
 #include "game/progress/CorPlayer.h"
 #include "game/tasks/TaskSystem.h"
 #include "game/progress/EndLevelInfo.h"
@@ -841,20 +843,29 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
 }
 
 // The hash of one fixed-step run in a fresh process (this program again, asked for that one run);
-// with unseeded, the run's think time is drawn from a source the run does not seed. 0 on failure.
+// with unseeded, the run's think time is drawn from a source the run does not seed. A process that
+// fails, or ends without writing its hash, fails the test with what it printed, and gives 0.
 uint64_t freshRunHash(const fs::path& folder, int run, bool unseeded)
 {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path out = folder / ("fresh_hash" + std::to_string(run) + ".txt");
+    const fs::path printed = folder / ("fresh_run" + std::to_string(run) + ".log");
+    fs::remove(out);
     const std::string command = std::string(unseeded ? "NX2_SHIFT_UNSEEDED=1 " : "") + "NX2_SHIFT_HASH_FILE='" +
                                 out.string() + "' '" + self.string() +
-                                "' --gtest_filter=ShiftRun.OneRunsHashForAFreshProcess >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return 0;
-    std::ifstream in(out);
+                                "' --gtest_filter=ShiftRun.OneRunsHashForAFreshProcess >'" + printed.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
     uint64_t hash = 0;
-    in >> hash;
-    return hash;
+    std::ifstream in(out);
+    if (status == 0 && in >> hash && hash != 0)
+        return hash;
+    std::ifstream log(printed);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (text.size() > 6000)
+        text = "...\n" + text.substr(text.size() - 6000);
+    ADD_FAILURE() << "fresh run " << run << " ended with status " << status << " and hash " << hash
+                  << "; it printed:\n" << text;
+    return 0;
 }
 
 // The same fixed-step run gives the same hash of everything that came of it twice in this process
@@ -892,6 +903,45 @@ TEST_F(ShiftRun, ADrawFromAnUnseededSourceBreaksTheHash)
         hashes.push_back(freshRunHash(m_root, 2, true));
     ASSERT_NE(hashes.front(), 0u);
     EXPECT_NE(hashes.front(), hashes.back());
+}
+
+// What a holder keeps of the program past its end (a guest group, a timer, a plain script value)
+// reads as empty, calls nothing, copies empty and is let go touching nothing of the script state
+// that closed with the program.
+TEST_F(ShiftRun, AGuestGroupATimerAndAScriptValueKeptPastTheProgramAreEmptyAndLetGoSafely)
+{
+    start(kDayOne);
+    draw(false);
+    SmartPtr<CustomerGroup> group;
+    ASSERT_TRUE(runUntil([&] {
+        for (GameNode* node = level() ? level()->getFirstChild() : nullptr; node && !group; node = node->getSibling())
+            group = dynamic_cast<CustomerGroup*>(node);
+        return bool(group);
+    }, 3000)) << logged;
+    std::shared_ptr<Timer> timer = std::dynamic_pointer_cast<Timer>(app->getObjectFactory()->createShared("Timer"));
+    ASSERT_TRUE(timer);
+    LuaVar function = app->getLuaState()->getGlobals()["getClass"].toLuaVar();
+    ASSERT_TRUE(group->getLuaTable().isTable());
+    ASSERT_TRUE(timer->getLuaTable().isTable());
+    ASSERT_TRUE(function.isCallable());
+
+    stop();
+
+    for (const LuaVar* value : {&group->getLuaTable(), &timer->getLuaTable(), &function}) {
+        EXPECT_EQ(value->getState(), nullptr);
+        EXPECT_TRUE(value->isNil());
+        EXPECT_FALSE((*value)["hasBeenEntertained"].isTrue());
+        EXPECT_TRUE(value->call("Timer").isNil());
+        EXPECT_TRUE(LuaVar(*value).isNil());
+    }
+    group->getLuaTable()["hasBeenEntertained"] = true;
+    timer->getLuaTable()["seen"] = 1;
+    // Its native part counts on.
+    timer->setDuration(10);
+    EXPECT_TRUE(timer->update(10));
+    group.reset();
+    timer.reset();
+    function = LuaVar();
 }
 
 // The first day won through clicks alone, every guest served: the score screen shows two stars, its
@@ -1213,7 +1263,6 @@ TEST_F(ShiftRun, AFreshPlayerWinsTheFirstDayFromTheCalendarThroughTheWindowAndFi
     }
 
     // Quit, and start again on the same saved data: the menu's play button leads to the calendar.
-    shift.letGoOfGroups();
     player.reset();
     app->shutdown();
     app->finish();

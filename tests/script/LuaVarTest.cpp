@@ -2,13 +2,18 @@
 
 #include "engine/app/Log.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/LuaObject.h"
 
 #include <lua.hpp>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace NX2::test {
 namespace {
@@ -478,6 +483,91 @@ TEST_F(LuaVarTest, ReadsAndWritesLeaveTheRegistryAsTheyFoundIt)
     }
     EXPECT_EQ(heldReferences(), before);
     EXPECT_EQ(state->getTop(), 0);
+}
+
+// Values kept past the close of their state (its memory gone): each reads as nil, writes and calls
+// do nothing, a copy made now is empty too, and each is let go touching nothing of the state; a
+// debug build says so once.
+TEST_F(LuaVarTest, ValuesKeptPastTheCloseOfTheirStateReadAsNilAndTouchNothing)
+{
+    std::vector<std::string> lines;
+    {
+        LuaState::setMain(state.get());
+        struct Bound : LuaObject {};
+        auto object = std::make_unique<Bound>();
+        object->createLuaTable();
+        ASSERT_TRUE(object->getLuaTable().isTable());
+        LuaVar table = run("return {name = 'kept', n = 2, f = function(v) return v end}");
+        int called = 0;
+        table["native"] = std::function<void()>([&called] { ++called; });
+        LuaVar function = table["f"].toLuaVar();
+        LuaVar native = table["native"].toLuaVar();
+        LuaVar number(state.get(), 5);
+        LuaTableRef slot = table["name"];
+        ASSERT_EQ(function.call(3).toInt(), 3);
+        setLogHook([&lines](const utf8string& line) { lines.push_back(line.str()); });
+
+        state.reset();
+
+        for (const LuaVar* value : {&table, &function, &native, &number, &object->getLuaTable()}) {
+            EXPECT_EQ(value->getState(), nullptr);
+            EXPECT_FALSE(value->hasInterpreter());
+            EXPECT_TRUE(value->isNil());
+            EXPECT_FALSE(value->isTrue());
+            EXPECT_FALSE(value->isTable());
+            EXPECT_EQ(value->toInt(), 0);
+            EXPECT_EQ(value->toString(), "");
+            EXPECT_FALSE((*value)["name"].isTrue());
+            EXPECT_TRUE(value->call(1).isNil());
+            const LuaVar copy = *value;
+            EXPECT_TRUE(copy.isNil());
+            EXPECT_EQ(copy.getState(), nullptr);
+        }
+        EXPECT_EQ(slot.toString(), "");
+        EXPECT_TRUE(slot.call().isNil());
+        slot = 4;
+        table["n"] = 3;
+        table.append(number);
+        table.rawSet("n", number);
+        EXPECT_EQ(table.countEntries(), 0);
+        native();
+        EXPECT_EQ(called, 0);
+        object.reset();
+        function = table;
+        number.setNil();
+    }
+    setLogHook(nullptr);
+    int said = 0;
+    for (const std::string& line : lines)
+        said += line.find("outlived its Lua state") != std::string::npos;
+#ifdef NDEBUG
+    EXPECT_EQ(said, 0);
+#else
+    EXPECT_EQ(said, 1);
+#endif
+}
+
+// A state made in the place of a closed one, at its address, is not that state to the values kept
+// from it: they read nothing of the new one and give none of its references back.
+TEST_F(LuaVarTest, AValueOfAClosedStateLeavesTheStateMadeInItsPlaceAlone)
+{
+    alignas(LuaState) unsigned char place[sizeof(LuaState)];
+    LuaState* first = new (place) LuaState;
+    LuaVar old(first, "first");
+    first->~LuaState();
+    LuaState* second = new (place) LuaState;
+    {
+        LuaVar kept(second, "second");
+        // The new value has the old one's registry slot, so that a mix-up shows.
+        ASSERT_EQ(kept.getRef(), old.getRef());
+        EXPECT_EQ(old.getState(), nullptr);
+        EXPECT_EQ(old.toString(), "");
+        old = LuaVar();
+        const LuaVar taken(second, "taken");
+        EXPECT_EQ(kept.toString(), "second");
+        EXPECT_EQ(taken.toString(), "taken");
+    }
+    second->~LuaState();
 }
 
 } // namespace

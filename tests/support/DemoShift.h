@@ -90,16 +90,14 @@ public:
     uint64_t hash() const { return m_hash; }
     int frames() const { return m_frames; }
     // The groups the player served: clicked for (on their table or on the takeaway guest) and handed
-    // their order.
+    // their order; a group gone since counts as it stood when last seen.
     int served() const
     {
-        return static_cast<int>(std::count_if(m_clickedFor.begin(), m_clickedFor.end(), [](const auto& group) {
-            return group->getOrder() && group->getOrder()->countProducts() > 0;
+        return static_cast<int>(std::count_if(m_clickedFor.begin(), m_clickedFor.end(), [](const ClickedFor& clicked) {
+            const CustomerGroup* group = clicked.group.peek();
+            return group ? handedTheirOrder(*group) : clicked.handed;
         }));
     }
-    // The groups counted are the application's: a run that ends its application while this lives lets
-    // go of them first (their script tables go with the application's Lua state).
-    void letGoOfGroups() { m_clickedFor.clear(); }
     ScriptedPlayer& player() { return m_player; }
     // The tips it closed with their OK.
     int tipsAnswered() const { return m_tipsAnswered; }
@@ -110,7 +108,23 @@ public:
     void hold(std::function<bool()> holder) { m_hold = std::move(holder); }
 
 private:
+    // A group it clicked for, watched without being held: the groups are the program's, and go with it.
+    struct ClickedFor {
+        NX2::WeakRef<CustomerGroup> group;
+        bool handed = false;
+    };
+
     static CorLevel* currentLevel() { return dynamic_cast<CorLevel*>(Level::getLevelPtr()); }
+
+    static bool handedTheirOrder(const CustomerGroup& group)
+    {
+        return group.getOrder() && group.getOrder()->countProducts() > 0;
+    }
+
+    static bool isAmong(const std::vector<NX2::WeakRef<CustomerGroup>>& groups, const CustomerGroup* group)
+    {
+        return std::any_of(groups.begin(), groups.end(), [group](const auto& each) { return each.peek() == group; });
+    }
 
     // The groups for the tables, in the order they came.
     static std::vector<CustomerGroup*> seatedGroups(CorLevel& level)
@@ -288,8 +302,7 @@ private:
             return false;
         for (CustomerGroup* group : seatedGroups(level)) {
             if (group->getState() != CustomerGroup::STATE_ORDERING || !group->getTable() ||
-                group->getLuaTable()["hasBeenEntertained"].isTrue() ||
-                std::find(m_sentEntertainer.begin(), m_sentEntertainer.end(), group) != m_sentEntertainer.end())
+                group->getLuaTable()["hasBeenEntertained"].isTrue() || isAmong(m_sentEntertainer, group))
                 continue;
             m_sentEntertainer.emplace_back(group);
             m_player.clickMiddleOf("entertainer");
@@ -353,8 +366,9 @@ private:
 
     void noteClickFor(CustomerGroup& group)
     {
-        if (std::find(m_clickedFor.begin(), m_clickedFor.end(), &group) == m_clickedFor.end())
-            m_clickedFor.emplace_back(&group);
+        if (std::none_of(m_clickedFor.begin(), m_clickedFor.end(),
+                         [&group](const ClickedFor& clicked) { return clicked.group.peek() == &group; }))
+            m_clickedFor.push_back(ClickedFor{NX2::WeakRef<CustomerGroup>(&group), false});
     }
 
     bool serveAt(CustomerGroup& group)
@@ -376,6 +390,9 @@ private:
     {
         m_frame();
         ++m_frames;
+        for (ClickedFor& clicked : m_clickedFor)
+            if (const CustomerGroup* group = clicked.group.peek())
+                clicked.handed = handedTheirOrder(*group);
         if (CorLevel* level = currentLevel(); level && m_watch)
             m_watch(*level);
         if (m_frames % 25 == 0)
@@ -442,15 +459,14 @@ private:
     uint64_t m_hash = 14695981039346656037ull;
     int m_frames = 0;
     int m_served = 0;
-    // The groups it clicked for (held, so that a later group never takes a gone one's address).
-    std::vector<NX2::SmartPtr<CustomerGroup>> m_clickedFor;
+    // The groups it clicked for (a gone one's weak reference never matches a later group at its address).
+    std::vector<ClickedFor> m_clickedFor;
     int m_tipsAnswered = 0;
     bool m_entertained = false;
     int m_entertainedAt = 0;
     int m_comfortedAt = -30;
-    // The groups the entertainer was sent to on a day with more tables (held, so that a later group
-    // never takes a gone one's address).
-    std::vector<NX2::SmartPtr<CustomerGroup>> m_sentEntertainer;
+    // The groups the entertainer was sent to on a day with more tables.
+    std::vector<NX2::WeakRef<CustomerGroup>> m_sentEntertainer;
     const CorLevel* m_tablesOf = nullptr;
     int m_tables = 0;
     bool m_breadTaken = false;

@@ -103,7 +103,7 @@ private:
         for (const NX2::WeakRef<NX2::GameNode>& each : tip->getSubjects())
             if (each.peek())
                 subject = each;
-        if (!(m_answered == dialog)) {
+        if (m_answered.peek() != dialog.get()) {
             m_tips.push_back(id);
             m_answered = dialog;
             const auto found = asked().find(id);
@@ -136,7 +136,7 @@ private:
         for (NX2::GameNode* node = level.getFirstChild(); node; node = node->getSibling()) {
             auto* group = dynamic_cast<CustomerGroup*>(node);
             if (!group || !group->isState(CustomerGroup::STATE_ORDERING) ||
-                std::find(m_served.begin(), m_served.end(), group) != m_served.end())
+                std::any_of(m_served.begin(), m_served.end(), [group](const auto& each) { return each.peek() == group; }))
                 continue;
             if (group->getGroupKind() == CustomerGroup::GROUP_TABLE && group->getTable() &&
                 m_learned.count("DemoTray") && m_learned.count("DemoServe")) {
@@ -160,10 +160,10 @@ private:
     std::deque<Click> m_todo;
     std::vector<std::string> m_tips;
     std::set<std::string> m_learned;
-    // The groups it has set out to serve (held, so that a later group never takes a gone one's
-    // address), and the tip it read last.
-    std::vector<NX2::SmartPtr<CustomerGroup>> m_served;
-    NX2::SmartPtr<NX2::Dialog> m_answered;
+    // The groups it has set out to serve, and the tip it read last: watched, not held, as they are
+    // the program's (a gone one's weak reference never matches a later one at its address).
+    std::vector<NX2::WeakRef<CustomerGroup>> m_served;
+    NX2::WeakRef<NX2::Dialog> m_answered;
 };
 
 } // namespace NX2Test
