@@ -3199,17 +3199,31 @@ const Rgb kBubbleFill{255, 248, 225};
 TEST_F(GameStartRun, TheDemoShiftsCounterTipOpensBesideTheCounterOnce)
 {
     start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = 1, _unlockedShift = 1 }");
-    const auto runUntilPlaying = [this](float ms) {
+    // Until the shift runs with its opening card gone: a tip waits for the card, so a click made
+    // while the card stands opens it only once the card has left.
+    const auto runUntilPlaying = [this] {
         for (int i = 0; i < 2000; ++i) {
-            const Level* running = Level::getLevelPtr();
-            if (running && currentSceneName(*app) == "game" && running->elapsedTime >= ms)
+            const auto* running = dynamic_cast<const CorLevel*>(Level::getLevelPtr());
+            const SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
+            if (running && running->shiftState == CorLevel::SHIFT_RUNNING && running->isPlaying() &&
+                currentSceneName(*app) == "game" && scene && !scene->hasDialog("shift_start"))
                 break;
             app->getTaskManager()->runTasks(20);
         }
         return dynamic_cast<CorLevel*>(Level::getLevelPtr());
     };
-    CorLevel* level = runUntilPlaying(3000.0f);
+    // Frames until the scene shows a tip (at most limit).
+    const auto runUntilTip = [this](int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (app->getSceneManager()->getCurrentScene()->findDialog("DIALOG_HINT"))
+                break;
+            frames(1);
+        }
+        return app->getSceneManager()->getCurrentScene()->findDialog("DIALOG_HINT");
+    };
+    CorLevel* level = runUntilPlaying();
     ASSERT_NE(level, nullptr) << logged;
+    ASSERT_FALSE(app->getSceneManager()->getCurrentScene()->hasDialog("shift_start")) << logged;
     Hints* hints = level->getHints();
     ASSERT_NE(hints, nullptr);
     const HintArrowDescription* arrow = hints->getCurrentArrow().get();
@@ -3218,7 +3232,7 @@ TEST_F(GameStartRun, TheDemoShiftsCounterTipOpensBesideTheCounterOnce)
     Object* counter = level->findObject("counter");
     ASSERT_NE(counter, nullptr);
     click(pixelAt(*counter, 64.0f, 32.0f));
-    frames(2);
+    runUntilTip(20);
     SmartPtr<Scene> scene = app->getSceneManager()->getCurrentScene();
     ASSERT_TRUE(scene);
     auto* tip = dynamic_cast<DialogHint*>(scene->findDialog("DIALOG_HINT").get());
@@ -3258,13 +3272,12 @@ TEST_F(GameStartRun, TheDemoShiftsCounterTipOpensBesideTheCounterOnce)
     // The scene goes with the program that made it.
     scene.reset();
     restart();
-    level = runUntilPlaying(3000.0f);
+    level = runUntilPlaying();
     ASSERT_NE(level, nullptr) << logged;
     counter = level->findObject("counter");
     ASSERT_NE(counter, nullptr);
     click(pixelAt(*counter, 64.0f, 32.0f));
-    frames(3);
-    EXPECT_EQ(app->getSceneManager()->getCurrentScene()->findDialog("DIALOG_HINT"), nullptr);
+    EXPECT_EQ(runUntilTip(20), nullptr);
 }
 
 // ---- the restaurant's furniture in the demo level -----------------------------------------------
