@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,9 +20,15 @@ class LogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // What an earlier test logged is long past: no message of it counts as this test's repeat.
+        // What an earlier test logged is long past: no message of it counts as this test's repeat,
+        // and none looks newer than this test's own (the log makes room by dropping the message seen
+        // longest ago). Earlier cases of the program logged on the real clock, time since boot, or
+        // on fake clocks below 2^32 ms.
         static uint64_t start = 0;
-        clock.set(start += 1000000);
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        start = std::max(start, static_cast<uint64_t>(real.count())) + (uint64_t{1} << 33);
+        clock.set(start);
         log("log test starts\n");
         NX2::setLogHook([this](const utf8string& line) { lines.push_back(line.str()); });
     }
