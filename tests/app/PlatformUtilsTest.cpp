@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sys/stat.h>
 
@@ -219,8 +220,15 @@ TEST(Clipboard, HooksStandInForTheSystem)
     NX2::setClipboardText("copied \xC3\xA9");
     EXPECT_EQ(NX2::getClipboardText(nullptr), "copied \xC3\xA9");
     NX2::setClipboardHooks({});
-    NX2::setClipboardText("nowhere"); // without a video system: nothing happens
-    EXPECT_EQ(NX2::getClipboardText(nullptr), "");
+    // Without a video system nothing happens. The process keeps SDL's video system once any case
+    // made a window, so this is seen in a fresh copy of the program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NX2::setClipboardText("nowhere");
+            std::exit(NX2::getClipboardText(nullptr).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 namespace {
