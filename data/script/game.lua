@@ -57,9 +57,9 @@ shifts[6][10].levels = { { "script/levels/lastshift_1.lua" } }
 -- The first restaurant's first three days: three, four and five guests who may come in, each day
 -- with the time its guests need one after the other, at one, two and three tables; the first two
 -- at the level's own pace. On the first day the booked pair takes the one table between them, and
--- the day has the time for it too; its guests are as patient as the later days' are, long enough
--- for a newcomer to make each order at the buttons once it shows.
-shifts[1][1].demo = { walkIns = 3, closeDelay = 9500 * 4 + 1500, tables = 1, patience = true, products = menus[1] }
+-- the day has the time for it too; its guests are twice as patient as the later days' are, long
+-- enough for a newcomer who reads each tip and takes her time over each click to serve them all.
+shifts[1][1].demo = { walkIns = 3, closeDelay = 9500 * 4 + 1500, tables = 1, patience = 2, products = menus[1] }
 shifts[1][2].demo = { walkIns = 4, closeDelay = 9500 * 4 + 1500, tables = 2, patience = true,
 	products = menus[1] }
 shifts[1][3].demo = { walkIns = 5, closeDelay = 9500 * 5 + 1500, tables = 3, patience = true,

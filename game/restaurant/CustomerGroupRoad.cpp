@@ -156,9 +156,17 @@ bool CustomerGroup::findTable()
     // The C library's generator, as the content's seeded runs expect.
     for (int32_t i = static_cast<int32_t>(tables.size()) - 1; i > 0; --i)
         std::swap(tables[i], tables[std::rand() % (i + 1)]);
+    // A clean table comes before one still to be wiped, whose guests would have to wait for the
+    // wipe; among equals the one with the fewest chairs, the first met of those.
+    const auto before = [](const Table* table, const Table* best) {
+        const bool clean = table->plateState == Table::PLATES_EMPTY;
+        if (clean != (best->plateState == Table::PLATES_EMPTY))
+            return clean;
+        return table->getNumChairs() < best->getNumChairs();
+    };
     Table* best = nullptr;
     for (Table* table : tables) {
-        if ((!best || table->getNumChairs() < best->getNumChairs()) && canSitAt(table))
+        if ((!best || before(table, best)) && canSitAt(table))
             best = table;
     }
     if (!best || best == getTable())

@@ -34,6 +34,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/window/VirtualKeys.h"
 #include "support/DemoShift.h"
+#include "support/GroupsLost.h"
 #include "support/TipsOnlyPlayer.h"
 #include "support/GameRun.h"
 #include "support/GameRoad.h"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +172,8 @@ protected:
         const int momentsBefore = road->loveMomentsClicked();
         NX2Test::DemoShift shift(*app, [this] { road->step(); });
         shift.hold([this] { return road->answerShiftDialogs(); });
+        NX2Test::GroupsLost lost;
+        shift.watch([&lost](CorLevel& watched) { lost.look(watched); });
         const bool finale = shiftOfEpisode == 10 && episode >= 5;
         ASSERT_TRUE(shift.play(12000) || finale) << where();
         const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
@@ -178,10 +182,10 @@ protected:
         EXPECT_EQ(result->stars, (result->score >= result->star1Score ? 1 : 0) +
                                      (result->score >= result->star2Score ? 1 : 0) +
                                      (result->score >= result->star3Score ? 1 : 0));
-        // Every group the player served is counted; on the later days' crowded shifts one the
-        // player handed part of its order may still have gone before it was served.
-        EXPECT_LE(result->groupsServed, shift.served()) << "every guest served counted";
-        EXPECT_GE(result->groupsServed + 1, shift.served()) << "every guest who came in served but one at most";
+        // Every group that came in was served, and counted.
+        EXPECT_EQ(lost.lost(), std::vector<std::string>()) << lost.described();
+        EXPECT_EQ(result->groupsLost, 0);
+        EXPECT_EQ(result->groupsServed, shift.served()) << "every group served counted";
         // What the shift's guests were handed, by product, as the level counted its deliveries.
         ASSERT_NE(level(), nullptr);
         const LuaVar handed = level()->getLuaTable()["deliveredProducts"].toLuaVar();
@@ -191,9 +195,12 @@ protected:
                 productsServed[episode][entry.key.toString().str()] += entry.value.toInt();
                 products += " " + entry.key.toString().str() + " " + std::to_string(entry.value.toInt());
             }
-        std::printf("day %2d: score %d (goals %d/%d/%d), %d stars, %d served, %d lost, %d hearts, %d frames, handed%s\n",
+        const std::string lostText = lost.described().empty() ? std::string() : " (" + lost.described() + ")";
+        std::printf("day %2d: score %d (goals %d/%d/%d), %d stars, %d served, %d lost%s, %d hearts, %d frames, "
+                    "handed%s\n",
                     day, result->score, result->star1Score, result->star2Score, result->star3Score, result->stars,
-                    result->groupsServed, result->groupsLost, result->heartsCollected, shift.frames(), products.c_str());
+                    result->groupsServed, result->groupsLost, lostText.c_str(), result->heartsCollected, shift.frames(),
+                    products.c_str());
         if (road->loveMomentsClicked() > momentsBefore)
             momentDays.push_back(day);
         if (road->count("episode") > cardsBefore)
@@ -367,13 +374,20 @@ TEST_F(GameRoadRun, DISABLED_AFirstStartPlaysEverySixtyDaysToTheFinale)
         EXPECT_EQ(endScenes, 1);
         EXPECT_EQ(road->count("credits"), 2);
         EXPECT_EQ(road->count("episode"), 7) << "each restaurant's first day, and the first start";
-        EXPECT_EQ(road->count("DIALOG_HINT"), 5)
-            << "the counter's, the hearts', the dirty table's, the kettle's and the cake stand's tips";
+        // No group gives up at a table still to be wiped, so no tip asks for the cleaner.
+        EXPECT_EQ(road->count("DIALOG_HINT"), 4) << "the counter's, the hearts', the kettle's and the cake stand's tips";
         // The last day of each of the first five restaurants awards its trophy, whose popup slides in
-        // over the score screen (over the finale's credits on the fifth's).
+        // over the score screen (over the finale's credits on the fifth's); so does the first day a
+        // group waits at a table the cleaner wipes for it.
         for (int n = 1; n <= 5; ++n)
             EXPECT_TRUE(profile->getTrophyManager()->isAwarded(n)) << n;
-        EXPECT_EQ(trophyDays, (std::vector<int>{10, 20, 30, 40, 50}));
+        EXPECT_TRUE(profile->getTrophyManager()->isAwarded(14));
+        std::vector<int> restaurantEnds;
+        std::vector<int> otherDays;
+        for (const int day : trophyDays)
+            (day % 10 == 0 ? restaurantEnds : otherDays).push_back(day);
+        EXPECT_EQ(restaurantEnds, (std::vector<int>{10, 20, 30, 40, 50}));
+        EXPECT_LE(otherDays.size(), 1u) << "the day a group first saw its table wiped for it";
     }
     // The menu grows from restaurant to restaurant, and each one's guests were handed every product
     // on its menu and nothing else.
@@ -496,6 +510,37 @@ TEST_F(GameRoadRun, APlayerWhoDoesOnlyWhatTheTipsSayWinsTheFirstDayWithNoGuestLo
     EXPECT_FLOAT_EQ(served->getTargetValue(), 5.0f);
     EXPECT_FLOAT_EQ(served->getValue(), 5.0f);
     std::printf("first day by the tips: score %d (goals %d/%d/%d), %d served, %d lost, tips", result->score,
+                result->star1Score, result->star2Score, result->star3Score, result->groupsServed, result->groupsLost);
+    for (const std::string& id : newcomer.tips())
+        std::printf(" %s", id.c_str());
+    std::printf("\n");
+}
+
+// The first day is the lesson, at a newcomer's pace too: a player who reads each tip and takes three
+// seconds of the game's time over each click it makes (the tip's OK, each button, each table) from
+// when the click could first be made still serves every guest of the day.
+TEST_F(GameRoadRun, APlayerWhoTakesThreeSecondsOverEachClickTheTipsAskForLosesNoGuestOnTheFirstDay)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheFirstDayWithItsLessons());
+    ASSERT_TRUE(road->until([&] { return road->scene() && road->scene()->hasDialog("episode"); }, 120)) << logged;
+    NX2Test::TipsOnlyPlayer newcomer(road->hand(), 3000);
+    NX2Test::GroupsLost lost;
+    bool finished = false;
+    for (int frame = 0; frame < 20000 && !finished; ++frame) {
+        finished = road->scene() && road->scene()->hasDialog("levelDone");
+        if (!newcomer.move())
+            road->step();
+        if (CorLevel* shift = level())
+            lost.look(*shift);
+    }
+    ASSERT_TRUE(finished) << where();
+    const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->won) << "score " << result->score << " of " << result->star1Score;
+    EXPECT_EQ(lost.lost(), std::vector<std::string>()) << lost.described();
+    EXPECT_EQ(result->groupsLost, 0);
+    EXPECT_EQ(result->groupsServed, 5) << "the walk-ins, the booked pair and the takeaway guest";
+    std::printf("first day by the tips, 3 s a click: score %d (goals %d/%d/%d), %d served, %d lost, tips", result->score,
                 result->star1Score, result->star2Score, result->star3Score, result->groupsServed, result->groupsLost);
     for (const std::string& id : newcomer.tips())
         std::printf(" %s", id.c_str());

@@ -23,6 +23,7 @@
 #include "game/shift/CorLevel.h"
 #include "platform/audio/Audio.h"
 #include "support/DemoShift.h"
+#include "support/GroupsLost.h"
 #include "support/GameRoad.h"
 #include "support/GameRun.h"
 
@@ -147,7 +148,9 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     std::vector<std::string> tips;
     NX2Test::DemoShift shift(*app, [this] { road->step(); });
     shift.hold([this] { return road->answerShiftDialogs(); });
+    NX2Test::GroupsLost lost;
     shift.watch([&](CorLevel& watched) {
+        lost.look(watched);
         if (products.empty() && watched.shiftState == CorLevel::SHIFT_RUNNING)
             for (const auto& product : watched.getPossibleProducts())
                 products.push_back(product.name.str());
@@ -184,8 +187,7 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     std::map<std::string, int> handed;
     for (const auto& entry : level()->getLuaTable()["deliveredProducts"].toLuaVar())
         handed[entry.key.toString().str()] = entry.value.toInt();
-    // The tables' orders and the takeaway guest's tea, from their own buttons; the scripted player
-    // may let one of the day's six groups (the walk-ins, the booked pair, the takeaway guest) go.
+    // The tables' orders and the takeaway guest's tea, from their own buttons.
     EXPECT_GE(handed["#cake"], 1);
     EXPECT_GE(handed["#tea"], 3);
     EXPECT_GE(handed["#soup"], 4);
@@ -193,7 +195,10 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
     const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->won);
-    EXPECT_GE(result->groupsServed, 5);
+    // Every one of the day's six groups served: the walk-ins, the booked pair, the takeaway guest.
+    EXPECT_EQ(lost.lost(), std::vector<std::string>()) << lost.described();
+    EXPECT_EQ(result->groupsLost, 0);
+    EXPECT_EQ(result->groupsServed, 6);
     // Goals of 75 a guest once the orders have three products.
     EXPECT_EQ(result->star1Score, 340);
     EXPECT_EQ(result->star2Score, 400);
@@ -202,14 +207,15 @@ TEST_F(MenuGrowthRun, TheFifthRestaurantsGuestsOrderTeaAndCakeInTurnFromTheirOwn
 }
 
 // The second day seats its walk-in guests at two tables and the third at three: groups come in at
-// the door while a table is free for them, each picks a free one, and the player serves groups
-// seated at different tables at the same time and wins the day. Never do more walk-in groups stay
-// in the room than there are tables for them.
+// the door while a table is free for them, each picks a free one (a clean one before one still to
+// be wiped), and the player serves groups seated at different tables at the same time, loses none
+// and wins the day. Never do more walk-in groups stay in the room than there are tables for them.
 TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeThemAll)
 {
     struct Case {
         int day;
         std::set<std::string> tables;
+        // The walk-ins; the booked pair and the takeaway guest come besides.
         int guests;
     };
     for (const Case& c : {Case{2, {"table2", "table3"}, 4}, Case{3, {"table2", "table3", "table4"}, 5}}) {
@@ -237,7 +243,9 @@ TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeTh
         size_t mostStaying = 0;
         NX2Test::DemoShift shift(*app, [this] { road->step(); });
         shift.hold([this] { return road->answerShiftDialogs(); });
+        NX2Test::GroupsLost lost;
         shift.watch([&](CorLevel& watched) {
+            lost.look(watched);
             std::vector<CustomerGroup*> seated;
             std::set<const Table*> seatedAt;
             size_t staying = 0;
@@ -277,10 +285,12 @@ TEST_F(MenuGrowthRun, LaterDaysSeatTheirWalkInGuestsAtMoreTablesAtOnceAndServeTh
         const std::shared_ptr<EndLevelInfo> result = CorApp::getCurrentPlayer()->getEndLevelInfo();
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->won);
-        // Every serve the player made was a whole order taken by its group; with three tables the
-        // heroine may lose one guest to the wait.
+        // Every serve the player made was a whole order taken by its group, and every group that
+        // came in was served: the walk-ins, the booked pair and the takeaway guest.
         EXPECT_EQ(result->groupsServed, shift.served());
-        EXPECT_GE(result->groupsServed, c.guests - 1);
+        EXPECT_EQ(lost.lost(), std::vector<std::string>());
+        EXPECT_EQ(result->groupsLost, 0);
+        EXPECT_EQ(result->groupsServed, c.guests + 2);
         EXPECT_EQ(logged.find("LuaState error"), std::string::npos) << logged;
     }
 }

@@ -799,7 +799,8 @@ TEST_F(ShiftRun, AnUnservedShiftEndsInTheClosingStoryWhoseSkipShowsTheLostScore)
 {
     start(kDayOne);
     draw(false);
-    ASSERT_TRUE(runUntil([this] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 12000)) << logged;
+    // The first day's guests wait long for a newcomer: the last of them goes after some 195 s.
+    ASSERT_TRUE(runUntil([this] { return level() && level()->shiftState == CorLevel::SHIFT_FINISHING; }, 16000)) << logged;
     CorLevel* shift = level();
     EXPECT_EQ(shift->groupsServed, 0);
     EXPECT_GT(shift->groupsLost, 0);

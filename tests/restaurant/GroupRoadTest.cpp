@@ -182,6 +182,36 @@ TEST_F(GroupRoadTest, AGroupTakesTheSmallestFittingTableAndWalksToItsChairs)
     EXPECT_FALSE(four->getGroup());
 }
 
+// A group is not sent to a table still to be wiped while a clean one is free for it, even one with
+// more chairs, in whatever order the tables come up; with none clean it takes the smallest dirty
+// one and waits there.
+TEST_F(GroupRoadTest, AGroupTakesACleanTableBeforeOneStillToBeWiped)
+{
+    recordingFloor("lookoutDuration = 3000, thinkTime = 100000");
+    desk("background", {2, 2});
+    SmartPtr<Table> dirtyTwo = tableWith("d2", 2);
+    SmartPtr<Table> clean = tableWith("c4", 4);
+    SmartPtr<Table> dirtyThree = tableWith("d3", 3);
+    dirtyTwo->setPlateState(Table::PLATES_DIRTY);
+    dirtyThree->setPlateState(Table::PLATES_DIRTY);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::srand(seed);
+        SmartPtr<CustomerGroup> pair = group("", 2);
+        run("g:onInitialized()");
+        ticks(16);
+        EXPECT_EQ(pair->getState(), "WalkingToTable") << seed;
+        EXPECT_EQ(pair->getTable(), clean.get()) << seed;
+        pair->setObsolete(true);
+    }
+    ASSERT_EQ(clean->plateState, Table::PLATES_EMPTY);
+
+    clean->setGroup(group("").get());
+    SmartPtr<CustomerGroup> pair = group("", 2);
+    run("g:onInitialized()");
+    ticks(16);
+    EXPECT_EQ(pair->getTable(), dirtyTwo.get());
+}
+
 TEST_F(GroupRoadTest, ArrivingAtTheTable)
 {
     recordingFloor("waitAtDirtyTableTime = 2000");

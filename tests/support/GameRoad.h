@@ -148,7 +148,8 @@ public:
             const std::string name = dialog->getName().str();
             if (name == "levelDone" || name == "credits")
                 return false;
-            if (name == "episode")
+            // The restaurant's cards take the clicks while they stand: a move made now would be lost.
+            if (name == "episode" || name == "shift_start")
                 return true;
             if (!dialog->isChildrenInputActive() || dialog->getFullColor().alpha < 1.0f)
                 return true;

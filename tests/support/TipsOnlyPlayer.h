@@ -4,7 +4,8 @@
 // clicks what the tip names, in order: one click each time the heroine stands idle, a button only
 // while it gives its product. What a tip teaches about serving a kind of guest it does again for
 // every later guest of that kind that shows its order. It acts only through clicks in the window
-// and reads only what the running program shows (tips, states, buttons).
+// and reads only what the running program shows (tips, states, buttons). A newcomer's pace is a
+// delay before each click: the time, on the game's clock, from when the click could first be made.
 
 #include "engine/app/Application.h"
 #include "engine/scene/Scene.h"
@@ -18,11 +19,14 @@
 #include "game/restaurant/CustomerGroup.h"
 #include "game/shift/CorLevel.h"
 #include "game/tasks/TaskSystem.h"
+#include "platform/os/Clock.h"
 #include "support/ScriptedPlayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,13 +35,19 @@ namespace NX2Test {
 
 class TipsOnlyPlayer {
 public:
-    explicit TipsOnlyPlayer(ScriptedPlayer& hand) : m_hand(hand) {}
+    explicit TipsOnlyPlayer(ScriptedPlayer& hand, uint64_t delayMs = 0) : m_hand(hand), m_delayMs(delayMs) {}
 
-    // One move, when there is one to make: whether it clicked.
+    // One move, when there is one to make and the player has taken its time over it: whether it
+    // clicked.
     bool move()
     {
-        if (answerTip())
-            return true;
+        // A click it could have made at the last move and can make no more is not waited for.
+        if (!m_sawMove)
+            m_moveSince.reset();
+        m_sawMove = false;
+        bool clicked = false;
+        if (answerTip(clicked))
+            return clicked;
         CorLevel* level = dynamic_cast<CorLevel*>(Level::getLevelPtr());
         if (!level || level->shiftState < CorLevel::SHIFT_RUNNING || level->shiftState > CorLevel::SHIFT_WAITING_TO_FINISH)
             return false;
@@ -57,9 +67,10 @@ public:
             // A button is clicked when it gives its product, not while it prepares.
             if (auto* button = dynamic_cast<IngredientButton*>(node); button && button->getState() != IngredientButton::AVAILABLE)
                 return false;
+            if (!tookItsTime(*node))
+                return false;
             m_todo.pop_front();
-            const NX2::PointF middle = node->getScreenCenter();
-            m_hand.click(m_hand.pixelOf(middle.x, middle.y));
+            clickMiddleOf(*node);
             return true;
         }
         return false;
@@ -76,6 +87,26 @@ private:
         NX2::WeakRef<NX2::GameNode> subject; // or what the tip pointed at
     };
 
+    // Whether the delay has passed since the click on that node, the one it could make now, first
+    // could be made.
+    bool tookItsTime(NX2::GameNode& node)
+    {
+        m_sawMove = true;
+        const uint64_t now = NX2::os::nowMs();
+        if (!m_moveSince || m_moveOn.peek() != &node) {
+            m_moveSince = now;
+            m_moveOn.reset(&node);
+        }
+        return now - *m_moveSince >= m_delayMs;
+    }
+
+    void clickMiddleOf(const NX2::GameNode& node)
+    {
+        const NX2::PointF middle = node.getScreenCenter();
+        m_hand.click(m_hand.pixelOf(middle.x, middle.y));
+        m_moveSince.reset();
+    }
+
     // What each tip asks, in order: "@" stands for what the tip points at.
     static const std::map<std::string, std::vector<std::string>>& asked()
     {
@@ -89,7 +120,8 @@ private:
         return clicks;
     }
 
-    bool answerTip()
+    // Whether a tip stands that has the player's turn; clicked tells whether it was answered now.
+    bool answerTip(bool& clicked)
     {
         NX2::Application* app = NX2::Application::getInstance();
         const NX2::SmartPtr<NX2::Scene> scene =
@@ -114,15 +146,19 @@ private:
         }
         NX2::Button* ok = tip->getOkButton();
         if (ok && ok->isVisible()) {
-            const NX2::PointF middle = ok->getScreenCenter();
-            m_hand.click(m_hand.pixelOf(middle.x, middle.y));
+            clicked = tookItsTime(*ok);
+            if (clicked)
+                clickMiddleOf(*ok);
             return true;
         }
-        // A tip without OK closes with the click it asks for: the first of its clicks, at once.
+        // A tip without OK closes with the click it asks for: the first of its clicks.
         if (!m_todo.empty() && m_todo.front().subject.peek()) {
-            const NX2::PointF middle = m_todo.front().subject.peek()->getScreenCenter();
-            m_todo.pop_front();
-            m_hand.click(m_hand.pixelOf(middle.x, middle.y));
+            const NX2::SmartPtr<NX2::GameNode> subject(m_todo.front().subject.peek());
+            clicked = tookItsTime(*subject);
+            if (clicked) {
+                m_todo.pop_front();
+                clickMiddleOf(*subject);
+            }
             return true;
         }
         return false;
@@ -157,6 +193,11 @@ private:
     }
 
     ScriptedPlayer& m_hand;
+    uint64_t m_delayMs = 0;
+    // Since when the click it could make now, on that node, could be made, on the game's clock.
+    std::optional<uint64_t> m_moveSince;
+    NX2::WeakRef<NX2::GameNode> m_moveOn;
+    bool m_sawMove = false;
     std::deque<Click> m_todo;
     std::vector<std::string> m_tips;
     std::set<std::string> m_learned;

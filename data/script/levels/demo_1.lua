@@ -357,6 +357,10 @@ end
 -- A takeaway guest waits at the desk while the heroine serves the tables: its hearts last six
 -- times as long as a seated group's.
 local takeawayPatience = 6
+-- How many times as long as that the day's guests keep their hearts: the day's "patience" when it
+-- is a number (the first day's, where a newcomer reads each tip and takes her time over each step
+-- it asks for), else once.
+local patienceFactor = type(variant.patience) == "number" and variant.patience or 1
 
 levelDesc = {
 	class = "CorLevel",
@@ -604,13 +608,13 @@ levelDesc = {
 		-- at each, as one queuing at the till does; on the days with more tables, where the heroine
 		-- serves one group after the other and they pay one after the other, and on the first day,
 		-- where she learns to make each order, they keep them longer (the day's "patience": five
-		-- times as long at first, three times as long after).
-		tableStartMoodDropTimeMultiplier = variant.patience and 10 or nil,
-		tableMoodDurationMultiplier = variant.patience and 3 or nil,
-		queueMoodDurationMultiplier = variant.patience and 3 or nil,
-		-- A takeaway guest who has ordered at the desk loses a heart every nine seconds: the heroine
-		-- may be busy at the tables.
-		counterMoodDurationMultiplier = takeawayPatience,
+		-- times as long at first, three times as long after, and on the first day twice that).
+		tableStartMoodDropTimeMultiplier = variant.patience and 10 * patienceFactor or nil,
+		tableMoodDurationMultiplier = variant.patience and 3 * patienceFactor or nil,
+		queueMoodDurationMultiplier = variant.patience and 3 * patienceFactor or nil,
+		-- A takeaway guest who has ordered at the desk loses a heart every nine seconds (on the first
+		-- day every eighteen): the heroine may be busy at the tables.
+		counterMoodDurationMultiplier = takeawayPatience * patienceFactor,
 		-- The heroine's tray ("TRAY" on the GUI bar) holds three products, four once cake is on the menu.
 		maxTraySize = variant.traySize or 3,
 		-- What a group pays per product by its mood, its tips, and the bonuses of a delivery.
@@ -735,8 +739,11 @@ end
 -- child of the level node; a reserved group's clock blinks red as it arrives and goes. Extra
 -- fields (a takeaway group's place and desk) go into the group's description. A booked pair waits
 -- by the door for the table kept for it as long as the guests before it take; a takeaway guest
--- waits at the desk while the heroine serves the tables.
+-- waits at the desk while the heroine serves the tables. Guests who find their table still to be
+-- wiped wait for the wipe, the walk-ins as the booked pair do (their wait stands still while the
+-- cleaner or the heroine is on the way to wipe it).
 local bookedPatience = 60000
+local dirtyTablePatience = 20000
 local function spawnGroup(self, positions, reserved, fields)
 	-- Seated groups pay at the takeaway counter as they reach it.
 	local description = { class = "CustomerGroup", customers = {}, hasReservation = reserved, startMood = 3,
@@ -747,8 +754,8 @@ local function spawnGroup(self, positions, reserved, fields)
 	for i, position in ipairs(positions) do
 		description.customers[i] = { class = "DemoGuest", base = "dancer", baseAnimation = "guest",
 			defaultSection = "level", x = position[1], y = position[2],
-			lookoutDuration = reserved and bookedPatience or nil, waitAtDirtyTableTime = reserved and bookedPatience or nil,
-			queueMoodDurationMultiplier = description.place == "counter" and takeawayPatience or nil }
+			lookoutDuration = reserved and bookedPatience or nil, waitAtDirtyTableTime = reserved and bookedPatience or dirtyTablePatience,
+			queueMoodDurationMultiplier = description.place == "counter" and takeawayPatience * patienceFactor or nil }
 	end
 	if reserved and not description.clockSprite then
 		description.clockSprite = self.topLayer:newChild({ class = "Sprite", image = "reserved_clock:level",
