@@ -754,7 +754,8 @@ local function spawnGroup(self, positions, reserved, fields)
 	for i, position in ipairs(positions) do
 		description.customers[i] = { class = "DemoGuest", base = "dancer", baseAnimation = "guest",
 			defaultSection = "level", x = position[1], y = position[2],
-			lookoutDuration = reserved and bookedPatience or nil, waitAtDirtyTableTime = reserved and bookedPatience or dirtyTablePatience,
+			lookoutDuration = reserved and bookedPatience or nil,
+			waitAtDirtyTableTime = reserved and bookedPatience or dirtyTablePatience,
 			queueMoodDurationMultiplier = description.place == "counter" and takeawayPatience * patienceFactor or nil }
 	end
 	if reserved and not description.clockSprite then
