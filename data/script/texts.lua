@@ -104,10 +104,11 @@ texts.TEXT_DAY_RESTART_HEADER = "Restaurant %d, day %d again"
 texts.EVENT_DEMO = "Guests served"
 texts.EVENT_COMPLETED = "All served!"
 
--- The HUD's celebrations: a star score reached, the heart turned golden.
-texts.TEXT_MONEY_1STAR_REACHED = "Target reached!"
-texts.TEXT_MONEY_2STAR_REACHED = "Expert!"
-texts.TEXT_MONEY_3STAR_REACHED = "Mega!"
+-- The HUD's celebrations: a star score reached (which of the day's goals, not the day won: the
+-- shift goes on), the heart turned golden.
+texts.TEXT_MONEY_1STAR_REACHED = "First star!"
+texts.TEXT_MONEY_2STAR_REACHED = "Second star!"
+texts.TEXT_MONEY_3STAR_REACHED = "Third star!"
 texts.TEXT_GOLDEN_HEART_REACHED = "Golden heart!"
 
 -- Between shifts and at a shift's start.

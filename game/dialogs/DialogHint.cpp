@@ -14,6 +14,8 @@
 #include "game/progress/CorPlayer.h"
 #include "game/shell/CorApp.h"
 
+#include <algorithm>
+
 using namespace NX2;
 
 namespace {
@@ -327,9 +329,27 @@ bool DialogHint::onMouseMoved(MouseMessageData* mouse)
     return kept;
 }
 
+bool DialogHint::takesClicks() const
+{
+    return m_shownMs >= CLICK_GRACE_MS && isSelfInputActive() && isChildrenInputActive();
+}
+
+void DialogHint::updateOkInput()
+{
+    if (m_okButton)
+        m_okButton->setSelfInputActive(m_shownMs >= CLICK_GRACE_MS);
+}
+
 bool DialogHint::onMouseLeftDown(MouseMessageData* mouse)
 {
     const SmartPtr<GameNode> keep = getWeakRef().lock();
+    if (m_shownMs < CLICK_GRACE_MS) {
+        // Too soon to have been aimed at the bubble: it goes on to what lies behind.
+        m_pressTaken = false;
+        m_cursorRequest.setRegistered(false);
+        return false;
+    }
+    m_pressTaken = true;
     const bool kept = forwardToSubjects(mouse);
     if (mouse)
         m_cursorRequest.setRegistered(closesOnClickAt(mouse->x, mouse->y));
@@ -339,6 +359,13 @@ bool DialogHint::onMouseLeftDown(MouseMessageData* mouse)
 bool DialogHint::onMouseLeftUp(MouseMessageData* mouse)
 {
     const SmartPtr<GameNode> keep = getWeakRef().lock();
+    // The end of a click the bubble did not take (pressed before it showed or too soon after):
+    // it reaches what it was pressed on, and the bubble stays.
+    if (!m_pressTaken) {
+        m_cursorRequest.setRegistered(false);
+        return false;
+    }
+    m_pressTaken = false;
     const bool kept = forwardToSubjects(mouse);
     if (mouse && closesOnClickAt(mouse->x, mouse->y))
         close();
@@ -348,6 +375,7 @@ bool DialogHint::onMouseLeftUp(MouseMessageData* mouse)
 
 void DialogHint::onInputLost()
 {
+    m_pressTaken = false;
     m_cursorRequest.setRegistered(false);
     CorDialog::resetInputState();
 }
@@ -357,6 +385,9 @@ void DialogHint::onInputLost()
 void DialogHint::tick(int ms)
 {
     CorDialog::tick(ms);
+    if (ms > 0 && m_shownMs < CLICK_GRACE_MS)
+        m_shownMs = std::min(CLICK_GRACE_MS, m_shownMs + ms);
+    updateOkInput();
     Application* app = Application::getInstance();
     const PointF mouse = getCursorPosition(app ? app->getGameWindow() : nullptr);
     m_cursorRequest.setRegistered(closesOnClickAt(mouse.x, mouse.y));
@@ -372,6 +403,9 @@ void DialogHint::tick(int ms)
 void DialogHint::onShown()
 {
     CorDialog::onShown();
+    m_shownMs = 0;
+    m_pressTaken = false;
+    updateOkInput();
     if (m_okButton)
         m_okButton->setVisible((m_flags & SHOW_BUTTON) != 0);
     if (CorPlayer* player = CorApp::getCurrentPlayer())

@@ -4,6 +4,10 @@
 // level node (setupBorder) and opens it. While shown it holds one pause of the level it paused;
 // its flags say which clicks close it and what input it lets through to its subjects. The tip's
 // id enters the current player's never-show set when it shows and is saved when it closes.
+//
+// A click the player began before the bubble could have been seen is meant for what lies under it:
+// a press from before the bubble showed, or in its first CLICK_GRACE_MS, never answers the bubble.
+// Its press and its release go on to what is behind it (OK takes no press until then).
 
 #include "engine/scene/RefCount.h"
 #include "engine/widgets/InputListenerLink.h"
@@ -40,6 +44,9 @@ public:
     // Corners of the arrow: 0 top left, 1 top right, 2 bottom left, 3 bottom right; 4 to 8 choose
     // by the point's place on the screen; 9 centres the bubble without an arrow.
     static constexpr int CENTRED = 9;
+    // How long after showing the bubble takes no press of its own: a click begun as it appeared
+    // was aimed at what was there before.
+    static constexpr int32_t CLICK_GRACE_MS = 300;
 
     // Instances keep the script class "CorDialog".
     DialogHint();
@@ -72,6 +79,8 @@ public:
     // Whether the bubble keeps a mouse message; its subjects hear it as a move first.
     bool forwardToSubjects(NX2::MouseMessageData* mouse);
     bool closesOnClickAt(float x, float y) const;
+    // Whether a press now would be the bubble's: it has faded in and its grace time has passed.
+    bool takesClicks() const;
 
     void tick(int ms) override;
     void close() override;
@@ -94,6 +103,8 @@ private:
     template <typename F>
     void forEachLiveSubject(F visit) const;
     void releasePause();
+    // OK takes presses only once the grace time has passed.
+    void updateOkInput();
 
     NX2::SmartPtr<NX2::Button> m_okButton;
     NX2::SmartPtr<NX2::Label> m_textLabel;
@@ -108,4 +119,8 @@ private:
     NX2::WeakRef<NX2::GameNode> m_linkedNode;
     // The level this bubble paused, until the pause is given back.
     NX2::WeakRef<NX2::GameNode> m_pausedLevel;
+    // Frame time since the bubble showed, counted up to the grace time.
+    int32_t m_shownMs = 0;
+    // The bubble took the press of the click under way: its release may answer the bubble.
+    bool m_pressTaken = false;
 };

@@ -57,6 +57,58 @@ bool somethingStandsOverLevel()
     return false;
 }
 
+// Whether the node lies in the current level's tree.
+bool isWithinLevel(const GameNode* node)
+{
+    const Level* level = Level::getLevelPtr();
+    for (; node && level; node = node->getParent())
+        if (node == level)
+            return true;
+    return false;
+}
+
+// Where a node's picture is drawn, in the scene's units; empty for what draws no picture.
+Rectangle_t<float> drawnArea(const GameNode* node)
+{
+    const auto* sprite = dynamic_cast<const Sprite*>(node);
+    if (!sprite || !sprite->isVisible())
+        return {};
+    const PointF size = sprite->getSize();
+    const PointF a = sprite->toGlobal(0.0f, 0.0f);
+    const PointF b = sprite->toGlobal(size.x, size.y);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+bool overlaps(const Rectangle_t<float>& a, const Rectangle_t<float>& b)
+{
+    return a.width > 0.0f && a.height > 0.0f && b.width > 0.0f && b.height > 0.0f && a.x < b.x + b.width &&
+           b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A placed bubble that covers something its tip names takes the first other corner at the point
+// that fits on the screen and covers none of it; when none does, it keeps its place.
+void standClearOf(DialogHint& hint, const HintDialogDescription& description, GameNode* parent, PointF at)
+{
+    std::vector<Rectangle_t<float>> named;
+    for (const WeakRef<GameNode>& node : description.clearOf)
+        if (const SmartPtr<GameNode> alive = node.lock())
+            named.push_back(drawnArea(alive.get()));
+    const auto coversNamed = [&] {
+        const Rectangle_t<float> bubble = drawnArea(&hint);
+        return std::any_of(named.begin(), named.end(), [&](const Rectangle_t<float>& area) { return overlaps(bubble, area); });
+    };
+    if (named.empty() || !coversNamed())
+        return;
+    for (int corner = 0; corner < 4; ++corner) {
+        hint.setAutoCenter(false);
+        hint.setupBorder(corner, parent, at.x, at.y);
+        if (!hint.isAutoCenter() && !coversNamed())
+            return;
+    }
+    hint.setAutoCenter(false);
+    hint.setupBorder(description.corner, parent, at.x, at.y);
+}
+
 GameNode* nodeOf(const LuaVar& value)
 {
     if (!value.isTable() && !value.isLightUserdata())
@@ -165,6 +217,7 @@ bool Hints::addHintDialog(const utf8string& id, const std::vector<WeakRef<GameNo
     entry.corner = corner;
     entry.position = position;
     entry.linkedNode.reset(linkedNode);
+    entry.clearOf.clear();
     return true;
 }
 
@@ -203,8 +256,26 @@ bool Hints::placeDialog(const LuaVar& description)
         if (description[key].toLuaVar().isTrue())
             flags |= bit;
     }
-    return addHintDialog(id, {WeakRef<GameNode>(subject)}, target, flags, HintDialogDescription::AUTO_CORNER,
-                         {0.0f, 0.0f}, nullptr);
+    if (!addHintDialog(id, {WeakRef<GameNode>(subject)}, target, flags, HintDialogDescription::AUTO_CORNER,
+                       {0.0f, 0.0f}, nullptr))
+        return false;
+    const LuaVar clear = description["clearOf"].toLuaVar();
+    std::vector<WeakRef<GameNode>> named;
+    if (GameNode* one = nodeOf(clear)) {
+        named.emplace_back(one);
+    } else if (clear.isTable()) {
+        for (int i = 1;; ++i) {
+            const LuaVar entry = clear[i].toLuaVar();
+            if (entry.isNil())
+                break;
+            if (GameNode* node = nodeOf(entry))
+                named.emplace_back(node);
+        }
+    }
+    for (HintDialogDescription& entry : m_pendingDialogs)
+        if (entry.id == id)
+            entry.clearOf = std::move(named);
+    return true;
 }
 
 const HintDialogDescription* Hints::findPendingDialog(const utf8string& id) const
@@ -232,7 +303,8 @@ SmartPtr<Dialog> Hints::showHintDialog(const HintDialogDescription& description,
         NX2::logf("Hints: the hint \"%s\" needs the game scene; it is dropped\n", description.id.c_str());
         return nullptr;
     }
-    GameNode* parent = game->getLevelOverlay();
+    GameNode* overlay = game->getLevelOverlay();
+    GameNode* parent = overlay;
     PointF position = description.position;
     if (const SmartPtr<GameNode> target = description.target.lock()) {
         const LuaVar table = target->getLuaTable();
@@ -244,8 +316,17 @@ SmartPtr<Dialog> Hints::showHintDialog(const HintDialogDescription& description,
         position.y += topLeft.y;
         const Level* level = Level::getLevelPtr();
         GameNode* gameLayer = level ? level->getGameLayer() : nullptr;
-        if (GameNode* own = target->getParent(); own && own != gameLayer)
-            parent = own;
+        if (GameNode* own = target->getParent(); own && own != gameLayer) {
+            if (overlay && isWithinLevel(own)) {
+                // Inside the level the bubble would stand below the balloons of the layers drawn
+                // after its target's; the overlay is drawn over the whole level. The paused level
+                // keeps the target where it is while the bubble shows.
+                const PointF global = own->toGlobal(position.x, position.y);
+                position = overlay->toLocal(global.x, global.y);
+            } else {
+                parent = own;
+            }
+        }
     }
 
     const SmartPtr<Dialog> dialog = scene->createDialog(dialogName);
@@ -270,8 +351,10 @@ SmartPtr<Dialog> Hints::showHintDialog(const HintDialogDescription& description,
     scene->openDialog(dialog);
     if (description.flags & DialogHint::DARKEN_BACKGROUND)
         hint->darkenBackground();
-    if (!hint->isAutoCenter() && parent)
+    if (!hint->isAutoCenter() && parent) {
         GameTree::addChild(parent, hint.get());
+        standClearOf(*hint, description, parent, position);
+    }
     // As a button's command reaches a scene: its script's handler first, then its own.
     const LuaVar sceneTable = scene->getLuaTable();
     const LuaVar handler = sceneTable.isTable() ? sceneTable["handleCommand"].toLuaVar() : LuaVar();

@@ -47,6 +47,9 @@ struct HintDialogDescription {
     int32_t flags = DEFAULT_FLAGS;
     int32_t corner = AUTO_CORNER;
     NX2::WeakRef<NX2::GameNode> linkedNode;
+    // What the tip names besides its target: the bubble takes a corner that leaves them in view
+    // when one does.
+    std::vector<NX2::WeakRef<NX2::GameNode>> clearOf;
 };
 
 // One requested arrow; the arrow choice shows one of them.
@@ -102,8 +105,8 @@ public:
     // The one node is both the only subject and the target.
     bool addHintDialog(const NX2::utf8string& id, NX2::GameNode* node, int32_t flags, int32_t corner,
                        NX2::PointF position = {0.0f, 0.0f}, NX2::GameNode* linkedNode = nullptr);
-    // The script form: {id, subject, target, flags} by name or position, and the close and button
-    // keys that add their bits.
+    // The script form: {id, subject, target, flags} by name or position, the close and button
+    // keys that add their bits, and "clearOf", a node or a list of nodes the bubble leaves in view.
     bool placeDialog(const NX2::LuaVar& description);
     // In the order queued.
     const std::vector<HintDialogDescription>& getPendingDialogs() const { return m_pendingDialogs; }

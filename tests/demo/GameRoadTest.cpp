@@ -39,6 +39,11 @@
 #include "support/GameRun.h"
 #include "support/GameRoad.h"
 #include "support/TestPaths.h"
+#include "support/ScreenArea.h"
+#include "game/restaurant/Table.h"
+#include "game/restaurant/Chair.h"
+#include "game/orders/OrderBalloon.h"
+#include "game/feedback/BalloonDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -602,6 +607,76 @@ TEST_F(GameRoadRun, ATipDueDuringAClickWaitsForTheReleaseAndTheClickReachesItsBu
     EXPECT_TRUE(tasks->findRunningTaskIf(atThePot) || tasks->findQueuedTaskIf(atThePot))
         << "the release reached the pot: she goes there";
     EXPECT_TRUE(road->until(tipShown, 10)) << "the tip opens once the click is done";
+}
+
+// The first day's tips as the newcomer meets them: each stands over every balloon of the room (a
+// guest's order, a greeting, the booked pair's bubble by the door), leaves in view the things its
+// text names besides what it points at (the tray's the bread and the cheese, the takeaway guest's
+// the soup pot, the dirty table's the cleaner), and the dirty table's points at a table its guests
+// have left, where nobody sits.
+TEST_F(GameRoadRun, TheFirstDaysTipsStandOverTheBalloonsAndClearOfWhatTheyName)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheFirstDayWithItsLessons());
+    NX2Test::TipsOnlyPlayer newcomer(road->hand());
+    std::set<std::string> looked;
+    std::string faults;
+    auto note = [&](const std::string& fault) {
+        if (faults.size() < 600)
+            faults += fault + "\n";
+    };
+    auto look = [&] {
+        const Scene* scene = road->scene();
+        const SmartPtr<Dialog> shown = scene ? scene->findDialog("DIALOG_HINT") : SmartPtr<Dialog>();
+        auto* tip = dynamic_cast<DialogHint*>(shown.get());
+        CorLevel* shift = level();
+        if (!tip || !shift || tip->getFullColor().alpha < 1.0f)
+            return;
+        const std::string id = tip->getHintId().str();
+        if (!looked.insert(id).second)
+            return;
+        // The order things are drawn in: parents before their children, siblings in turn.
+        std::map<const GameNode*, int> drawn;
+        int order = 0;
+        Level::walkBelow(road->scene(), [&](GameNode* node) {
+            drawn[node] = order++;
+            return false;
+        });
+        Level::walkBelow(road->scene(), [&](GameNode* node) {
+            const bool balloon = dynamic_cast<BalloonDialog*>(node) || dynamic_cast<OrderBalloon*>(node);
+            if (balloon && node->isVisible() && drawn[node] > drawn[tip])
+                note(id + ": the balloon " + typeid(*node).name() + " " + node->getName().str() + " over the tip");
+            return false;
+        });
+        const NX2Test::Area card = NX2Test::boxOf(*tip);
+        std::vector<const Sprite*> named;
+        if (id == "DemoTray")
+            named = {shift->findObject("bread"), shift->findObject("cheese")};
+        else if (id == "DemoTakeaway")
+            named = {shift->findObject("pot")};
+        else if (id == "DemoDirty")
+            named = {shift->findCharacter("cleaner")};
+        for (const Sprite* thing : named)
+            if (thing && card.overlaps(NX2Test::boxOf(*thing)))
+                note(id + ": the tip at " + card.str() + " covers " + thing->getName().str() + " at " +
+                     NX2Test::boxOf(*thing).str());
+        if (id == "DemoDirty")
+            for (const WeakRef<GameNode>& subject : tip->getSubjects())
+                if (const auto* table = dynamic_cast<const Table*>(subject.peek()))
+                    for (const SmartPtr<Chair>& chair : table->getChairs())
+                        if (chair->numOccupants() > 0)
+                            note(id + ": someone still sits at " + table->getName().str());
+    };
+    bool finished = false;
+    for (int frame = 0; frame < 15000 && !finished; ++frame) {
+        finished = road->scene() && road->scene()->hasDialog("levelDone");
+        if (!newcomer.move())
+            road->step();
+        look();
+    }
+    ASSERT_TRUE(finished) << where();
+    for (const char* id : {"DemoTray", "DemoServe", "DemoTakeaway", "DemoBooked", "DemoDirty"})
+        EXPECT_TRUE(looked.count(id)) << id << " was seen";
+    EXPECT_EQ(faults, "");
 }
 
 } // namespace

@@ -312,7 +312,8 @@ TEST_F(ShiftScreen, TheCelebrationsRiseOnTheirBannersAndOffTheHud)
         Level::walkBelow(road->scene(), [&](GameNode* node) {
             const auto* label = dynamic_cast<const Label*>(node);
             const std::string text = label ? label->getText().str() : std::string();
-            if ((text != "Target reached!" && text != "Golden heart!") || label->getFullColor().alpha < 0.1f)
+            if ((text != "First star!" && text != "Second star!" && text != "Third star!" &&
+                text != "Golden heart!") || label->getFullColor().alpha < 0.1f)
                 return false;
             const Area words = textOf(*label);
             for (const Area& part : hud)

@@ -187,7 +187,7 @@ TEST_F(DialogHintTest, ClicksCloseTheBubbleAsItsFlagsSay)
     SmartPtr<DialogHint> free = make(*scene);
     free->setFlags(DialogHint::CLOSE_ON_CLICK_ANYWHERE);
     scene->openDialog(SmartPtr<Dialog>(free.get()));
-    frames(1, 16);
+    frames(19, 16);
     MouseMessageData somewhere = at(50, 50);
     EXPECT_FALSE(free->onMouseMoved(&somewhere));
     EXPECT_FALSE(free->onMouseLeftDown(&somewhere));
@@ -200,16 +200,18 @@ TEST_F(DialogHintTest, ClicksCloseTheBubbleAsItsFlagsSay)
     linked->setLinkedNode(first.get());
     linked->setFlags(DialogHint::CAPTURE_MOUSE | DialogHint::CLOSE_ON_CLICK_SUBJECT);
     scene->openDialog(SmartPtr<Dialog>(linked.get()));
-    frames(1, 16);
+    frames(19, 16);
     MouseMessageData onSecond = at(1210, 1010);
     EXPECT_TRUE(linked->onMouseMoved(&onSecond));
     EXPECT_FALSE(linked->getCursorRequest().isRegistered());
+    EXPECT_TRUE(linked->onMouseLeftDown(&onSecond));
     EXPECT_TRUE(linked->onMouseLeftUp(&onSecond));
     frames(2, 16);
     EXPECT_TRUE(scene->containsDialog(linked.get()));
     MouseMessageData onFirst = at(1010, 1010);
     EXPECT_FALSE(linked->onMouseMoved(&onFirst));
     EXPECT_TRUE(linked->getCursorRequest().isRegistered());
+    EXPECT_FALSE(linked->onMouseLeftDown(&onFirst));
     EXPECT_FALSE(linked->onMouseLeftUp(&onFirst));
     EXPECT_FALSE(linked->getCursorRequest().isRegistered());
     frames(2, 16);
@@ -221,6 +223,92 @@ TEST_F(DialogHintTest, ClicksCloseTheBubbleAsItsFlagsSay)
     EXPECT_TRUE(about->isInside(1210, 1010));
     EXPECT_TRUE(about->closesOnClickAt(1210, 1010));
     EXPECT_FALSE(about->closesOnClickAt(1500, 1500));
+}
+
+// A click the player began before the bubble showed, or in its first 300 ms of frame time, was
+// aimed at what lay there: it reaches the button behind the bubble and never answers the bubble,
+// its OK included. From then on the bubble keeps the mouse as its flags say and OK closes it.
+TEST_F(DialogHintTest, AClickBegunBeforeOrAsTheBubbleShowsReachesWhatLiesBehindIt)
+{
+    moreEntries = "  { name = \"InputHandler\" },\n";
+    open(kHints);
+    const SmartPtr<Button> behind(new Button());
+    behind->setImage(app->getResourceManager()->getImage("d01_pin:calendar"));
+    behind->setLocation(200.0f, 200.0f);
+    scene->addChild(behind.get());
+    run("pressed = 0");
+    behind->getCallback() = run("result = function() pressed = pressed + 1 end");
+    const auto mouse = [this](uint32_t id, PointF point) {
+        auto data = std::make_shared<MouseMessageData>();
+        data->x = point.x;
+        data->y = point.y;
+        app->postMessage(Message(id, data));
+    };
+    // Opened as the tips open theirs: not modal, under the node it stands beside, over the button.
+    const auto openOverTheButton = [this] {
+        const SmartPtr<DialogHint> bubble = make(*scene);
+        bubble->setFlags(DialogHint::SHOW_BUTTON | DialogHint::CAPTURE_MOUSE | DialogHint::QUAD_INSIDE);
+        bubble->setModal(false);
+        bubble->setupBorder(0, place(0, 0), 150, 150);
+        scene->openDialog(SmartPtr<Dialog>(bubble.get()));
+        GameTree::addChild(parent.get(), bubble.get());
+        return bubble;
+    };
+    const PointF onBehind{210.0f, 210.0f};
+    frames(1, 16);
+
+    // Pressed before the bubble shows over the button, let go once it has stood a while.
+    mouse(MSG_MOUSE_LEFT_DOWN, onBehind);
+    frames(1, 16);
+    const SmartPtr<DialogHint> hint = openOverTheButton();
+    ASSERT_TRUE(hint->isInside(onBehind.x, onBehind.y));
+    frames(25, 16);
+    ASSERT_TRUE(hint->takesClicks());
+    mouse(MSG_MOUSE_LEFT_UP, onBehind);
+    frames(1, 16);
+    EXPECT_EQ(run("result = pressed").toInt(), 1) << "the release reached the button it was pressed on";
+    EXPECT_TRUE(scene->containsDialog(hint.get()));
+
+    // Shown a moment ago: a whole click goes behind it, on the button and on OK alike.
+    scene->removeDialog(hint.get());
+    const SmartPtr<DialogHint> next = openOverTheButton();
+    frames(10, 16);
+    EXPECT_FALSE(next->takesClicks());
+    mouse(MSG_MOUSE_LEFT_DOWN, onBehind);
+    frames(1, 16);
+    mouse(MSG_MOUSE_LEFT_UP, onBehind);
+    frames(1, 16);
+    EXPECT_EQ(run("result = pressed").toInt(), 2) << "a click as the bubble appeared reached the button";
+    const PointF ok = next->getOkButton()->getScreenCenter();
+    ASSERT_TRUE(next->getOkButton()->isInside(ok.x, ok.y));
+    mouse(MSG_MOUSE_LEFT_DOWN, ok);
+    frames(1, 16);
+    mouse(MSG_MOUSE_LEFT_UP, ok);
+    frames(3, 16);
+    EXPECT_TRUE(scene->containsDialog(next.get())) << "OK took a press before the bubble could be read";
+
+    // Pressed in its last moment of grace and let go after it: still not the bubble's.
+    frames(1, 16);
+    EXPECT_FALSE(next->takesClicks());
+    mouse(MSG_MOUSE_LEFT_DOWN, ok);
+    frames(3, 16);
+    ASSERT_TRUE(next->takesClicks());
+    mouse(MSG_MOUSE_LEFT_UP, ok);
+    frames(3, 16);
+    EXPECT_TRUE(scene->containsDialog(next.get()));
+
+    // Read: the bubble keeps a click on what it covers, and OK closes it.
+    mouse(MSG_MOUSE_LEFT_DOWN, onBehind);
+    frames(1, 16);
+    mouse(MSG_MOUSE_LEFT_UP, onBehind);
+    frames(1, 16);
+    EXPECT_EQ(run("result = pressed").toInt(), 2) << "the bubble holds the mouse";
+    EXPECT_TRUE(scene->containsDialog(next.get()));
+    mouse(MSG_MOUSE_LEFT_DOWN, ok);
+    frames(1, 16);
+    mouse(MSG_MOUSE_LEFT_UP, ok);
+    frames(3, 16);
+    EXPECT_FALSE(scene->containsDialog(next.get()));
 }
 
 // Each bubble shown in a level holds one pause; the level runs again once both are hidden, by

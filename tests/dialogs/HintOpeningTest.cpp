@@ -14,6 +14,8 @@
 #include "game/shell/SceneGame.h"
 #include "game/shift/CorLevel.h"
 
+#include <array>
+
 using namespace NX2;
 using namespace NX2::test;
 
@@ -168,8 +170,10 @@ TEST_F(HintOpeningTest, QueuedTipsOpenOneAFrameInTheirOrder)
 }
 
 // A target that goes before its tip opens leaves the tip at its own position under the level
-// overlay; a live target in a node of its own takes the tip under that node.
-TEST_F(HintOpeningTest, ATipWhoseTargetWentStandsUnderTheOverlay)
+// overlay. A live target in a node of its own inside the level takes the tip under the overlay too,
+// drawn after the whole level (its balloon layer included), with its arrow at the target's point;
+// a target in a node outside the level takes the tip under that node.
+TEST_F(HintOpeningTest, ATipStandsOverTheWholeLevelUnderTheOverlay)
 {
     play();
     SmartPtr<Sprite> holder(new Sprite());
@@ -195,7 +199,75 @@ TEST_F(HintOpeningTest, ATipWhoseTargetWentStandsUnderTheOverlay)
     frames(1, 16);
     tips = openTips();
     ASSERT_EQ(tips.size(), 1u);
-    EXPECT_EQ(tips[0]->getParent(), holder.get());
+    EXPECT_EQ(tips[0]->getParent(), game->getLevelOverlay());
+    EXPECT_EQ(level->getSibling(), game->getLevelOverlay()) << "the overlay is drawn after the level";
+    const PointF arrowTip = tips[0]->toGlobal(0.0f, 0.0f);
+    const PointF point = inHolder->toGlobal(0.0f, 0.0f);
+    EXPECT_NEAR(arrowTip.x, point.x, 0.01f);
+    EXPECT_NEAR(arrowTip.y, point.y, 0.01f);
+    tips[0]->close();
+    frames(3, 16);
+
+    SmartPtr<Sprite> outside(new Sprite());
+    outside->setLocation(100, 100);
+    scene->addChildRef(SmartPtr<GameNode>(outside.get()));
+    SmartPtr<Sprite> inOutside(new Sprite(app->getResourceManager()->getImage("d01_pin:calendar"), 20, 30));
+    outside->addChildRef(SmartPtr<GameNode>(inOutside.get()));
+    ASSERT_TRUE(hints->addHintDialog("outside", inOutside.get(), 318, 8));
+    frames(1, 16);
+    tips = openTips();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0]->getParent(), outside.get());
+}
+
+// A tip that names more than its target ("clearOf") takes the first corner at the target's point
+// that leaves what it names in view; with nothing in the way it keeps the corner the point's place
+// on the screen gives it.
+TEST_F(HintOpeningTest, ATipStandsClearOfWhatItNames)
+{
+    play();
+    Object* guest = object("guest", 300, 400);
+    Object* pot = object("pot", 400, 500);
+    Object* far = object("far", 1800, 1400);
+    const auto place = [this](const char* clearOf) {
+        return run(std::string("local guest = level:getObject('guest') result = hints:placeDialog({ id = 'stove', "
+                               "subject = guest, target = guest, showButton = true, clearOf = ") +
+                   clearOf + " })")
+            .isTrue();
+    };
+    const auto area = [](const Sprite& sprite) {
+        const PointF a = sprite.toGlobal(0.0f, 0.0f);
+        const PointF b = sprite.toGlobal(sprite.getSize().x, sprite.getSize().y);
+        return std::array<float, 4>{a.x, a.y, b.x, b.y};
+    };
+    const auto covers = [&](const Sprite& bubble, const Sprite& thing) {
+        const auto b = area(bubble), t = area(thing);
+        return b[0] < t[2] && t[0] < b[2] && b[1] < t[3] && t[1] < b[3];
+    };
+
+    ASSERT_TRUE(place("{ level:getObject('far') }"));
+    frames(1, 16);
+    std::vector<DialogHint*> tips = openTips();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_TRUE(covers(*tips[0], *pot)) << "below and right of the guest's middle, over the pot";
+    EXPECT_FALSE(covers(*tips[0], *far));
+    const PointF middle = guest->toGlobal(20.0f, 20.0f);
+    EXPECT_NEAR(tips[0]->toGlobal(0.0f, 0.0f).x, middle.x, 0.01f);
+    EXPECT_NEAR(tips[0]->toGlobal(0.0f, 0.0f).y, middle.y, 0.01f);
+    tips[0]->close();
+    frames(3, 16);
+    player()->removeNeverShowHint("stove");
+
+    ASSERT_TRUE(place("level:getObject('pot')"));
+    frames(1, 16);
+    tips = openTips();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_FALSE(covers(*tips[0], *pot)) << "the pot stays in view";
+    EXPECT_FALSE(tips[0]->isAutoCenter());
+    // Above the point now, its arrow still on the guest's middle.
+    const PointF bottomLeft = tips[0]->toGlobal(0.0f, tips[0]->getSize().y);
+    EXPECT_NEAR(bottomLeft.x, middle.x, 0.01f);
+    EXPECT_NEAR(bottomLeft.y, middle.y, 0.01f);
 }
 
 // With hints switched off in the settings nothing opens and no arrow shows; switched on, the

@@ -250,14 +250,17 @@ private:
     }
 
 public:
-    // A click on the OK of the tip bubble shown, once it has faded in; whether there was one.
+    // A click on the OK of the tip bubble shown, once it has faded in and takes clicks; whether there
+    // was one.
     bool answerTip()
     {
         const NX2::SmartPtr<NX2::Scene> scene =
             m_app.getSceneManager() ? m_app.getSceneManager()->getCurrentScene() : NX2::SmartPtr<NX2::Scene>();
         const NX2::SmartPtr<NX2::Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : NX2::SmartPtr<NX2::Dialog>();
         auto* ok = tip ? tip->findChild<NX2::Button>("button_ok") : nullptr;
-        if (!ok || !ok->isVisible() || !tip->isChildrenInputActive() || tip->getFullColor().alpha < 1.0f)
+        const auto* bubble = dynamic_cast<const DialogHint*>(tip.get());
+        if (!ok || !ok->isVisible() || !tip->isChildrenInputActive() || tip->getFullColor().alpha < 1.0f ||
+            (bubble && !bubble->takesClicks()))
             return false;
         ++m_tipsAnswered;
         const NX2::PointF middle = ok->getScreenCenter();
@@ -278,7 +281,7 @@ private:
         const NX2::SmartPtr<NX2::Dialog> tip = scene ? scene->findDialog("DIALOG_HINT") : NX2::SmartPtr<NX2::Dialog>();
         const auto* hint = dynamic_cast<const DialogHint*>(tip.get());
         if (!hint || hint->getHintId() != "MirelTutorial4" || !hint->isChildrenInputActive() ||
-            hint->getFullColor().alpha < 1.0f)
+            hint->getFullColor().alpha < 1.0f || !hint->takesClicks())
             return false;
         m_comfortedAt = m_frames;
         return m_player.clickMiddleOf("mirel");

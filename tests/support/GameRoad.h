@@ -16,6 +16,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dialog.h"
 #include "game/dialogs/DialogCredits.h"
+#include "game/dialogs/DialogHint.h"
 #include "game/feedback/LoveMoment.h"
 #include "game/level/Layer.h"
 #include "game/shell/CalendarScene.h"
@@ -152,6 +153,9 @@ public:
             if (name == "episode" || name == "shift_start")
                 return true;
             if (!dialog->isChildrenInputActive() || dialog->getFullColor().alpha < 1.0f)
+                return true;
+            // A tip takes no click in its first moments: one now would go to what lies behind it.
+            if (const auto* tip = dynamic_cast<const DialogHint*>(dialog.get()); tip && !tip->takesClicks())
                 return true;
             for (const char* answer : {"button_ok", "button_play", "BUTTON_YES", "BUTTON_CLOSE", "close", "OK"})
                 if (clickButton(*dialog, answer))

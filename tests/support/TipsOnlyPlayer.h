@@ -1,6 +1,6 @@
 #pragma once
 // A newcomer who knows of the game only what its tips say. It closes each tip with its OK once the
-// tip has faded in (a tip without OK asks for a click on what it points at, and gets it), then
+// tip has faded in and takes clicks (a tip without OK asks for a click on what it points at, and gets it), then
 // clicks what the tip names, in order: one click each time the heroine stands idle, a button only
 // while it gives its product. What a tip teaches about serving a kind of guest it does again for
 // every later guest of that kind that shows its order. It acts only through clicks in the window
@@ -128,7 +128,7 @@ private:
             app && app->getSceneManager() ? app->getSceneManager()->getCurrentScene() : NX2::SmartPtr<NX2::Scene>();
         const NX2::SmartPtr<NX2::Dialog> dialog = scene ? scene->findDialog("DIALOG_HINT") : NX2::SmartPtr<NX2::Dialog>();
         auto* tip = dynamic_cast<DialogHint*>(dialog.get());
-        if (!tip || !tip->isChildrenInputActive() || tip->getFullColor().alpha < 1.0f)
+        if (!tip || !tip->isChildrenInputActive() || tip->getFullColor().alpha < 1.0f || !tip->takesClicks())
             return false;
         const std::string id = tip->getHintId().str();
         NX2::WeakRef<NX2::GameNode> subject;

@@ -182,6 +182,17 @@ local function trayHolds(self, name)
 	return false
 end
 
+-- Whether every chair of the table is empty.
+local function nobodySitsAt(furniture)
+	for i = 1, furniture.numChairs or 0 do
+		local chair = furniture:getChair(i)
+		if chair and chair.numOccupants > 0 then
+			return false
+		end
+	end
+	return true
+end
+
 -- What each lesson is about, by its tip's id: nothing while the shift does not show it.
 local lessonSubjects = {
 	DemoTray = function(self)
@@ -212,10 +223,13 @@ local lessonSubjects = {
 			end
 		end
 	end,
+	-- A table its guests have left: dirty, and nobody sits at it any more (the diner stays at hers
+	-- all day, and guests who have eaten sit on a while before they go).
 	DemoDirty = function(self)
 		for _, name in ipairs(dirtyTableOrder) do
 			local furniture = self:getObject(name)
-			if furniture and furniture.usedInGameplay ~= false and furniture.plateState == "dirty" then
+			if furniture and furniture.usedInGameplay ~= false and furniture.plateState == "dirty" and
+				nobodySitsAt(furniture) then
 				return furniture
 			end
 		end
@@ -227,6 +241,13 @@ local lessonSubjects = {
 			end
 		end
 	end,
+}
+
+-- What each lesson's tip names besides what it points at: the tip stands clear of them.
+local lessonNames = {
+	DemoTray = function(self) return { self:getObject("bread"), self:getObject("cheese") } end,
+	DemoTakeaway = function(self) return { self:getObject("pot") } end,
+	DemoDirty = function(self) return { self:getCharacter("cleaner") } end,
 }
 
 -- Whether the player has done what a lesson's tip asked; a lesson that only tells is done when seen.
@@ -291,7 +312,9 @@ local function teach(self)
 	for _, id in ipairs(firstDayLessons or {}) do
 		if player:mayShowHint(id) then
 			local subject = lessonSubjects[id] and lessonSubjects[id](self)
-			if subject and hints:placeDialog({ id = id, subject = subject, target = subject, showButton = true }) then
+			local named = lessonNames[id] and lessonNames[id](self) or {}
+			if subject and hints:placeDialog({ id = id, subject = subject, target = subject, showButton = true,
+				clearOf = named }) then
 				self.lessonPlaced = id
 				self.lessonSeenAt = nil
 			end
