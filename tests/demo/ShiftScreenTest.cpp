@@ -312,8 +312,7 @@ TEST_F(ShiftScreen, TheCelebrationsRiseOnTheirBannersAndOffTheHud)
         Level::walkBelow(road->scene(), [&](GameNode* node) {
             const auto* label = dynamic_cast<const Label*>(node);
             const std::string text = label ? label->getText().str() : std::string();
-            if ((text != "First star!" && text != "Second star!" && text != "Third star!" &&
-                text != "Golden heart!") || label->getFullColor().alpha < 0.1f)
+            if ((text != "First star!" && text != "Golden heart!") || label->getFullColor().alpha < 0.1f)
                 return false;
             const Area words = textOf(*label);
             for (const Area& part : hud)
@@ -336,6 +335,8 @@ TEST_F(ShiftScreen, TheCelebrationsRiseOnTheirBannersAndOffTheHud)
     });
     ASSERT_TRUE(shift.play()) << logged;
     EXPECT_FALSE(risen.empty()) << "a celebration was seen";
+    // It names the goal reached, not the day: the shift goes on.
+    EXPECT_NE(std::find(risen.begin(), risen.end(), "First star!"), risen.end());
     EXPECT_EQ(faults, "");
 }
 

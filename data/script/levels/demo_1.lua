@@ -434,9 +434,10 @@ levelDesc = {
 		{ class = "Object", name = "sign", image = "sign:level", x = 896, y = 184, introductionTextId = "INTRO_SIGN" },
 		-- The ingredient buttons below the wall: the soup pot, which prepares its soup for the first
 		-- two seconds of the shift, then bread and cheese, which make a sandwich one after the other.
-		-- The heroine works each where she takes from it, below it.
+		-- The heroine works each where she takes from it, below it. A tip about the pot points at the
+		-- middle of its top edge, so that a tip standing above it leaves the buttons beside it in view.
 		{ class = "DemoIngredient", name = "pot", image = "pot_button:level", x = 704, y = 768,
-			workPos = { 752, 960 }, ingredient = "#soup", prepareDuration = 2000,
+			hintDialogPosition = { 48, -4 }, workPos = { 752, 960 }, ingredient = "#soup", prepareDuration = 2000,
 			init = function(self) self.state = "prepare" end },
 		{ class = "DemoIngredient", name = "bread", image = "bread_button:level", x = 832, y = 768,
 			workPos = { 880, 960 }, ingredient = "#bread" },
