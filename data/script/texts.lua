@@ -104,6 +104,8 @@ texts.TEXT_DAY_RESTART_HEADER = "Restaurant %d, day %d again"
 texts.EVENT_DEMO = "Guests served"
 texts.EVENT_COMPLETED = "All served!"
 
+-- The tip the guest at the desk leaves at the bell, at every day's start.
+texts.TEXT_BELL_TIP = "The guest at the desk tips you +%s"
 -- The HUD's celebrations: a star score reached (which of the day's goals, not the day won: the
 -- shift goes on), the heart turned golden.
 texts.TEXT_MONEY_1STAR_REACHED = "First star!"

@@ -261,6 +261,11 @@ void DialogHint::setupBorder(int corner, GameNode* parent, float x, float y)
     setLocation(bx - origin.x, by - origin.y);
 }
 
+NX2::PointF DialogHint::getScreenUnits()
+{
+    return screenUnits();
+}
+
 // ---- input -------------------------------------------------------------------------------------
 
 bool DialogHint::isInside(float x, float y) const

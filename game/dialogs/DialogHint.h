@@ -75,6 +75,9 @@ public:
     // fit on the screen there is centred without an arrow and not moved.
     void setupBorder(int corner, NX2::GameNode* parent, float x, float y);
 
+    // The screen's size in game units: the game window's, else the size a window starts with.
+    static NX2::PointF getScreenUnits();
+
     bool isInside(float x, float y) const override;
     // Whether the bubble keeps a mouse message; its subjects hear it as a move first.
     bool forwardToSubjects(NX2::MouseMessageData* mouse);

@@ -85,25 +85,70 @@ bool overlaps(const Rectangle_t<float>& a, const Rectangle_t<float>& b)
            b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A placed bubble that covers something its tip names takes the first other corner at the point
-// that fits on the screen and covers none of it; when none does, it keeps its place.
+// Where a bubble whose tip names things besides its target stands: beside the target's point, at
+// the first corner that fits on the screen and covers none of them; where no corner does (a tall
+// bubble on a wide screen), without its arrow at the place on the screen nearest to the point that
+// leaves them and the target in view. When no place does, it keeps the place it was given.
 void standClearOf(DialogHint& hint, const HintDialogDescription& description, GameNode* parent, PointF at)
 {
     std::vector<Rectangle_t<float>> named;
     for (const WeakRef<GameNode>& node : description.clearOf)
         if (const SmartPtr<GameNode> alive = node.lock())
             named.push_back(drawnArea(alive.get()));
-    const auto coversNamed = [&] {
+    const auto coversAny = [&hint](const std::vector<Rectangle_t<float>>& areas) {
         const Rectangle_t<float> bubble = drawnArea(&hint);
-        return std::any_of(named.begin(), named.end(), [&](const Rectangle_t<float>& area) { return overlaps(bubble, area); });
+        return std::any_of(areas.begin(), areas.end(), [&](const Rectangle_t<float>& area) { return overlaps(bubble, area); });
     };
-    if (named.empty() || !coversNamed())
+    const bool centred = hint.isAutoCenter();
+    if (named.empty() || (!centred && !coversAny(named)))
         return;
-    for (int corner = 0; corner < 4; ++corner) {
+    if (!centred) {
+        for (int corner = 0; corner < 4; ++corner) {
+            hint.setAutoCenter(false);
+            hint.setupBorder(corner, parent, at.x, at.y);
+            if (!hint.isAutoCenter() && !coversAny(named))
+                return;
+        }
+    }
+    if (const SmartPtr<GameNode> target = description.target.lock())
+        named.push_back(drawnArea(target.get()));
+    const PointF point = parent->toGlobal(at.x, at.y);
+    const PointF keep = hint.getLocation();
+    GameNode* const before = hint.getParent();
+    // Scaled as beside the point, the border without its arrow.
+    hint.setupBorder(0, parent, at.x, at.y);
+    hint.loadPainterImages();
+    if (before != parent)
+        GameTree::addChild(parent, &hint);
+    const PointF screen = hint.getScreenUnits();
+    const Rectangle_t<float> own = drawnArea(&hint);
+    float bestDistance = -1.0f;
+    PointF best;
+    for (const float x : {0.0f, (screen.x - own.width) * 0.5f, screen.x - own.width})
+        for (const float y : {0.0f, (screen.y - own.height) * 0.5f, screen.y - own.height}) {
+            const PointF local = parent->toLocal(x, y);
+            hint.setLocation(local.x, local.y);
+            if (coversAny(named))
+                continue;
+            const float dx = x + own.width * 0.5f - point.x, dy = y + own.height * 0.5f - point.y;
+            if (bestDistance < 0.0f || dx * dx + dy * dy < bestDistance) {
+                bestDistance = dx * dx + dy * dy;
+                best = {x, y};
+            }
+        }
+    if (bestDistance >= 0.0f) {
         hint.setAutoCenter(false);
-        hint.setupBorder(corner, parent, at.x, at.y);
-        if (!hint.isAutoCenter() && !coversNamed())
-            return;
+        const PointF place = parent->toLocal(best.x, best.y);
+        hint.setLocation(place.x, place.y);
+        return;
+    }
+    // Nowhere clear: as it was.
+    if (centred) {
+        hint.setAutoCenter(true);
+        if (before && before != parent)
+            GameTree::addChild(before, &hint);
+        hint.setLocation(keep.x, keep.y);
+        return;
     }
     hint.setAutoCenter(false);
     hint.setupBorder(description.corner, parent, at.x, at.y);
@@ -351,10 +396,10 @@ SmartPtr<Dialog> Hints::showHintDialog(const HintDialogDescription& description,
     scene->openDialog(dialog);
     if (description.flags & DialogHint::DARKEN_BACKGROUND)
         hint->darkenBackground();
-    if (!hint->isAutoCenter() && parent) {
+    if (!hint->isAutoCenter() && parent)
         GameTree::addChild(parent, hint.get());
+    if (parent)
         standClearOf(*hint, description, parent, position);
-    }
     // As a button's command reaches a scene: its script's handler first, then its own.
     const LuaVar sceneTable = scene->getLuaTable();
     const LuaVar handler = sceneTable.isTable() ? sceneTable["handleCommand"].toLuaVar() : LuaVar();

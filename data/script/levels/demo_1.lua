@@ -1096,10 +1096,12 @@ function levelDesc:fireTrigger(name, entry, ...)
 		if guest then
 			guest:createPayIcon()
 		end
-		-- The bell brings a tip: its amount pops up in gold in the middle of the diner
-		-- and counts into the score at once; its coin jumps into the HUD's score, which then counts up.
+		-- The bell brings a tip: its amount pops up in gold in the middle of the diner with words that
+		-- say what it is, and counts into the score at once; its coin jumps into the HUD's score,
+		-- which then counts up.
 		local gold = { r = 1, g = 0.85, b = 0.2 }
-		self:createScoreFloater({ x = 1024, y = 600, floater = { text = "+%s", score = 100, fontColor = { gold, gold },
+		self:createScoreFloater({ x = 1024, y = 600, floater = { text = nxf.getText("TEXT_BELL_TIP"), score = 100,
+			fontColor = { gold, gold },
 			coinJump = { image = "coin_spin:icons", tailEffect = "coin_trail", delay = 300,
 				setup = { minHeight = 150, maxHeight = 250, duration = 800, scaleUpDuration = 150,
 					scaleDownDuration = 200, startScale = 1, midScale = 2, endScale = 0.5, theFrameTime = 80 } } } })
