@@ -59,6 +59,23 @@ std::shared_ptr<AnimTree> liveTree(const std::weak_ptr<AnimTree>& stored, const 
     return tree ? tree : own;
 }
 
+// Whether purging each member would leave it and everything below it as it stands: every member
+// runs, with nothing below it. Most lists of a running tree are such, and the walk over them then
+// reads each member once instead of also counting it in and out of a snapshot.
+bool nothingToPurge(const Modifier::List& list)
+{
+    constexpr size_t ahead = 8;
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            list[i + ahead]->prefetchForWalk();
+        const Modifier& member = *list[i];
+        if (member.isCancelled() || member.hasContents() || member.hasChildren() || member.isDone())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- construction ------------------------------------------------------------------------------
@@ -387,13 +404,13 @@ void Modifier::purge(const std::shared_ptr<Modifier>& modifier)
 void Modifier::purgeDescendants()
 {
     if (hasContents()) {
-        if (const auto* group = dynamic_cast<const ModifierGroup*>(this)) {
+        if (const auto* group = dynamic_cast<const ModifierGroup*>(this); group && !nothingToPurge(group->getContents())) {
             const Snapshot contents(group->getContents());
             for (const std::shared_ptr<Modifier>& content : contents)
                 purge(content);
         }
     }
-    if (m_children.empty())
+    if (m_children.empty() || nothingToPurge(m_children))
         return;
     const Snapshot children(m_children);
     for (const std::shared_ptr<Modifier>& child : children)

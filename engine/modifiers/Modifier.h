@@ -117,6 +117,14 @@ public:
     void setLuaTickEnabled(bool enabled) { m_luaTickEnabled = enabled; }
     // Stores the hook raw in the table; nil turns the script tick off.
     void setOnTick(const LuaVar& hook);
+    // Asks the processor for what a walk reads of this modifier (its class, its state and its
+    // lists) ahead of the walk reaching it; reads nothing itself.
+    void prefetchForWalk() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_state);
+        __builtin_prefetch(&m_children);
+    }
 
 protected:
     // The client as stored, for identity tests only.

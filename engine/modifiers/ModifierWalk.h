@@ -17,7 +17,19 @@ class Snapshot {
 public:
     explicit Snapshot(const Modifier::List& list) : m_items(take())
     {
-        m_items->assign(list.begin(), list.end());
+        // Each copy raises its member's count with a locked write, which holds back every load
+        // after it: in a tree larger than the processor's cache each member would be fetched only
+        // once the one before was counted. The members a few places ahead are asked for first, so
+        // that their fetches overlap; a step's fields come along for the walk that follows.
+        const size_t count = list.size();
+        m_items->reserve(count);
+        for (size_t i = 0; i < count && i < kAhead; ++i)
+            list[i]->prefetchForWalk();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                list[i + kAhead]->prefetchForWalk();
+            m_items->push_back(list[i]);
+        }
     }
     ~Snapshot()
     {
@@ -33,6 +45,8 @@ public:
     Modifier::List::const_iterator end() const { return m_items->end(); }
 
 private:
+    static constexpr size_t kAhead = 8;
+
     static std::vector<std::unique_ptr<Modifier::List>>& pool()
     {
         static std::vector<std::unique_ptr<Modifier::List>> lists;
