@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 using namespace NX2;
 
@@ -50,39 +49,26 @@ PathFinderAStar::~PathFinderAStar()
 
 void PathFinderAStar::freeArrays()
 {
-    m_block.reset();
-    m_costSoFar = m_total = m_openMarks = m_closedMarks = nullptr;
-    m_estimate = m_parent = m_heap = m_heapPosition = nullptr;
+    m_cells.reset();
+    m_heap.reset();
     m_capacity = 0;
 }
 
 void PathFinderAStar::allocateArrays(uint32_t cells)
 {
     freeArrays();
-    // Eight tables of one 32-bit word per cell in one block; the heap has one place more (place 0 is unused).
-    const size_t n = cells;
-    m_block = std::make_unique<uint32_t[]>(8 * n + 1);
-    uint32_t* at = m_block.get();
-    auto take = [&](size_t count) {
-        uint32_t* table = at;
-        at += count;
-        return table;
-    };
-    m_costSoFar = take(n);
-    m_estimate = reinterpret_cast<int32_t*>(take(n));
-    m_total = take(n);
-    m_parent = reinterpret_cast<int32_t*>(take(n));
-    m_heap = reinterpret_cast<int32_t*>(take(n + 1));
-    m_heapPosition = reinterpret_cast<int32_t*>(take(n));
-    m_openMarks = take(n);
-    m_closedMarks = take(n);
+    // The heap has one place more: place 0 is unused.
+    m_cells = std::make_unique<CellState[]>(cells);
+    m_heap = std::make_unique<OpenEntry[]>(size_t(cells) + 1);
     m_capacity = cells;
 }
 
 void PathFinderAStar::clearMarks(uint32_t cells)
 {
-    std::memset(m_openMarks, 0, sizeof(uint32_t) * cells);
-    std::memset(m_closedMarks, 0, sizeof(uint32_t) * cells);
+    for (uint32_t i = 0; i < cells; ++i) {
+        m_cells[i].openMark = 0;
+        m_cells[i].closedMark = 0;
+    }
 }
 
 int32_t PathFinderAStar::indexOf(const GridNode& node) const
@@ -125,11 +111,13 @@ bool PathFinderAStar::search(const Grid* grid, const GridNode* start, const Grid
     const int32_t startIndex = indexOf(*start);
     const int32_t goalIndex = indexOf(*goal);
 
-    m_costSoFar[startIndex] = 0;
+    CellState* const states = m_cells.get();
+    CellState& first = states[startIndex];
+    first.costSoFar = 0;
     const int32_t offset = getOrMakeRandom()->nextInt(0, 9999);
-    m_estimate[startIndex] = heuristic(*start, *goal);
-    m_total[startIndex] = static_cast<uint32_t>(m_estimate[startIndex]);
-    m_parent[startIndex] = -1;
+    first.estimate = heuristic(*start, *goal);
+    first.total = static_cast<uint32_t>(first.estimate);
+    first.parent = -1;
     m_heapCount = 0;
     pushOpen(startIndex);
 
@@ -141,9 +129,10 @@ bool PathFinderAStar::search(const Grid* grid, const GridNode* start, const Grid
             break;
         }
         ++m_expanded;
-        m_closedMarks[current] = m_closedGeneration;
+        CellState& here = states[current];
+        here.closedMark = m_closedGeneration;
         const GridNode& node = nodes[current];
-        const int32_t previousDirection = m_parent[current] < 0 ? 0 : current - m_parent[current];
+        const int32_t previousDirection = here.parent < 0 ? 0 : current - here.parent;
         for (int32_t i = 0; i < 4; ++i) {
             const int32_t k = (offset + i) % 4;
             const int32_t x = node.x + NEIGHBOUR_DX[k];
@@ -151,29 +140,30 @@ bool PathFinderAStar::search(const Grid* grid, const GridNode* start, const Grid
             if (x < 0 || x >= width || y < 0 || y >= height)
                 continue;
             const int32_t next = y * width + x;
-            if (nodes[next].isBlockedFor(flags) || m_closedMarks[next] == m_closedGeneration)
+            CellState& there = states[next];
+            if (nodes[next].isBlockedFor(flags) || there.closedMark == m_closedGeneration)
                 continue;
             uint32_t step = 1;
             if (next - current != previousDirection)
                 step += static_cast<uint32_t>(m_turnPenalty);
-            const uint32_t cost = m_costSoFar[current] + step;
-            if (m_openMarks[next] != m_openGeneration) {
-                m_costSoFar[next] = cost;
-                m_estimate[next] = heuristic(nodes[next], *goal);
-                m_total[next] = cost + static_cast<uint32_t>(m_estimate[next]);
-                m_parent[next] = current;
+            const uint32_t cost = here.costSoFar + step;
+            if (there.openMark != m_openGeneration) {
+                there.costSoFar = cost;
+                there.estimate = heuristic(nodes[next], *goal);
+                there.total = cost + static_cast<uint32_t>(there.estimate);
+                there.parent = current;
                 pushOpen(next);
-            } else if (cost <= m_costSoFar[next]) {
+            } else if (cost <= there.costSoFar) {
                 // An equal cost re-parents too: ties go to the route found last.
-                m_costSoFar[next] = cost;
-                m_total[next] = static_cast<uint32_t>(m_estimate[next]) + cost;
-                m_parent[next] = current;
+                there.costSoFar = cost;
+                there.total = static_cast<uint32_t>(there.estimate) + cost;
+                there.parent = current;
                 decreaseKey(next);
             }
         }
     }
 
-    if (found && m_parent[goalIndex] != -1)
+    if (found && states[goalIndex].parent != -1)
         buildPath(*grid, startIndex, goalIndex, path);
 
     m_openGeneration += 2;
@@ -190,14 +180,14 @@ void PathFinderAStar::buildPath(const Grid& grid, int32_t start, int32_t goal, P
 {
     // Counted first, then written from the back, so no point is inserted at the front one by one.
     int32_t cells = 1;
-    for (int32_t node = goal; node != start; node = m_parent[node])
+    for (int32_t node = goal; node != start; node = m_cells[node].parent)
         ++cells;
     const int32_t kept = path.size();
     path.resize(kept + cells);
     std::move_backward(path.begin(), path.begin() + kept, path.end());
     const int32_t width = grid.getGridWidth();
     int32_t at = cells - 1;
-    for (int32_t node = goal;; node = m_parent[node]) {
+    for (int32_t node = goal;; node = m_cells[node].parent) {
         path[at--] = grid.getCellCenter(node % width, node / width);
         if (node == start)
             break;
@@ -209,49 +199,51 @@ void PathFinderAStar::buildPath(const Grid& grid, int32_t start, int32_t goal, P
 void PathFinderAStar::pushOpen(int32_t node)
 {
     ++m_heapCount;
-    placeAt(m_heapCount, node);
+    placeAt(m_heapCount, OpenEntry{m_cells[node].total, node});
     rise(m_heapCount);
-    m_openMarks[node] = m_openGeneration;
+    m_cells[node].openMark = m_openGeneration;
 }
 
 void PathFinderAStar::decreaseKey(int32_t node)
 {
-    rise(m_heapPosition[node]);
+    const int32_t place = m_cells[node].heapPosition;
+    m_heap[place].total = m_cells[node].total;
+    rise(place);
 }
 
 // A node rises above parents of equal total, so the newer of two equal nodes comes out first.
 void PathFinderAStar::rise(int32_t place)
 {
-    const int32_t node = m_heap[place];
+    const OpenEntry entry = m_heap[place];
     while (place > 1) {
         const int32_t parentPlace = place / 2;
-        const int32_t parent = m_heap[parentPlace];
-        if (m_total[node] > m_total[parent])
+        const OpenEntry parent = m_heap[parentPlace];
+        if (entry.total > parent.total)
             break;
         placeAt(place, parent);
         place = parentPlace;
     }
-    placeAt(place, node);
+    placeAt(place, entry);
 }
 
 int32_t PathFinderAStar::popBest()
 {
-    const int32_t best = m_heap[1];
-    const int32_t moved = m_heap[m_heapCount];
+    const int32_t best = m_heap[1].node;
+    const OpenEntry moved = m_heap[m_heapCount];
     --m_heapCount;
     int32_t place = 1;
     if (m_heapCount > 0) {
         // Sinks past children of equal total; the right child wins a tie with the left.
         for (;;) {
             int32_t choice = place;
-            uint32_t choiceTotal = m_total[moved];
+            uint32_t choiceTotal = moved.total;
             const int32_t left = 2 * place;
-            if (left <= m_heapCount && m_total[m_heap[left]] <= choiceTotal) {
+            if (left <= m_heapCount && m_heap[left].total <= choiceTotal) {
                 choice = left;
-                choiceTotal = m_total[m_heap[left]];
+                choiceTotal = m_heap[left].total;
             }
             const int32_t right = left + 1;
-            if (right <= m_heapCount && m_total[m_heap[right]] <= choiceTotal)
+            if (right <= m_heapCount && m_heap[right].total <= choiceTotal)
                 choice = right;
             if (choice == place)
                 break;
@@ -260,6 +252,6 @@ int32_t PathFinderAStar::popBest()
         }
         placeAt(place, moved);
     }
-    m_openMarks[best] = 0;
+    m_cells[best].openMark = 0;
     return best;
 }

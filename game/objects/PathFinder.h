@@ -1,6 +1,6 @@
 #pragma once
 // Routes over the walk grid between two targets. One finder serves any number of searches: its
-// per-cell tables are sized for the largest grid seen and made stale between searches by
+// per-cell records are sized for the largest grid seen and made stale between searches by
 // generation marks, so a search allocates nothing once the tables and the path have grown.
 
 #include "engine/app/Interface.h"
@@ -62,27 +62,40 @@ private:
     void clearMarks(uint32_t cells);
     int32_t indexOf(const GridNode& node) const;
 
+    // What a search keeps of one cell, together: an expansion reads and writes a neighbour's fields
+    // in one cache line rather than in as many tables. A large search touches most of the grid,
+    // whose tables then no longer fit the processor's first cache; apart, they cost each expansion
+    // a miss for every table it touched.
+    struct CellState {
+        uint32_t costSoFar;
+        int32_t estimate;
+        uint32_t total;
+        int32_t parent;
+        int32_t heapPosition;
+        uint32_t openMark;
+        uint32_t closedMark;
+    };
+    // A place of the open heap holds its cell's total beside the cell, so that sifting compares
+    // without a look-up per place.
+    struct OpenEntry {
+        uint32_t total;
+        int32_t node;
+    };
+
     void pushOpen(int32_t node);
     void decreaseKey(int32_t node);
     int32_t popBest();
     void rise(int32_t place);
-    void placeAt(int32_t place, int32_t node)
+    void placeAt(int32_t place, const OpenEntry& entry)
     {
-        m_heap[place] = node;
-        m_heapPosition[node] = place;
+        m_heap[place] = entry;
+        m_cells[entry.node].heapPosition = place;
     }
 
     void buildPath(const Grid& grid, int32_t start, int32_t goal, Path& path) const;
 
-    std::unique_ptr<uint32_t[]> m_block;
-    uint32_t* m_costSoFar = nullptr;
-    int32_t* m_estimate = nullptr;
-    uint32_t* m_total = nullptr;
-    int32_t* m_parent = nullptr;
-    int32_t* m_heap = nullptr;
-    int32_t* m_heapPosition = nullptr;
-    uint32_t* m_openMarks = nullptr;
-    uint32_t* m_closedMarks = nullptr;
+    std::unique_ptr<CellState[]> m_cells;
+    std::unique_ptr<OpenEntry[]> m_heap;
     int32_t m_heapCount = 0;
     uint32_t m_openGeneration = 1;
     uint32_t m_closedGeneration = 2;
