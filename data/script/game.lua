@@ -91,9 +91,13 @@ scenes.game = { class = "SceneGame",
 		children = {
 			-- The level event's progress ("eventBar" to the level's script): description and values
 			-- above a trough that fills in green, split into spaces; hidden until the script shows it.
-			-- It hangs in the HUD, whose units are the window's over the level's scale, at the top
-			-- middle of the screen, where it stays whether the bar lies along the bottom or up the side.
-			{ class = "EventBar", name = "EVENTBAR", x = 800, y = 24,
+			-- It hangs in the HUD, whose units are the window's over the level's scale, at the top left
+			-- of the room, over the wall above the kitchen counter, whether the bar lies along the
+			-- bottom or up the side (where it starts right of the side bar's clock). The top middle is
+			-- the back table's: its guests' order balloon, their hearts and the tutorial's arrow over
+			-- them reach up under the top of the screen, the more so where a wide screen shifts the
+			-- room up; and the sign on the wall stands there.
+			{ class = "EventBar", name = "EVENTBAR", x = 160, y = 24,
 				eventBarEmptyId = "event_bar_empty:eventbar", eventBarClosedId = "event_bar_closed:eventbar",
 				eventBarBorderLeftId = "event_border_left:eventbar", eventBarBorderRightId = "event_border_right:eventbar",
 				eventSpaceId = "event_space:eventbar", eventBarStretchId = "event_bar_stretch:eventbar",

@@ -13,8 +13,10 @@
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/Label.h"
 #include "game/feedback/EventBar.h"
+#include "game/feedback/Hints.h"
 #include "game/level/Layer.h"
 #include "game/objects/Object.h"
+#include "game/restaurant/Table.h"
 #include "game/progress/CorPlayer.h"
 #include "game/restaurant/CustomerGroup.h"
 #include "game/shell/CorApp.h"
@@ -110,11 +112,11 @@ protected:
         });
     }
 
-    // The day, played from the menu.
-    void playDay(int day)
+    // The day of the restaurant (the first unless named), played from the menu.
+    void playDay(int day, int episode = 1)
     {
         ASSERT_TRUE(road->shown("selection")) << logged;
-        CorApp::getCurrentPlayer()->setCurrentLevel(1, day, 1);
+        CorApp::getCurrentPlayer()->setCurrentLevel(episode, day, 1);
         SceneManager* scenes = app->getSceneManager();
         scenes->setPendingScene(scenes->createSceneByName("game", "game"));
         ASSERT_TRUE(road->shown("game")) << logged;
@@ -132,6 +134,12 @@ protected:
     {
         const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
         return p[0] + p[1] + p[2];
+    }
+
+    // The screen in window units.
+    Area screen() const
+    {
+        return {0.0f, 0.0f, app->getGameWindow()->getUnitWidth(), app->getGameWindow()->getUnitHeight(), true};
     }
 
     std::string size() const { return std::to_string(GetParam().first) + " x " + std::to_string(GetParam().second); }
@@ -217,6 +225,123 @@ TEST_P(ScreenParts, TheSplashBehindTheNameCardSpansTheScreen)
     const Area screen{0.0f, 0.0f, app->getGameWindow()->getUnitWidth(), app->getGameWindow()->getUnitHeight(), true};
     EXPECT_TRUE(screen.inside(boxOf(*splash))) << boxOf(*splash).str() << " on a screen of " << screen.str() << ", "
                                                << size();
+}
+
+// What a sprite and everything shown below it cover: pictures by their rectangles, labels by their
+// glyphs; what is hidden or faded out counts for nothing.
+Area shownArea(const GameNode& node)
+{
+    Area area;
+    const auto* sprite = dynamic_cast<const Sprite*>(&node);
+    if (!node.isVisible() || node.isObsolete() || (sprite && sprite->getFullColor().alpha < 0.1f))
+        return area;
+    Area own;
+    if (const auto* label = dynamic_cast<const Label*>(&node))
+        own = textOf(*label);
+    else if (sprite && sprite->getImage())
+        own = boxOf(*sprite);
+    if (!own.empty()) {
+        area.add({own.left, own.top});
+        area.add({own.right, own.bottom});
+    }
+    for (const GameNode* child = node.getFirstChild(); child; child = child->getSibling()) {
+        const Area part = shownArea(*child);
+        if (!part.empty()) {
+            area.add({part.left, part.top});
+            area.add({part.right, part.bottom});
+        }
+    }
+    return area;
+}
+
+// The third day, played through with its three tables taken, in the first restaurant (guests alone,
+// two products each) and in the third (pairs, whose orders fill two rows of the balloon): the
+// "Guests served" bar at the top of the screen keeps clear of every table's order balloon, of its
+// guests' hearts over the balloon and of the tutorial's arrow over them, the table at the back,
+// whose balloons reach up under the top of the screen, too. It stays on the screen, readable, off
+// the clock and the Calendar button at the top and off the sign on the wall. The player holds back
+// while the arrow to the back table is asked for, until it has stood a while.
+TEST_P(ScreenParts, TheServedBarStandsClearOfTheTablesBalloonsHeartsAndArrows)
+{
+    bool arrowSeen = false;
+    for (const int episode : {1, 3}) {
+        SCOPED_TRACE("restaurant " + std::to_string(episode));
+        ASSERT_NO_FATAL_FAILURE(start("{ class = 'CorPlayer', _name = 'Chef', _unlockedEpisode = " +
+                                      std::to_string(episode) + ", _unlockedShift = 3 }"));
+        ASSERT_NO_FATAL_FAILURE(playDay(3, episode));
+        NX2Test::DemoShift shift(*app, [this] { road->step(); });
+        const Object* back = nullptr;
+        bool backBalloon = false, backHearts = false;
+        int held = 0, arrowShown = 0;
+        shift.hold([&] {
+            if (road->answerShiftDialogs())
+                return true;
+            const CorLevel* shown = level();
+            const Hints* hints = shown ? shown->getHints() : nullptr;
+            if (!hints || !back || arrowShown >= 120 || held >= 600)
+                return false;
+            for (const auto& arrow : hints->getArrows())
+                if (arrow->active && arrow->subject.peek() == back) {
+                    ++held;
+                    return true;
+                }
+            return false;
+        });
+        std::string faults;
+        auto note = [&faults](const std::string& fault) {
+            if (faults.size() < 800 && faults.find(fault) == std::string::npos)
+                faults += fault + "\n";
+        };
+        shift.watch([&](CorLevel& shown) {
+            const EventBar* bar = shown.eventBar.get();
+            const Area barArea = bar ? shownArea(*bar) : Area();
+            if (barArea.empty())
+                return;
+            if (!barArea.inside(screen()))
+                note("the bar " + barArea.str() + " stands outside the screen");
+            for (const char* name : {"CLOCK_FRAME", "calendar", "sign"}) {
+                const GameNode* part = Level::walkBelow(road->scene(), [name](GameNode* node) {
+                    return node->getName() == name && dynamic_cast<Sprite*>(node);
+                });
+                const Area area = part ? shownArea(*part) : Area();
+                if (barArea.overlaps(area))
+                    note("the bar " + barArea.str() + " lies over " + name + " " + area.str());
+            }
+            back = dynamic_cast<const Object*>(shown.findObject("table4"));
+            auto check = [&](const char* what, const GameNode* table, const Area& area) {
+                if (barArea.overlaps(area))
+                    note("the bar " + barArea.str() + " lies over the " + what + " of " +
+                         (table ? table->getName().str() : std::string("?")) + " " + area.str());
+            };
+            for (GameNode* node = shown.getFirstChild(); node; node = node->getSibling()) {
+                const auto* group = dynamic_cast<const CustomerGroup*>(node);
+                const Object* table = group ? group->getTable() : nullptr;
+                if (!table)
+                    continue;
+                const Area balloon = table->getOverhead() ? shownArea(*table->getOverhead()) : Area();
+                const Area hearts = group->getMoodHearts() ? shownArea(*group->getMoodHearts()) : Area();
+                check("balloon", table, balloon);
+                check("hearts", table, hearts);
+                backBalloon = backBalloon || (table == back && !balloon.empty());
+                backHearts = backHearts || (table == back && !hearts.empty());
+            }
+            if (const Hints* hints = shown.getHints())
+                for (const auto& arrow : hints->getArrows()) {
+                    const Area area = arrow->sprite ? shownArea(*arrow->sprite) : Area();
+                    check("arrow", arrow->subject.peek(), area);
+                    arrowShown += arrow->subject.peek() == back && !area.empty() ? 1 : 0;
+                }
+        });
+        ASSERT_TRUE(shift.play()) << logged;
+        EXPECT_TRUE(backBalloon && backHearts) << "seen at the back table: balloon " << backBalloon << ", hearts "
+                                               << backHearts << ", " << size();
+        EXPECT_EQ(faults, "") << size();
+        arrowSeen = arrowSeen || arrowShown > 0;
+        road.reset();
+        NX2Test::endProgram(app);
+    }
+    // Whether the tutorial asks for the arrow depends on the run; it shows in one of them at least.
+    EXPECT_TRUE(arrowSeen) << "no arrow at the back table, " << size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenParts,
