@@ -299,11 +299,12 @@ TEST(Application, StopFromATaskFinishesTheFrameSavesAndTearsDownInOrder)
     journal.clear();
     app->destroySubsystems();
     // The player manager is also a task: the task manager's hold on it goes with the task manager.
-    EXPECT_EQ(journal, (Journal{"current hide", "pending hide", "window destroyed", "window released",
-                                "resource manager released", "renderer releaseAll", "task manager released",
-                                "player manager released", "input handler released", "sound manager released",
-                                "settings released", "scene manager released", "animation tree released",
-                                "game tree released", "data gatherer released", "renderer released"}));
+    // The window goes last, once the renderer has released everything made on its context.
+    EXPECT_EQ(journal, (Journal{"current hide", "pending hide", "resource manager released", "renderer releaseAll",
+                                "task manager released", "player manager released", "input handler released",
+                                "sound manager released", "settings released", "scene manager released",
+                                "animation tree released", "game tree released", "data gatherer released",
+                                "renderer released", "window destroyed", "window released"}));
     EXPECT_EQ(app->getLuaState(), nullptr);
 
     journal.clear();

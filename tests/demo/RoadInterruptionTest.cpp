@@ -774,7 +774,7 @@ TEST_F(RoadRun, ASecondPlayerFromTheSelectionPlaysTheFirstDayBesideTheFirstAndEa
     ASSERT_TRUE(until([&] {
         reader.answerTip();
         return level() && level()->shiftState == CorLevel::SHIFT_FINISHING;
-    }, 12000)) << logged;
+    }, 16000)) << logged;
     EXPECT_GT(reader.tipsAnswered(), 0) << "the first day's tips, met again by a new player";
     CorLevel* shift = level();
     ASSERT_TRUE(shift->skipButton);

@@ -474,9 +474,11 @@ TEST_F(Screens, TheScrapbooksTitlesPicturesAndFamilyPortraitsShow)
                 names.push_back(textOf(*label));
         }
         // Neighbours in a row at least a few letters' room apart.
-        for (size_t i = 0; i + 1 < names.size(); ++i)
-            if (i % 4 != 3)
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            if (i % 4 != 3) {
                 EXPECT_GT(names[i + 1].left - names[i].right, 12.0f) << "names " << i << " and " << i + 1;
+            }
+        }
         stop();
     }
 }
@@ -636,9 +638,10 @@ TEST_F(Screens, TheShopWithNothingToSellSaysSoAndShowsItsWayOn)
         auto* note = level()->findChild<Label>("shop_nothing");
         EXPECT_TRUE(whole(note)) << "the note";
         EXPECT_TRUE(whole(dynamic_cast<Sprite*>(level()->shopContinueButton.get()))) << "the way on";
-        if (note)
+        if (note) {
             EXPECT_GT(count(picture, onScreen(*note), [](const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }),
                       200) << "the note's words";
+        }
         stop();
     }
 }

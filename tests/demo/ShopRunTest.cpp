@@ -312,9 +312,10 @@ TEST_F(ShopRun, ShortMoneyGreysTheTagAndTheBuyAndABoughtStoveIsNoLongerOffered)
         EXPECT_TRUE(inWindow(note, "the note that nothing is on offer"));
         EXPECT_TRUE(inWindow(dynamic_cast<Sprite*>(level()->shopContinueButton.get()), "the way on"));
         const NX2Test::RgbPicture frame = drawn();
-        if (note)
+        if (note) {
             EXPECT_GT(count(frame, onScreen(*note), [](int r, int g, int b) { return r > 230 && g > 230 && b > 230; }),
                       200) << "the note's words";
+        }
 
         ASSERT_TRUE(road->until([this] { return road->clickShown("shop_continue"); }, 60));
         ASSERT_TRUE(road->until([] { return level()->isShiftRunning(); }, 900)) << logged;

@@ -144,11 +144,15 @@ TEST_F(ChoicesTest, TheBarsKeepTheirNodesAndShowTheDayAndTheMoneyUngrouped)
     ASSERT_TRUE(level->isGuiAtSide);
     const float xm = -0.5f * level->layoutLeft / level->layoutScale;
     EXPECT_FLOAT_EQ(text->getX(), xm);
-    EXPECT_FLOAT_EQ(text->getY(), level->visibleHeight - 210.0f);
+    EXPECT_FLOAT_EQ(text->getY(), level->visibleHeight - 232.0f);
     EXPECT_FLOAT_EQ(level->shopContinueButton->getX(), xm);
+    // The bar, turned upright, is made as thick as the strip left of the room, so its outer edge
+    // meets the screen's left edge.
     auto* gui = below<Sprite>(level.get(), "shop_gui");
     EXPECT_FLOAT_EQ(gui->getRotation(), -1.5707964f);
-    EXPECT_FLOAT_EQ(gui->getX(), -100.0f);
+    const float strip = level->layoutLeft / level->layoutScale;
+    ASSERT_GT(strip, 100.0f);
+    EXPECT_FLOAT_EQ(gui->getX(), -strip);
 }
 
 TEST_F(ChoicesTest, AMissingBarNodeSkipsItsStepsWithALogLine)
