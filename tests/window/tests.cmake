@@ -8,6 +8,7 @@ if(NX2_XVFB_RUN)
     add_test(NAME DesktopWindow.At${screen}
       COMMAND ${NX2_XVFB_RUN} -a -s "-screen 0 ${screen}x24" ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=x11
               SDL_AUDIODRIVER=dummy NX2_REAL_SCREEN=${screen} LC_ALL=C
+              LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp
               $<TARGET_FILE:test_window> --gtest_filter=DesktopWindow.*)
     set_tests_properties(DesktopWindow.At${screen} PROPERTIES TIMEOUT 120)
   endforeach()
